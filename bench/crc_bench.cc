@@ -1,0 +1,56 @@
+// Throughput of the CRC-32 paths against zlib's crc32 on the same buffers.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "engine/crc32.h"
+
+namespace {
+
+std::vector<unsigned char> RandomBuffer(std::size_t n) {
+  std::mt19937 gen(42);
+  std::vector<unsigned char> v(n);
+  for (auto& b : v) b = static_cast<unsigned char>(gen());
+  return v;
+}
+
+template <typename Fn>
+void RunCrc(benchmark::State& state, Fn fn) {
+  const auto buf = RandomBuffer(static_cast<std::size_t>(state.range(0)));
+  std::uint32_t crc = 0;
+  for (auto _ : state) {
+    // Chaining the result keeps each call dependent on the last, as when hashing a file.
+    crc = fn(crc, buf.data(), buf.size());
+    benchmark::DoNotOptimize(crc);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(buf.size()));
+}
+
+void BM_Crc32Update(benchmark::State& state) {
+  state.SetLabel(twinsift::Crc32Implementation());
+  RunCrc(state, twinsift::Crc32Update);
+}
+
+void BM_Crc32UpdatePortable(benchmark::State& state) {
+  RunCrc(state, twinsift::Crc32UpdatePortable);
+}
+
+void BM_ZlibCrc32(benchmark::State& state) {
+  RunCrc(state, [](std::uint32_t crc, const unsigned char* p, std::size_t n) {
+    return static_cast<std::uint32_t>(crc32(crc, p, static_cast<uInt>(n)));
+  });
+}
+
+#define TWINSIFT_CRC_SIZES ->Arg(64)->Arg(8 << 10)->Arg(256 << 10)->Arg(1 << 20)
+BENCHMARK(BM_Crc32Update) TWINSIFT_CRC_SIZES;
+BENCHMARK(BM_Crc32UpdatePortable) TWINSIFT_CRC_SIZES;
+BENCHMARK(BM_ZlibCrc32) TWINSIFT_CRC_SIZES;
+#undef TWINSIFT_CRC_SIZES
+
+}  // namespace
+
+BENCHMARK_MAIN();

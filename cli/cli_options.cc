@@ -1,0 +1,236 @@
+#include "cli/cli_options.h"
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+
+namespace twinsift::cli {
+
+namespace {
+
+// The date a one-sided range is closed with: every file time lies between these.
+constexpr std::string_view kEarliestDate = "1601-01-02";
+constexpr std::string_view kLatestDate = "9999-12-31";
+
+// "100KB", "2 mb", "0": a whole number that fits a signed 32-bit integer, then the unit.
+bool SizeOption(std::string_view text, std::string* row_text, std::string* error) {
+  std::string compact;
+  for (char c : text) {
+    if (c != ' ') compact.push_back(c);
+  }
+  if (compact == "0") {
+    *row_text = std::string(engine::kNoLimit);
+    return true;
+  }
+  std::string unit;
+  if (compact.size() >= 2) {
+    unit = compact.substr(compact.size() - 2);
+    for (char& c : unit) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  }
+  if (unit != "KB" && unit != "MB" && unit != "GB") {
+    *error = "a size needs a unit, KB, MB or GB (for example 100KB): \"" + std::string(text) + "\"";
+    return false;
+  }
+  std::string_view digits(compact.data(), compact.size() - 2);
+  std::int32_t number = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || number < 0) {
+    *error = "a size is a whole number from 0 to 2147483647 followed by KB, MB or GB: \"" +
+             std::string(text) + "\"";
+    return false;
+  }
+  *row_text = number == 0 ? std::string(engine::kNoLimit) : std::to_string(number) + unit;
+  return true;
+}
+
+}  // namespace
+
+std::optional<engine::CivilDate> ReadIsoDate(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  auto number = [&](std::size_t at, std::size_t len, int* out) {
+    auto [end, ec] = std::from_chars(text.data() + at, text.data() + at + len, *out);
+    return ec == std::errc() && end == text.data() + at + len;
+  };
+  engine::CivilDate d;
+  if (!number(0, 4, &d.year) || !number(5, 2, &d.month) || !number(8, 2, &d.day)) {
+    return std::nullopt;
+  }
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (d.year < 1601 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > kDays[d.month - 1]) {
+    return std::nullopt;
+  }
+  const bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
+  if (d.month == 2 && d.day == 29 && !leap) return std::nullopt;
+  return d;
+}
+
+std::string UsageText() {
+  return R"(Usage: twinsift-cli [OPTION]... FOLDER...
+Search the folders for duplicate files and print the groups found, one line per file.
+
+Search criteria (the same for every folder):
+  -n, --no-subfolders      search each folder alone, not the folders below it
+      --min-size SIZE      smallest file size: a whole number and a unit KB, MB or GB
+                           (for example 100KB; 1 KB = 1024 bytes); 0 means no limit
+      --max-size SIZE      largest file size, in the same form
+      --from DATE          only files last modified on or after DATE (YYYY-MM-DD, local time)
+      --to DATE            only files last modified on or before DATE
+  -m, --mask PATTERNS      file-name patterns separated by ";", case-insensitive, with * and ?
+                           (default "*.*": every file)
+Search options:
+  -a, --hidden             include hidden folders and files (names beginning with ".")
+      --no-protect-system  also search the system's own folders (/bin /boot /dev /etc /lib
+                           /lib32 /lib64 /libx32 /proc /run /sbin /sys /usr) and pseudo file
+                           systems such as /proc; they are left out by default
+  -b, --byte-compare       confirm every match by comparing the files byte by byte; without it
+                           equal size and equal CRC-32 make a match
+Output:
+  -f, --format FORMAT      text (default), csv or json
+  -q, --quiet              no progress line, no summary and no warnings on standard error
+  -h, --help               show this help and exit
+      --version            show the version and exit
+
+Empty files are never grouped. Symbolic links, FIFOs, sockets and devices are skipped, and a
+file reached twice (two folders that overlap, or a hard link) is listed once.
+
+Output: one record per duplicate file, in group order; the files of a group follow each other.
+  text   group, size in bytes, last modified (local time), path, separated by tabs; a blank line
+         after each group. Paths are written as they are, byte for byte.
+  csv    a header line "group,size,modified,path", then one line per file; the path is quoted.
+         A backslash in a path is written as \\ and a byte that is not valid UTF-8 as \xNN.
+  json   one array of objects {"group", "size", "modified", "path"}. A byte that is not valid
+         UTF-8 is written as \udcNN (NN its value), which Python's surrogateescape reads back.
+
+Exit status: 0 when the search completed; 1 when it completed but some folder did not exist or
+could not be read (the others were searched); 2 for a bad option or value; 130 when interrupted
+with Ctrl+C.
+
+Example: twinsift-cli --min-size 100KB --hidden --format csv ~/Pictures /media/backup > dups.csv
+)";
+}
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* options,
+                             std::string* error) {
+  bool options_ended = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_ended || arg.empty() || arg[0] != '-' || arg == "-") {
+      options->folders.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    std::string name = arg, value;
+    bool has_inline_value = false;
+    if (arg.rfind("--", 0) == 0) {
+      std::size_t eq = arg.find('=');
+      if (eq != std::string::npos) {
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+        has_inline_value = true;
+      }
+    }
+    auto take_value = [&](std::string* out) {
+      if (has_inline_value) {
+        *out = value;
+        return true;
+      }
+      if (i + 1 >= args.size()) {
+        *error = "option " + name + " needs a value";
+        return false;
+      }
+      *out = args[++i];
+      return true;
+    };
+    auto no_value = [&] {
+      if (!has_inline_value) return true;
+      *error = "option " + name + " takes no value";
+      return false;
+    };
+
+    if (name == "-h" || name == "--help") return ParseResult::kHelp;
+    if (name == "--version") return ParseResult::kVersion;
+    if (name == "-n" || name == "--no-subfolders") {
+      if (!no_value()) return ParseResult::kError;
+      options->subfolders = false;
+    } else if (name == "-a" || name == "--hidden") {
+      if (!no_value()) return ParseResult::kError;
+      options->run.IncludeHidden = true;
+    } else if (name == "--no-protect-system") {
+      if (!no_value()) return ParseResult::kError;
+      options->run.ProtectSystem = false;
+    } else if (name == "-b" || name == "--byte-compare") {
+      if (!no_value()) return ParseResult::kError;
+      options->run.ByteCompare = true;
+    } else if (name == "-q" || name == "--quiet") {
+      if (!no_value()) return ParseResult::kError;
+      options->quiet = true;
+    } else if (name == "--min-size" || name == "--max-size") {
+      std::string text;
+      if (!take_value(&text)) return ParseResult::kError;
+      std::string* target = name == "--min-size" ? &options->min_size : &options->max_size;
+      if (!SizeOption(text, target, error)) {
+        *error = name + ": " + *error;
+        return ParseResult::kError;
+      }
+    } else if (name == "--from" || name == "--to") {
+      std::string text;
+      if (!take_value(&text)) return ParseResult::kError;
+      if (!ReadIsoDate(text)) {
+        *error = name + ": not a date of the form YYYY-MM-DD: \"" + text + "\"";
+        return ParseResult::kError;
+      }
+      (name == "--from" ? options->from_date : options->to_date) = text;
+    } else if (name == "-m" || name == "--mask") {
+      if (!take_value(&options->mask)) return ParseResult::kError;
+      if (options->mask.empty()) {
+        *error = "--mask: the pattern list is empty";
+        return ParseResult::kError;
+      }
+    } else if (name == "-f" || name == "--format") {
+      std::string text;
+      if (!take_value(&text)) return ParseResult::kError;
+      if (text == "text") {
+        options->format = OutputFormat::kText;
+      } else if (text == "csv") {
+        options->format = OutputFormat::kCsv;
+      } else if (text == "json") {
+        options->format = OutputFormat::kJson;
+      } else {
+        *error = "--format: choose text, csv or json, not \"" + text + "\"";
+        return ParseResult::kError;
+      }
+    } else {
+      *error = "unknown option " + arg;
+      return ParseResult::kError;
+    }
+  }
+  if (options->folders.empty()) {
+    *error = "no folder to search";
+    return ParseResult::kError;
+  }
+  return ParseResult::kRun;
+}
+
+std::vector<engine::CriteriaRow> RowsFor(const CliOptions& options) {
+  std::vector<engine::CriteriaRow> rows;
+  const bool dated = !options.from_date.empty() || !options.to_date.empty();
+  for (const auto& folder : options.folders) {
+    engine::CriteriaRow row;
+    row.Folder = folder;
+    row.SubFolders = options.subfolders ? "Yes" : "No";
+    row.FileType = options.mask;
+    row.MinSize = options.min_size;
+    row.MaxSize = options.max_size;
+    if (dated) {
+      row.FromDate = options.from_date.empty() ? std::string(kEarliestDate) : options.from_date;
+      row.ToDate = options.to_date.empty() ? std::string(kLatestDate) : options.to_date;
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+}  // namespace twinsift::cli

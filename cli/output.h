@@ -1,0 +1,23 @@
+// The groups of a run as text, CSV or JSON.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "engine/search_run.h"
+
+namespace twinsift::cli {
+
+// A path for JSON: quotes, backslashes and control characters escaped; a byte that is not
+// valid UTF-8 as \udcNN, so the original bytes can be recovered.
+std::string JsonString(std::string_view bytes);
+// A path for CSV: always quoted; a backslash as \\ and a byte that is not valid UTF-8 as \xNN.
+std::string CsvField(std::string_view bytes);
+
+void WriteRecords(std::FILE* out, const std::vector<engine::TFileRcd>& records,
+                  OutputFormat format);
+
+}  // namespace twinsift::cli

@@ -1,0 +1,21 @@
+// CRC-32 of file contents, used to sort same-size files into likely-duplicate groups before the
+// byte-by-byte comparison.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace twinsift {
+
+// CRC-32 of the zlib/ZIP polynomial (reflected 0xEDB88320), same convention as zlib's crc32():
+// Crc32Update(0, p, n) == crc32(0, p, n), and it resumes: Crc32Update(Crc32Update(0, a, n), b, m)
+// is the CRC of a followed by b. Initial value 0; CRC of "abc" is 0x352441C2.
+std::uint32_t Crc32Update(std::uint32_t crc, const void* data, std::size_t len) noexcept;
+
+// The portable table-driven path (slicing-by-8), always available; used as fallback and in tests.
+std::uint32_t Crc32UpdatePortable(std::uint32_t crc, const void* data, std::size_t len) noexcept;
+
+// Name of the implementation Crc32Update uses on this processor: "pclmul" or "portable".
+const char* Crc32Implementation() noexcept;
+
+}  // namespace twinsift

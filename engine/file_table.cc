@@ -1,0 +1,37 @@
+#include "engine/file_table.h"
+
+namespace twinsift::engine {
+
+std::uint32_t FileTable::AddFolder(const PathString& folder) {
+  folders_.push_back(folder);
+  return static_cast<std::uint32_t>(folders_.size() - 1);
+}
+
+void FileTable::Add(std::uint32_t folder, std::string_view name, std::int64_t size,
+                    platform::FileId id) {
+  FileEntry entry;
+  entry.name_offset = names_.size();
+  entry.folder = folder;
+  entry.name_length = static_cast<std::uint32_t>(name.size());
+  entry.Size = size;
+  entry.id = id;
+  names_.insert(names_.end(), name.begin(), name.end());
+  entries_.push_back(entry);
+}
+
+PathString FileTable::Path(const FileEntry& entry) const {
+  const PathString& folder = folders_[entry.folder];
+  PathString path;
+  path.reserve(folder.size() + entry.name_length);
+  path.append(folder);
+  path.append(names_.data() + entry.name_offset, entry.name_length);
+  return path;
+}
+
+void FileTable::Clear() {
+  std::vector<FileEntry>().swap(entries_);
+  std::vector<PathString>().swap(folders_);
+  std::vector<char>().swap(names_);
+}
+
+}  // namespace twinsift::engine

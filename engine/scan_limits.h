@@ -1,0 +1,67 @@
+// A criteria row as the list shows it (texts), and the folder, recursion flag and limits a run
+// scans it with.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace twinsift::engine {
+
+using platform::PathString;
+
+inline constexpr std::string_view kNoLimit = "(No Limit)";
+
+struct ScanLimits {
+  std::string Mask;          // pattern list; empty adds no file
+  std::int64_t MinSize = 0;  // inclusive, 0: none
+  std::int64_t MaxSize = 0;  // inclusive, 0: none
+  // Only the upper 32 bits are compared; both upper halves 0 means no date limit.
+  platform::FileTime FromTime = 0;
+  platform::FileTime ToTime = 0;
+};
+
+// The seven texts of one row of the criteria list, in column order.
+struct CriteriaRow {
+  PathString Folder;
+  std::string SubFolders = "Yes";  // "Yes" or "No"
+  std::string FileType = "*.*";
+  std::string MinSize = std::string(kNoLimit);  // "(No Limit)" or e.g. "100KB"
+  std::string MaxSize = std::string(kNoLimit);
+  std::string FromDate = std::string(kNoLimit);  // "(No Limit)" or a date text
+  std::string ToDate = std::string(kNoLimit);
+};
+
+struct RunRow {
+  PathString Folder;
+  bool SubFolders = true;
+  ScanLimits Limits;
+};
+
+struct CivilDate {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  friend auto operator<=>(const CivilDate&, const CivilDate&) = default;
+};
+
+// Reads a date text back in the format it was written in (the window's short date format, or
+// ISO dates on the command line); nullopt when the text no longer reads as a date.
+using DateReader = std::function<std::optional<CivilDate>(std::string_view)>;
+
+// "100KB" -> 102400, "(No Limit)" -> 0. False (with a message) when the text is not a size.
+bool SizeLimitFromText(std::string_view text, std::int64_t* bytes, std::string* error);
+
+// Local midnight at the start of the date, as a UTC file time.
+platform::FileTime LocalMidnightFileTime(const CivilDate& date);
+
+// Turns a row's texts into what the scanner needs. A date that no longer reads back leaves the
+// row without a date limit. False only for a size text that is not a size.
+bool ConvertRow(const CriteriaRow& row, const DateReader& read_date, RunRow* out,
+                std::string* error);
+
+}  // namespace twinsift::engine

@@ -1,0 +1,417 @@
+#include "engine/search_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "engine/crc32.h"
+#include "fs/path_utils.h"
+#include "platform/system_folders.h"
+
+namespace twinsift::engine {
+
+SearchRun::SearchRun(platform::FileSystem& fs, fs::NumberLocale locale,
+                     std::vector<PathString> system_folders)
+    : fs_(fs),
+      locale_(std::move(locale)),
+      system_folders_(std::move(system_folders)),
+      crc_reader_(fs),
+      comparer_(fs),
+      random_(static_cast<std::mt19937::result_type>(
+          std::chrono::steady_clock::now().time_since_epoch().count())) {}
+
+SearchRun::~SearchRun() { Abort(); }
+
+std::vector<PathString> SearchRun::DefaultSystemFolders() { return platform::SystemFolders(); }
+
+bool SearchRun::Start(std::vector<RunRow> rows, const RunOptions& options) {
+  if (rows.empty() || stage_ != Stage::kIdle) return false;
+  JoinWorkers();
+  LowerSize_ = 1;
+  UpperSize_ = 0;
+  file_table_.Clear();
+  std::vector<FileCRC>().swap(same_size_list_);
+  std::vector<FileCRC>().swap(match_list_);
+  cancelled_ = false;
+  abort_ = false;
+  result_rcds_.clear();
+  scan_failures_.clear();
+  group_count_ = 0;
+  last_group_crc_ = 0;
+  dup_files_ = extra_files_ = 0;
+  dup_bytes_ = extra_bytes_ = 0;
+  files_listed_ = 0;
+  done_count_ = 0;
+  total_to_check_ = 0;
+  percent_done_ = 0;
+  group_size_text_.clear();
+  {
+    std::lock_guard<std::mutex> lock(progress_mutex_);
+    progress_text_.clear();
+  }
+  rows_ = std::move(rows);
+  options_ = options;
+  Auto();
+  return true;
+}
+
+void SearchRun::Auto() {
+  scan_done_ = false;
+  sort_done_ = false;
+  compare_done_ = false;
+  compare_cancelled_ = false;
+  {
+    std::lock_guard<std::mutex> lock(handover_mutex_);
+    handover_ = false;
+  }
+  stage_ = Stage::kScanning;
+  scan_thread_ = std::thread([this] { ProA(); });
+}
+
+void SearchRun::HandOver() {
+  {
+    std::lock_guard<std::mutex> lock(handover_mutex_);
+    handover_ = true;
+  }
+  handover_cv_.notify_all();
+}
+
+bool SearchRun::WaitForHandover(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(handover_mutex_);
+  bool got = handover_cv_.wait_for(lock, timeout, [this] { return handover_; });
+  handover_ = false;
+  return got;
+}
+
+void SearchRun::ProA() {
+  scan_done_ = false;
+  Scanner scanner(fs_, file_table_, {options_.IncludeHidden, options_.ProtectSystem},
+                  system_folders_, &abort_, &files_listed_);
+  for (const RunRow& row : rows_) {
+    // A failure in one row ends that row only.
+    try {
+      if (row.SubFolders) {
+        scanner.ScanFolderTreeWide(row.Folder, row.Limits);
+      } else {
+        scanner.ScanFolderWide(row.Folder, row.Limits);
+      }
+    } catch (const std::exception&) {
+    }
+  }
+  scan_failures_ = scanner.Failures();
+  scan_done_ = true;
+  phase_ = 1;
+  HandOver();
+}
+
+bool SearchRun::ProB() {
+  sort_done_ = false;
+  if (cancelled_) return false;
+  QuickSort();
+  sort_done_ = true;
+  phase_ = 2;
+  return true;
+}
+
+void SearchRun::ProC() {
+  compare_done_ = false;
+  Init();
+  // One size group at a time, smallest first; Stop takes effect between groups.
+  while (CurrentIndex_ < LastIndex_ && !cancelled_) {
+    MoveSameSize();
+    FindCRC();
+    if (!GroupSkipped_) {
+      SortSameSize();
+      CompareSameSize();
+    }
+  }
+  if (cancelled_) {
+    compare_cancelled_ = true;
+  } else {
+    for (TFileRcd& rcd : result_rcds_) rcd.Marked = 0;
+    compare_done_ = true;
+    phase_ = 3;
+  }
+  HandOver();
+}
+
+DriverEvent SearchRun::Timer2Timer() {
+  if (stage_ == Stage::kScanning && scan_done_ && phase_ == 1) {
+    if (scan_thread_.joinable()) scan_thread_.join();
+    if (!ProB()) {
+      scan_done_ = false;
+      stage_ = Stage::kIdle;
+      return DriverEvent::kCancelled;
+    }
+    stage_ = Stage::kSorted;
+  }
+  if (stage_ == Stage::kSorted && sort_done_ && phase_ == 2) {
+    stage_ = Stage::kComparing;
+    compare_thread_ = std::thread([this] { ProC(); });
+    return DriverEvent::kCompareStarted;
+  }
+  if (stage_ == Stage::kComparing && compare_done_ && phase_ == 3) {
+    if (compare_thread_.joinable()) compare_thread_.join();
+    scan_done_ = sort_done_ = compare_done_ = false;
+    stage_ = Stage::kIdle;
+    return DriverEvent::kCompleted;
+  }
+  if (stage_ == Stage::kComparing && compare_cancelled_) {
+    if (compare_thread_.joinable()) compare_thread_.join();
+    scan_done_ = sort_done_ = false;
+    compare_cancelled_ = false;
+    stage_ = Stage::kIdle;
+    return DriverEvent::kCancelled;
+  }
+  return DriverEvent::kNone;
+}
+
+void SearchRun::Cancel() { cancelled_ = true; }
+
+void SearchRun::Abort() {
+  abort_ = true;
+  cancelled_ = true;
+  JoinWorkers();
+  stage_ = Stage::kIdle;
+}
+
+void SearchRun::JoinWorkers() {
+  if (scan_thread_.joinable()) scan_thread_.join();
+  if (compare_thread_.joinable()) compare_thread_.join();
+}
+
+ProgressValues SearchRun::Progress() const {
+  ProgressValues p;
+  p.Phase = phase_;
+  p.FilesListed = files_listed_.load(std::memory_order_relaxed);
+  p.DoneCount = done_count_.load(std::memory_order_relaxed);
+  p.TotalToCheck = total_to_check_.load(std::memory_order_relaxed);
+  p.PercentDone = percent_done_.load(std::memory_order_relaxed);
+  std::lock_guard<std::mutex> lock(progress_mutex_);
+  p.ProgressText = progress_text_;
+  return p;
+}
+
+// ---- Size ordering ----
+
+void SearchRun::QuickSort() {
+  auto& entries = file_table_.Entries();
+  std::sort(entries.begin(), entries.end(),
+            [](const FileEntry& a, const FileEntry& b) { return a.Size < b.Size; });
+}
+
+void SearchRun::SortSameSizeInNameOrder() {
+  // std::string compares as unsigned bytes: ordinal, shorter prefix first.
+  std::sort(same_size_list_.begin(), same_size_list_.end(),
+            [](const FileCRC& a, const FileCRC& b) { return a.Path < b.Path; });
+}
+
+// Stable, so files of one value stay in path order and a group lists them that way.
+void SearchRun::SortSmartCRC() {
+  std::stable_sort(same_size_list_.begin(), same_size_list_.end(),
+            [](const FileCRC& a, const FileCRC& b) { return a.Crc < b.Crc; });
+}
+
+void SearchRun::SortSameSize() {
+  std::stable_sort(match_list_.begin(), match_list_.end(),
+            [](const FileCRC& a, const FileCRC& b) { return a.Crc < b.Crc; });
+}
+
+void SearchRun::Init() {
+  const auto& entries = file_table_.Entries();
+  if (UpperSize_ == 0 && !entries.empty()) UpperSize_ = entries.back().Size;
+  auto first = std::lower_bound(entries.begin(), entries.end(), LowerSize_,
+                                [](const FileEntry& e, std::int64_t v) { return e.Size < v; });
+  auto last = std::upper_bound(first, entries.end(), UpperSize_,
+                               [](std::int64_t v, const FileEntry& e) { return v < e.Size; });
+  FirstIndex_ = CurrentIndex_ = static_cast<std::size_t>(first - entries.begin());
+  LastIndex_ = static_cast<std::size_t>(last - entries.begin());
+  CurrentSize_ = first != entries.end() ? first->Size : 0;
+  total_to_check_ = static_cast<std::int64_t>(LastIndex_ - FirstIndex_);
+  done_count_ = 0;
+  percent_done_ = 0;
+}
+
+void SearchRun::MoveSameSize() {
+  const auto& entries = file_table_.Entries();
+  const std::size_t begin = CurrentIndex_;
+  std::size_t end = begin;
+  CurrentSize_ = entries[begin].Size;
+  while (end < LastIndex_ && entries[end].Size == CurrentSize_) ++end;
+  SameSizeCount_ = end - begin;
+  same_size_list_.clear();
+  // A lone file of its size cannot have a duplicate; its path is not even built.
+  if (SameSizeCount_ >= 2) {
+    same_size_list_.reserve(SameSizeCount_);
+    for (std::size_t i = begin; i < end; ++i) {
+      FileCRC f;
+      f.Path = file_table_.Path(entries[i]);
+      f.Size = entries[i].Size;
+      f.id = entries[i].id;
+      same_size_list_.push_back(std::move(f));
+    }
+  }
+  CurrentIndex_ = end;
+}
+
+// ---- CRC groups ----
+
+std::uint32_t SearchRun::RandomCrc() {
+  return std::uniform_int_distribution<std::uint32_t>(1, 99'999'999)(random_);
+}
+
+std::uint32_t SearchRun::Adjusted(const PathString& path, std::uint32_t crc) const {
+  return seams_.adjust_crc ? seams_.adjust_crc(path, crc) : crc;
+}
+
+void SearchRun::PublishProgressText() {
+  char percent[32];
+  std::snprintf(percent, sizeof percent, "%3.1f", static_cast<double>(percent_done_.load()));
+  std::string text = percent;
+  std::size_t dot = text.find('.');
+  if (dot != std::string::npos) text.replace(dot, 1, locale_.decimal_point);
+  std::string line = "Searching of Files " + std::to_string(done_count_.load()) + " in " +
+                     std::to_string(total_to_check_.load()) + " of size " + group_size_text_ +
+                     " (" + text + "%)";
+  std::lock_guard<std::mutex> lock(progress_mutex_);
+  progress_text_ = std::move(line);
+}
+
+void SearchRun::FindCRC() {
+  GroupSkipped_ = false;
+  const std::int64_t done = static_cast<std::int64_t>(CurrentIndex_ - FirstIndex_);
+  done_count_ = done;
+  if (SameSizeCount_ < 2) {
+    GroupSkipped_ = true;
+    return;
+  }
+  const std::int64_t group_size = same_size_list_.front().Size;
+  const std::int64_t total = total_to_check_;
+
+  // Entries that name one file (the same path twice, a hard link, a folder reached through two
+  // rows) are read once: every later one in path order becomes a repeat.
+  SortSameSizeInNameOrder();
+  {
+    std::vector<std::size_t> order(same_size_list_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+      const FileCRC &x = same_size_list_[a], &y = same_size_list_[b];
+      return x.id != y.id ? x.id < y.id : a < b;
+    });
+    for (std::size_t i = 1; i < order.size(); ++i) {
+      if (same_size_list_[order[i]].id == same_size_list_[order[i - 1]].id) {
+        same_size_list_[order[i]].Path = "!";
+        same_size_list_[order[i]].Size = 0;
+      }
+    }
+  }
+
+  for (FileCRC& f : same_size_list_) {
+    if (f.Path != "!" && !abort_) {
+      CrcResult r = crc_reader_.QuickCrc(f.Path);
+      if (r.Ok && r.info.size == group_size) {
+        f.Crc = Adjusted(f.Path, r.Crc);
+        f.Read = true;
+        f.modified = r.info.modified;
+      }
+    }
+    if (!f.Read) f.Crc = RandomCrc();
+    percent_done_ = total > 0 ? static_cast<float>(done) * 100.0f / static_cast<float>(total) : 0;
+  }
+
+  SortSmartCRC();
+  // Only entries that were read can share a value.
+  match_list_.clear();
+  const std::size_t n = same_size_list_.size();
+  for (std::size_t i = 0; i < n;) {
+    std::size_t j = i;
+    std::size_t read = 0;
+    while (j < n && same_size_list_[j].Crc == same_size_list_[i].Crc) read += same_size_list_[j++].Read;
+    if (read >= 2) {
+      for (std::size_t k = i; k < j; ++k) {
+        if (same_size_list_[k].Read) match_list_.push_back(std::move(same_size_list_[k]));
+      }
+    }
+    i = j;
+  }
+
+  if (group_size > 2 * kQuickBlock) {
+    for (FileCRC& f : match_list_) {
+      if (abort_) {
+        f.Read = false;
+        continue;
+      }
+      CrcResult r = crc_reader_.FullCrc(f.Path, &abort_);
+      if (r.Ok && r.info.size == group_size) {
+        f.Crc = Adjusted(f.Path, r.Crc);
+        f.modified = r.info.modified;
+      } else {
+        f.Read = false;
+        f.Crc = RandomCrc();
+      }
+    }
+  }
+
+  if (!match_list_.empty()) group_size_text_ = fs::ProgressSizeText(group_size, locale_);
+  PublishProgressText();
+  same_size_list_.clear();
+}
+
+// ---- Verification and group numbering ----
+
+void SearchRun::CompareSameSize() {
+  const std::size_t n = match_list_.size();
+  if (n < 2) {
+    match_list_.clear();
+    return;
+  }
+  true_or_not_.assign(n, 0);
+  linked_.assign(n, 0);
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    const FileCRC &a = match_list_[k], &b = match_list_[k + 1];
+    if (!a.Read || !b.Read || a.Crc != b.Crc) continue;
+    bool equal = options_.ByteCompare ? comparer_.CompareFiles(a.Path, b.Path, &abort_)
+                                      : NGCompareFiles(a.Path, b.Path);
+    if (equal) {
+      true_or_not_[k] = true_or_not_[k + 1] = 1;
+      linked_[k + 1] = 1;
+    }
+  }
+
+  bool previous_recorded = false;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!true_or_not_[k]) {
+      previous_recorded = false;
+      continue;
+    }
+    const FileCRC& f = match_list_[k];
+    ++dup_files_;
+    dup_bytes_ += f.Size;
+    TFileRcd rcd;
+    rcd.FileName = fs::WideExtractFileName(f.Path);
+    rcd.Folder = fs::WideExtractFilePath(f.Path);
+    rcd.Size = f.Size;
+    rcd.Ext = fs::WideExtractFileExt(f.Path);
+    rcd.Modified = fs::FileDateToDateTime(fs::DosDateTimeFromFileTime(f.modified));
+    rcd.Index = static_cast<std::int64_t>(result_rcds_.size());
+    // A record joins the group before it only when its comparison linked it to that record;
+    // an equal CRC alone, or one carried over from another size, is not enough.
+    const bool joins = previous_recorded && linked_[k] && f.Crc == last_group_crc_ &&
+                       !result_rcds_.empty() && result_rcds_.back().Size == f.Size;
+    if (joins) {
+      rcd.Group = group_count_;
+      ++extra_files_;
+      extra_bytes_ += f.Size;
+    } else {
+      rcd.Group = ++group_count_;
+    }
+    last_group_crc_ = f.Crc;
+    result_rcds_.push_back(std::move(rcd));
+    previous_recorded = true;
+  }
+  match_list_.clear();
+  true_or_not_.clear();
+  linked_.clear();
+}
+
+}  // namespace twinsift::engine

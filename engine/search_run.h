@@ -1,0 +1,211 @@
+// One search: the tables and counters of a run, its three phases and the two worker threads.
+//
+// The caller drives a run from one thread (the window's, or the command line's main thread):
+// Start() hands the converted rows over and starts the scan worker; Timer2Timer() is the phase
+// driver, to be called every few milliseconds (or after WaitForHandover() returns); it sorts on
+// the caller's thread and starts the compare worker. Workers never call back into the caller:
+// they publish progress values and hand over by setting a done flag and the phase code last.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/compare.h"
+#include "engine/crc_file.h"
+#include "engine/file_table.h"
+#include "engine/scan_limits.h"
+#include "engine/scanner.h"
+#include "fs/size_text.h"
+#include "platform/file_system.h"
+
+namespace twinsift::engine {
+
+// One file of a size group.
+struct FileCRC {
+  PathString Path;
+  std::int64_t Size = 0;
+  std::uint32_t Crc = 0;
+  platform::FileId id;
+  // The file was read and kept its size: only such entries may join a group.
+  bool Read = false;
+  platform::FileTime modified = 0;
+};
+
+// One duplicate file of the result.
+struct TFileRcd {
+  std::int64_t Group = 0;
+  PathString FileName;
+  PathString Folder;  // with its trailing delimiter
+  std::int64_t Size = 0;
+  PathString Ext;     // with its dot; empty when the name has none
+  double Modified = 0;  // local time, days since 1899-12-30, 2-second steps
+  std::uint8_t Marked = 0;
+  std::int64_t Index = 0;
+};
+
+struct RunOptions {
+  bool IncludeHidden = false;  // "Include Hidden Folders and Files"
+  bool ProtectSystem = true;   // "Protect System Folder"
+  bool ByteCompare = false;    // "True Byte-by-Byte Comparison"
+};
+
+// What a driver tick did, for the caller to show.
+enum class DriverEvent {
+  kNone,
+  kCompareStarted,  // scan and sort are over; the compare worker runs
+  kCancelled,       // the run was stopped; no result
+  kCompleted,       // ResultRcds and the counters hold the result
+};
+
+struct ProgressValues {
+  std::uint8_t Phase = 0;
+  std::int64_t FilesListed = 0;  // files the scan has listed so far
+  std::int64_t DoneCount = 0;
+  std::int64_t TotalToCheck = 0;
+  float PercentDone = 0;
+  std::string ProgressText;
+};
+
+// Hooks for tests only.
+struct TestSeams {
+  // Replaces every CRC value the run computes (to force collisions).
+  std::function<std::uint32_t(const PathString& path, std::uint32_t crc)> adjust_crc;
+};
+
+class SearchRun {
+ public:
+  explicit SearchRun(platform::FileSystem& fs = platform::RealFileSystem(),
+                     fs::NumberLocale locale = {},
+                     std::vector<PathString> system_folders = DefaultSystemFolders());
+  ~SearchRun();
+  SearchRun(const SearchRun&) = delete;
+  SearchRun& operator=(const SearchRun&) = delete;
+
+  static std::vector<PathString> DefaultSystemFolders();
+
+  // Resets the tables and counters and starts the scan worker. False, doing nothing, when there
+  // is no row or a run is still under way.
+  bool Start(std::vector<RunRow> rows, const RunOptions& options);
+  // The phase driver.
+  DriverEvent Timer2Timer();
+  // Blocks until a worker hands over or the timeout passes; true on a hand-over.
+  bool WaitForHandover(std::chrono::milliseconds timeout);
+  // Stop: the scan still finishes its rows; the sort does not run; the compare phase ends after
+  // the size group in progress.
+  void Cancel();
+  // For shutdown: stops everything as soon as possible and waits for the workers to end.
+  void Abort();
+  // A run has started and has not yet been completed or cancelled by a driver tick.
+  bool Running() const { return stage_ != Stage::kIdle; }
+  bool Cancelled() const { return cancelled_.load(); }
+
+  ProgressValues Progress() const;
+  std::uint8_t Phase() const { return phase_.load(); }
+
+  // The result; read only while no run is under way.
+  std::vector<TFileRcd>& ResultRcds() { return result_rcds_; }
+  const std::vector<TFileRcd>& ResultRcds() const { return result_rcds_; }
+  std::int64_t GroupCount() const { return group_count_; }
+  std::int64_t DupFiles() const { return dup_files_; }
+  std::int64_t DupBytes() const { return dup_bytes_; }
+  std::int64_t ExtraFiles() const { return extra_files_; }
+  std::int64_t ExtraBytes() const { return extra_bytes_; }
+  std::uint32_t LastGroupCrc() const { return last_group_crc_; }
+  std::size_t FileCount() const { return file_table_.FileCount(); }
+  const FileTable& Files() const { return file_table_; }
+  const std::vector<Scanner::Failure>& ScanFailures() const { return scan_failures_; }
+
+  void SetTestSeams(TestSeams seams) { seams_ = std::move(seams); }
+
+ private:
+  enum class Stage { kIdle, kScanning, kSorted, kComparing };
+
+  void Auto();
+  void ProA();
+  bool ProB();
+  void ProC();
+  void HandOver();
+  void JoinWorkers();
+
+  void Init();
+  void MoveSameSize();
+  void FindCRC();
+  void CompareSameSize();
+  void QuickSort();
+  void SortSameSizeInNameOrder();
+  void SortSmartCRC();
+  void SortSameSize();
+
+  std::uint32_t RandomCrc();
+  std::uint32_t Adjusted(const PathString& path, std::uint32_t crc) const;
+  void PublishProgressText();
+
+  platform::FileSystem& fs_;
+  fs::NumberLocale locale_;
+  std::vector<PathString> system_folders_;
+  TestSeams seams_;
+
+  // The run's rows, converted on the caller's thread at Start.
+  std::vector<RunRow> rows_;
+  RunOptions options_;
+
+  FileTable file_table_;
+  std::vector<FileCRC> same_size_list_;
+  std::vector<FileCRC> match_list_;
+  std::vector<std::uint8_t> true_or_not_;
+  std::vector<std::uint8_t> linked_;  // entry k was confirmed equal to entry k-1
+  std::vector<TFileRcd> result_rcds_;
+  std::vector<Scanner::Failure> scan_failures_;
+
+  std::int64_t group_count_ = 0;
+  std::int64_t dup_files_ = 0;
+  std::int64_t dup_bytes_ = 0;
+  std::int64_t extra_files_ = 0;
+  std::int64_t extra_bytes_ = 0;
+  std::uint32_t last_group_crc_ = 0;
+
+  // Size walk.
+  std::int64_t LowerSize_ = 1;
+  std::int64_t UpperSize_ = 0;
+  std::size_t FirstIndex_ = 0;
+  std::size_t LastIndex_ = 0;  // one past the last entry of the walk
+  std::size_t CurrentIndex_ = 0;
+  std::int64_t CurrentSize_ = 0;
+  std::size_t SameSizeCount_ = 0;
+  bool GroupSkipped_ = false;
+  std::string group_size_text_;
+
+  CrcReader crc_reader_;
+  FileComparer comparer_;
+  std::mt19937 random_;
+
+  // Hand-over between threads.
+  Stage stage_ = Stage::kIdle;  // the driving thread's own view
+  std::atomic<bool> scan_done_{false}, sort_done_{false}, compare_done_{false};
+  std::atomic<bool> compare_cancelled_{false};
+  std::atomic<std::uint8_t> phase_{0};
+  std::atomic<bool> cancelled_{false};
+  std::atomic<bool> abort_{false};
+  std::thread scan_thread_, compare_thread_;
+  std::mutex handover_mutex_;
+  std::condition_variable handover_cv_;
+  bool handover_ = false;
+
+  // Progress published by the workers.
+  std::atomic<std::int64_t> files_listed_{0};
+  std::atomic<std::int64_t> done_count_{0};
+  std::atomic<std::int64_t> total_to_check_{0};
+  std::atomic<float> percent_done_{0};
+  mutable std::mutex progress_mutex_;
+  std::string progress_text_;
+};
+
+}  // namespace twinsift::engine

@@ -1,0 +1,44 @@
+#include "fs/file_stream.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace twinsift::fs {
+
+std::string WideSysErrorMessage(int error_code) {
+  char buf[256];
+  // GNU strerror_r may return a static text instead of filling buf.
+  const char* text = ::strerror_r(error_code, buf, sizeof buf);
+  std::string message = text != nullptr ? text : "";
+  if (message.find_first_not_of(" \t\r\n") == std::string::npos) {
+    return "Unspecified error (" + std::to_string(error_code) + ") from system.";
+  }
+  return message;
+}
+
+platform::PathString WideExpandFileName(const platform::PathString& name) {
+  std::error_code ec;
+  auto absolute = std::filesystem::absolute(std::filesystem::path(name), ec);
+  return ec ? name : absolute.lexically_normal().native();
+}
+
+TMyFileStream::TMyFileStream(platform::FileSystem& fs, const platform::PathString& name) {
+  int error = 0;
+  file_ = fs.OpenRead(name, &error);
+  if (!file_) {
+    throw EFOpenError("Cannot open file \"" + WideExpandFileName(name) + "\". " +
+                          WideSysErrorMessage(error),
+                      error);
+  }
+}
+
+TMyFileStream::TMyFileStream(const platform::PathString& name)
+    : TMyFileStream(platform::RealFileSystem(), name) {}
+
+std::int64_t TMyFileStream::Read(void* buffer, std::size_t n) { return file_->Read(buffer, n); }
+
+std::int64_t TMyFileStream::ReadAt(void* buffer, std::size_t n, std::int64_t offset) {
+  return file_->ReadAt(buffer, n, offset);
+}
+
+}  // namespace twinsift::fs

@@ -1,0 +1,48 @@
+// A file opened for reading by its path, the way the engine reads every file it checks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace twinsift::fs {
+
+// Raised when a file cannot be opened; the text names the file and the system's reason.
+class EFOpenError : public std::runtime_error {
+ public:
+  EFOpenError(const std::string& message, int error_code)
+      : std::runtime_error(message), error_code_(error_code) {}
+  int error_code() const { return error_code_; }
+
+ private:
+  int error_code_;
+};
+
+// The system's text for an error number; "Unspecified error (%d) from system." when it has none.
+std::string WideSysErrorMessage(int error_code);
+// The absolute form of a name, without touching the disk.
+platform::PathString WideExpandFileName(const platform::PathString& name);
+
+// Read-only: Linux has no deny-write sharing, so others may still write while we read.
+class TMyFileStream {
+ public:
+  // Throws EFOpenError with "Cannot open file "%s". %s".
+  TMyFileStream(platform::FileSystem& fs, const platform::PathString& name);
+  explicit TMyFileStream(const platform::PathString& name);
+
+  std::int64_t Size() const { return file_->Info().size; }
+  const platform::FileInfo& Info() const { return file_->Info(); }
+  std::int64_t Position() const { return file_->Position(); }
+  bool Seek(std::int64_t position) { return file_->Seek(position); }
+  // The count read, 0 at the end, -1 on a read error.
+  std::int64_t Read(void* buffer, std::size_t n);
+  std::int64_t ReadAt(void* buffer, std::size_t n, std::int64_t offset);
+
+ private:
+  std::unique_ptr<platform::ReadableFile> file_;
+};
+
+}  // namespace twinsift::fs

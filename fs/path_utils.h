@@ -1,0 +1,49 @@
+// Path texts taken apart and put together, file-name patterns, and the file's age as a date.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace twinsift::fs {
+
+using platform::PathString;
+
+// 1-based position of the last character of text that occurs in delimiters; 0 when none.
+std::size_t WideLastDelimiter(std::string_view delimiters, std::string_view text);
+// The folder part with its trailing delimiter; empty when the path has no delimiter.
+PathString WideExtractFilePath(const PathString& path);
+PathString WideExtractFileName(const PathString& path);
+// From the last dot to the end when that dot lies in the last component; empty otherwise.
+PathString WideExtractFileExt(const PathString& path);
+PathString WideChangeFileExt(const PathString& path, const PathString& ext);
+// Appends the delimiter unless the path already ends with one; an empty path stays empty.
+PathString WideAddBackslash(const PathString& path);
+PathString WideStripBackslash(const PathString& path);
+// The n-th field (from 1) of text split at separator; the last field runs to the end.
+std::string GetToken(std::string_view text, char separator, int n);
+// The folder below a destination that Move and Copy rebuild: a POSIX path has no drive or share,
+// so the absolute folder stays as it is.
+PathString StripDriveOrShare(const PathString& path);
+
+// Upper case of UTF-8 text; bytes that are not valid UTF-8 stay as they are.
+std::string WideUpperCase(std::string_view text);
+// File-name pattern list: case-insensitive, "*" any run, "?" one character, "*.*" every name,
+// patterns separated by ";". An empty list matches nothing.
+bool PathMatchSpec(std::string_view name, std::string_view spec);
+
+bool WideDirectoryExists(const PathString& path);
+// The last write as a DOS date (high 16 bits) and time (low 16 bits), local time, 2-second
+// steps; -1 when the entry is missing, a folder, or outside the DOS range.
+std::int32_t WideFileAge(const PathString& path);
+std::int32_t DosDateTimeFromFileTime(platform::FileTime ft);
+// Days since 1899-12-30 (local time) of a DOS date and time; 0 when it is not a valid date.
+double FileDateToDateTime(std::int32_t dos);
+// A local civil time as days since 1899-12-30.
+double EncodeDateTime(int year, int month, int day, int hour, int minute, int second);
+// "YYYY-MM-DD HH:MM:SS" of such a value.
+std::string FormatDateTimeIso(double datetime);
+
+}  // namespace twinsift::fs

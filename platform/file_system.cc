@@ -1,0 +1,241 @@
+#include "platform/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+
+namespace twinsift::platform {
+
+namespace {
+
+constexpr std::int64_t kUnixEpochIn1601Seconds = 11644473600;
+
+FileInfo InfoFromStat(const struct stat& st) {
+  FileInfo info;
+  if (S_ISREG(st.st_mode)) {
+    info.kind = EntryKind::kFile;
+  } else if (S_ISDIR(st.st_mode)) {
+    info.kind = EntryKind::kFolder;
+  }
+  info.size = st.st_size;
+  info.modified = FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  info.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return info;
+}
+
+bool IsPseudoFileSystemType(std::string_view type) {
+  static const std::set<std::string_view> kPseudo = {
+      "proc",     "sysfs",      "devtmpfs", "devpts",     "cgroup",  "cgroup2",
+      "debugfs",  "tracefs",    "securityfs", "pstore",   "bpf",     "configfs",
+      "fusectl",  "mqueue",     "hugetlbfs", "binfmt_misc", "efivarfs", "autofs",
+      "rpc_pipefs", "nsfs",     "selinuxfs", "nfsd",      "fuse.gvfsd-fuse"};
+  return kPseudo.count(type) != 0;
+}
+
+// Mount types by device number, read from /proc/self/mountinfo. tmpfs and devtmpfs share one
+// statfs magic number, so the mount table is the only way to tell /dev from /tmp.
+class MountTypes {
+ public:
+  bool IsPseudo(dev_t dev, const PathString& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = types_.find(dev);
+    if (it == types_.end()) {
+      Reload();
+      it = types_.find(dev);
+    }
+    if (it != types_.end()) return IsPseudoFileSystemType(it->second);
+    struct statfs fs;
+    if (::statfs(path.c_str(), &fs) != 0) return false;
+    constexpr long kProc = 0x9fa0, kSysfs = 0x62656572, kDevpts = 0x1cd1;
+    return fs.f_type == kProc || fs.f_type == kSysfs || fs.f_type == kDevpts;
+  }
+
+ private:
+  void Reload() {
+    types_.clear();
+    FILE* f = std::fopen("/proc/self/mountinfo", "re");
+    if (f == nullptr) return;
+    char* line = nullptr;
+    size_t cap = 0;
+    while (::getline(&line, &cap, f) > 0) {
+      unsigned major = 0, minor = 0;
+      if (std::sscanf(line, "%*s %*s %u:%u", &major, &minor) != 2) continue;
+      // The file system type follows the " - " separator.
+      const char* sep = std::strstr(line, " - ");
+      if (sep == nullptr) continue;
+      const char* type = sep + 3;
+      const char* end = std::strchr(type, ' ');
+      if (end == nullptr) continue;
+      types_[makedev(major, minor)] = std::string(type, end);
+    }
+    std::free(line);
+    std::fclose(f);
+  }
+
+  std::mutex mutex_;
+  std::unordered_map<dev_t, std::string> types_;
+};
+
+class PosixFile final : public ReadableFile {
+ public:
+  PosixFile(int fd, const FileInfo& info) : fd_(fd), info_(info) {}
+  ~PosixFile() override { ::close(fd_); }
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+
+  const FileInfo& Info() const override { return info_; }
+
+  std::int64_t Read(void* buffer, std::size_t n) override {
+    std::int64_t got = ReadAt(buffer, n, position_);
+    if (got > 0) position_ += got;
+    return got;
+  }
+
+  std::int64_t ReadAt(void* buffer, std::size_t n, std::int64_t offset) override {
+    char* out = static_cast<char*>(buffer);
+    std::size_t total = 0;
+    // A short read is not the end of a regular file; keep going until n or EOF.
+    while (total < n) {
+      ssize_t r = ::pread(fd_, out + total, n - total, offset + static_cast<off_t>(total));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return total > 0 ? static_cast<std::int64_t>(total) : -1;
+      }
+      if (r == 0) break;
+      total += static_cast<std::size_t>(r);
+    }
+    return static_cast<std::int64_t>(total);
+  }
+
+  bool Seek(std::int64_t position) override {
+    if (position < 0) return false;
+    position_ = position;
+    return true;
+  }
+  std::int64_t Position() const override { return position_; }
+
+ private:
+  int fd_;
+  FileInfo info_;
+  std::int64_t position_ = 0;
+};
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  bool ListFolder(const PathString& folder, std::vector<DirEntry>* entries, int* error) override {
+    entries->clear();
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      *error = errno;
+      return false;
+    }
+    struct stat self;
+    if (::fstat(fd, &self) != 0) {
+      *error = errno;
+      ::close(fd);
+      return false;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+      *error = errno;
+      ::close(fd);
+      return false;
+    }
+    PathString prefix = folder;
+    if (prefix.empty() || prefix.back() != kPathDelimiter) prefix.push_back(kPathDelimiter);
+    errno = 0;
+    while (struct dirent* d = ::readdir(dir)) {
+      const char* name = d->d_name;
+      if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+      // Links, FIFOs, sockets and devices are neither listed nor followed.
+      if (d->d_type != DT_UNKNOWN && d->d_type != DT_REG && d->d_type != DT_DIR) continue;
+      struct stat st;
+      if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
+      DirEntry entry;
+      entry.name = name;
+      FileInfo info = InfoFromStat(st);
+      entry.kind = info.kind;
+      entry.size = info.size;
+      entry.modified = info.modified;
+      entry.id = info.id;
+      if (info.kind == EntryKind::kFolder && st.st_dev != self.st_dev) {
+        entry.system = mounts_.IsPseudo(st.st_dev, prefix + entry.name);
+      }
+      entries->push_back(std::move(entry));
+      errno = 0;
+    }
+    int read_error = errno;
+    ::closedir(dir);
+    if (read_error != 0) {
+      *error = read_error;
+      return false;
+    }
+    return true;
+  }
+
+  std::unique_ptr<ReadableFile> OpenRead(const PathString& path, int* error) override {
+    // O_NONBLOCK: if a FIFO took the file's place since the scan, opening it must not hang.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+      *error = errno;
+      return nullptr;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      *error = errno;
+      ::close(fd);
+      return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      *error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+      ::close(fd);
+      return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return std::make_unique<PosixFile>(fd, InfoFromStat(st));
+  }
+
+  bool Stat(const PathString& path, FileInfo* info, int* error) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      *error = errno;
+      return false;
+    }
+    *info = InfoFromStat(st);
+    return true;
+  }
+
+ private:
+  MountTypes mounts_;
+};
+
+}  // namespace
+
+FileTime FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds) {
+  std::int64_t since1601 = seconds + kUnixEpochIn1601Seconds;
+  if (since1601 < 0) return 0;
+  return static_cast<FileTime>(since1601) * 10'000'000u + static_cast<FileTime>(nanoseconds / 100);
+}
+
+std::int64_t UnixFromFileTime(FileTime ft) {
+  return static_cast<std::int64_t>(ft / 10'000'000u) - kUnixEpochIn1601Seconds;
+}
+
+FileSystem& RealFileSystem() {
+  static PosixFileSystem instance;
+  return instance;
+}
+
+}  // namespace twinsift::platform

@@ -1,0 +1,75 @@
+// The narrow layer between the program and the operating system's files. The engine reaches the
+// disk only through FileSystem, so tests can put a fake in its place that fails on demand.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace twinsift::platform {
+
+// A path in the system's own form: bytes on Linux, so names that are not valid UTF-8 survive.
+using PathString = std::filesystem::path::string_type;
+using PathChar = PathString::value_type;
+inline constexpr PathChar kPathDelimiter = '/';
+
+// 100-ns intervals since 1601-01-01 UTC, the unit the date limits are kept in.
+using FileTime = std::uint64_t;
+FileTime FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds);
+std::int64_t UnixFromFileTime(FileTime ft);
+
+struct FileId {
+  std::uint64_t dev = 0;
+  std::uint64_t ino = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+  friend auto operator<=>(const FileId&, const FileId&) = default;
+};
+
+enum class EntryKind : std::uint8_t { kFolder, kFile, kOther };
+
+struct DirEntry {
+  PathString name;
+  EntryKind kind = EntryKind::kOther;
+  // The folder is the root of a pseudo file system (proc, sysfs, ...): the "system" folders.
+  bool system = false;
+  std::int64_t size = 0;
+  FileTime modified = 0;
+  FileId id;
+};
+
+struct FileInfo {
+  EntryKind kind = EntryKind::kOther;
+  std::int64_t size = 0;
+  FileTime modified = 0;
+  FileId id;
+};
+
+class ReadableFile {
+ public:
+  virtual ~ReadableFile() = default;
+  virtual const FileInfo& Info() const = 0;
+  // Reads up to n bytes at the current position; returns the count, 0 at the end, -1 on error.
+  virtual std::int64_t Read(void* buffer, std::size_t n) = 0;
+  // Reads at an absolute offset without moving the position; the same results as Read.
+  virtual std::int64_t ReadAt(void* buffer, std::size_t n, std::int64_t offset) = 0;
+  virtual bool Seek(std::int64_t position) = 0;
+  virtual std::int64_t Position() const = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Lists a folder without following links. False (with errno in *error) when it cannot be read.
+  virtual bool ListFolder(const PathString& folder, std::vector<DirEntry>* entries, int* error) = 0;
+  // Opens for reading only; nullptr (with errno in *error) on failure.
+  virtual std::unique_ptr<ReadableFile> OpenRead(const PathString& path, int* error) = 0;
+  // Information on the entry itself (links are not followed). False with errno on failure.
+  virtual bool Stat(const PathString& path, FileInfo* info, int* error) = 0;
+};
+
+// The machine's real file system.
+FileSystem& RealFileSystem();
+
+}  // namespace twinsift::platform

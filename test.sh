@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds Twinsift and runs every test. Installs what the build needs on Debian 12 first.
+#   ./test.sh                     normal build in build/
+#   TWINSIFT_SANITIZE=address ./test.sh   (or thread) a sanitizer build in build-<name>/
+set -euo pipefail
+cd "$(dirname "$0")"
+. ./tools/ensure_packages.sh
+ensure_packages g++ cmake ninja-build python3 libgtest-dev zlib1g-dev libbenchmark-dev
+
+sanitize="${TWINSIFT_SANITIZE:-}"
+dir=build${sanitize:+-$sanitize}
+cmake -S . -B "$dir" -G Ninja -DTWINSIFT_SANITIZE="$sanitize" >/dev/null
+cmake --build "$dir"
+ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"

@@ -1,0 +1,170 @@
+#include "engine/crc32.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace twinsift {
+namespace {
+
+using CrcFunction = std::uint32_t (*)(std::uint32_t, const void*, std::size_t) noexcept;
+
+struct Variant {
+  const char* name;
+  CrcFunction function;
+};
+
+constexpr Variant kVariants[] = {
+    {"Crc32Update", Crc32Update},
+    {"Crc32UpdatePortable", Crc32UpdatePortable},
+};
+
+std::uint32_t Zlib(std::uint32_t crc, const unsigned char* p, std::size_t n) {
+  // zlib takes a uInt length; feed it in pieces so large buffers stay correct everywhere.
+  uLong c = crc;
+  while (n > 0) {
+    const std::size_t step = std::min<std::size_t>(n, 1u << 30);
+    c = crc32(c, p, static_cast<uInt>(step));
+    p += step;
+    n -= step;
+  }
+  return static_cast<std::uint32_t>(c);
+}
+
+std::vector<unsigned char> RandomBytes(std::size_t n, std::uint32_t seed) {
+  std::mt19937 gen(seed);
+  std::vector<unsigned char> v(n);
+  for (auto& b : v) b = static_cast<unsigned char>(gen());
+  return v;
+}
+
+// Copies `src` so that it starts `offset` bytes into a fresh allocation and ends exactly at the
+// allocation's end, letting AddressSanitizer catch any read past the data.
+class Placed {
+ public:
+  Placed(const unsigned char* src, std::size_t len, std::size_t offset)
+      : storage_(new unsigned char[offset + len]), offset_(offset) {
+    if (len > 0) std::memcpy(storage_.get() + offset, src, len);
+  }
+  const unsigned char* data() const { return storage_.get() + offset_; }
+
+ private:
+  std::unique_ptr<unsigned char[]> storage_;
+  std::size_t offset_;
+};
+
+TEST(Crc32, KnownVectors) {
+  struct Case {
+    std::string input;
+    std::uint32_t crc;
+  };
+  const Case cases[] = {
+      {"", 0x00000000u},
+      {"a", 0xE8B7BE43u},
+      {"abc", 0x352441C2u},
+      {"123456789", 0xCBF43926u},
+      {"The quick brown fox jumps over the lazy dog", 0x414FA339u},
+      {std::string(1000000, 'a'), 0xDC25BFBCu},
+  };
+  for (const Variant& v : kVariants) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(v.function(0, c.input.data(), c.input.size()), c.crc)
+          << v.name << " on " << c.input.size() << " bytes starting \"" << c.input.substr(0, 16)
+          << "\"";
+    }
+  }
+}
+
+TEST(Crc32, ImplementationMatchesProcessor) {
+  const std::string name = Crc32Implementation();
+#if defined(__x86_64__)
+  const bool has_clmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  EXPECT_EQ(name, has_clmul ? "pclmul" : "portable");
+#else
+  EXPECT_EQ(name, "portable");
+#endif
+}
+
+TEST(Crc32, EmptyInputKeepsCrc) {
+  for (const Variant& v : kVariants) {
+    for (std::uint32_t crc : {0u, 1u, 0x352441C2u, 0xFFFFFFFFu}) {
+      EXPECT_EQ(v.function(crc, nullptr, 0), crc) << v.name;
+    }
+  }
+}
+
+// Every length up to a few KiB reaches each path: the short-input fallback, the single-block
+// folds, the eight-way loop with every remainder, and the reduction with each tail length.
+constexpr std::size_t kMaxLen = 4200;
+
+TEST(Crc32, MatchesZlibAtEveryLengthAndAlignment) {
+  const auto src = RandomBytes(kMaxLen, 1);
+  for (std::size_t offset = 0; offset < 16; ++offset) {
+    for (std::size_t len = 0; len <= kMaxLen; ++len) {
+      const Placed buf(src.data(), len, offset);
+      const std::uint32_t expected = Zlib(0, buf.data(), len);
+      for (const Variant& v : kVariants) {
+        ASSERT_EQ(v.function(0, buf.data(), len), expected)
+            << v.name << " len " << len << " offset " << offset;
+      }
+    }
+  }
+}
+
+TEST(Crc32, NonZeroStartMatchesZlib) {
+  const auto src = RandomBytes(kMaxLen, 2);
+  std::mt19937 gen(3);
+  for (std::size_t len = 0; len <= kMaxLen; ++len) {
+    const Placed buf(src.data(), len, len % 16);
+    const std::uint32_t crc = static_cast<std::uint32_t>(gen());
+    const std::uint32_t expected = Zlib(crc, buf.data(), len);
+    for (const Variant& v : kVariants) {
+      ASSERT_EQ(v.function(crc, buf.data(), len), expected)
+          << v.name << " len " << len << " start " << crc;
+    }
+  }
+}
+
+TEST(Crc32, ResumesAtAnySplit) {
+  const auto src = RandomBytes(kMaxLen, 4);
+  for (std::size_t len = 0; len <= kMaxLen; ++len) {
+    const Placed buf(src.data(), len, (len * 7) % 16);
+    const std::uint32_t expected = Zlib(0, buf.data(), len);
+    const std::size_t splits[] = {0, 1, 15, 16, 63, 64, 127, 128, len / 2, len - 1, len};
+    for (std::size_t split : splits) {
+      if (split > len) continue;  // also drops len - 1 when len is 0
+      for (const Variant& v : kVariants) {
+        const std::uint32_t first = v.function(0, buf.data(), split);
+        ASSERT_EQ(v.function(first, buf.data() + split, len - split), expected)
+            << v.name << " len " << len << " split " << split;
+      }
+    }
+  }
+}
+
+TEST(Crc32, LargeBuffersMatchZlib) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const std::size_t lengths[] = {kMiB, kMiB + 1, kMiB + 77, 3 * kMiB + 13};
+  const auto src = RandomBytes(lengths[3], 5);
+  for (std::size_t len : lengths) {
+    const Placed buf(src.data(), len, 3);
+    const std::uint32_t expected = Zlib(0, buf.data(), len);
+    for (const Variant& v : kVariants) {
+      EXPECT_EQ(v.function(0, buf.data(), len), expected) << v.name << " len " << len;
+      const std::size_t split = len / 3 + 5;
+      EXPECT_EQ(v.function(v.function(0, buf.data(), split), buf.data() + split, len - split),
+                expected)
+          << v.name << " len " << len << " split " << split;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace twinsift

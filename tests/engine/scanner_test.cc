@@ -1,0 +1,162 @@
+#include "engine/scanner.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+
+#include "temp_tree.h"
+
+namespace twinsift::engine {
+namespace {
+
+using testing::TempTree;
+
+std::multiset<PathString> Listed(const FileTable& table, const PathString& root) {
+  std::multiset<PathString> names;
+  for (const FileEntry& e : table.Entries()) names.insert(table.Path(e).substr(root.size() + 1));
+  return names;
+}
+
+struct ScanCase {
+  const char* label;
+  bool subfolders;
+  ScanOptions options;
+  ScanLimits limits;
+  std::multiset<PathString> want;
+};
+
+class ScannerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.Write("a.txt", "12345");
+    tree_.Write("b.jpg", std::string(1024, 'b'));
+    tree_.Write("big.bin", std::string(4096, 'c'));
+    tree_.Write("empty", "");
+    tree_.Write(".hidden.txt", "h");
+    tree_.Write("sub/c.TXT", "cc");
+    tree_.Write("sub/deeper/d.txt", "ddd");
+    tree_.Write(".secret/e.txt", "eeee");
+    tree_.Write("sys/f.txt", "ffffff");
+  }
+
+  std::multiset<PathString> Scan(bool subfolders, const ScanOptions& options,
+                                 const ScanLimits& limits, platform::FileSystem& fs,
+                                 const PathString& folder = {}) {
+    FileTable table;
+    Scanner scanner(fs, table, options, {tree_.Path("sys")});
+    const PathString start = folder.empty() ? tree_.root() : folder;
+    if (subfolders) {
+      scanner.ScanFolderTreeWide(start, limits);
+    } else {
+      scanner.ScanFolderWide(start, limits);
+    }
+    failures_ = scanner.Failures();
+    return Listed(table, tree_.root());
+  }
+
+  TempTree tree_;
+  std::vector<Scanner::Failure> failures_;
+};
+
+TEST_F(ScannerTest, AppliesOptionsMaskAndSizes) {
+  const ScanOptions plain{false, true}, hidden{true, true}, unprotected{false, false};
+  const ScanLimits all{"*.*", 0, 0, 0, 0};
+  const ScanCase cases[] = {
+      {"recursive, hidden and system folder left out", true, plain, all,
+       {"a.txt", "b.jpg", "big.bin", "empty", "sub/c.TXT", "sub/deeper/d.txt"}},
+      {"hidden files and folders included", true, hidden, all,
+       {"a.txt", "b.jpg", "big.bin", "empty", ".hidden.txt", "sub/c.TXT", "sub/deeper/d.txt",
+        ".secret/e.txt"}},
+      {"system folder searched when not protected", true, unprotected, all,
+       {"a.txt", "b.jpg", "big.bin", "empty", "sub/c.TXT", "sub/deeper/d.txt", "sys/f.txt"}},
+      {"folder alone", false, plain, all, {"a.txt", "b.jpg", "big.bin", "empty"}},
+      {"mask list, case-insensitive", true, plain, {"*.txt;*.jpg", 0, 0, 0, 0},
+       {"a.txt", "b.jpg", "sub/c.TXT", "sub/deeper/d.txt"}},
+      {"empty mask adds nothing", true, plain, {"", 0, 0, 0, 0}, {}},
+      {"lower limit inclusive", true, plain, {"*.*", 1024, 0, 0, 0}, {"b.jpg", "big.bin"}},
+      {"upper limit inclusive", true, plain, {"*.*", 0, 1024, 0, 0},
+       {"a.txt", "b.jpg", "empty", "sub/c.TXT", "sub/deeper/d.txt"}},
+      {"both limits", true, plain, {"*.*", 3, 5, 0, 0}, {"a.txt", "sub/deeper/d.txt"}},
+      {"lower above upper", true, plain, {"*.*", 10, 5, 0, 0}, {}},
+      {"negative upper excludes all", true, plain, {"*.*", 0, -5120, 0, 0}, {}},
+  };
+  for (const ScanCase& c : cases) {
+    EXPECT_EQ(Scan(c.subfolders, c.options, c.limits, platform::RealFileSystem()), c.want)
+        << c.label;
+  }
+}
+
+TEST_F(ScannerTest, ProtectedFolderItselfListsNothing) {
+  const ScanLimits all{"*.*", 0, 0, 0, 0};
+  EXPECT_TRUE(Scan(false, {false, true}, all, platform::RealFileSystem(), tree_.Path("sys")).empty());
+  // A recursive row on the protected folder lists its own files, not its sub-folders.
+  tree_.Write("sys/inner/g.txt", "g");
+  EXPECT_EQ(Scan(true, {false, true}, all, platform::RealFileSystem(), tree_.Path("sys")),
+            std::multiset<PathString>{"sys/f.txt"});
+}
+
+TEST_F(ScannerTest, DateTestUsesHighWordsOnly) {
+  const std::time_t day = 1'700'000'000;
+  tree_.SetModified("a.txt", day);
+  tree_.SetModified("b.jpg", day - 300);   // five minutes before: inside the same step or one below
+  tree_.SetModified("big.bin", day - 3600);
+  tree_.SetModified("empty", day + 3600);
+  const platform::FileTime ft = platform::FileTimeFromUnix(day, 0);
+  ScanLimits limits{"*.*", 0, 0, ((ft >> 32) - 1) << 32, ft};
+  auto got = Scan(false, {false, true}, limits, platform::RealFileSystem());
+  EXPECT_EQ(got, (std::multiset<PathString>{"a.txt", "b.jpg"}));
+}
+
+TEST_F(ScannerTest, SkipsLinksFifosAndUnreadableFolders) {
+  ASSERT_EQ(::symlink(tree_.root().c_str(), tree_.Path("sub/loop").c_str()), 0);
+  ASSERT_EQ(::symlink(tree_.Path("a.txt").c_str(), tree_.Path("link.txt").c_str()), 0);
+  ASSERT_EQ(::mkfifo(tree_.Path("pipe").c_str(), 0644), 0);
+  testing::FaultyFileSystem fs;
+  fs.unlistable.insert(tree_.Path("sub/deeper"));
+  auto got = Scan(true, {false, true}, {"*.*", 0, 0, 0, 0}, fs);
+  EXPECT_EQ(got, (std::multiset<PathString>{"a.txt", "b.jpg", "big.bin", "empty", "sub/c.TXT"}));
+  ASSERT_EQ(failures_.size(), 1u);
+  EXPECT_EQ(failures_[0].error, EACCES);
+}
+
+TEST_F(ScannerTest, MissingFolderAndPermissionDenied) {
+  EXPECT_TRUE(Scan(true, {}, {"*.*", 0, 0, 0, 0}, platform::RealFileSystem(), tree_.Path("nope"))
+                  .empty());
+  EXPECT_EQ(failures_.size(), 1u);
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads folders without permission";
+  ::chmod(tree_.Path("sub").c_str(), 0);
+  auto got = Scan(true, {}, {"*.*", 0, 0, 0, 0}, platform::RealFileSystem());
+  EXPECT_EQ(got.count("sub/c.TXT"), 0u);
+  EXPECT_EQ(got.count("a.txt"), 1u);
+}
+
+TEST_F(ScannerTest, TwoRowsListTwice) {
+  FileTable table;
+  Scanner scanner(platform::RealFileSystem(), table, {}, {});
+  scanner.ScanFolderWide(tree_.root(), {"*.txt", 0, 0, 0, 0});
+  scanner.ScanFolderWide(tree_.root() + "/", {"*.txt", 0, 0, 0, 0});
+  EXPECT_EQ(Listed(table, tree_.root()), (std::multiset<PathString>{"a.txt", "a.txt"}));
+}
+
+TEST(PseudoFileSystems, RootOfProcIsASystemFolder) {
+  std::vector<platform::DirEntry> entries;
+  int error = 0;
+  ASSERT_TRUE(platform::RealFileSystem().ListFolder("/", &entries, &error));
+  auto find = [&](const char* name) {
+    return std::find_if(entries.begin(), entries.end(),
+                        [&](const platform::DirEntry& e) { return e.name == name; });
+  };
+  auto proc = find("proc");
+  ASSERT_NE(proc, entries.end());
+  EXPECT_TRUE(proc->system);
+  auto home = find("home");
+  if (home != entries.end()) {
+    EXPECT_FALSE(home->system);
+  }
+}
+
+}  // namespace
+}  // namespace twinsift::engine

@@ -1,0 +1,165 @@
+// The life of a run: start, the hand-overs between phases, Stop, and runs one after another.
+#include "engine/search_run.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "fs/path_utils.h"
+#include "run_helpers.h"
+#include "temp_tree.h"
+
+namespace twinsift::engine {
+namespace {
+
+using testing::Groups;
+using testing::Row;
+using testing::RunToEnd;
+using testing::TempTree;
+
+DriverEvent DriveUntilEvent(SearchRun& run) {
+  for (;;) {
+    run.WaitForHandover(std::chrono::milliseconds(20));
+    DriverEvent e = run.Timer2Timer();
+    if (e != DriverEvent::kNone) return e;
+  }
+}
+
+TEST(SearchRunTest, NothingStartsWithoutRows) {
+  SearchRun run;
+  EXPECT_FALSE(run.Start({}, {}));
+  EXPECT_FALSE(run.Running());
+  EXPECT_EQ(run.Timer2Timer(), DriverEvent::kNone);
+}
+
+TEST(SearchRunTest, PhasesHandOverInOrder) {
+  TempTree tree;
+  tree.Write("a", "same");
+  tree.Write("b", "same");
+  tree.SetModified("a", 1'700'000'000);
+  SearchRun run;
+  ASSERT_TRUE(run.Start({Row(tree.root())}, {}));
+  EXPECT_TRUE(run.Running());
+  EXPECT_FALSE(run.Start({Row(tree.root())}, {}));  // one run at a time
+  EXPECT_EQ(DriveUntilEvent(run), DriverEvent::kCompareStarted);
+  EXPECT_EQ(run.Phase(), 2);
+  EXPECT_EQ(DriveUntilEvent(run), DriverEvent::kCompleted);
+  EXPECT_EQ(run.Phase(), 3);
+  EXPECT_FALSE(run.Running());
+  ASSERT_EQ(run.ResultRcds().size(), 2u);
+  const TFileRcd& first = run.ResultRcds()[0];
+  EXPECT_EQ(first.FileName, "a");
+  EXPECT_EQ(first.Marked, 0);
+  EXPECT_EQ(first.Modified, fs::FileDateToDateTime(fs::DosDateTimeFromFileTime(
+                                platform::FileTimeFromUnix(1'700'000'000, 0))));
+  // Later ticks do nothing.
+  EXPECT_EQ(run.Timer2Timer(), DriverEvent::kNone);
+}
+
+TEST(SearchRunTest, StopDuringScanEndsBeforeSorting) {
+  TempTree tree;
+  for (int i = 0; i < 50; ++i) tree.Write("d" + std::to_string(i % 5) + "/" + std::to_string(i), "x");
+  SearchRun run;
+  ASSERT_TRUE(run.Start({Row(tree.root()), Row(tree.root())}, {}));
+  run.Cancel();
+  EXPECT_EQ(DriveUntilEvent(run), DriverEvent::kCancelled);
+  // The scan still finished every row; no group was formed.
+  EXPECT_EQ(run.FileCount(), 100u);
+  EXPECT_TRUE(run.ResultRcds().empty());
+  EXPECT_EQ(run.Phase(), 1);
+  EXPECT_FALSE(run.Running());
+}
+
+TEST(SearchRunTest, StopDuringCompareFinishesTheGroupInProgress) {
+  TempTree tree;
+  // Three sizes with a pair each.
+  for (int size : {10, 20, 30}) {
+    tree.Write("a" + std::to_string(size), std::string(static_cast<std::size_t>(size), 'a'));
+    tree.Write("b" + std::to_string(size), std::string(static_cast<std::size_t>(size), 'a'));
+  }
+  SearchRun run;
+  std::promise<void> entered, release;
+  std::shared_future<void> released = release.get_future().share();
+  bool first = true;
+  run.SetTestSeams({[&](const PathString&, std::uint32_t crc) {
+    if (first) {
+      first = false;
+      entered.set_value();
+      released.wait();
+    }
+    return crc;
+  }});
+  ASSERT_TRUE(run.Start({Row(tree.root())}, {}));
+  EXPECT_EQ(DriveUntilEvent(run), DriverEvent::kCompareStarted);
+  entered.get_future().wait();
+  run.Cancel();
+  release.set_value();
+  EXPECT_EQ(DriveUntilEvent(run), DriverEvent::kCancelled);
+  // Only the first size group was done.
+  EXPECT_EQ(run.GroupCount(), 1);
+  EXPECT_EQ(run.Progress().DoneCount, 2);
+  EXPECT_NE(run.Phase(), 3);
+}
+
+TEST(SearchRunTest, SecondRunStartsClean) {
+  TempTree one, two;
+  one.Write("x", "first run");
+  one.Write("y", "first run");
+  two.Write("p", "second");
+  two.Write("q", "second");
+  two.Write("r", "other!");
+  SearchRun run;
+  ASSERT_EQ(RunToEnd(run, {Row(one.root())}), DriverEvent::kCompleted);
+  EXPECT_EQ(run.GroupCount(), 1);
+  ASSERT_EQ(RunToEnd(run, {Row(two.root())}), DriverEvent::kCompleted);
+  EXPECT_EQ(Groups(run),
+            (std::map<std::int64_t, std::set<PathString>>{{1, {two.Path("p"), two.Path("q")}}}));
+  EXPECT_EQ(run.FileCount(), 3u);
+  EXPECT_EQ(run.DupFiles(), 2);
+  EXPECT_EQ(run.ExtraFiles(), 1);
+  EXPECT_EQ(run.ExtraBytes(), 6);
+}
+
+TEST(SearchRunTest, EmptyResultStillCompletes) {
+  TempTree tree;
+  tree.Write("empty1", "");
+  tree.Write("empty2", "");
+  SearchRun run;
+  ASSERT_EQ(RunToEnd(run, {Row(tree.root()), Row(tree.Path("missing"))}), DriverEvent::kCompleted);
+  EXPECT_TRUE(run.ResultRcds().empty());
+  EXPECT_EQ(run.GroupCount(), 0);
+  EXPECT_EQ(run.Progress().TotalToCheck, 0);
+  EXPECT_EQ(run.ScanFailures().size(), 1u);
+}
+
+TEST(SearchRunTest, FailedRowDoesNotStopTheNext) {
+  TempTree tree;
+  tree.Write("bad/a", "dup");
+  tree.Write("good/a", "dup");
+  tree.Write("good/b", "dup");
+  testing::FaultyFileSystem fs;
+  fs.unlistable.insert(tree.Path("bad"));
+  SearchRun run(fs);
+  ASSERT_EQ(RunToEnd(run, {Row(tree.Path("bad")), Row(tree.Path("good"))}),
+            DriverEvent::kCompleted);
+  EXPECT_EQ(Groups(run), (std::map<std::int64_t, std::set<PathString>>{
+                             {1, {tree.Path("good/a"), tree.Path("good/b")}}}));
+}
+
+TEST(SearchRunTest, DestroyingARunningSearchIsSafe) {
+  TempTree tree;
+  for (int i = 0; i < 200; ++i) tree.Write(std::to_string(i % 10) + "/" + std::to_string(i), std::string(100000, 'z'));
+  for (int stage = 0; stage < 3; ++stage) {
+    auto run = std::make_unique<SearchRun>();
+    ASSERT_TRUE(run->Start({Row(tree.root())}, {false, true, true}));
+    if (stage >= 1) {
+      EXPECT_EQ(DriveUntilEvent(*run), DriverEvent::kCompareStarted);
+    }
+    if (stage == 2) run->Abort();
+    run.reset();  // joins whatever worker still runs
+  }
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace twinsift::engine

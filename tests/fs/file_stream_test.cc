@@ -1,0 +1,74 @@
+#include "fs/file_stream.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/system_folders.h"
+#include "temp_tree.h"
+
+namespace twinsift::fs {
+namespace {
+
+TEST(FileStream, ReadsAndReportsSize) {
+  testing::TempTree tree;
+  auto path = tree.Write("a.bin", "hello world");
+  TMyFileStream stream(path);
+  EXPECT_EQ(stream.Size(), 11);
+  char buf[16] = {};
+  EXPECT_EQ(stream.Read(buf, 5), 5);
+  EXPECT_EQ(std::string(buf, 5), "hello");
+  EXPECT_EQ(stream.Position(), 5);
+  EXPECT_EQ(stream.Read(buf, 16), 6);
+  EXPECT_EQ(stream.Read(buf, 16), 0);
+  EXPECT_EQ(stream.ReadAt(buf, 3, 6), 3);
+  EXPECT_EQ(std::string(buf, 3), "wor");
+}
+
+TEST(FileStream, OpenErrorNamesFileAndReason) {
+  testing::TempTree tree;
+  const auto missing = tree.Path("missing.txt");
+  try {
+    TMyFileStream stream(missing);
+    FAIL() << "opened a missing file";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot open file \"" + missing + "\". No such file or directory");
+    EXPECT_EQ(e.error_code(), ENOENT);
+  }
+}
+
+TEST(FileStream, RefusesWhatIsNotARegularFile) {
+  testing::TempTree tree;
+  tree.Folder("dir");
+  tree.Write("target", "x");
+  ASSERT_EQ(::mkfifo(tree.Path("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink(tree.Path("target").c_str(), tree.Path("link").c_str()), 0);
+  // A FIFO must fail at once instead of waiting for a writer.
+  for (const char* name : {"fifo", "dir", "link"}) {
+    EXPECT_THROW(TMyFileStream stream(tree.Path(name)), EFOpenError) << name;
+  }
+}
+
+TEST(FileStream, ErrorTextsAreNeverBlank) {
+  EXPECT_EQ(WideSysErrorMessage(ENOENT), "No such file or directory");
+  EXPECT_FALSE(WideSysErrorMessage(123456).empty());
+  EXPECT_EQ(WideExpandFileName("/a/./b/../c"), "/a/c");
+}
+
+TEST(SystemFolders, PrefixIsWholeComponents) {
+  const std::vector<platform::PathString> folders = {"/usr", "/etc/"};
+  struct Case {
+    const char* path;
+    bool contained;
+  };
+  const Case cases[] = {{"/usr", true},     {"/usr/", true},   {"/usr/lib/x", true},
+                        {"/usrdata", false}, {"/etc", true},   {"/etcetera/x", false},
+                        {"/home/usr", false}, {"/", false},    {"/USR", false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::SystemFolderContains(folders, c.path), c.contained) << c.path;
+  }
+  EXPECT_TRUE(platform::SystemFolderContains({"/"}, "/anything"));
+}
+
+}  // namespace
+}  // namespace twinsift::fs

@@ -1,0 +1,23 @@
+// Running a whole search from a test, the way the window's driver timer does.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/search_run.h"
+
+namespace twinsift::testing {
+
+engine::RunRow Row(const engine::PathString& folder, bool subfolders = true,
+                   engine::ScanLimits limits = {"*.*", 0, 0, 0, 0});
+
+// Starts the run and drives it to its end; returns the last event (kCompleted or kCancelled).
+engine::DriverEvent RunToEnd(engine::SearchRun& run, std::vector<engine::RunRow> rows,
+                             const engine::RunOptions& options = {});
+
+// The groups of the result as sets of full paths, keyed by group number.
+std::map<std::int64_t, std::set<engine::PathString>> Groups(const engine::SearchRun& run);
+
+}  // namespace twinsift::testing

@@ -1,0 +1,128 @@
+#include "temp_tree.h"
+
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+namespace twinsift::testing {
+
+TempTree::TempTree() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "twinsift-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  root_ = pattern;
+}
+
+TempTree::~TempTree() {
+  std::error_code ec;
+  // Restore permissions a test may have taken away, so the folder can be removed.
+  for (auto it = std::filesystem::recursive_directory_iterator(
+           root_, std::filesystem::directory_options::skip_permission_denied, ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().c_str(), 0755);
+  }
+  ::chmod(root_.c_str(), 0755);
+  std::filesystem::remove_all(root_, ec);
+}
+
+PathString TempTree::Path(const std::string& relative) const {
+  return relative.empty() ? root_ : root_ + "/" + relative;
+}
+
+PathString TempTree::Folder(const std::string& relative) {
+  PathString path = Path(relative);
+  std::filesystem::create_directories(path);
+  return path;
+}
+
+PathString TempTree::Write(const std::string& relative, const std::string& content) {
+  PathString path = Path(relative);
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+  return path;
+}
+
+void TempTree::SetModified(const std::string& relative, std::time_t when) {
+  struct timeval times[2] = {{when, 0}, {when, 0}};
+  if (::lutimes(Path(relative).c_str(), times) != 0) throw std::runtime_error("lutimes failed");
+}
+
+std::string Bytes(std::size_t length, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::string out(length, '\0');
+  for (char& c : out) c = static_cast<char>(random() & 0xFF);
+  return out;
+}
+
+namespace {
+
+class FailingFile : public platform::ReadableFile {
+ public:
+  FailingFile(std::unique_ptr<platform::ReadableFile> inner,
+              std::pair<std::int64_t, std::int64_t> bad)
+      : inner_(std::move(inner)), bad_(bad) {}
+  const platform::FileInfo& Info() const override { return inner_->Info(); }
+  std::int64_t Read(void* buffer, std::size_t n) override {
+    std::int64_t got = ReadAt(buffer, n, position_);
+    if (got > 0) position_ += got;
+    return got;
+  }
+  std::int64_t ReadAt(void* buffer, std::size_t n, std::int64_t offset) override {
+    const std::int64_t end = std::min(offset + static_cast<std::int64_t>(n), Info().size);
+    if (offset < bad_.second && end > bad_.first) return -1;
+    return inner_->ReadAt(buffer, n, offset);
+  }
+  bool Seek(std::int64_t position) override {
+    position_ = position;
+    return true;
+  }
+  std::int64_t Position() const override { return position_; }
+
+ private:
+  std::unique_ptr<platform::ReadableFile> inner_;
+  std::pair<std::int64_t, std::int64_t> bad_;
+  std::int64_t position_ = 0;
+};
+
+}  // namespace
+
+bool FaultyFileSystem::ListFolder(const PathString& folder,
+                                  std::vector<platform::DirEntry>* entries, int* error) {
+  PathString key = folder;
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  if (unlistable.count(key) != 0) {
+    *error = EACCES;
+    return false;
+  }
+  return platform::RealFileSystem().ListFolder(folder, entries, error);
+}
+
+std::unique_ptr<platform::ReadableFile> FaultyFileSystem::OpenRead(const PathString& path,
+                                                                   int* error) {
+  ++opens[path];
+  if (unopenable.count(path) != 0) {
+    *error = EACCES;
+    return nullptr;
+  }
+  auto file = platform::RealFileSystem().OpenRead(path, error);
+  auto fail = bad_ranges.find(path);
+  if (file && fail != bad_ranges.end()) {
+    return std::make_unique<FailingFile>(std::move(file), fail->second);
+  }
+  return file;
+}
+
+bool FaultyFileSystem::Stat(const PathString& path, platform::FileInfo* info, int* error) {
+  return platform::RealFileSystem().Stat(path, info, error);
+}
+
+}  // namespace twinsift::testing

@@ -1,0 +1,55 @@
+// Fixtures for tests: a folder tree in a fresh temporary folder, and a file system that fails
+// where a test tells it to.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace twinsift::testing {
+
+using platform::PathString;
+
+class TempTree {
+ public:
+  TempTree();
+  ~TempTree();
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  const PathString& root() const { return root_; }
+  // Absolute path of a relative one.
+  PathString Path(const std::string& relative) const;
+  // Writes a file (making its folders), returns its absolute path.
+  PathString Write(const std::string& relative, const std::string& content);
+  PathString Folder(const std::string& relative);
+  void SetModified(const std::string& relative, std::time_t when);
+
+ private:
+  PathString root_;
+};
+
+// Bytes of a given length from a seed, the same every time.
+std::string Bytes(std::size_t length, std::uint32_t seed);
+
+// The real file system, with failures on chosen paths.
+class FaultyFileSystem : public platform::FileSystem {
+ public:
+  std::set<PathString> unlistable;    // ListFolder fails with EACCES
+  std::set<PathString> unopenable;    // OpenRead fails with EACCES
+  // Reads that touch bytes [first, second) of the file fail, as a bad disk sector would.
+  std::map<PathString, std::pair<std::int64_t, std::int64_t>> bad_ranges;
+  std::map<PathString, int> opens;    // how often each path was opened
+
+  bool ListFolder(const PathString& folder, std::vector<platform::DirEntry>* entries,
+                  int* error) override;
+  std::unique_ptr<platform::ReadableFile> OpenRead(const PathString& path, int* error) override;
+  bool Stat(const PathString& path, platform::FileInfo* info, int* error) override;
+};
+
+}  // namespace twinsift::testing
