@@ -83,10 +83,12 @@ Search options:
                            /lib32 /lib64 /libx32 /proc /run /sbin /sys /usr) and pseudo file
                            systems such as /proc; they are left out by default
   -b, --byte-compare       confirm every match by comparing the files byte by byte; without it
-                           equal size and equal CRC-32 make a match
+                           equal size and equal CRC-32 make a match, and different files that
+                           share a CRC-32 (rare, but seen among millions of files) are grouped
 Output:
   -f, --format FORMAT      text (default), csv or json
-  -q, --quiet              no progress line, no summary and no warnings on standard error
+  -q, --quiet              no progress line, no summary and no warnings about folders that
+                           could not be read; a folder that does not exist is still reported
   -h, --help               show this help and exit
       --version            show the version and exit
 
@@ -209,6 +211,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
   }
   if (options->folders.empty()) {
     *error = "no folder to search";
+    return ParseResult::kError;
+  }
+  // The window searches a reversed range without date limits; on the command line that would
+  // silently list files outside the range asked for.
+  if (!options->from_date.empty() && !options->to_date.empty() &&
+      *ReadIsoDate(options->to_date) < *ReadIsoDate(options->from_date)) {
+    *error = "--from " + options->from_date + " is later than --to " + options->to_date;
     return ParseResult::kError;
   }
   return ParseResult::kRun;

@@ -15,8 +15,6 @@ SearchRun::SearchRun(platform::FileSystem& fs, fs::NumberLocale locale,
     : fs_(fs),
       locale_(std::move(locale)),
       system_folders_(std::move(system_folders)),
-      crc_reader_(fs),
-      comparer_(fs),
       random_(static_cast<std::mt19937::result_type>(
           std::chrono::steady_clock::now().time_since_epoch().count())) {}
 
@@ -115,6 +113,11 @@ bool SearchRun::ProB() {
 
 void SearchRun::ProC() {
   compare_done_ = false;
+  pool_ = std::make_unique<ParallelFor>(helpers_);
+  for (unsigned w = 0; w < pool_->Workers(); ++w) {
+    readers_.push_back(std::make_unique<CrcReader>(fs_));
+    comparers_.push_back(std::make_unique<FileComparer>(fs_));
+  }
   Init();
   // One size group at a time, smallest first; Stop takes effect between groups.
   while (CurrentIndex_ < LastIndex_ && !cancelled_) {
@@ -125,6 +128,9 @@ void SearchRun::ProC() {
       CompareSameSize();
     }
   }
+  pool_.reset();
+  readers_.clear();
+  comparers_.clear();
   if (cancelled_) {
     compare_cancelled_ = true;
   } else {
@@ -256,6 +262,17 @@ void SearchRun::MoveSameSize() {
 
 // ---- CRC groups ----
 
+void SearchRun::ForEachFile(std::size_t count, std::int64_t bytes_each,
+                            const std::function<void(unsigned, std::size_t)>& body) {
+  // Waking the helpers costs some microseconds: not worth it for a pair of small files.
+  constexpr std::int64_t kWorthSharing = 256 * 1024;
+  if (count >= 8 || (count >= 2 && bytes_each >= kWorthSharing)) {
+    pool_->Run(count, body);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) body(0, i);
+  }
+}
+
 std::uint32_t SearchRun::RandomCrc() {
   return std::uniform_int_distribution<std::uint32_t>(1, 99'999'999)(random_);
 }
@@ -306,18 +323,27 @@ void SearchRun::FindCRC() {
     }
   }
 
-  for (FileCRC& f : same_size_list_) {
-    if (f.Path != "!" && !abort_) {
-      CrcResult r = crc_reader_.QuickCrc(f.Path);
-      if (r.Ok && r.info.size == group_size) {
-        f.Crc = Adjusted(f.Path, r.Crc);
-        f.Read = true;
-        f.modified = r.info.modified;
-      }
-    }
-    if (!f.Read) f.Crc = RandomCrc();
-    percent_done_ = total > 0 ? static_cast<float>(done) * 100.0f / static_cast<float>(total) : 0;
+  std::vector<std::size_t> to_read;
+  for (std::size_t i = 0; i < same_size_list_.size(); ++i) {
+    if (same_size_list_[i].Path != "!") to_read.push_back(i);
   }
+  std::vector<CrcResult> quick(to_read.size());
+  ForEachFile(to_read.size(), std::min<std::int64_t>(group_size, 2 * kQuickBlock),
+              [&](unsigned worker, std::size_t j) {
+                if (!abort_) quick[j] = readers_[worker]->QuickCrc(same_size_list_[to_read[j]].Path);
+              });
+  for (std::size_t j = 0; j < to_read.size(); ++j) {
+    FileCRC& f = same_size_list_[to_read[j]];
+    if (quick[j].Ok && quick[j].info.size == group_size) {
+      f.Crc = Adjusted(f.Path, quick[j].Crc);
+      f.Read = true;
+      f.modified = quick[j].info.modified;
+    }
+  }
+  for (FileCRC& f : same_size_list_) {
+    if (!f.Read) f.Crc = RandomCrc();
+  }
+  percent_done_ = total > 0 ? static_cast<float>(done) * 100.0f / static_cast<float>(total) : 0;
 
   SortSmartCRC();
   // Only entries that were read can share a value.
@@ -336,15 +362,15 @@ void SearchRun::FindCRC() {
   }
 
   if (group_size > 2 * kQuickBlock) {
-    for (FileCRC& f : match_list_) {
-      if (abort_) {
-        f.Read = false;
-        continue;
-      }
-      CrcResult r = crc_reader_.FullCrc(f.Path, &abort_);
-      if (r.Ok && r.info.size == group_size) {
-        f.Crc = Adjusted(f.Path, r.Crc);
-        f.modified = r.info.modified;
+    std::vector<CrcResult> full(match_list_.size());
+    ForEachFile(match_list_.size(), group_size, [&](unsigned worker, std::size_t j) {
+      if (!abort_) full[j] = readers_[worker]->FullCrc(match_list_[j].Path, &abort_);
+    });
+    for (std::size_t j = 0; j < match_list_.size(); ++j) {
+      FileCRC& f = match_list_[j];
+      if (full[j].Ok && full[j].info.size == group_size) {
+        f.Crc = Adjusted(f.Path, full[j].Crc);
+        f.modified = full[j].info.modified;
       } else {
         f.Read = false;
         f.Crc = RandomCrc();
@@ -367,15 +393,25 @@ void SearchRun::CompareSameSize() {
   }
   true_or_not_.assign(n, 0);
   linked_.assign(n, 0);
+  std::vector<std::size_t> pairs;  // k: entry k is compared with entry k + 1
   for (std::size_t k = 0; k + 1 < n; ++k) {
     const FileCRC &a = match_list_[k], &b = match_list_[k + 1];
-    if (!a.Read || !b.Read || a.Crc != b.Crc) continue;
-    bool equal = options_.ByteCompare ? comparer_.CompareFiles(a.Path, b.Path, &abort_)
-                                      : NGCompareFiles(a.Path, b.Path);
-    if (equal) {
-      true_or_not_[k] = true_or_not_[k + 1] = 1;
-      linked_[k + 1] = 1;
-    }
+    if (a.Read && b.Read && a.Crc == b.Crc) pairs.push_back(k);
+  }
+  std::vector<std::uint8_t> equal(pairs.size(), 1);
+  if (options_.ByteCompare) {
+    ForEachFile(pairs.size(), match_list_[0].Size, [&](unsigned worker, std::size_t j) {
+      const std::size_t k = pairs[j];
+      equal[j] = comparers_[worker]->CompareFiles(match_list_[k].Path, match_list_[k + 1].Path,
+                                                  &abort_);
+    });
+  } else {
+    for (std::size_t k : pairs) NGCompareFiles(match_list_[k].Path, match_list_[k + 1].Path);
+  }
+  for (std::size_t j = 0; j < pairs.size(); ++j) {
+    if (!equal[j]) continue;
+    true_or_not_[pairs[j]] = true_or_not_[pairs[j] + 1] = 1;
+    linked_[pairs[j] + 1] = 1;
   }
 
   bool previous_recorded = false;

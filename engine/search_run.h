@@ -21,6 +21,7 @@
 #include "engine/compare.h"
 #include "engine/crc_file.h"
 #include "engine/file_table.h"
+#include "engine/parallel_for.h"
 #include "engine/scan_limits.h"
 #include "engine/scanner.h"
 #include "fs/size_text.h"
@@ -124,6 +125,8 @@ class SearchRun {
   const std::vector<Scanner::Failure>& ScanFailures() const { return scan_failures_; }
 
   void SetTestSeams(TestSeams seams) { seams_ = std::move(seams); }
+  // Helper threads that read files beside the compare worker (default: by processor count).
+  void SetReadHelpers(unsigned helpers) { helpers_ = helpers; }
 
  private:
   enum class Stage { kIdle, kScanning, kSorted, kComparing };
@@ -144,6 +147,9 @@ class SearchRun {
   void SortSmartCRC();
   void SortSameSize();
 
+  // Runs body(worker, item) for every item, on the helper threads too when the work is worth it.
+  void ForEachFile(std::size_t count, std::int64_t bytes_each,
+                   const std::function<void(unsigned, std::size_t)>& body);
   std::uint32_t RandomCrc();
   std::uint32_t Adjusted(const PathString& path, std::uint32_t crc) const;
   void PublishProgressText();
@@ -183,8 +189,11 @@ class SearchRun {
   bool GroupSkipped_ = false;
   std::string group_size_text_;
 
-  CrcReader crc_reader_;
-  FileComparer comparer_;
+  // One reader and one comparer per worker of the pool; the pool lives for one compare phase.
+  std::unique_ptr<ParallelFor> pool_;
+  std::vector<std::unique_ptr<CrcReader>> readers_;
+  std::vector<std::unique_ptr<FileComparer>> comparers_;
+  unsigned helpers_ = ParallelFor::DefaultHelpers();
   std::mt19937 random_;
 
   // Hand-over between threads.

@@ -108,7 +108,10 @@ bool FaultyFileSystem::ListFolder(const PathString& folder,
 
 std::unique_ptr<platform::ReadableFile> FaultyFileSystem::OpenRead(const PathString& path,
                                                                    int* error) {
-  ++opens[path];
+  {
+    std::lock_guard<std::mutex> lock(opens_mutex);
+    ++opens[path];
+  }
   if (unopenable.count(path) != 0) {
     *error = EACCES;
     return nullptr;

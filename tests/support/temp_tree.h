@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@ class FaultyFileSystem : public platform::FileSystem {
   // Reads that touch bytes [first, second) of the file fail, as a bad disk sector would.
   std::map<PathString, std::pair<std::int64_t, std::int64_t>> bad_ranges;
   std::map<PathString, int> opens;    // how often each path was opened
+  std::mutex opens_mutex;             // files are opened from several threads
 
   bool ListFolder(const PathString& folder, std::vector<platform::DirEntry>* entries,
                   int* error) override;

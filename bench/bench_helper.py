@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+"""Helpers for run_bench.sh: compare duplicate groups between tools, time
+commands when hyperfine is missing, and print/write the result tables."""
+
+import argparse
+import json
+import os
+import re
+import statistics
+import subprocess
+import sys
+import time
+
+
+# ----------------------------------------------------------------------------
+# Group parsing.  Every parser returns a set of frozensets of absolute paths
+# (as bytes, so names that are not UTF-8 compare correctly).
+
+
+def _norm(p):
+    if isinstance(p, str):
+        p = os.fsencode(p)
+    return os.path.normpath(os.path.join(os.getcwdb(), p))
+
+
+def parse_blank_separated(path):
+    """jdupes / fdupes default output: one path a line, groups separated by
+    blank lines."""
+    groups, cur = set(), []
+    with open(path, "rb") as f:
+        for line in f:
+            line = line.rstrip(b"\n")
+            if line:
+                cur.append(_norm(line))
+            elif cur:
+                groups.add(frozenset(cur))
+                cur = []
+    if cur:
+        groups.add(frozenset(cur))
+    return groups
+
+
+def parse_twinsift_json(path):
+    with open(path, encoding="utf-8") as f:
+        records = json.load(f)
+    by_group = {}
+    for r in records:
+        # bad bytes arrive as \udcXX; surrogateescape turns them back
+        by_group.setdefault(r["group"], []).append(_norm(os.fsencode(r["path"])))
+    return {frozenset(v) for v in by_group.values()}
+
+
+def parse_rdfind(path):
+    """rdfind results file: 'duptype id depth size device inode priority name';
+    a first occurrence has id N, its duplicates -N."""
+    by_id = {}
+    with open(path, "rb") as f:
+        for line in f:
+            if line.startswith(b"#"):
+                continue
+            parts = line.rstrip(b"\n").split(b" ", 7)
+            if len(parts) < 8:
+                continue
+            by_id.setdefault(abs(int(parts[1])), []).append(_norm(parts[7]))
+    return {frozenset(v) for v in by_id.values() if len(v) > 1}
+
+
+PARSERS = {"twinsift": parse_twinsift_json, "jdupes": parse_blank_separated,
+           "fdupes": parse_blank_separated, "rdfind": parse_rdfind}
+
+
+def describe(groups):
+    return f"{len(groups)} groups, {sum(len(g) for g in groups)} files"
+
+
+def diff_lines(a_name, a, b_name, b, limit=5):
+    out = []
+    only_a = sorted(a - b, key=lambda g: sorted(g))
+    only_b = sorted(b - a, key=lambda g: sorted(g))
+    out.append(f"  {len(only_a)} groups only in {a_name}, {len(only_b)} only in {b_name}")
+    for name, only in ((a_name, only_a), (b_name, only_b)):
+        for g in only[:limit]:
+            paths = [os.fsdecode(p) for p in sorted(g)]
+            out.append(f"  only in {name}: " + " | ".join(paths))
+        if len(only) > limit:
+            out.append(f"  ... and {len(only) - limit} more only in {name}")
+    return out
+
+
+def cmd_compare(args):
+    """Each --ref KIND=FILE is compared with each --test KIND=FILE.
+    Exit 1 when a test set differs from the first (strict) reference."""
+    refs = [s.split("=", 1) for s in args.ref]
+    tests = [s.split("=", 1) for s in args.test]
+    loaded = {}
+    for kind, path in refs + tests:
+        loaded[(kind, path)] = PARSERS[kind](path)
+    failed = False
+    for t_kind, t_path in tests:
+        label = args.label.get(t_path, t_kind) if args.label else t_kind
+        tg = loaded[(t_kind, t_path)]
+        for i, (r_kind, r_path) in enumerate(refs):
+            rg = loaded[(r_kind, r_path)]
+            strict = i == 0
+            if tg == rg:
+                print(f"{label}: groups match {r_kind}: {describe(tg)}")
+            else:
+                word = "MISMATCH" if strict else "differ (reported only)"
+                print(f"{label}: groups {word} vs {r_kind}: "
+                      f"{label} has {describe(tg)}, {r_kind} has {describe(rg)}")
+                print("\n".join(diff_lines(label, tg, r_kind, rg)))
+                failed |= strict
+    return 1 if failed else 0
+
+
+# ----------------------------------------------------------------------------
+# Timing without hyperfine: writes the same JSON layout hyperfine does.
+
+
+def cmd_timeit(args):
+    cmds = json.load(open(args.commands))  # [[name, [argv...]], ...]
+    results = []
+    for name, argv in cmds:
+        for _ in range(args.warmup):
+            subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        times, codes = [], []
+        for _ in range(args.runs):
+            t0 = time.perf_counter()
+            rc = subprocess.run(argv, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL).returncode
+            times.append(time.perf_counter() - t0)
+            codes.append(rc)
+        print(f"{name}: median {statistics.median(times):.3f} s", file=sys.stderr)
+        results.append({"command": name, "times": times, "exit_codes": codes,
+                        "median": statistics.median(times), "min": min(times),
+                        "max": max(times), "mean": statistics.mean(times)})
+    with open(args.export_json, "w") as f:
+        json.dump({"results": results}, f, indent=1)
+    return 0
+
+
+# ----------------------------------------------------------------------------
+# Tables
+
+
+def markdown_table(header, rows):
+    widths = [max(len(str(x)) for x in col) for col in zip(header, *rows)]
+    def line(cells):
+        return "| " + " | ".join(str(c).ljust(w) for c, w in zip(cells, widths)) + " |"
+    return "\n".join([line(header), "|" + "|".join("-" * (w + 2) for w in widths) + "|"]
+                     + [line(r) for r in rows])
+
+
+def cmd_table(args):
+    data = json.load(open(args.json))
+    results = data["results"]
+    base = next((r for r in results if r["command"] == args.baseline), results[0])
+    base_med = statistics.median(base["times"])
+    rows = []
+    for r in results:
+        t = r["times"]
+        med = statistics.median(t)
+        bad = [c for c in r.get("exit_codes", []) if c != 0]
+        rows.append([r["command"], f"{med:.3f}", f"{min(t):.3f}", f"{max(t):.3f}",
+                     f"{med / base_med:.2f}x", len(t) if not bad else f"{len(t)} (exit {bad[0]})"])
+    table = markdown_table(["tool", "median s", "min s", "max s",
+                            f"ratio to {args.baseline}", "runs"], rows)
+    print(table)
+    if args.md:
+        with open(args.md, "a") as f:
+            f.write(table + "\n")
+    return 0
+
+
+def parse_time_v(path):
+    text = open(path, errors="replace").read()
+    rss = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text)
+    wall = re.search(r"Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): (\S+)", text)
+    code = re.search(r"Exit status: (\d+)", text)
+    secs = None
+    if wall:
+        secs = 0.0
+        for part in wall.group(1).split(":"):
+            secs = secs * 60 + float(part)
+    return (int(rss.group(1)) if rss else None, secs, int(code.group(1)) if code else None)
+
+
+def cmd_memtable(args):
+    rows, base = [], None
+    for item in args.item:
+        name, path = item.split("=", 1)
+        rss, secs, code = parse_time_v(path)
+        if base is None:
+            base = rss
+        rows.append([name, f"{rss / 1024:.1f}" if rss else "?",
+                     f"{rss / base:.2f}x" if rss and base else "?",
+                     f"{secs:.2f}" if secs is not None else "?",
+                     code if code is not None else "?"])
+    table = markdown_table(["tool", "peak RSS MiB", f"ratio to {args.item[0].split('=')[0]}",
+                            "wall s", "exit"], rows)
+    first, last = parse_time_v(args.item[0].split("=", 1)[1])[0], parse_time_v(args.item[-1].split("=", 1)[1])[0]
+    if first and last and len(args.item) > 1:
+        table += (f"\n\n{args.item[0].split('=')[0]} peak memory = "
+                  f"{first / last:.2f}x {args.item[-1].split('=')[0]}'s")
+    print(table)
+    if args.md:
+        with open(args.md, "a") as f:
+            f.write(table + "\n")
+    return 0
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    sub = ap.add_subparsers(dest="cmd", required=True)
+
+    c = sub.add_parser("compare")
+    c.add_argument("--ref", action="append", default=[], help="KIND=FILE; first is strict")
+    c.add_argument("--test", action="append", default=[], help="KIND=FILE")
+    c.add_argument("--name", action="append", default=[], help="FILE=LABEL")
+
+    t = sub.add_parser("timeit")
+    t.add_argument("--commands", required=True)
+    t.add_argument("--runs", type=int, default=5)
+    t.add_argument("--warmup", type=int, default=1)
+    t.add_argument("--export-json", required=True)
+
+    tb = sub.add_parser("table")
+    tb.add_argument("--json", required=True)
+    tb.add_argument("--baseline", required=True)
+    tb.add_argument("--md")
+
+    m = sub.add_parser("memtable")
+    m.add_argument("--item", action="append", required=True, help="NAME=TIME_V_OUTPUT")
+    m.add_argument("--md")
+
+    args = ap.parse_args()
+    if args.cmd == "compare":
+        args.label = dict(s.split("=", 1) for s in args.name)
+        return cmd_compare(args)
+    return {"timeit": cmd_timeit, "table": cmd_table, "memtable": cmd_memtable}[args.cmd](args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

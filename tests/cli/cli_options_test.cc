@@ -1,0 +1,308 @@
+#include "cli/cli_options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/scanner.h"
+#include "platform/file_system.h"
+
+namespace twinsift::cli {
+namespace {
+
+constexpr const char* kNone = "(No Limit)";
+
+TEST(ParseCommandLine, AcceptedLines) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> folders;
+    std::string min_size = kNone;
+    std::string max_size = kNone;
+    std::string from = "", to = "";
+    std::string mask = "*.*";
+    OutputFormat format = OutputFormat::kText;
+    bool subfolders = true, hidden = false, protect = true, byte_compare = false, quiet = false;
+  };
+  const Case cases[] = {
+      {.args = {"/a"}, .folders = {"/a"}},
+      {.args = {"/a", "/b", "rel/c"}, .folders = {"/a", "/b", "rel/c"}},
+      {.args = {"--min-size", "100KB", "/a"}, .folders = {"/a"}, .min_size = "100KB"},
+      {.args = {"--max-size", "2 mb", "/a"}, .folders = {"/a"}, .max_size = "2MB"},
+      {.args = {"--min-size=3Gb", "--max-size=7gB", "/a"},
+       .folders = {"/a"},
+       .min_size = "3GB",
+       .max_size = "7GB"},
+      {.args = {"--max-size", "2147483647KB", "/a"}, .folders = {"/a"}, .max_size = "2147483647KB"},
+      {.args = {"--min-size", "007kb", "/a"}, .folders = {"/a"}, .min_size = "7KB"},
+      // A zero limit is no limit, with or without a unit.
+      {.args = {"--min-size", "5KB", "--min-size", "0", "/a"}, .folders = {"/a"}},
+      {.args = {"--max-size=0MB", "/a"}, .folders = {"/a"}},
+      {.args = {"--from", "2024-02-29", "--to=2024-03-01", "/a"},
+       .folders = {"/a"},
+       .from = "2024-02-29",
+       .to = "2024-03-01"},
+      {.args = {"-m", "*.jpg;*.PNG", "/a"}, .folders = {"/a"}, .mask = "*.jpg;*.PNG"},
+      {.args = {"--mask=a=b*", "/a"}, .folders = {"/a"}, .mask = "a=b*"},
+      // A value may itself begin with a dash.
+      {.args = {"--mask", "-x*", "/a"}, .folders = {"/a"}, .mask = "-x*"},
+      {.args = {"-f", "json", "/a"}, .folders = {"/a"}, .format = OutputFormat::kJson},
+      {.args = {"--format=csv", "/a"}, .folders = {"/a"}, .format = OutputFormat::kCsv},
+      {.args = {"--format", "csv", "-f", "text", "/a"}, .folders = {"/a"}},
+      {.args = {"-n", "-a", "-b", "-q", "/a"},
+       .folders = {"/a"},
+       .subfolders = false,
+       .hidden = true,
+       .byte_compare = true,
+       .quiet = true},
+      {.args = {"/a", "--no-subfolders", "--hidden", "--byte-compare", "--quiet",
+                "--no-protect-system", "/b"},
+       .folders = {"/a", "/b"},
+       .subfolders = false,
+       .hidden = true,
+       .protect = false,
+       .byte_compare = true,
+       .quiet = true},
+      // After "--" everything is a folder, even "--" itself and names that look like options.
+      {.args = {"-a", "--", "-n", "--hidden", "--"},
+       .folders = {"-n", "--hidden", "--"},
+       .hidden = true},
+      {.args = {"-"}, .folders = {"-"}},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += a + ' ';
+    SCOPED_TRACE(line);
+    CliOptions options;
+    std::string error;
+    ASSERT_EQ(ParseCommandLine(c.args, &options, &error), ParseResult::kRun) << error;
+    EXPECT_EQ(options.folders, c.folders);
+    EXPECT_EQ(options.min_size, c.min_size);
+    EXPECT_EQ(options.max_size, c.max_size);
+    EXPECT_EQ(options.from_date, c.from);
+    EXPECT_EQ(options.to_date, c.to);
+    EXPECT_EQ(options.mask, c.mask);
+    EXPECT_EQ(options.format, c.format);
+    EXPECT_EQ(options.subfolders, c.subfolders);
+    EXPECT_EQ(options.run.IncludeHidden, c.hidden);
+    EXPECT_EQ(options.run.ProtectSystem, c.protect);
+    EXPECT_EQ(options.run.ByteCompare, c.byte_compare);
+    EXPECT_EQ(options.quiet, c.quiet);
+  }
+}
+
+TEST(ParseCommandLine, RejectedLines) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error_part;  // the message must name what was wrong
+  };
+  const Case cases[] = {
+      {{"--bogus", "/a"}, "--bogus"},
+      {{"-z", "/a"}, "-z"},
+      {{"-ab", "/a"}, "-ab"},  // short options do not combine
+      {{"--min-size", "100", "/a"}, "100"},
+      {{"--min-size", "KB", "/a"}, "KB"},
+      {{"--max-size", "1.5MB", "/a"}, "1.5MB"},
+      {{"--max-size", "-5KB", "/a"}, "-5KB"},
+      {{"--min-size", "2147483648KB", "/a"}, "2147483648KB"},
+      {{"--min-size", "99999999999GB", "/a"}, "99999999999GB"},
+      {{"--min-size", "10TB", "/a"}, "10TB"},
+      {{"--min-size=", "/a"}, "--min-size"},
+      {{"--from", "2023-02-29", "/a"}, "2023-02-29"},
+      {{"--to", "2024-13-01", "/a"}, "2024-13-01"},
+      {{"--to=2024-1-1", "/a"}, "2024-1-1"},
+      {{"/a", "--min-size"}, "--min-size"},
+      {{"/a", "--from"}, "--from"},
+      {{"/a", "-m"}, "-m"},
+      {{"/a", "--format"}, "--format"},
+      {{"--mask=", "/a"}, "--mask"},
+      {{"--format", "xml", "/a"}, "xml"},
+      {{"-f", "JSON", "/a"}, "JSON"},
+      {{}, "folder"},
+      {{"-a", "-q"}, "folder"},
+      {{"--", }, "folder"},
+      {{"--hidden=yes", "/a"}, "--hidden"},
+      {{"--quiet=", "/a"}, "--quiet"},
+      {{"--byte-compare=1", "/a"}, "--byte-compare"},
+      {{"--no-subfolders=no", "/a"}, "--no-subfolders"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += a + ' ';
+    SCOPED_TRACE(line);
+    CliOptions options;
+    std::string error;
+    EXPECT_EQ(ParseCommandLine(c.args, &options, &error), ParseResult::kError);
+    EXPECT_NE(error.find(c.error_part), std::string::npos) << "error: " << error;
+  }
+}
+
+TEST(ParseCommandLine, HelpAndVersionNeedNoFolder) {
+  struct Case {
+    std::vector<std::string> args;
+    ParseResult result;
+  };
+  const Case cases[] = {
+      {{"--help"}, ParseResult::kHelp},
+      {{"-h"}, ParseResult::kHelp},
+      {{"-a", "--help", "--bogus"}, ParseResult::kHelp},
+      {{"--version"}, ParseResult::kVersion},
+  };
+  for (const Case& c : cases) {
+    CliOptions options;
+    std::string error;
+    EXPECT_EQ(ParseCommandLine(c.args, &options, &error), c.result) << c.args.front();
+  }
+}
+
+TEST(ReadIsoDate, CalendarDays) {
+  struct Case {
+    const char* text;
+    std::optional<engine::CivilDate> date;
+  };
+  const Case cases[] = {
+      {"2024-02-29", engine::CivilDate{2024, 2, 29}},
+      {"2000-02-29", engine::CivilDate{2000, 2, 29}},  // divisible by 400: leap
+      {"1904-02-29", engine::CivilDate{1904, 2, 29}},
+      {"2023-02-28", engine::CivilDate{2023, 2, 28}},
+      {"2023-12-31", engine::CivilDate{2023, 12, 31}},
+      {"2023-04-30", engine::CivilDate{2023, 4, 30}},
+      {"1601-01-01", engine::CivilDate{1601, 1, 1}},
+      {"9999-12-31", engine::CivilDate{9999, 12, 31}},
+      {"2023-02-29", std::nullopt},
+      {"1900-02-29", std::nullopt},  // divisible by 100 but not 400: common year
+      {"2100-02-29", std::nullopt},
+      {"2024-02-30", std::nullopt},
+      {"2024-04-31", std::nullopt},
+      {"2024-13-01", std::nullopt},
+      {"2024-00-10", std::nullopt},
+      {"2024-01-00", std::nullopt},
+      {"2024-01-32", std::nullopt},
+      {"1600-12-31", std::nullopt},  // before file times begin
+      {"2024-1-01", std::nullopt},
+      {"2024-01-1", std::nullopt},
+      {"24-01-01", std::nullopt},
+      {"2024/01/01", std::nullopt},
+      {"2024-01-01x", std::nullopt},
+      {"2024-01-0x", std::nullopt},
+      {"2024--1-01", std::nullopt},
+      {"2024-+1-01", std::nullopt},
+      {" 2024-01-01", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadIsoDate(c.text), c.date) << '"' << c.text << '"';
+  }
+}
+
+CliOptions Parsed(const std::vector<std::string>& args) {
+  CliOptions options;
+  std::string error;
+  EXPECT_EQ(ParseCommandLine(args, &options, &error), ParseResult::kRun) << error;
+  return options;
+}
+
+TEST(RowsFor, OneRowPerFolderWithTheSameCriteria) {
+  const auto rows = RowsFor(Parsed({"-n", "--mask", "*.txt", "--min-size", "1kb", "--max-size",
+                                    "2MB", "/x", "rel", "/x/y"}));
+  ASSERT_EQ(rows.size(), 3u);
+  const char* folders[] = {"/x", "rel", "/x/y"};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].Folder, folders[i]);
+    EXPECT_EQ(rows[i].SubFolders, "No");
+    EXPECT_EQ(rows[i].FileType, "*.txt");
+    EXPECT_EQ(rows[i].MinSize, "1KB");
+    EXPECT_EQ(rows[i].MaxSize, "2MB");
+    EXPECT_EQ(rows[i].FromDate, kNone);
+    EXPECT_EQ(rows[i].ToDate, kNone);
+  }
+  EXPECT_EQ(RowsFor(Parsed({"/x"})).at(0).SubFolders, "Yes");
+}
+
+// The rows go through the same conversion and file test as a search, in UTC.
+class RowDates : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tz = std::getenv("TZ");
+    if (tz != nullptr) saved_ = tz;
+    ::setenv("TZ", "UTC0", 1);
+    ::tzset();
+  }
+  void TearDown() override {
+    if (saved_) {
+      ::setenv("TZ", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+
+  // Whether a file modified on the given UTC day at noon passes the row built from args.
+  static bool Passes(const std::vector<std::string>& args, int year, int month, int day) {
+    const auto rows = RowsFor(Parsed(args));
+    engine::RunRow run_row;
+    std::string error;
+    EXPECT_TRUE(engine::ConvertRow(rows.at(0), ReadIsoDate, &run_row, &error)) << error;
+    struct tm t = {};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = 12;
+    platform::DirEntry entry;
+    entry.name = "f.bin";
+    entry.kind = platform::EntryKind::kFile;
+    entry.size = 10;
+    entry.modified = platform::FileTimeFromUnix(static_cast<std::int64_t>(::timegm(&t)), 0);
+    return engine::PassesFileTest(entry, run_row.Limits, false);
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST_F(RowDates, ALoneBoundKeepsTheOtherSideOpen) {
+  struct Case {
+    std::vector<std::string> args;
+    int year, month, day;
+    bool passes;
+  };
+  const Case cases[] = {
+      {{"--from", "2020-03-10", "/x"}, 2020, 3, 9, false},
+      {{"--from", "2020-03-10", "/x"}, 2020, 3, 10, true},
+      {{"--from", "2020-03-10", "/x"}, 2031, 1, 1, true},
+      {{"--from", "2020-03-10", "/x"}, 9999, 12, 30, true},
+      {{"--to", "2020-03-10", "/x"}, 2020, 3, 11, false},
+      {{"--to", "2020-03-10", "/x"}, 2020, 3, 10, true},
+      {{"--to", "2020-03-10", "/x"}, 1980, 1, 1, true},
+      {{"--to", "2020-03-10", "/x"}, 1601, 1, 3, true},
+      {{"--from", "2020-03-10", "--to", "2020-03-12", "/x"}, 2020, 3, 11, true},
+      {{"--from", "2020-03-10", "--to", "2020-03-12", "/x"}, 2020, 3, 13, false},
+      {{"/x"}, 1601, 1, 3, true},
+      {{"/x"}, 9999, 12, 30, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Passes(c.args, c.year, c.month, c.day), c.passes)
+        << c.args[0] << ' ' << c.args[1] << ", file of " << c.year << '-' << c.month << '-'
+        << c.day;
+  }
+}
+
+TEST(RowsFor, ALoneBoundIsClosedWithAReadableDate) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--from", "2020-03-10", "/x", "/y"}, {"--to", "2020-03-10", "/x", "/y"}}) {
+    const auto rows = RowsFor(Parsed(args));
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& row : rows) {
+      // A date the conversion cannot read would drop the row's date limit altogether.
+      EXPECT_TRUE(ReadIsoDate(row.FromDate).has_value()) << row.FromDate;
+      EXPECT_TRUE(ReadIsoDate(row.ToDate).has_value()) << row.ToDate;
+      EXPECT_EQ(args[0] == "--from" ? row.FromDate : row.ToDate, "2020-03-10");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace twinsift::cli

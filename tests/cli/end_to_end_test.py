@@ -1,0 +1,457 @@
+#!/usr/bin/env python3
+"""End-to-end runs of twinsift-cli over folder trees whose duplicate groups are known.
+
+TWINSIFT_CLI names the binary under test.
+"""
+
+import json
+import os
+import random
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+
+CLI = os.environ.get("TWINSIFT_CLI", "")
+TIMEOUT = 20  # seconds; a guard against hangs, never a speed check
+
+
+def run(args):
+    return subprocess.run([CLI, *args], stdin=subprocess.DEVNULL, capture_output=True,
+                          timeout=TIMEOUT)
+
+
+def content(length, seed):
+    return random.Random(seed).randbytes(length)
+
+
+def changed_at(data, pos):
+    out = bytearray(data)
+    out[pos] ^= 0x5A
+    return bytes(out)
+
+
+def forge_crc(data, pos, target):
+    """data with its 4 bytes at pos chosen so that its CRC-32 is target (CRC-32 is affine)."""
+    base = bytearray(data)
+    base[pos:pos + 4] = b"\0\0\0\0"
+    c0 = zlib.crc32(base)
+    basis = {}  # highest bit -> (crc change, bits of the patch that make it)
+
+    def reduce(vec, combo):
+        while vec:
+            top = vec.bit_length() - 1
+            if top not in basis:
+                break
+            vec ^= basis[top][0]
+            combo ^= basis[top][1]
+        return vec, combo
+
+    for k in range(32):
+        probe = bytearray(base)
+        probe[pos + k // 8] ^= 1 << (k % 8)
+        vec, combo = reduce(zlib.crc32(probe) ^ c0, 1 << k)
+        if vec:
+            basis[vec.bit_length() - 1] = (vec, combo)
+    rest, patch = reduce(target ^ c0, 0)
+    assert rest == 0
+    for k in range(32):
+        if patch >> k & 1:
+            base[pos + k // 8] ^= 1 << (k % 8)
+    assert zlib.crc32(base) == target
+    return bytes(base)
+
+
+# --- reading the three output formats back into (group, size, modified, path bytes) ---------
+
+def parse_json(out):
+    records = json.loads(out.decode("utf-8"))  # strict: the output must be valid UTF-8
+    return [(r["group"], r["size"], r["modified"], os.fsencode(r["path"])) for r in records]
+
+
+def csv_path(field):
+    if len(field) < 2 or field[:1] != b'"' or field[-1:] != b'"':
+        raise ValueError("path not quoted: %r" % field)
+    out, i, inner = bytearray(), 0, field[1:-1]
+    while i < len(inner):
+        c = inner[i:i + 1]
+        if c == b'"':
+            if inner[i + 1:i + 2] != b'"':
+                raise ValueError("lone quote in %r" % field)
+            out += b'"'
+            i += 2
+        elif c == b"\\":
+            nxt = inner[i + 1:i + 2]
+            if nxt == b"\\":
+                out += b"\\"
+                i += 2
+            elif nxt == b"x":
+                out.append(int(inner[i + 2:i + 4], 16))
+                i += 4
+            else:
+                raise ValueError("unknown escape in %r" % field)
+        else:
+            out += c
+            i += 1
+    return bytes(out)
+
+
+def parse_csv(out):
+    lines = out.split(b"\r\n")
+    if lines[0] != b"group,size,modified,path" or lines[-1] != b"":
+        raise ValueError("bad CSV framing: %r" % out[:200])
+    records = []
+    for line in lines[1:-1]:
+        group, size, modified, path = line.split(b",", 3)
+        records.append((int(group), int(size), modified.decode(), csv_path(path)))
+    return records
+
+
+def parse_text(out):
+    """Records, checking that exactly one blank line closes each group."""
+    records, group_open = [], False
+    if out and not out.endswith(b"\n\n"):
+        raise ValueError("text output does not end with a blank line")
+    for line in out.split(b"\n")[:-1]:
+        if line == b"":
+            if not group_open:
+                raise ValueError("blank line without a group before it")
+            group_open = False
+            continue
+        group, size, modified, path = line.split(b"\t", 3)
+        if group_open and int(group) != records[-1][0]:
+            raise ValueError("group %s starts without a blank line" % group)
+        group_open = True
+        records.append((int(group), int(size), modified.decode(), path))
+    return records
+
+
+PARSERS = {"json": parse_json, "csv": parse_csv, "text": parse_text}
+
+
+def as_groups(records):
+    """frozenset of frozensets of paths; the groups must be numbered 1..n, each in one run."""
+    groups, order = {}, []
+    for group, _, _, path in records:
+        if not order or order[-1] != group:
+            assert group not in groups, "group %d split apart" % group
+            order.append(group)
+        groups.setdefault(group, []).append(path)
+    assert order == list(range(1, len(order) + 1)), "group numbers %r" % order
+    for paths in groups.values():
+        assert len(paths) >= 2, "a group of one: %r" % paths
+        assert len(set(paths)) == len(paths), "a path listed twice: %r" % paths
+    return frozenset(frozenset(p) for p in groups.values())
+
+
+def local_text(mtime):
+    return time.strftime("%Y-%m-%d %H:%M:%S", time.localtime(mtime))
+
+
+def local_time(*ymd_hms):
+    return time.mktime((*ymd_hms, 0, 0, -1))
+
+
+NOW_ISH = local_time(2021, 6, 15, 12, 0, 0)
+OLD = local_time(2005, 6, 15, 12, 0, 0)
+
+ODD_NAME = b'odd "q", back\\xe9.dat'  # a quote, a comma and a backslash spelling an escape
+
+# relative path -> (content, mtime); the groups below follow from these contents.
+_big = content(1536 * 1024 + 3, 2)
+_mid = content(20000, 3)
+_small = content(100, 4)
+_odd = content(300, 6)
+_top = content(500, 1)
+_hid = content(700, 7)
+_old = content(900, 8)
+FILES = {
+    b"top.bin": _top,
+    b"top_twin.bin": _top,
+    b"d1/top_third.bin": _top,
+    b"d1/big.dat": _big,
+    b"d2/big copy.dat": _big,
+    b"d1/deep/er/big.DAT": _big,
+    b"d2/big_mid.dat": changed_at(_big, len(_big) // 2),
+    b"d2/big_last.dat": changed_at(_big, len(_big) - 1),
+    b"d1/m.txt": _mid,
+    b"d2/m.txt": _mid,
+    # beyond the first and last 8 KiB: only a full read tells these apart from m.txt
+    b"d1/m_mid.txt": changed_at(_mid, 10000),
+    b"d2/m_mid_twin.txt": changed_at(_mid, 10000),
+    b"d1/m_last.txt": changed_at(_mid, 19999),
+    b"d1/s.txt": _small,
+    b"d2/S.TXT": _small,
+    b"d1/s_first.txt": changed_at(_small, 0),
+    b"d1/.s_hidden.txt": _small,
+    b"d1/k2a.bin": content(2048, 5),
+    b"d2/k2b.bin": content(2048, 5),
+    b"d2/caf\xe9.bin": _odd,
+    b"d1/cafe.bin": _odd,
+    b"d2/" + ODD_NAME: _odd,
+    b"d1/h.dat": _hid,
+    b".hdir/h_copy.dat": _hid,
+    b".hdir/sub/h2.dat": _hid,
+    b"d1/empty1": b"",
+    b"d2/empty2": b"",
+    b"d1/.empty3": b"",
+    b"d1/old_a.log": _old,
+    b"d2/old_b.log": _old,
+}
+OLD_FILES = {b"d1/old_a.log", b"d2/old_b.log"}
+
+G = {
+    "top": {b"top.bin", b"top_twin.bin", b"d1/top_third.bin"},
+    "big": {b"d1/big.dat", b"d2/big copy.dat", b"d1/deep/er/big.DAT"},
+    "mid": {b"d1/m.txt", b"d2/m.txt"},
+    "midv": {b"d1/m_mid.txt", b"d2/m_mid_twin.txt"},
+    "small": {b"d1/s.txt", b"d2/S.TXT"},
+    "k2": {b"d1/k2a.bin", b"d2/k2b.bin"},
+    "odd": {b"d2/caf\xe9.bin", b"d1/cafe.bin", b"d2/" + ODD_NAME},
+    "old": OLD_FILES,
+}
+G_HIDDEN = dict(G, small=G["small"] | {b"d1/.s_hidden.txt"},
+                hid={b"d1/h.dat", b".hdir/h_copy.dat", b".hdir/sub/h2.dat"})
+
+
+def restrict(groups, keep):
+    """The groups left when only the relative paths keep() accepts are searched."""
+    out = {}
+    for name, paths in groups.items():
+        kept = {p for p in paths if keep(p)}
+        if len(kept) >= 2:
+            out[name] = kept
+    return out
+
+
+class TreeCase(unittest.TestCase):
+    """A fresh temporary folder per test class."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="twinsift-e2e-")
+        cls.root = os.fsencode(cls.tmp)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    @classmethod
+    def path(cls, rel):
+        return os.path.join(cls.root, rel)
+
+    @classmethod
+    def write(cls, rel, data, mtime=NOW_ISH):
+        full = cls.path(rel)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "wb") as f:
+            f.write(data)
+        os.utime(full, (mtime, mtime))
+        return full
+
+    def absolute(self, groups):
+        return frozenset(frozenset(self.path(p) for p in g) for g in groups.values())
+
+    def search(self, args, fmt="json"):
+        """Runs the CLI with --format fmt, expects exit code 0 and returns the records."""
+        res = run(["-f", fmt, *args])
+        self.assertEqual(res.returncode, 0, res.stderr.decode(errors="replace"))
+        return PARSERS[fmt](res.stdout)
+
+
+class KnownTree(TreeCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        for rel, data in FILES.items():
+            cls.write(rel, data, OLD if rel in OLD_FILES else NOW_ISH)
+        # Entries that are not regular files: none may be listed, followed or opened.
+        os.symlink(b"big.dat", cls.path(b"d1/link_to_big"))
+        os.symlink(b"loop", cls.path(b"d2/loop"))
+        os.symlink(b"../d1", cls.path(b"d2/dirlink"))
+        os.mkfifo(cls.path(b"d1/pipe"))
+
+    def test_groups_for_each_criterion(self):
+        def top_level(p):
+            return b"/" not in p
+
+        def size_between(lo, hi):
+            return lambda p: lo <= len(FILES[p]) <= hi
+
+        r = self.root
+        cases = [
+            ([r], G),
+            (["--hidden", r], G_HIDDEN),
+            (["-a", "-b", r], G_HIDDEN),
+            (["--byte-compare", r], G),
+            (["--min-size", "1MB", r], restrict(G, size_between(1 << 20, 1 << 62))),
+            # both limits include the size itself: 2048-byte files pass either way
+            (["--min-size=2KB", r], restrict(G, size_between(2048, 1 << 62))),
+            (["--max-size", "2 kb", r], restrict(G, size_between(1, 2048))),
+            (["--min-size", "1KB", "--max-size", "2KB", r], {"k2": G["k2"]}),
+            (["--max-size", "1Kb", "-a", r], restrict(G_HIDDEN, size_between(1, 1024))),
+            (["--max-size", "0", "--min-size", "0KB", r], G),
+            (["--mask", "*.txt", r], {k: G[k] for k in ("mid", "midv", "small")}),
+            (["-m", "*.dat;*.LOG", r], {"big": G["big"], "old": G["old"]}),
+            (["-m", " k2?.bin", r], {"k2": G["k2"]}),
+            (["-m", "*.nothing", r], {}),
+            (["--no-subfolders", r], restrict(G, top_level)),
+            (["-n", "-a", self.path(b"d1"), self.path(b"d2")],
+             restrict(G_HIDDEN, lambda p: p.count(b"/") == 1 and p[:3] in (b"d1/", b"d2/"))),
+            (["--from", "2010-01-01", r], restrict(G, lambda p: p not in OLD_FILES)),
+            (["--to", "2010-01-01", r], {"old": G["old"]}),
+            (["--from", "2004-01-01", "--to", "2006-01-01", r], {"old": G["old"]}),
+            (["--from", "2030-01-01", r], {}),
+        ]
+        for args, expected in cases:
+            with self.subTest(args=args):
+                records = self.search(args)
+                self.assertEqual(as_groups(records), self.absolute(expected))
+
+    def test_formats_carry_the_same_records(self):
+        for args in ([self.root], ["-a", self.root]):
+            with self.subTest(args=args):
+                by_format = {fmt: self.search(args, fmt) for fmt in PARSERS}
+                self.assertEqual(by_format["csv"], by_format["json"])
+                self.assertEqual(by_format["text"], by_format["json"])
+                for _, size, modified, path in by_format["json"]:
+                    st = os.stat(path)
+                    self.assertEqual(size, st.st_size, path)
+                    self.assertEqual(modified, local_text(st.st_mtime), path)
+
+    def test_overlapping_folders_list_each_file_once(self):
+        args = [self.root, self.path(b"d1"), self.path(b"d1/deep/"), self.path(b"d2/../d2")]
+        records = self.search(args)
+        groups = as_groups([(g, s, m, os.path.normpath(p)) for g, s, m, p in records])
+        self.assertEqual(groups, self.absolute(G))
+        self.assertEqual(len(records), sum(len(g) for g in G.values()))
+
+    def test_missing_folder_leaves_the_others_searched(self):
+        missing = self.path(b"no such folder")
+        for fmt in PARSERS:
+            with self.subTest(fmt=fmt):
+                res = run(["-f", fmt, self.path(b"d1"), missing, self.path(b"d2")])
+                self.assertEqual(res.returncode, 1)
+                self.assertIn(b"no such folder", res.stderr)
+                expected = restrict(G, lambda p: p[:3] in (b"d1/", b"d2/"))
+                self.assertEqual(as_groups(PARSERS[fmt](res.stdout)), self.absolute(expected))
+
+    def test_nothing_found_is_still_well_formed(self):
+        args = ["--min-size", "2147483647KB", self.root]
+        self.assertEqual(run(["-f", "json", *args]).stdout, b"[]\n")
+        self.assertEqual(run(["-f", "csv", *args]).stdout, b"group,size,modified,path\r\n")
+        self.assertEqual(run(["-f", "text", *args]).stdout, b"")
+
+    def test_inverted_date_range_lists_nothing_outside_it(self):
+        # Rejecting the range or finding nothing both keep to "on or after" and "on or before";
+        # listing files from outside the range does not.
+        res = run(["-f", "json", "--from", "2030-01-01", "--to", "2000-01-01", self.root])
+        if res.returncode == 2:
+            self.assertEqual(res.stdout, b"")
+        else:
+            self.assertEqual(res.returncode, 0)
+            listed = [path for _, _, _, path in parse_json(res.stdout)]
+            self.assertEqual(listed, [], "files modified in 2021 were listed")
+
+    def test_bad_command_lines(self):
+        r = self.root
+        cases = [
+            ["--bogus", r],
+            ["-x", r],
+            ["--min-size", "10", r],
+            ["--max-size", "1.5MB", r],
+            ["--max-size", "-1KB", r],
+            ["--min-size", "2147483648KB", r],
+            ["--from", "2023-02-29", r],
+            ["--to", "2024-13-01", r],
+            ["--format", "xml", r],
+            ["--hidden=yes", r],
+            [r, "--mask"],
+            [],
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                res = run(args)
+                self.assertEqual(res.returncode, 2)
+                self.assertEqual(res.stdout, b"")
+                self.assertTrue(res.stderr.strip())
+
+    def test_quiet_run_writes_nothing_on_stderr(self):
+        res = run(["-q", self.root])
+        self.assertEqual(res.returncode, 0)
+        self.assertEqual(res.stderr, b"")
+        self.assertEqual(as_groups(parse_text(res.stdout)), self.absolute(G))
+
+
+class SameFileTwice(TreeCase):
+    def test_hard_link_is_not_its_own_duplicate(self):
+        a = content(5000, 11)
+        x = content(5000, 12)
+        self.write(b"a.bin", a)
+        os.link(self.path(b"a.bin"), self.path(b"a_hard.bin"))
+        self.write(b"sub/c.bin", a)
+        self.write(b"x.bin", x)
+        os.link(self.path(b"x.bin"), self.path(b"sub/x_hard.bin"))
+        for args in ([self.root], [self.root, self.path(b"sub")]):
+            with self.subTest(args=args):
+                groups = as_groups(self.search(args))
+                self.assertEqual(len(groups), 1, groups)
+                (group,) = groups
+                self.assertEqual(len(group), 2, group)
+                self.assertIn(self.path(b"sub/c.bin"), group)
+                self.assertTrue(group & {self.path(b"a.bin"), self.path(b"a_hard.bin")})
+
+
+class CrcCollisions(TreeCase):
+    """Files of equal size and equal CRC-32 that differ: only a byte compare tells them apart."""
+
+    def test_byte_compare_splits_crc_twins(self):
+        small = content(200, 21)
+        large = content(40000, 22)  # beyond the first and last 8 KiB
+        small_twin = forge_crc(changed_at(small, 10), 100, zlib.crc32(small))
+        large_twin = forge_crc(changed_at(large, 20000), 20100, zlib.crc32(large))
+        self.assertNotEqual(small_twin, small)
+        self.write(b"s.bin", small)
+        self.write(b"s_copy.bin", small)
+        self.write(b"s_twin.bin", small_twin)
+        self.write(b"l.bin", large)
+        self.write(b"l_twin.bin", large_twin)
+        cases = [
+            ([], {"s": {b"s.bin", b"s_copy.bin", b"s_twin.bin"}, "l": {b"l.bin", b"l_twin.bin"}}),
+            (["-b"], {"s": {b"s.bin", b"s_copy.bin"}}),
+        ]
+        for extra, expected in cases:
+            with self.subTest(args=extra):
+                groups = as_groups(self.search([*extra, self.root]))
+                self.assertEqual(groups, self.absolute(expected))
+
+
+class Interrupt(TreeCase):
+    def test_sigint_ends_the_run_with_130(self):
+        # Reading two huge sparse files of one size takes many seconds of CPU.
+        for name in (b"a.img", b"b.img"):
+            with open(self.path(name), "wb") as f:
+                f.truncate(64 << 30)
+        proc = subprocess.Popen([CLI, "-q", self.root], stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            time.sleep(0.5)
+            self.assertIsNone(proc.poll(), "the run ended before it could be interrupted")
+            proc.send_signal(signal.SIGINT)
+            out, _ = proc.communicate(timeout=TIMEOUT)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.communicate()
+        self.assertEqual(proc.returncode, 130)
+        self.assertEqual(out, b"")
+
+
+if __name__ == "__main__":
+    if not CLI or not os.access(CLI, os.X_OK):
+        sys.exit("TWINSIFT_CLI must name the built twinsift-cli")
+    unittest.main()
