@@ -90,8 +90,9 @@ int main(int argc, char** argv) {
       if (event == engine::DriverEvent::kCancelled) break;
       if (show_progress) {
         engine::ProgressValues p = run.Progress();
-        std::string line = p.Phase == 0 ? "Listing files... " + std::to_string(p.FilesListed)
-                                        : p.ProgressText;
+        std::string line = p.Scanning             ? "Listing files... " + std::to_string(p.FilesListed)
+                           : p.ProgressText.empty() ? "Comparing files..."
+                                                    : p.ProgressText;
         std::fprintf(stderr, "\r\033[K%s", line.c_str());
         progress_shown = true;
       }

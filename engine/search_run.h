@@ -68,6 +68,7 @@ enum class DriverEvent {
 
 struct ProgressValues {
   std::uint8_t Phase = 0;
+  bool Scanning = false;  // the scan worker is still listing files
   std::int64_t FilesListed = 0;  // files the scan has listed so far
   std::int64_t DoneCount = 0;
   std::int64_t TotalToCheck = 0;
@@ -108,6 +109,7 @@ class SearchRun {
   bool Running() const { return stage_ != Stage::kIdle; }
   bool Cancelled() const { return cancelled_.load(); }
 
+  // From the driving thread.
   ProgressValues Progress() const;
   std::uint8_t Phase() const { return phase_.load(); }
 
