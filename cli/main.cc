@@ -18,7 +18,9 @@ namespace {
 
 volatile sig_atomic_t g_interrupted = 0;
 
-void OnInterrupt(int) { g_interrupted = 1; }
+void OnInterrupt(int) {
+  g_interrupted = 1;
+}
 
 void ClearProgressLine(bool shown) {
   if (shown) std::fputs("\r\033[K", stderr);
@@ -90,7 +92,7 @@ int main(int argc, char** argv) {
       if (event == engine::DriverEvent::kCancelled) break;
       if (show_progress) {
         engine::ProgressValues p = run.Progress();
-        std::string line = p.Scanning             ? "Listing files... " + std::to_string(p.FilesListed)
+        std::string line = p.Scanning ? "Listing files... " + std::to_string(p.FilesListed)
                            : p.ProgressText.empty() ? "Comparing files..."
                                                     : p.ProgressText;
         std::fprintf(stderr, "\r\033[K%s", line.c_str());

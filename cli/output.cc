@@ -1,32 +1,17 @@
 #include "cli/output.h"
 
 #include "fs/path_utils.h"
+#include "fs/utf8.h"
 
 namespace twinsift::cli {
 
 namespace {
 
-// Length of the valid UTF-8 sequence at bytes[pos], or 0 when the byte there starts none.
-std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t pos) {
-  const auto b0 = static_cast<unsigned char>(bytes[pos]);
-  if (b0 < 0x80) return 1;
-  std::size_t len = (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || pos + len > bytes.size()) return 0;
-  std::uint32_t cp = b0 & (0x7F >> len);
-  for (std::size_t i = 1; i < len; ++i) {
-    const auto b = static_cast<unsigned char>(bytes[pos + i]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
-
 void AppendHex(std::string* out, const char* prefix, unsigned value, int digits) {
   static const char kHex[] = "0123456789abcdef";
   out->append(prefix);
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out->push_back(kHex[(value >> shift) & 0xF]);
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+    out->push_back(kHex[(value >> shift) & 0xF]);
 }
 
 void AppendRecord(std::string* line, const engine::TFileRcd& r, OutputFormat format) {
@@ -54,7 +39,7 @@ std::string JsonString(std::string_view bytes) {
   std::string out = "\"";
   for (std::size_t i = 0; i < bytes.size();) {
     const auto c = static_cast<unsigned char>(bytes[i]);
-    std::size_t len = Utf8SequenceLength(bytes, i);
+    std::size_t len = fs::Utf8SequenceLength(bytes, i);
     if (len == 0) {
       AppendHex(&out, "\\udc", c, 2);
       ++i;
@@ -78,7 +63,7 @@ std::string CsvField(std::string_view bytes) {
   std::string out = "\"";
   for (std::size_t i = 0; i < bytes.size();) {
     const auto c = static_cast<unsigned char>(bytes[i]);
-    std::size_t len = Utf8SequenceLength(bytes, i);
+    std::size_t len = fs::Utf8SequenceLength(bytes, i);
     if (len == 0) {
       AppendHex(&out, "\\x", c, 2);
       ++i;

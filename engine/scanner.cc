@@ -7,7 +7,9 @@ namespace twinsift::engine {
 
 namespace {
 
-bool IsHidden(const PathString& name) { return !name.empty() && name.front() == '.'; }
+bool IsHidden(const PathString& name) {
+  return !name.empty() && name.front() == '.';
+}
 
 }  // namespace
 

@@ -18,9 +18,13 @@ SearchRun::SearchRun(platform::FileSystem& fs, fs::NumberLocale locale,
       random_(static_cast<std::mt19937::result_type>(
           std::chrono::steady_clock::now().time_since_epoch().count())) {}
 
-SearchRun::~SearchRun() { Abort(); }
+SearchRun::~SearchRun() {
+  Abort();
+}
 
-std::vector<PathString> SearchRun::DefaultSystemFolders() { return platform::SystemFolders(); }
+std::vector<PathString> SearchRun::DefaultSystemFolders() {
+  return platform::SystemFolders();
+}
 
 bool SearchRun::Start(std::vector<RunRow> rows, const RunOptions& options) {
   if (rows.empty() || stage_ != Stage::kIdle) return false;
@@ -172,7 +176,9 @@ DriverEvent SearchRun::Timer2Timer() {
   return DriverEvent::kNone;
 }
 
-void SearchRun::Cancel() { cancelled_ = true; }
+void SearchRun::Cancel() {
+  cancelled_ = true;
+}
 
 void SearchRun::Abort() {
   abort_ = true;
@@ -216,12 +222,12 @@ void SearchRun::SortSameSizeInNameOrder() {
 // Stable, so files of one value stay in path order and a group lists them that way.
 void SearchRun::SortSmartCRC() {
   std::stable_sort(same_size_list_.begin(), same_size_list_.end(),
-            [](const FileCRC& a, const FileCRC& b) { return a.Crc < b.Crc; });
+                   [](const FileCRC& a, const FileCRC& b) { return a.Crc < b.Crc; });
 }
 
 void SearchRun::SortSameSize() {
   std::stable_sort(match_list_.begin(), match_list_.end(),
-            [](const FileCRC& a, const FileCRC& b) { return a.Crc < b.Crc; });
+                   [](const FileCRC& a, const FileCRC& b) { return a.Crc < b.Crc; });
 }
 
 void SearchRun::Init() {
@@ -331,7 +337,8 @@ void SearchRun::FindCRC() {
   std::vector<CrcResult> quick(to_read.size());
   ForEachFile(to_read.size(), std::min<std::int64_t>(group_size, 2 * kQuickBlock),
               [&](unsigned worker, std::size_t j) {
-                if (!abort_) quick[j] = readers_[worker]->QuickCrc(same_size_list_[to_read[j]].Path);
+                if (!abort_)
+                  quick[j] = readers_[worker]->QuickCrc(same_size_list_[to_read[j]].Path);
               });
   for (std::size_t j = 0; j < to_read.size(); ++j) {
     FileCRC& f = same_size_list_[to_read[j]];
@@ -353,7 +360,8 @@ void SearchRun::FindCRC() {
   for (std::size_t i = 0; i < n;) {
     std::size_t j = i;
     std::size_t read = 0;
-    while (j < n && same_size_list_[j].Crc == same_size_list_[i].Crc) read += same_size_list_[j++].Read;
+    while (j < n && same_size_list_[j].Crc == same_size_list_[i].Crc)
+      read += same_size_list_[j++].Read;
     if (read >= 2) {
       for (std::size_t k = i; k < j; ++k) {
         if (same_size_list_[k].Read) match_list_.push_back(std::move(same_size_list_[k]));
@@ -403,8 +411,8 @@ void SearchRun::CompareSameSize() {
   if (options_.ByteCompare) {
     ForEachFile(pairs.size(), match_list_[0].Size, [&](unsigned worker, std::size_t j) {
       const std::size_t k = pairs[j];
-      equal[j] = comparers_[worker]->CompareFiles(match_list_[k].Path, match_list_[k + 1].Path,
-                                                  &abort_);
+      equal[j] =
+          comparers_[worker]->CompareFiles(match_list_[k].Path, match_list_[k + 1].Path, &abort_);
     });
   } else {
     for (std::size_t k : pairs) NGCompareFiles(match_list_[k].Path, match_list_[k + 1].Path);

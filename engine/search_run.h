@@ -46,7 +46,7 @@ struct TFileRcd {
   PathString FileName;
   PathString Folder;  // with its trailing delimiter
   std::int64_t Size = 0;
-  PathString Ext;     // with its dot; empty when the name has none
+  PathString Ext;       // with its dot; empty when the name has none
   double Modified = 0;  // local time, days since 1899-12-30, 2-second steps
   std::uint8_t Marked = 0;
   std::int64_t Index = 0;
@@ -68,7 +68,7 @@ enum class DriverEvent {
 
 struct ProgressValues {
   std::uint8_t Phase = 0;
-  bool Scanning = false;  // the scan worker is still listing files
+  bool Scanning = false;         // the scan worker is still listing files
   std::int64_t FilesListed = 0;  // files the scan has listed so far
   std::int64_t DoneCount = 0;
   std::int64_t TotalToCheck = 0;

@@ -26,16 +26,18 @@ TMyFileStream::TMyFileStream(platform::FileSystem& fs, const platform::PathStrin
   int error = 0;
   file_ = fs.OpenRead(name, &error);
   if (!file_) {
-    throw EFOpenError("Cannot open file \"" + WideExpandFileName(name) + "\". " +
-                          WideSysErrorMessage(error),
-                      error);
+    throw EFOpenError(
+        "Cannot open file \"" + WideExpandFileName(name) + "\". " + WideSysErrorMessage(error),
+        error);
   }
 }
 
 TMyFileStream::TMyFileStream(const platform::PathString& name)
     : TMyFileStream(platform::RealFileSystem(), name) {}
 
-std::int64_t TMyFileStream::Read(void* buffer, std::size_t n) { return file_->Read(buffer, n); }
+std::int64_t TMyFileStream::Read(void* buffer, std::size_t n) {
+  return file_->Read(buffer, n);
+}
 
 std::int64_t TMyFileStream::ReadAt(void* buffer, std::size_t n, std::int64_t offset) {
   return file_->ReadAt(buffer, n, offset);

@@ -3,8 +3,10 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <cwctype>
 #include <ctime>
+#include <cwctype>
+
+#include "fs/utf8.h"
 
 namespace twinsift::fs {
 
@@ -14,28 +16,10 @@ constexpr std::string_view kDelimiters = "/";
 
 // Decodes one UTF-8 sequence at text[*pos]; returns -1 (and consumes one byte) when invalid.
 std::int32_t DecodeUtf8(std::string_view text, std::size_t* pos) {
-  const auto b0 = static_cast<unsigned char>(text[*pos]);
-  int len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || *pos + static_cast<std::size_t>(len) > text.size()) {
-    ++*pos;
-    return -1;
-  }
-  std::int32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (int i = 1; i < len; ++i) {
-    const auto b = static_cast<unsigned char>(text[*pos + static_cast<std::size_t>(i)]);
-    if ((b & 0xC0) != 0x80) {
-      ++*pos;
-      return -1;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  static constexpr std::int32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++*pos;
-    return -1;
-  }
-  *pos += static_cast<std::size_t>(len);
-  return cp;
+  std::int32_t cp = -1;
+  const std::size_t len = Utf8SequenceLength(text, *pos, &cp);
+  *pos += len == 0 ? 1 : len;
+  return len == 0 ? -1 : cp;
 }
 
 void EncodeUtf8(std::int32_t cp, std::string* out) {
@@ -176,7 +160,9 @@ std::string GetToken(std::string_view text, char separator, int n) {
   return std::string(text.substr(start, end == std::string_view::npos ? end : end - start));
 }
 
-PathString StripDriveOrShare(const PathString& path) { return path; }
+PathString StripDriveOrShare(const PathString& path) {
+  return path;
+}
 
 std::string WideUpperCase(std::string_view text) {
   std::string out;
@@ -233,8 +219,8 @@ std::int32_t DosDateTimeFromFileTime(platform::FileTime ft) {
   if (::localtime_r(&t, &local) == nullptr) return -1;
   int year = local.tm_year + 1900;
   if (year < 1980 || year > 2107) return -1;
-  std::uint32_t date = static_cast<std::uint32_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) |
-                                                  local.tm_mday);
+  std::uint32_t date =
+      static_cast<std::uint32_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
   std::uint32_t time =
       static_cast<std::uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
   return static_cast<std::int32_t>((date << 16) | time);

@@ -36,10 +36,10 @@ FileInfo InfoFromStat(const struct stat& st) {
 
 bool IsPseudoFileSystemType(std::string_view type) {
   static const std::set<std::string_view> kPseudo = {
-      "proc",     "sysfs",      "devtmpfs", "devpts",     "cgroup",  "cgroup2",
-      "debugfs",  "tracefs",    "securityfs", "pstore",   "bpf",     "configfs",
-      "fusectl",  "mqueue",     "hugetlbfs", "binfmt_misc", "efivarfs", "autofs",
-      "rpc_pipefs", "nsfs",     "selinuxfs", "nfsd",      "fuse.gvfsd-fuse"};
+      "proc",      "sysfs",          "devtmpfs", "devpts", "cgroup",     "cgroup2", "debugfs",
+      "tracefs",   "securityfs",     "pstore",   "bpf",    "configfs",   "fusectl", "mqueue",
+      "hugetlbfs", "binfmt_misc",    "efivarfs", "autofs", "rpc_pipefs", "nsfs",    "selinuxfs",
+      "nfsd",      "fuse.gvfsd-fuse"};
   return kPseudo.count(type) != 0;
 }
 

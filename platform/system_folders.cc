@@ -5,9 +5,9 @@
 namespace twinsift::platform {
 
 std::vector<PathString> SystemFolders() {
-  static const char* const kCandidates[] = {"/bin", "/boot", "/dev",  "/etc",    "/lib",
+  static const char* const kCandidates[] = {"/bin",   "/boot",  "/dev",    "/etc",  "/lib",
                                             "/lib32", "/lib64", "/libx32", "/proc", "/run",
-                                            "/sbin", "/sys",  "/usr"};
+                                            "/sbin",  "/sys",   "/usr"};
   std::vector<PathString> found;
   for (const char* candidate : kCandidates) {
     struct stat st;

@@ -10,6 +10,7 @@
 
 #include "engine/scanner.h"
 #include "platform/file_system.h"
+#include "temp_tree.h"
 
 namespace twinsift::cli {
 namespace {
@@ -123,7 +124,10 @@ TEST(ParseCommandLine, RejectedLines) {
       {{"-f", "JSON", "/a"}, "JSON"},
       {{}, "folder"},
       {{"-a", "-q"}, "folder"},
-      {{"--", }, "folder"},
+      {{
+           "--",
+       },
+       "folder"},
       {{"--hidden=yes", "/a"}, "--hidden"},
       {{"--quiet=", "/a"}, "--quiet"},
       {{"--byte-compare=1", "/a"}, "--byte-compare"},
@@ -206,8 +210,8 @@ CliOptions Parsed(const std::vector<std::string>& args) {
 }
 
 TEST(RowsFor, OneRowPerFolderWithTheSameCriteria) {
-  const auto rows = RowsFor(Parsed({"-n", "--mask", "*.txt", "--min-size", "1kb", "--max-size",
-                                    "2MB", "/x", "rel", "/x/y"}));
+  const auto rows = RowsFor(Parsed(
+      {"-n", "--mask", "*.txt", "--min-size", "1kb", "--max-size", "2MB", "/x", "rel", "/x/y"}));
   ASSERT_EQ(rows.size(), 3u);
   const char* folders[] = {"/x", "rel", "/x/y"};
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -225,21 +229,6 @@ TEST(RowsFor, OneRowPerFolderWithTheSameCriteria) {
 // The rows go through the same conversion and file test as a search, in UTC.
 class RowDates : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    if (tz != nullptr) saved_ = tz;
-    ::setenv("TZ", "UTC0", 1);
-    ::tzset();
-  }
-  void TearDown() override {
-    if (saved_) {
-      ::setenv("TZ", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
   // Whether a file modified on the given UTC day at noon passes the row built from args.
   static bool Passes(const std::vector<std::string>& args, int year, int month, int day) {
     const auto rows = RowsFor(Parsed(args));
@@ -260,7 +249,7 @@ class RowDates : public ::testing::Test {
   }
 
  private:
-  std::optional<std::string> saved_;
+  twinsift::testing::ScopedTimeZone utc_{"UTC0"};
 };
 
 TEST_F(RowDates, ALoneBoundKeepsTheOtherSideOpen) {

@@ -43,20 +43,23 @@ const EscapeCase kEscapeCases[] = {
     {"caf\xe9.bin", R"("caf\udce9.bin")", R"("caf\xe9.bin")"},
     {"\x80", R"("\udc80")", R"("\x80")"},
     {"\xff\xfe", R"("\udcff\udcfe")", R"("\xff\xfe")"},
-    {"\xc3", R"("\udcc3")", R"("\xc3")"},                        // cut short at the end
-    {"\xe2\x82", R"("\udce2\udc82")", R"("\xe2\x82")"},          // cut short at the end
-    {"\xe2\x82(", R"("\udce2\udc82(")", R"("\xe2\x82(")"},       // cut short by ASCII
-    {"\xc3\xc3\xa9", R"("\udcc3)" "\xc3\xa9\"", R"("\xc3)" "\xc3\xa9\""},  // then a valid one
-    {"\xc0\xaf", R"("\udcc0\udcaf")", R"("\xc0\xaf")"},          // overlong "/"
-    {"\xc1\xbf", R"("\udcc1\udcbf")", R"("\xc1\xbf")"},          // overlong U+007F
+    {"\xc3", R"("\udcc3")", R"("\xc3")"},                   // cut short at the end
+    {"\xe2\x82", R"("\udce2\udc82")", R"("\xe2\x82")"},     // cut short at the end
+    {"\xe2\x82(", R"("\udce2\udc82(")", R"("\xe2\x82(")"},  // cut short by ASCII
+    {"\xc3\xc3\xa9",
+     R"("\udcc3)"
+     "\xc3\xa9\"",
+     R"("\xc3)"
+     "\xc3\xa9\""},                                      // then a valid one
+    {"\xc0\xaf", R"("\udcc0\udcaf")", R"("\xc0\xaf")"},  // overlong "/"
+    {"\xc1\xbf", R"("\udcc1\udcbf")", R"("\xc1\xbf")"},  // overlong U+007F
     {"\xe0\x80\xaf", R"("\udce0\udc80\udcaf")", R"("\xe0\x80\xaf")"},
     {"\xe0\x9f\xbf", R"("\udce0\udc9f\udcbf")", R"("\xe0\x9f\xbf")"},  // overlong U+07FF
     {"\xf0\x8f\xbf\xbf", R"("\udcf0\udc8f\udcbf\udcbf")", R"("\xf0\x8f\xbf\xbf")"},
     {"\xed\xa0\x80", R"("\udced\udca0\udc80")", R"("\xed\xa0\x80")"},  // surrogate U+D800
     {"\xed\xbf\xbf", R"("\udced\udcbf\udcbf")", R"("\xed\xbf\xbf")"},  // surrogate U+DFFF
     {"\xf4\x90\x80\x80", R"("\udcf4\udc90\udc80\udc80")", R"("\xf4\x90\x80\x80")"},  // > U+10FFFF
-    {"\xf8\x88\x80\x80\x80", R"("\udcf8\udc88\udc80\udc80\udc80")",
-     R"("\xf8\x88\x80\x80\x80")"},
+    {"\xf8\x88\x80\x80\x80", R"("\udcf8\udc88\udc80\udc80\udc80")", R"("\xf8\x88\x80\x80\x80")"},
     // A name that spells an escape must stay apart from the byte it spells.
     {R"(\xe9\udce9)", R"("\\xe9\\udce9")", R"("\\xe9\\udce9")"},
     {"\"\xe9\\", R"("\"\udce9\\")", R"("""\xe9\\")"},
@@ -130,17 +133,23 @@ TEST_F(WriteRecordsTest, EachFormat) {
       {OutputFormat::kCsv,
        "group,size,modified,path\r\n"
        "1,10,2024-01-01 12:00:00,\"/d/a.txt\"\r\n"
-       R"(1,10,2024-02-29 23:59:58,"/e\xe9/say ""x"", y\\z")" "\r\n"
+       R"(1,10,2024-02-29 23:59:58,"/e\xe9/say ""x"", y\\z")"
+       "\r\n"
        "2,4096,2024-01-01 12:00:00,\"/d/b\"\r\n"
        "2,4096,2024-01-01 12:00:00,\"/d/sub/b\"\r\n"
        "2,4096,2024-02-29 23:59:58,\"/f/b2\"\r\n"},
       {OutputFormat::kJson,
        "[\n"
-       R"({"group":1,"size":10,"modified":"2024-01-01 12:00:00","path":"/d/a.txt"},)" "\n"
-       R"({"group":1,"size":10,"modified":"2024-02-29 23:59:58","path":"/e\udce9/say \"x\", y\\z"},)" "\n"
-       R"({"group":2,"size":4096,"modified":"2024-01-01 12:00:00","path":"/d/b"},)" "\n"
-       R"({"group":2,"size":4096,"modified":"2024-01-01 12:00:00","path":"/d/sub/b"},)" "\n"
-       R"({"group":2,"size":4096,"modified":"2024-02-29 23:59:58","path":"/f/b2"})" "\n"
+       R"({"group":1,"size":10,"modified":"2024-01-01 12:00:00","path":"/d/a.txt"},)"
+       "\n"
+       R"({"group":1,"size":10,"modified":"2024-02-29 23:59:58","path":"/e\udce9/say \"x\", y\\z"},)"
+       "\n"
+       R"({"group":2,"size":4096,"modified":"2024-01-01 12:00:00","path":"/d/b"},)"
+       "\n"
+       R"({"group":2,"size":4096,"modified":"2024-01-01 12:00:00","path":"/d/sub/b"},)"
+       "\n"
+       R"({"group":2,"size":4096,"modified":"2024-02-29 23:59:58","path":"/f/b2"})"
+       "\n"
        "]\n"},
   };
   for (const Case& c : cases) {
@@ -171,8 +180,8 @@ TEST(WriteRecords, LongListArrivesWhole) {
   for (int i = 0; i < 3000; ++i) {
     const int group = i / 3 + 1;
     records.push_back(Record(group, folder, std::to_string(i), 7, kNewYearNoon));
-    expected += std::to_string(group) + "\t7\t2024-01-01 12:00:00\t" + folder + std::to_string(i) +
-                "\n";
+    expected +=
+        std::to_string(group) + "\t7\t2024-01-01 12:00:00\t" + folder + std::to_string(i) + "\n";
     if (i % 3 == 2) expected += "\n";
   }
   ASSERT_GT(expected.size(), 3u << 16);

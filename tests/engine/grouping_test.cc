@@ -46,7 +46,8 @@ TEST_F(GroupingTest, SizesAscendEmptyFilesNeverGroup) {
   EXPECT_EQ(run_.ExtraFiles(), 3);
   EXPECT_EQ(run_.ExtraBytes(), 5 + 7 * 2);
   const auto& rcds = run_.ResultRcds();
-  for (std::size_t i = 0; i < rcds.size(); ++i) EXPECT_EQ(rcds[i].Index, static_cast<std::int64_t>(i));
+  for (std::size_t i = 0; i < rcds.size(); ++i)
+    EXPECT_EQ(rcds[i].Index, static_cast<std::int64_t>(i));
   EXPECT_EQ(rcds[2].FileName, "s7a");
   EXPECT_EQ(rcds[2].Folder, tree_.root() + "/");
   EXPECT_EQ(rcds[2].Size, 7);
@@ -60,7 +61,7 @@ TEST_F(GroupingTest, OnlyEqualContentGroups) {
     std::size_t differs_at;
   };
   const Case cases[] = {
-      {"under16k_at_9000", 10000, 9000},      // quick CRC already covers the whole file
+      {"under16k_at_9000", 10000, 9000},     // quick CRC already covers the whole file
       {"middle_of_1MiB", 1 << 20, 1 << 19},  // quick CRCs equal, full CRCs differ
       {"last_byte", 50000, 49999},
       {"first_byte", 70000, 0},

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+
 #include <ctime>
+#include "temp_tree.h"
 
 namespace twinsift::engine {
 namespace {
@@ -42,21 +44,6 @@ TEST(SizeLimit, ReadsRowTexts) {
 // Dates are read in Berlin time, which has a daylight-saving change on 2024-03-31.
 class DateLimits : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    saved_ = tz != nullptr ? std::optional<std::string>(tz) : std::nullopt;
-    ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    ::tzset();
-  }
-  void TearDown() override {
-    if (saved_) {
-      ::setenv("TZ", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
   static std::optional<CivilDate> ReadDate(std::string_view text) {
     int y, m, d;
     if (std::sscanf(std::string(text).c_str(), "%d-%d-%d", &y, &m, &d) != 3) return std::nullopt;
@@ -71,7 +58,7 @@ class DateLimits : public ::testing::Test {
     return platform::FileTimeFromUnix(::timegm(&t), 0);
   }
 
-  std::optional<std::string> saved_;
+  testing::ScopedTimeZone berlin_{"CET-1CEST,M3.5.0,M10.5.0/3"};
 };
 
 TEST_F(DateLimits, RowConvertsToCoarseFileTimes) {

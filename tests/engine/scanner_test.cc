@@ -65,19 +65,34 @@ TEST_F(ScannerTest, AppliesOptionsMaskAndSizes) {
   const ScanOptions plain{false, true}, hidden{true, true}, unprotected{false, false};
   const ScanLimits all{"*.*", 0, 0, 0, 0};
   const ScanCase cases[] = {
-      {"recursive, hidden and system folder left out", true, plain, all,
+      {"recursive, hidden and system folder left out",
+       true,
+       plain,
+       all,
        {"a.txt", "b.jpg", "big.bin", "empty", "sub/c.TXT", "sub/deeper/d.txt"}},
-      {"hidden files and folders included", true, hidden, all,
+      {"hidden files and folders included",
+       true,
+       hidden,
+       all,
        {"a.txt", "b.jpg", "big.bin", "empty", ".hidden.txt", "sub/c.TXT", "sub/deeper/d.txt",
         ".secret/e.txt"}},
-      {"system folder searched when not protected", true, unprotected, all,
+      {"system folder searched when not protected",
+       true,
+       unprotected,
+       all,
        {"a.txt", "b.jpg", "big.bin", "empty", "sub/c.TXT", "sub/deeper/d.txt", "sys/f.txt"}},
       {"folder alone", false, plain, all, {"a.txt", "b.jpg", "big.bin", "empty"}},
-      {"mask list, case-insensitive", true, plain, {"*.txt;*.jpg", 0, 0, 0, 0},
+      {"mask list, case-insensitive",
+       true,
+       plain,
+       {"*.txt;*.jpg", 0, 0, 0, 0},
        {"a.txt", "b.jpg", "sub/c.TXT", "sub/deeper/d.txt"}},
       {"empty mask adds nothing", true, plain, {"", 0, 0, 0, 0}, {}},
       {"lower limit inclusive", true, plain, {"*.*", 1024, 0, 0, 0}, {"b.jpg", "big.bin"}},
-      {"upper limit inclusive", true, plain, {"*.*", 0, 1024, 0, 0},
+      {"upper limit inclusive",
+       true,
+       plain,
+       {"*.*", 0, 1024, 0, 0},
        {"a.txt", "b.jpg", "empty", "sub/c.TXT", "sub/deeper/d.txt"}},
       {"both limits", true, plain, {"*.*", 3, 5, 0, 0}, {"a.txt", "sub/deeper/d.txt"}},
       {"lower above upper", true, plain, {"*.*", 10, 5, 0, 0}, {}},
@@ -91,7 +106,8 @@ TEST_F(ScannerTest, AppliesOptionsMaskAndSizes) {
 
 TEST_F(ScannerTest, ProtectedFolderItselfListsNothing) {
   const ScanLimits all{"*.*", 0, 0, 0, 0};
-  EXPECT_TRUE(Scan(false, {false, true}, all, platform::RealFileSystem(), tree_.Path("sys")).empty());
+  EXPECT_TRUE(
+      Scan(false, {false, true}, all, platform::RealFileSystem(), tree_.Path("sys")).empty());
   // A recursive row on the protected folder lists its own files, not its sub-folders.
   tree_.Write("sys/inner/g.txt", "g");
   EXPECT_EQ(Scan(true, {false, true}, all, platform::RealFileSystem(), tree_.Path("sys")),
@@ -101,7 +117,7 @@ TEST_F(ScannerTest, ProtectedFolderItselfListsNothing) {
 TEST_F(ScannerTest, DateTestUsesHighWordsOnly) {
   const std::time_t day = 1'700'000'000;
   tree_.SetModified("a.txt", day);
-  tree_.SetModified("b.jpg", day - 300);   // five minutes before: inside the same step or one below
+  tree_.SetModified("b.jpg", day - 300);  // five minutes before: inside the same step or one below
   tree_.SetModified("big.bin", day - 3600);
   tree_.SetModified("empty", day + 3600);
   const platform::FileTime ft = platform::FileTimeFromUnix(day, 0);
@@ -123,8 +139,8 @@ TEST_F(ScannerTest, SkipsLinksFifosAndUnreadableFolders) {
 }
 
 TEST_F(ScannerTest, MissingFolderAndPermissionDenied) {
-  EXPECT_TRUE(Scan(true, {}, {"*.*", 0, 0, 0, 0}, platform::RealFileSystem(), tree_.Path("nope"))
-                  .empty());
+  EXPECT_TRUE(
+      Scan(true, {}, {"*.*", 0, 0, 0, 0}, platform::RealFileSystem(), tree_.Path("nope")).empty());
   EXPECT_EQ(failures_.size(), 1u);
   if (::geteuid() == 0) GTEST_SKIP() << "root reads folders without permission";
   ::chmod(tree_.Path("sub").c_str(), 0);

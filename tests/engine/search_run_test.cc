@@ -58,7 +58,8 @@ TEST(SearchRunTest, PhasesHandOverInOrder) {
 
 TEST(SearchRunTest, StopDuringScanEndsBeforeSorting) {
   TempTree tree;
-  for (int i = 0; i < 50; ++i) tree.Write("d" + std::to_string(i % 5) + "/" + std::to_string(i), "x");
+  for (int i = 0; i < 50; ++i)
+    tree.Write("d" + std::to_string(i % 5) + "/" + std::to_string(i), "x");
   SearchRun run;
   ASSERT_TRUE(run.Start({Row(tree.root()), Row(tree.root())}, {}));
   run.Cancel();
@@ -148,7 +149,8 @@ TEST(SearchRunTest, FailedRowDoesNotStopTheNext) {
 
 TEST(SearchRunTest, DestroyingARunningSearchIsSafe) {
   TempTree tree;
-  for (int i = 0; i < 200; ++i) tree.Write(std::to_string(i % 10) + "/" + std::to_string(i), std::string(100000, 'z'));
+  for (int i = 0; i < 200; ++i)
+    tree.Write(std::to_string(i % 10) + "/" + std::to_string(i), std::string(100000, 'z'));
   for (int stage = 0; stage < 3; ++stage) {
     auto run = std::make_unique<SearchRun>();
     ASSERT_TRUE(run->Start({Row(tree.root())}, {false, true, true}));

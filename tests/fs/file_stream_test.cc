@@ -61,8 +61,8 @@ TEST(SystemFolders, PrefixIsWholeComponents) {
     const char* path;
     bool contained;
   };
-  const Case cases[] = {{"/usr", true},     {"/usr/", true},   {"/usr/lib/x", true},
-                        {"/usrdata", false}, {"/etc", true},   {"/etcetera/x", false},
+  const Case cases[] = {{"/usr", true},       {"/usr/", true}, {"/usr/lib/x", true},
+                        {"/usrdata", false},  {"/etc", true},  {"/etcetera/x", false},
                         {"/home/usr", false}, {"/", false},    {"/USR", false}};
   for (const Case& c : cases) {
     EXPECT_EQ(platform::SystemFolderContains(folders, c.path), c.contained) << c.path;

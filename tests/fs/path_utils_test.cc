@@ -56,8 +56,8 @@ TEST(PathParts, GetTokenPicksNthField) {
     const char* want;
   };
   const Case cases[] = {
-      {"a/b/c", 1, "a"}, {"a/b/c", 3, "c"}, {"a/b/c", 4, ""},  {"/a/b", 1, ""},
-      {"/a/b", 2, "a"},  {"a//b", 3, "b"},  {"", 1, ""},       {"abc", 0, ""},
+      {"a/b/c", 1, "a"}, {"a/b/c", 3, "c"}, {"a/b/c", 4, ""}, {"/a/b", 1, ""},
+      {"/a/b", 2, "a"},  {"a//b", 3, "b"},  {"", 1, ""},      {"abc", 0, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GetToken(c.text, '/', c.n), c.want) << c.text << " #" << c.n;
@@ -84,7 +84,7 @@ TEST(PathMatchSpecTest, FollowsShellPatternRules) {
       {"x.txt", "", false},
       {"x.txt", ";", false},
       {"Ärger.txt", "ä*", true},  // case-insensitive beyond ASCII
-      {"été", "?T?", true},      // "?" is one character, not one byte
+      {"été", "?T?", true},       // "?" is one character, not one byte
       {"aaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*c", false},
       {"\xff\xfe.bin", "*.BIN", true},  // a name that is not UTF-8 still matches
       {"\xff.bin", "\xfe*", false},
@@ -95,7 +95,10 @@ TEST(PathMatchSpecTest, FollowsShellPatternRules) {
 }
 
 TEST(PathMatchSpecTest, UpperCaseKeepsInvalidBytes) {
-  EXPECT_EQ(WideUpperCase("abc\xff" "é"), "ABC\xff" "É");
+  EXPECT_EQ(WideUpperCase("abc\xff"
+                          "é"),
+            "ABC\xff"
+            "É");
   EXPECT_EQ(WideUpperCase(""), "");
 }
 

@@ -36,12 +36,9 @@ TEST(SizeTextTest, ProgressTextDividesAtLeastOnce) {
     const char* text;
   };
   const Case cases[] = {
-      {512, "0.50KB"},
-      {1048575, "1024.00KB"},  // 1023.999... shows rounded
-      {1048576, "1.00MB"},
-      {1073741824, "1.00GB"},
-      {1099511627776, "1.00TB"},
-      {1125899906842624, "1.00"},  // past TB there is no unit
+      {512, "0.50KB"},           {1048575, "1024.00KB"},  // 1023.999... shows rounded
+      {1048576, "1.00MB"},       {1073741824, "1.00GB"},
+      {1099511627776, "1.00TB"}, {1125899906842624, "1.00"},  // past TB there is no unit
   };
   for (const Case& c : cases) EXPECT_EQ(ProgressSizeText(c.bytes, NumberLocale{}), c.text);
   EXPECT_EQ(ProgressSizeText(512, kGerman), "0,50KB");

@@ -56,6 +56,24 @@ void TempTree::SetModified(const std::string& relative, std::time_t when) {
   if (::lutimes(Path(relative).c_str(), times) != 0) throw std::runtime_error("lutimes failed");
 }
 
+ScopedTimeZone::ScopedTimeZone(const char* tz) {
+  if (const char* old = std::getenv("TZ")) {
+    had_tz_ = true;
+    saved_ = old;
+  }
+  ::setenv("TZ", tz, 1);
+  ::tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+  if (had_tz_) {
+    ::setenv("TZ", saved_.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+}
+
 std::string Bytes(std::size_t length, std::uint32_t seed) {
   std::mt19937 random(seed);
   std::string out(length, '\0');

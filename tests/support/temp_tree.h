@@ -35,18 +35,31 @@ class TempTree {
   PathString root_;
 };
 
+// Sets TZ for the life of the object, so local dates read the same on every machine.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* tz);
+  ~ScopedTimeZone();
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  bool had_tz_ = false;
+  std::string saved_;
+};
+
 // Bytes of a given length from a seed, the same every time.
 std::string Bytes(std::size_t length, std::uint32_t seed);
 
 // The real file system, with failures on chosen paths.
 class FaultyFileSystem : public platform::FileSystem {
  public:
-  std::set<PathString> unlistable;    // ListFolder fails with EACCES
-  std::set<PathString> unopenable;    // OpenRead fails with EACCES
+  std::set<PathString> unlistable;  // ListFolder fails with EACCES
+  std::set<PathString> unopenable;  // OpenRead fails with EACCES
   // Reads that touch bytes [first, second) of the file fail, as a bad disk sector would.
   std::map<PathString, std::pair<std::int64_t, std::int64_t>> bad_ranges;
-  std::map<PathString, int> opens;    // how often each path was opened
-  std::mutex opens_mutex;             // files are opened from several threads
+  std::map<PathString, int> opens;  // how often each path was opened
+  std::mutex opens_mutex;           // files are opened from several threads
 
   bool ListFolder(const PathString& folder, std::vector<platform::DirEntry>* entries,
                   int* error) override;
