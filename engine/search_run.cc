@@ -289,11 +289,7 @@ std::uint32_t SearchRun::Adjusted(const PathString& path, std::uint32_t crc) con
 }
 
 void SearchRun::PublishProgressText() {
-  char percent[32];
-  std::snprintf(percent, sizeof percent, "%3.1f", static_cast<double>(percent_done_.load()));
-  std::string text = percent;
-  std::size_t dot = text.find('.');
-  if (dot != std::string::npos) text.replace(dot, 1, locale_.decimal_point);
+  const std::string text = fs::FormatFixed(percent_done_.load(), 1, locale_);
   std::string line = "Searching of Files " + std::to_string(done_count_.load()) + " in " +
                      std::to_string(total_to_check_.load()) + " of size " + group_size_text_ +
                      " (" + text + "%)";

@@ -180,14 +180,14 @@ std::string WideUpperCase(std::string_view text) {
   return out;
 }
 
-bool PathMatchSpec(std::string_view name, std::string_view spec) {
+bool PathMatchSpec(std::string_view name, std::string_view patterns) {
   std::u32string folded_name;
   bool folded = false;
   std::size_t start = 0;
-  while (start <= spec.size()) {
-    std::size_t end = spec.find(';', start);
-    if (end == std::string_view::npos) end = spec.size();
-    std::string_view pattern = spec.substr(start, end - start);
+  while (start <= patterns.size()) {
+    std::size_t end = patterns.find(';', start);
+    if (end == std::string_view::npos) end = patterns.size();
+    std::string_view pattern = patterns.substr(start, end - start);
     while (!pattern.empty() && pattern.front() == ' ') pattern.remove_prefix(1);
     if (!pattern.empty()) {
       // "*.*" means every name, dotted or not.

@@ -32,7 +32,7 @@ PathString StripDriveOrShare(const PathString& path);
 std::string WideUpperCase(std::string_view text);
 // File-name pattern list: case-insensitive, "*" any run, "?" one character, "*.*" every name,
 // patterns separated by ";". An empty list matches nothing.
-bool PathMatchSpec(std::string_view name, std::string_view spec);
+bool PathMatchSpec(std::string_view name, std::string_view patterns);
 
 bool WideDirectoryExists(const PathString& path);
 // The last write as a DOS date (high 16 bits) and time (low 16 bits), local time, 2-second
