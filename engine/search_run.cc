@@ -1,7 +1,6 @@
 #include "engine/search_run.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 
 #include "engine/crc32.h"
