@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Builds Twinsift and runs it. Until the main window lands this is the command-line search:
-#   ./run.sh [OPTION]... FOLDER...      (./run.sh --help lists the options)
+# Builds Twinsift and starts it.
+#   ./run.sh                       the desktop program
+#   ./run.sh --cli [OPTION]... FOLDER...   the command-line search (./run.sh --cli --help)
 set -euo pipefail
 cd "$(dirname "$0")"
 . ./tools/ensure_packages.sh
-ensure_packages g++ cmake ninja-build
+ensure_packages g++ cmake ninja-build qt6-base-dev libgl-dev qt6-svg-dev qt6-qpa-plugins
 
-cmake -S . -B build -G Ninja -DTWINSIFT_BUILD_TESTS=OFF -DTWINSIFT_BUILD_BENCH=OFF >/dev/null
-cmake --build build --target twinsift-cli >/dev/null
-exec build/cli/twinsift-cli "$@"
+cmake -S . -B build -G Ninja >/dev/null
+if [ "${1:-}" = "--cli" ]; then
+  shift
+  cmake --build build --target twinsift-cli >/dev/null
+  exec build/cli/twinsift-cli "$@"
+fi
+cmake --build build --target twinsift >/dev/null
+exec build/shell/twinsift "$@"

@@ -4,8 +4,11 @@
 #   TWINSIFT_SANITIZE=address ./test.sh   (or thread) a sanitizer build in build-<name>/
 set -euo pipefail
 cd "$(dirname "$0")"
+# GUI tests draw offscreen, so no display is needed.
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 . ./tools/ensure_packages.sh
-ensure_packages g++ cmake ninja-build python3 libgtest-dev zlib1g-dev libbenchmark-dev
+ensure_packages g++ cmake ninja-build python3 libgtest-dev zlib1g-dev libbenchmark-dev \
+  qt6-base-dev libgl-dev qt6-svg-dev
 
 sanitize="${TWINSIFT_SANITIZE:-}"
 dir=build${sanitize:+-$sanitize}

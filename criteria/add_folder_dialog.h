@@ -1,0 +1,71 @@
+// The Add Folder dialog: picks a folder (tree or typed path) and the row's size and date limits.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+#include "criteria/criteria_rows.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFileSystemModel;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QModelIndex;
+class QPushButton;
+class QTreeView;
+
+namespace twinsift::criteria {
+
+class TSTVForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TSTVForm(QWidget* parent = nullptr);
+
+  // True only after OK found an existing folder.
+  bool Accepted() const { return accepted_; }
+  AddFolderFields Fields() const;
+
+  // Every message box goes through here, so tests can capture the texts instead of blocking.
+  std::function<void(const QString&)> showWarning;
+
+ private slots:
+  void SearchTreeviewChange(const QModelIndex& current, const QModelIndex& previous);
+  void AllSizecbxClick(bool checked);
+  void AllDatecbxClick(bool checked);
+  void BitBtn1Click();
+  void BitBtn2Click();
+  void RenameClick();
+  void NewFolderClick();
+  void ShowTreeMenu(const QPoint& pos);
+
+ private:
+  bool accepted_ = false;
+
+  QGroupBox* GroupBox1;
+  QFileSystemModel* model_;
+  QTreeView* SearchTreeview;
+  QLineEdit* TntEdit1;
+  QCheckBox* SubFoldercbx;
+  QCheckBox* AllSizecbx;
+  QCheckBox* AllDatecbx;
+  QLabel* lblMinSize;
+  QLineEdit* EdtMinSize;
+  QLabel* lblMaxSize;
+  QLineEdit* EdtMaxSize;
+  QComboBox* SizeCmbBx;
+  QLabel* lblMinDate;
+  QDateEdit* MinDateTimePicker;
+  QLabel* lblMaxDate;
+  QDateEdit* MaxDateTimePicker;
+  QPushButton* BitBtn1;
+  QPushButton* BitBtn2;
+  QAction* renameAction_;
+  QAction* newFolderAction_;
+};
+
+}  // namespace twinsift::criteria

@@ -1,0 +1,634 @@
+#include "shell/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "criteria/add_folder_dialog.h"
+#include "resources/resources.h"
+#include "shell/column_widths.h"
+
+namespace twinsift::shell {
+
+namespace {
+
+constexpr int kWindowWidth = 980;
+constexpr int kWindowHeight = 650;
+const int kFolderColumnWidths[] = {180, 108, 300, 70, 70, 80, 80};
+
+fs::NumberLocale UserNumberLocale() {
+  const QLocale locale = QLocale::system();
+  return {locale.decimalPoint().toStdString(), locale.groupSeparator().toStdString()};
+}
+
+QToolButton* MakeToolButton(const QString& icon, const QString& tooltip, const QString& name) {
+  auto* button = new QToolButton;
+  button->setObjectName(name);
+  button->setIcon(resources::Icon(icon));
+  button->setIconSize(QSize(32, 32));
+  button->setFixedSize(40, 40);
+  button->setToolTip(tooltip);
+  button->setAutoRaise(true);
+  return button;
+}
+
+}  // namespace
+
+TCSForm::TCSForm(QWidget* parent)
+    : QMainWindow(parent),
+      run_(std::make_unique<engine::SearchRun>(platform::RealFileSystem(), UserNumberLocale())) {
+  setObjectName(QStringLiteral("CSForm"));
+  resize(kWindowWidth, kWindowHeight);
+  setMinimumSize(kWindowWidth, kWindowHeight);
+  setWindowIcon(resources::Icon(QStringLiteral("twinsift")));
+
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(250);
+  connect(Timer1, &QTimer::timeout, this, &TCSForm::Timer1Timer);
+  Timer2 = new QTimer(this);
+  Timer2->setInterval(2);
+  connect(Timer2, &QTimer::timeout, this, &TCSForm::Timer2Timer);
+  Timer3 = new QTimer(this);
+  Timer3->setInterval(500);
+  connect(Timer3, &QTimer::timeout, this, &TCSForm::Timer3Timer);
+
+  BuildMenus();
+  BuildToolBar();
+  BuildPages();
+  BuildStatusBar();
+  FormCreate();
+
+  askForFolder = [this](criteria::AddFolderFields* fields) {
+    criteria::TSTVForm dialog(this);
+    dialog.exec();
+    if (!dialog.Accepted()) return false;
+    *fields = dialog.Fields();
+    return true;
+  };
+}
+
+TCSForm::~TCSForm() {
+  run_->Abort();
+}
+
+void TCSForm::BuildMenus() {
+  auto action = [this](QMenu* menu, const QString& text, const QString& name,
+                       const QKeySequence& shortcut = {}) {
+    QAction* a = menu->addAction(text);
+    a->setObjectName(name);
+    if (!shortcut.isEmpty()) a->setShortcut(shortcut);
+    return a;
+  };
+  QMenuBar* bar = menuBar();
+  bar->setObjectName(QStringLiteral("TBToolbar1"));
+
+  FileMnu = bar->addMenu(QStringLiteral("&File"));
+  FileMnu->setObjectName(QStringLiteral("FileMnu"));
+  NewSearch =
+      action(FileMnu, QStringLiteral("Start a &New Search"), QStringLiteral("MnuNewSearch"));
+  NewSearch->setIcon(resources::Icon(QStringLiteral("new_search")));
+  connect(NewSearch, &QAction::triggered, this, &TCSForm::ToolButton1Click);
+  CancelSearch =
+      action(FileMnu, QStringLiteral("Stop Searching"), QStringLiteral("MnuCancelSearch"));
+  CancelSearch->setIcon(resources::Icon(QStringLiteral("stop")));
+  connect(CancelSearch, &QAction::triggered, this, &TCSForm::ToolButton2Click);
+  FileMnu->addSeparator();
+  MnuLoadSession =
+      action(FileMnu, QStringLiteral("Load Session"), QStringLiteral("MnuLoadSession"));
+  MnuLoadSession->setVisible(false);
+  MnuSaveSessionAs =
+      action(FileMnu, QStringLiteral("Save Session As"), QStringLiteral("MnuSaveSessionAs"));
+  MnuSaveSessionAs->setVisible(false);
+  FileMnu->addSeparator();
+  MnuOptions = action(FileMnu, QStringLiteral("Options"), QStringLiteral("MnuOptions"));
+  MnuExit = action(FileMnu, QStringLiteral("Exit"), QStringLiteral("MnuExit"));
+  connect(MnuExit, &QAction::triggered, this, &TCSForm::MnuExitClick);
+
+  ArchiveMnu = bar->addMenu(QStringLiteral("A&rchive"));
+  ArchiveMnu->setObjectName(QStringLiteral("ArchiveMnu"));
+  action(ArchiveMnu, QStringLiteral("Open File"), QStringLiteral("OpenFile"),
+         QKeySequence(QStringLiteral("Ctrl+O")));
+  action(ArchiveMnu, QStringLiteral("Open Folder"), QStringLiteral("OpenFolder"),
+         QKeySequence(QStringLiteral("Ctrl+F")));
+  action(ArchiveMnu, QStringLiteral("File Properties"), QStringLiteral("FileProperties"),
+         QKeySequence(QStringLiteral("Ctrl+P")));
+  action(ArchiveMnu, QStringLiteral("Validate a Group"), QStringLiteral("GroupConfirm"),
+         QKeySequence(QStringLiteral("Ctrl+L")));
+
+  MarkMnu = bar->addMenu(QStringLiteral("&Mark"));
+  MarkMnu->setObjectName(QStringLiteral("MarkMnu"));
+  action(MarkMnu, QStringLiteral("Powerful Marker"), QStringLiteral("PowerfulMarker"),
+         QKeySequence(QStringLiteral("Ctrl+M")));
+  action(MarkMnu, QStringLiteral("Mark All"), QStringLiteral("MarkAllFiles"),
+         QKeySequence(QStringLiteral("Ctrl+A")));
+  action(MarkMnu, QStringLiteral("Mark Selected"), QStringLiteral("MarkSelected"),
+         QKeySequence(QStringLiteral("Ctrl+S")));
+  action(MarkMnu, QStringLiteral("Invert Marks"), QStringLiteral("InvertMarks"),
+         QKeySequence(QStringLiteral("Ctrl+I")));
+  action(MarkMnu, QStringLiteral("Clear All Marks"), QStringLiteral("ClearAllMarks"),
+         QKeySequence(QStringLiteral("Ctrl+Z")));
+  action(MarkMnu, QStringLiteral("Ignore Marked Files (remove from list)"),
+         QStringLiteral("IgnoreMarked"), QKeySequence(QStringLiteral("Ctrl+G")));
+
+  ActionMnu = bar->addMenu(QStringLiteral("&Action"));
+  ActionMnu->setObjectName(QStringLiteral("ActionMnu"));
+  action(ActionMnu, QStringLiteral("Copy Marked Files"), QStringLiteral("CopyMarked"),
+         QKeySequence(QStringLiteral("Ctrl+C")))
+      ->setIcon(resources::Icon(QStringLiteral("copy")));
+  action(ActionMnu, QStringLiteral("Move Marked Files"), QStringLiteral("MoveMarked"),
+         QKeySequence(QStringLiteral("Ctrl+V")))
+      ->setIcon(resources::Icon(QStringLiteral("move")));
+  action(ActionMnu, QStringLiteral("Delete Marked Files"), QStringLiteral("DeleteMarked"),
+         QKeySequence(Qt::Key_Delete))
+      ->setIcon(resources::Icon(QStringLiteral("delete")));
+  action(ActionMnu, QStringLiteral("Rename"), QStringLiteral("RenameFile"),
+         QKeySequence(QStringLiteral("Ctrl+R")))
+      ->setIcon(resources::Icon(QStringLiteral("rename")));
+  action(ActionMnu, QStringLiteral("Export Result"), QStringLiteral("ExportResult"),
+         QKeySequence(QStringLiteral("Ctrl+E")))
+      ->setIcon(resources::Icon(QStringLiteral("export")));
+
+  HelpMnu = bar->addMenu(QStringLiteral("&Help"));
+  HelpMnu->setObjectName(QStringLiteral("HelpMnu"));
+  action(HelpMnu, QStringLiteral("&Contents"), QStringLiteral("MnuContents"));
+  action(HelpMnu, QStringLiteral("Check for &New Updates"), QStringLiteral("MnuCheckUpdates"))
+      ->setVisible(false);
+  HelpMnu->addSeparator();
+  action(HelpMnu, QStringLiteral("&About"), QStringLiteral("MnuAbout"));
+}
+
+void TCSForm::BuildToolBar() {
+  QToolBar* bar = addToolBar(QStringLiteral("ToolBar1"));
+  bar->setObjectName(QStringLiteral("ToolBar1"));
+  bar->setMovable(false);
+  bar->setFloatable(false);
+  bar->setIconSize(QSize(32, 32));
+
+  ToolButton1 = MakeToolButton(QStringLiteral("new_search"), QStringLiteral("Start a New Search"),
+                               QStringLiteral("ToolButton1"));
+  connect(ToolButton1, &QToolButton::clicked, this, &TCSForm::ToolButton1Click);
+  ToolButton2 =
+      MakeToolButton(QStringLiteral("stop"), QStringLiteral("Stop"), QStringLiteral("ToolButton2"));
+  connect(ToolButton2, &QToolButton::clicked, this, &TCSForm::ToolButton2Click);
+  ToolButton4 =
+      MakeToolButton(QStringLiteral("copy"), QStringLiteral("Copy"), QStringLiteral("ToolButton4"));
+  ToolButton5 =
+      MakeToolButton(QStringLiteral("move"), QStringLiteral("Move"), QStringLiteral("ToolButton5"));
+  ToolButton6 = MakeToolButton(QStringLiteral("delete"), QStringLiteral("Delete"),
+                               QStringLiteral("ToolButton6"));
+  ToolButton8 = MakeToolButton(QStringLiteral("rename"), QStringLiteral("Rename"),
+                               QStringLiteral("ToolButton8"));
+  ToolButton9 = MakeToolButton(QStringLiteral("export"), QStringLiteral("Export"),
+                               QStringLiteral("ToolButton9"));
+  bar->addWidget(ToolButton1);
+  bar->addWidget(ToolButton2);
+  bar->addSeparator();
+  for (QToolButton* b : {ToolButton4, ToolButton5, ToolButton6, ToolButton8, ToolButton9}) {
+    bar->addWidget(b);
+  }
+  bar->addSeparator();
+
+  CheckBox1 = new QCheckBox;
+  CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+  bar->addWidget(CheckBox1);
+  bar->addSeparator();
+
+  GroupBox1 = new QGroupBox(QStringLiteral("Search Options"));
+  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+  auto* options = new QGridLayout(GroupBox1);
+  options->setContentsMargins(6, 2, 6, 2);
+  options->setVerticalSpacing(0);
+  CheckBox2 = new QCheckBox(QStringLiteral("Include Hidden Folders and Files"));
+  CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+  CheckBox3 = new QCheckBox(QStringLiteral("Protect System Folder"));
+  CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
+  CheckBox3->setChecked(true);
+  CheckBox3->setToolTip(QStringLiteral(
+      "Protect the system's own folders (/bin, /boot, /dev, /etc, /lib, /proc, /run, /sbin, "
+      "/sys, /usr) and pseudo file systems such as /proc"));
+  CheckBox4 = new QCheckBox(QStringLiteral("True Byte-by-Byte Comparison"));
+  CheckBox4->setObjectName(QStringLiteral("CheckBox4"));
+  options->addWidget(CheckBox2, 0, 0);
+  options->addWidget(CheckBox3, 0, 1);
+  options->addWidget(CheckBox4, 1, 0);
+  bar->addWidget(GroupBox1);
+}
+
+void TCSForm::BuildPages() {
+  PageControl1 = new QTabWidget;
+  PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  setCentralWidget(PageControl1);
+
+  TabSheet1 = new QWidget;
+  TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+  auto* criteria_layout = new QGridLayout(TabSheet1);
+
+  auto* file_type = new QGroupBox(QStringLiteral("File Type"));
+  file_type->setObjectName(QStringLiteral("FileTypeFrame"));
+  auto* file_type_layout = new QHBoxLayout(file_type);
+  AnyRadio = new QRadioButton(QStringLiteral("Any"));
+  AnyRadio->setObjectName(QStringLiteral("AnyRadio"));
+  file_type_layout->addWidget(AnyRadio);
+  file_type_layout->addStretch();
+  criteria_layout->addWidget(file_type, 0, 0);
+
+  BitBtn1 = new QPushButton(resources::Icon(QStringLiteral("start_search")),
+                            QStringLiteral("Start Searching"));
+  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+  BitBtn1->setIconSize(QSize(32, 32));
+  BitBtn1->setMinimumSize(180, 48);
+  connect(BitBtn1, &QPushButton::clicked, this, &TCSForm::BitBtn1Click);
+  criteria_layout->addWidget(BitBtn1, 0, 1, Qt::AlignRight);
+
+  FolderListView = new QTableWidget(0, 7);
+  FolderListView->setObjectName(QStringLiteral("FolderListView"));
+  FolderListView->setHorizontalHeaderLabels(
+      {QStringLiteral("Folder"), QStringLiteral("Inc. Sub-Folder(s)"), QStringLiteral("File Type"),
+       QStringLiteral("Min. Size"), QStringLiteral("Max. Size"), QStringLiteral("From Filedate"),
+       QStringLiteral("To Filedate")});
+  FolderListView->verticalHeader()->hide();
+  FolderListView->setShowGrid(true);
+  FolderListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+  FolderListView->setSelectionMode(QAbstractItemView::SingleSelection);
+  FolderListView->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                  QAbstractItemView::EditKeyPressed |
+                                  QAbstractItemView::SelectedClicked);
+  FolderListView->horizontalHeader()->setStretchLastSection(false);
+  FolderListView->horizontalHeader()->setSectionsClickable(false);
+  for (int c = 0; c < 7; ++c) FolderListView->setColumnWidth(c, kFolderColumnWidths[c]);
+  criteria_layout->addWidget(FolderListView, 1, 0);
+
+  auto* buttons = new QVBoxLayout;
+  SpeedButton1 = MakeToolButton(QStringLiteral("add_folder"), QStringLiteral("Add Folder"),
+                                QStringLiteral("SpeedButton1"));
+  SpeedButton1->setAutoRaise(false);
+  connect(SpeedButton1, &QToolButton::clicked, this, &TCSForm::SpeedButton1Click);
+  SpeedButton2 = MakeToolButton(QStringLiteral("remove_folder"), QStringLiteral("Remove Folder"),
+                                QStringLiteral("SpeedButton2"));
+  SpeedButton2->setAutoRaise(false);
+  connect(SpeedButton2, &QToolButton::clicked, this, &TCSForm::SpeedButton2Click);
+  buttons->addWidget(SpeedButton1);
+  buttons->addWidget(SpeedButton2);
+  buttons->addStretch();
+  criteria_layout->addLayout(buttons, 1, 1, Qt::AlignRight | Qt::AlignTop);
+  criteria_layout->setColumnStretch(0, 1);
+  criteria_layout->setRowStretch(1, 1);
+  PageControl1->addTab(TabSheet1, QStringLiteral("Search Criteria"));
+
+  TabSheet2 = new QWidget;
+  TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+  auto* result_layout = new QVBoxLayout(TabSheet2);
+  VST = new QTreeView;
+  VST->setObjectName(QStringLiteral("VST"));
+  auto* model = new QStandardItemModel(0, 6, VST);
+  model->setHorizontalHeaderLabels({QStringLiteral("Filename"), QStringLiteral("Ext."),
+                                    QStringLiteral("In Folder"), QStringLiteral("Size"),
+                                    QStringLiteral("Date Modified"), QStringLiteral("Group")});
+  VST->setModel(model);
+  VST->setRootIsDecorated(false);
+  result_layout->addWidget(VST);
+  PageControl1->addTab(TabSheet2, QStringLiteral("Search Result"));
+}
+
+void TCSForm::BuildStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName(QStringLiteral("StatusBar1"));
+  bar->setSizeGripEnabled(true);
+  StatusPanel0 = new QLabel(QStringLiteral(" "));
+  StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+  StatusPanel0->setFixedWidth(330);
+  StatusPanel1 = new QWidget;
+  StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
+  StatusPanel1->setFixedWidth(250);
+  auto* panel1_layout = new QHBoxLayout(StatusPanel1);
+  panel1_layout->setContentsMargins(0, 0, 0, 0);
+  StatusPanel1Text = new QLabel(QStringLiteral(" "));
+  panel1_layout->addWidget(StatusPanel1Text);
+  StatusPanel2 = new QLabel(QStringLiteral(" "));
+  StatusPanel2->setObjectName(QStringLiteral("StatusPanel2"));
+  StatusPanel2->setMinimumWidth(50);
+  bar->addWidget(StatusPanel0);
+  bar->addWidget(StatusPanel1);
+  bar->addWidget(StatusPanel2, 1);
+}
+
+void TCSForm::FormCreate() {
+  setWindowTitle(QStringLiteral("Twinsift ") + QStringLiteral("Desktop Edition"));
+  QApplication::setApplicationDisplayName(QString());
+  CheckBox1->setText(QStringLiteral(" Image \nPreview"));
+  ApplyStates(CommandStates::Idle());
+  AnyRadio->setChecked(true);
+  // "Any" is the only file type: it cannot be unchecked.
+  connect(AnyRadio, &QRadioButton::toggled, AnyRadio, [this](bool on) {
+    if (!on) AnyRadio->setChecked(true);
+  });
+  AnyRadio->setAutoExclusive(false);
+  PageControl1->setCurrentWidget(TabSheet1);
+}
+
+void TCSForm::ApplyStates(const CommandStates& s) {
+  states_ = s;
+  BitBtn1->setEnabled(s.criteria);
+  SpeedButton1->setEnabled(s.criteria);
+  SpeedButton2->setEnabled(s.criteria);
+  GroupBox1->setEnabled(s.searchOptions);
+  ToolButton1->setEnabled(s.newSearch);
+  NewSearch->setEnabled(s.newSearch);
+  MnuLoadSession->setEnabled(s.newSearch);
+  ToolButton2->setEnabled(s.stop);
+  CancelSearch->setEnabled(s.stop);
+  for (QToolButton* b : {ToolButton4, ToolButton5, ToolButton6, ToolButton8, ToolButton9}) {
+    b->setEnabled(s.fileCommands);
+  }
+  MnuOptions->setEnabled(s.options);
+  ArchiveMnu->setEnabled(s.resultMenus);
+  MarkMnu->setEnabled(s.resultMenus);
+  ActionMnu->setEnabled(s.resultMenus);
+  // A disabled menu still lets its shortcuts fire; the actions must follow it.
+  for (QMenu* menu : {ArchiveMnu, MarkMnu, ActionMnu}) {
+    for (QAction* a : menu->actions()) a->setEnabled(s.resultMenus);
+  }
+  MnuSaveSessionAs->setEnabled(s.saveSession);
+}
+
+void TCSForm::MostToolButtonEnabled() {
+  CommandStates s = states_;
+  s.newSearch = true;
+  s.stop = false;
+  s.fileCommands = true;
+  ApplyStates(s);
+}
+
+void TCSForm::MostToolButtonDisabled() {
+  CommandStates s = states_;
+  s.newSearch = false;
+  s.stop = true;
+  s.fileCommands = false;
+  ApplyStates(s);
+}
+
+void TCSForm::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  FormResize();
+}
+
+void TCSForm::FormResize() {
+  const int outer_width = frameGeometry().width();
+  FolderListView->setColumnWidth(0, FolderColumnWidth(outer_width));
+  const auto widths = ResultColumnWidths(outer_width);
+  for (int c = 0; c < 6; ++c) VST->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+}
+
+void TCSForm::closeEvent(QCloseEvent* event) {
+  QuitRoutine();
+  event->accept();
+}
+
+void TCSForm::QuitRoutine() {
+  // The workers must be gone before anything they use is released.
+  run_->Abort();
+  Timer1->stop();
+  Timer2->stop();
+  Timer3->stop();
+  if (auto* model = qobject_cast<QStandardItemModel*>(VST->model())) {
+    model->removeRows(0, model->rowCount());
+  }
+  run_->ResultRcds().clear();
+  run_->ResultRcds().shrink_to_fit();
+}
+
+void TCSForm::MnuExitClick() {
+  close();
+}
+
+// ---- Criteria list ----
+
+void TCSForm::AppendRow(const criteria::RowTexts& row) {
+  const int r = FolderListView->rowCount();
+  FolderListView->insertRow(r);
+  const QString texts[] = {row.folder,  row.subFolders, row.fileType, row.minSize,
+                           row.maxSize, row.fromDate,   row.toDate};
+  for (int c = 0; c < 7; ++c) {
+    auto* item = new QTableWidgetItem(texts[c]);
+    // Only the folder can be edited in place.
+    if (c > 0) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    if (c == 1) item->setTextAlignment(Qt::AlignCenter);
+    FolderListView->setItem(r, c, item);
+  }
+}
+
+int TCSForm::RowCount() const {
+  return FolderListView->rowCount();
+}
+
+criteria::RowTexts TCSForm::Row(int index) const {
+  auto text = [&](int c) { return FolderListView->item(index, c)->text(); };
+  return {text(0), text(1), text(2), text(3), text(4), text(5), text(6)};
+}
+
+void TCSForm::SpeedButton1Click() {
+  criteria::AddFolderFields fields;
+  if (askForFolder && askForFolder(&fields)) {
+    AppendRow(criteria::BuildRowTexts(fields, QLocale::system()));
+  }
+}
+
+void TCSForm::SpeedButton2Click() {
+  const auto selected = FolderListView->selectionModel()->selectedRows();
+  if (selected.size() == 1) FolderListView->removeRow(selected.front().row());
+}
+
+// ---- The run ----
+
+engine::RunOptions TCSForm::OptionsFromCheckBoxes() const {
+  return {CheckBox2->isChecked(), CheckBox3->isChecked(), CheckBox4->isChecked()};
+}
+
+void TCSForm::BitBtn1Click() {
+  if (RowCount() == 0) return;
+  std::vector<engine::RunRow> rows;
+  const QLocale locale = QLocale::system();
+  const engine::DateReader read_date = [&locale](std::string_view text) {
+    return criteria::ReadShortDate(locale, text);
+  };
+  for (int i = 0; i < RowCount(); ++i) {
+    engine::RunRow row;
+    std::string error;
+    // The rows are written by the Add dialog, so their sizes always read back; a row that does
+    // not is left out rather than searched with limits it did not ask for.
+    if (engine::ConvertRow(criteria::ToCriteriaRow(Row(i)), read_date, &row, &error)) {
+      rows.push_back(std::move(row));
+    }
+  }
+  if (rows.empty()) return;
+  // A stopped scan may still be finishing; it is of no further use.
+  if (run_->Running()) run_->Abort();
+  GroupBox1->setEnabled(false);
+  if (!run_->Start(std::move(rows), OptionsFromCheckBoxes())) return;
+  Auto();
+}
+
+void TCSForm::Auto() {
+  CommandStates s = states_.Searching();
+  ApplyStates(s);
+  MostToolButtonDisabled();
+  FreeProgressBar();
+  ProgressBar1 = new QProgressBar(this);
+  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  ProgressBar1->setTextVisible(false);
+  ProgressBar1->hide();
+  StatusPanel0->setText(QStringLiteral(" "));
+  TimeStart();
+  Timer1->start();
+  Timer3->start();
+  Timer2->start();
+}
+
+void TCSForm::Timer2Timer() {
+  const engine::DriverEvent event = run_->Timer2Timer();
+  if (Timer1->isActive() && !run_->Progress().Scanning) Timer1->stop();
+  switch (event) {
+    case engine::DriverEvent::kNone:
+      break;
+    case engine::DriverEvent::kCompareStarted:
+      Timer1->stop();
+      PlaceProgressBar();
+      break;
+    case engine::DriverEvent::kCancelled:
+      RunCancelled();
+      break;
+    case engine::DriverEvent::kCompleted:
+      RunCompleted();
+      break;
+  }
+}
+
+void TCSForm::RunCancelled() {
+  Timer1->stop();
+  Timer2->stop();
+  Timer3->stop();
+  FreeProgressBar();
+  StatusPanel0->setText(QStringLiteral("Search Cancelled."));
+  StatusPanel2->setText(QString());
+}
+
+void TCSForm::RunCompleted() {
+  Timer1->stop();
+  Timer2->stop();
+  Timer3->stop();
+  TimeStop();
+  StatusPanel0->setText(QStringLiteral("Search Completed."));
+  FreeProgressBar();
+  const auto records = static_cast<long long>(run_->ResultRcds().size());
+  ApplyStates(states_.Completed(records));
+  if (records >= 2) MostToolButtonEnabled();
+  GroupBox1->setEnabled(true);
+  PageControl1->setCurrentWidget(TabSheet2);
+  ShowResult();
+}
+
+void TCSForm::ShowResult() {
+  // The result list fills VST from run_->ResultRcds(); until it exists the page stays empty.
+}
+
+void TCSForm::ToolButton2Click() {
+  run_->Cancel();
+  ApplyStates(states_.Stopped());
+}
+
+void TCSForm::ToolButton1Click() {
+  // A stopped scan may still be listing files: nothing of it is wanted any more.
+  if (run_->Running()) {
+    run_->Abort();
+    Timer1->stop();
+    Timer2->stop();
+    Timer3->stop();
+    FreeProgressBar();
+  }
+  if (auto* model = qobject_cast<QStandardItemModel*>(VST->model())) {
+    model->removeRows(0, model->rowCount());
+  }
+  FolderListView->setRowCount(0);
+  ApplyStates(states_.NewSearch());
+  StatusPanel0->setText(QStringLiteral(" "));
+  StatusPanel1Text->setText(QStringLiteral(" "));
+  StatusPanel2->setText(QStringLiteral(" "));
+  PageControl1->setCurrentWidget(TabSheet1);
+}
+
+// ---- Progress display ----
+
+void TCSForm::Timer1Timer() {
+  StatusPanel0->setText(spinner_.Tick());
+}
+
+void TCSForm::Timer3Timer() {
+  const engine::ProgressValues p = run_->Progress();
+  // While files are listed the spinner owns panel 0.
+  if (!p.Scanning) {
+    StatusPanel0->setText(QString::fromStdString(p.ProgressText));
+    if (ProgressBar1 && ProgressBar1->isVisible()) {
+      ProgressBar1->setMaximum(static_cast<int>(std::min<std::int64_t>(p.TotalToCheck, INT32_MAX)));
+      ProgressBar1->setValue(static_cast<int>(std::min<std::int64_t>(p.DoneCount, INT32_MAX)));
+    }
+  }
+  TimeCount();
+}
+
+void TCSForm::TimeStart() {
+  started_.start();
+}
+
+void TCSForm::TimeCount() {
+  StatusPanel2->setText(ElapsedPanelText(started_.elapsed()));
+}
+
+void TCSForm::TimeStop() {
+  StatusPanel2->setText(DonePanelText(started_.elapsed()));
+}
+
+void TCSForm::PlaceProgressBar() {
+  if (!ProgressBar1) return;
+  StatusPanel1Text->setText(QString());
+  ProgressBar1->setParent(StatusPanel1);
+  ProgressBar1->setGeometry(StatusPanel1->rect());
+  ProgressBar1->setRange(0, 0);
+  ProgressBar1->show();
+}
+
+void TCSForm::FreeProgressBar() {
+  if (ProgressBar1) delete ProgressBar1.data();
+}
+
+QString TCSForm::StatusText(int panel) const {
+  switch (panel) {
+    case 0:
+      return StatusPanel0->text();
+    case 1:
+      return StatusPanel1Text->text();
+    default:
+      return StatusPanel2->text();
+  }
+}
+
+}  // namespace twinsift::shell

@@ -1,0 +1,141 @@
+// The main window: the criteria page, the result page, menus, toolbar and status bar, and the
+// driver of a search run.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "criteria/criteria_rows.h"
+#include "engine/search_run.h"
+#include "shell/command_states.h"
+#include "shell/progress_display.h"
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+class QToolButton;
+class QTreeView;
+
+namespace twinsift::shell {
+
+class TCSForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TCSForm(QWidget* parent = nullptr);
+  ~TCSForm() override;
+
+  // Appends one criteria row with the given texts.
+  void AppendRow(const criteria::RowTexts& row);
+  int RowCount() const;
+  criteria::RowTexts Row(int index) const;
+
+  const engine::SearchRun& Run() const { return *run_; }
+  CommandStates States() const { return states_; }
+  QString StatusText(int panel) const;
+
+  // Opens the Add Folder dialog; tests replace it to fill the fields without a modal loop.
+  std::function<bool(criteria::AddFolderFields*)> askForFolder;
+
+ public slots:
+  void SpeedButton1Click();  // Add
+  void SpeedButton2Click();  // Remove
+  void BitBtn1Click();       // Start Searching
+  void ToolButton1Click();   // New Search
+  void ToolButton2Click();   // Stop
+  void MnuExitClick();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void BuildToolBar();
+  void BuildPages();
+  void BuildStatusBar();
+  void FormCreate();
+  void FormResize();
+  void QuitRoutine();
+  void ApplyStates(const CommandStates& states);
+  void MostToolButtonEnabled();
+  void MostToolButtonDisabled();
+
+  void Auto();
+  void Timer1Timer();
+  void Timer2Timer();
+  void Timer3Timer();
+  void TimeStart();
+  void TimeCount();
+  void TimeStop();
+  void PlaceProgressBar();
+  void FreeProgressBar();
+  void RunCancelled();
+  void RunCompleted();
+  // Hands the records of a completed run to the result list.
+  void ShowResult();
+  engine::RunOptions OptionsFromCheckBoxes() const;
+
+  std::unique_ptr<engine::SearchRun> run_;
+  CommandStates states_;
+  Spinner spinner_;
+  QElapsedTimer started_;
+
+  QTimer* Timer1 = nullptr;
+  QTimer* Timer2 = nullptr;
+  QTimer* Timer3 = nullptr;
+
+  QMenu* FileMnu = nullptr;
+  QMenu* ArchiveMnu = nullptr;
+  QMenu* MarkMnu = nullptr;
+  QMenu* ActionMnu = nullptr;
+  QMenu* HelpMnu = nullptr;
+  QAction* NewSearch = nullptr;
+  QAction* CancelSearch = nullptr;
+  QAction* MnuLoadSession = nullptr;
+  QAction* MnuSaveSessionAs = nullptr;
+  QAction* MnuOptions = nullptr;
+  QAction* MnuExit = nullptr;
+
+  QToolButton* ToolButton1 = nullptr;
+  QToolButton* ToolButton2 = nullptr;
+  QToolButton* ToolButton4 = nullptr;
+  QToolButton* ToolButton5 = nullptr;
+  QToolButton* ToolButton6 = nullptr;
+  QToolButton* ToolButton8 = nullptr;
+  QToolButton* ToolButton9 = nullptr;
+  QCheckBox* CheckBox1 = nullptr;
+  QGroupBox* GroupBox1 = nullptr;
+  QCheckBox* CheckBox2 = nullptr;
+  QCheckBox* CheckBox3 = nullptr;
+  QCheckBox* CheckBox4 = nullptr;
+
+  QTabWidget* PageControl1 = nullptr;
+  QWidget* TabSheet1 = nullptr;
+  QWidget* TabSheet2 = nullptr;
+  QRadioButton* AnyRadio = nullptr;
+  QToolButton* SpeedButton1 = nullptr;
+  QToolButton* SpeedButton2 = nullptr;
+  QTableWidget* FolderListView = nullptr;
+  QPushButton* BitBtn1 = nullptr;
+  QTreeView* VST = nullptr;
+
+  QLabel* StatusPanel0 = nullptr;
+  QWidget* StatusPanel1 = nullptr;
+  QLabel* StatusPanel1Text = nullptr;
+  QLabel* StatusPanel2 = nullptr;
+  QPointer<QProgressBar> ProgressBar1;
+};
+
+}  // namespace twinsift::shell

@@ -1,0 +1,26 @@
+// The texts of the status bar while a search runs: the scan spinner and the elapsed time.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace twinsift::shell {
+
+// The spinner turns through "--", "\", "|", "/" and goes on where the previous run left it.
+class Spinner {
+ public:
+  // Advances one step and returns the scan message with the new glyph.
+  QString Tick();
+  std::uint8_t Step() const { return step_; }
+
+ private:
+  std::uint8_t step_ = 0;  // 0 only before the first tick
+};
+
+// "hh:nn:ss.zz" of a duration: hundredths, hours modulo 24.
+QString ElapsedText(std::int64_t milliseconds);
+// Panel 2 while running and after completion.
+QString ElapsedPanelText(std::int64_t milliseconds);
+QString DonePanelText(std::int64_t milliseconds);
+
+}  // namespace twinsift::shell
