@@ -241,7 +241,8 @@ void TCSForm::BuildPages() {
 
   TabSheet1 = new QWidget;
   TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-  auto* criteria_layout = new QGridLayout(TabSheet1);
+  auto* criteria_layout = new QVBoxLayout(TabSheet1);
+  auto* top_row = new QHBoxLayout;
 
   auto* file_type = new QGroupBox(QStringLiteral("File Type"));
   file_type->setObjectName(QStringLiteral("FileTypeFrame"));
@@ -250,33 +251,7 @@ void TCSForm::BuildPages() {
   AnyRadio->setObjectName(QStringLiteral("AnyRadio"));
   file_type_layout->addWidget(AnyRadio);
   file_type_layout->addStretch();
-  criteria_layout->addWidget(file_type, 0, 0);
-
-  BitBtn1 = new QPushButton(resources::Icon(QStringLiteral("start_search")),
-                            QStringLiteral("Start Searching"));
-  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setIconSize(QSize(32, 32));
-  BitBtn1->setMinimumSize(180, 48);
-  connect(BitBtn1, &QPushButton::clicked, this, &TCSForm::BitBtn1Click);
-  criteria_layout->addWidget(BitBtn1, 0, 1, Qt::AlignRight);
-
-  FolderListView = new QTableWidget(0, 7);
-  FolderListView->setObjectName(QStringLiteral("FolderListView"));
-  FolderListView->setHorizontalHeaderLabels(
-      {QStringLiteral("Folder"), QStringLiteral("Inc. Sub-Folder(s)"), QStringLiteral("File Type"),
-       QStringLiteral("Min. Size"), QStringLiteral("Max. Size"), QStringLiteral("From Filedate"),
-       QStringLiteral("To Filedate")});
-  FolderListView->verticalHeader()->hide();
-  FolderListView->setShowGrid(true);
-  FolderListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-  FolderListView->setSelectionMode(QAbstractItemView::SingleSelection);
-  FolderListView->setEditTriggers(QAbstractItemView::DoubleClicked |
-                                  QAbstractItemView::EditKeyPressed |
-                                  QAbstractItemView::SelectedClicked);
-  FolderListView->horizontalHeader()->setStretchLastSection(false);
-  FolderListView->horizontalHeader()->setSectionsClickable(false);
-  for (int c = 0; c < 7; ++c) FolderListView->setColumnWidth(c, kFolderColumnWidths[c]);
-  criteria_layout->addWidget(FolderListView, 1, 0);
+  top_row->addWidget(file_type, 1, Qt::AlignTop);
 
   auto* buttons = new QVBoxLayout;
   SpeedButton1 = MakeToolButton(QStringLiteral("add_folder"), QStringLiteral("Add Folder"),
@@ -289,10 +264,37 @@ void TCSForm::BuildPages() {
   connect(SpeedButton2, &QToolButton::clicked, this, &TCSForm::SpeedButton2Click);
   buttons->addWidget(SpeedButton1);
   buttons->addWidget(SpeedButton2);
-  buttons->addStretch();
-  criteria_layout->addLayout(buttons, 1, 1, Qt::AlignRight | Qt::AlignTop);
-  criteria_layout->setColumnStretch(0, 1);
-  criteria_layout->setRowStretch(1, 1);
+  top_row->addLayout(buttons);
+
+  BitBtn1 = new QPushButton(resources::Icon(QStringLiteral("start_search")),
+                            QStringLiteral("Start Searching"));
+  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+  BitBtn1->setIconSize(QSize(32, 32));
+  BitBtn1->setFixedSize(170, 84);
+  connect(BitBtn1, &QPushButton::clicked, this, &TCSForm::BitBtn1Click);
+  top_row->addWidget(BitBtn1, 0, Qt::AlignTop);
+  criteria_layout->addLayout(top_row);
+
+  FolderListView = new QTableWidget(0, 7);
+  FolderListView->setObjectName(QStringLiteral("FolderListView"));
+  FolderListView->setHorizontalHeaderLabels(
+      {QStringLiteral("Folder"), QStringLiteral("Inc. Sub-Folder(s)"), QStringLiteral("File Type"),
+       QStringLiteral("Min. Size"), QStringLiteral("Max. Size"), QStringLiteral("From Filedate"),
+       QStringLiteral("To Filedate")});
+  FolderListView->verticalHeader()->hide();
+  FolderListView->setShowGrid(true);
+  FolderListView->setWordWrap(false);
+  FolderListView->verticalHeader()->setDefaultSectionSize(22);
+  FolderListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+  FolderListView->setSelectionMode(QAbstractItemView::SingleSelection);
+  FolderListView->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                  QAbstractItemView::EditKeyPressed |
+                                  QAbstractItemView::SelectedClicked);
+  FolderListView->horizontalHeader()->setStretchLastSection(false);
+  FolderListView->horizontalHeader()->setSectionsClickable(false);
+  FolderListView->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  for (int c = 0; c < 7; ++c) FolderListView->setColumnWidth(c, kFolderColumnWidths[c]);
+  criteria_layout->addWidget(FolderListView, 1);
   PageControl1->addTab(TabSheet1, QStringLiteral("Search Criteria"));
 
   TabSheet2 = new QWidget;
@@ -317,16 +319,19 @@ void TCSForm::BuildStatusBar() {
   StatusPanel0 = new QLabel(QStringLiteral(" "));
   StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
   StatusPanel0->setFixedWidth(330);
+  StatusPanel0->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   StatusPanel1 = new QWidget;
   StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
   StatusPanel1->setFixedWidth(250);
   auto* panel1_layout = new QHBoxLayout(StatusPanel1);
   panel1_layout->setContentsMargins(0, 0, 0, 0);
   StatusPanel1Text = new QLabel(QStringLiteral(" "));
+  StatusPanel1Text->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   panel1_layout->addWidget(StatusPanel1Text);
   StatusPanel2 = new QLabel(QStringLiteral(" "));
   StatusPanel2->setObjectName(QStringLiteral("StatusPanel2"));
   StatusPanel2->setMinimumWidth(50);
+  StatusPanel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   bar->addWidget(StatusPanel0);
   bar->addWidget(StatusPanel1);
   bar->addWidget(StatusPanel2, 1);
@@ -612,6 +617,7 @@ void TCSForm::PlaceProgressBar() {
   StatusPanel1Text->setText(QString());
   ProgressBar1->setParent(StatusPanel1);
   ProgressBar1->setGeometry(StatusPanel1->rect());
+  ProgressBar1->raise();
   ProgressBar1->setRange(0, 0);
   ProgressBar1->show();
 }
