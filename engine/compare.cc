@@ -31,6 +31,7 @@ bool FileComparer::CompareFiles(const platform::PathString& a, const platform::P
     if (na <= 0 || na != nb) return false;
     if (!fs::BlockEqual(first_.get(), second_.get(), na)) return false;
     position += na;
+    if (block_hook_) block_hook_();
   }
   // Both must end where they were measured: a file that grew is no longer the one grouped.
   char probe;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "platform/file_system.h"
@@ -15,6 +16,9 @@ class FileComparer {
  public:
   explicit FileComparer(platform::FileSystem& fs) : fs_(fs) {}
 
+  // Called after every block, so a caller on a window's thread can keep its window responsive.
+  void SetBlockHook(std::function<void()> hook) { block_hook_ = std::move(hook); }
+
   // True when both files open, have the same size and the same bytes. A file that cannot be
   // opened or read, or that changes size while it is read, makes the result false. stop, when
   // set during the comparison, makes it false as well.
@@ -23,6 +27,7 @@ class FileComparer {
 
  private:
   platform::FileSystem& fs_;
+  std::function<void()> block_hook_;
   std::unique_ptr<char[]> first_;
   std::unique_ptr<char[]> second_;
 };

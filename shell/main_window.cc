@@ -14,18 +14,19 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardItemModel>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "criteria/add_folder_dialog.h"
 #include "resources/resources.h"
+#include "results/result_form.h"
+#include "shell/am_form.h"
 #include "shell/column_widths.h"
 
 namespace twinsift::shell {
@@ -56,7 +57,8 @@ QToolButton* MakeToolButton(const QString& icon, const QString& tooltip, const Q
 
 TCSForm::TCSForm(QWidget* parent)
     : QMainWindow(parent),
-      run_(std::make_unique<engine::SearchRun>(platform::RealFileSystem(), UserNumberLocale())) {
+      run_(std::make_unique<engine::SearchRun>(platform::RealFileSystem(), UserNumberLocale())),
+      validator_(platform::RealFileSystem()) {
   setObjectName(QStringLiteral("CSForm"));
   resize(kWindowWidth, kWindowHeight);
   setMinimumSize(kWindowWidth, kWindowHeight);
@@ -72,6 +74,7 @@ TCSForm::TCSForm(QWidget* parent)
   Timer3->setInterval(500);
   connect(Timer3, &QTimer::timeout, this, &TCSForm::Timer3Timer);
 
+  BuildCommands();
   BuildMenus();
   BuildToolBar();
   BuildPages();
@@ -85,10 +88,66 @@ TCSForm::TCSForm(QWidget* parent)
     *fields = dialog.Fields();
     return true;
   };
+  runDialog = [](QDialog& dialog) { dialog.exec(); };
+  showMessage = [this](QMessageBox::Icon icon, const QString& text) {
+    QMessageBox box(icon, QStringLiteral("Twinsift"), text, QMessageBox::Ok, this);
+    box.exec();
+  };
+  validator_.SetBlockHook([] { QCoreApplication::processEvents(); });
 }
 
 TCSForm::~TCSForm() {
   run_->Abort();
+}
+
+void TCSForm::BuildCommands() {
+  auto command = [this](const QString& text, const QString& name, const QKeySequence& shortcut,
+                        const QString& icon = {}) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(name);
+    a->setShortcut(shortcut);
+    // The list's commands answer their keys while the list has the focus, whatever state the
+    // menu bar is in.
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    if (!icon.isEmpty()) a->setIcon(resources::Icon(icon));
+    return a;
+  };
+  auto key = [](const char* text) { return QKeySequence(QLatin1String(text)); };
+  OpenFile = command(QStringLiteral("Open File"), QStringLiteral("OpenFile"), key("Ctrl+O"));
+  OpenFolder = command(QStringLiteral("Open Folder"), QStringLiteral("OpenFolder"), key("Ctrl+F"));
+  FileProperties =
+      command(QStringLiteral("File Properties"), QStringLiteral("FileProperties"), key("Ctrl+P"));
+  GroupConfirm =
+      command(QStringLiteral("Validate a Group"), QStringLiteral("GroupConfirm"), key("Ctrl+L"));
+  connect(GroupConfirm, &QAction::triggered, this, &TCSForm::GroupConfirmExecute);
+  AdvMarker =
+      command(QStringLiteral("Powerful Marker"), QStringLiteral("AdvMarker"), key("Ctrl+M"));
+  connect(AdvMarker, &QAction::triggered, this, &TCSForm::AdvMarkerExecute);
+  MarkAllFiles = command(QStringLiteral("Mark All"), QStringLiteral("MarkAllFiles"), key("Ctrl+A"));
+  connect(MarkAllFiles, &QAction::triggered, this, &TCSForm::MarkAllFilesExecute);
+  MarkSelected =
+      command(QStringLiteral("Mark Selected"), QStringLiteral("MarkSelected"), key("Ctrl+S"));
+  connect(MarkSelected, &QAction::triggered, this, &TCSForm::MarkSelectedExecute);
+  InvertSelected =
+      command(QStringLiteral("Invert Marks"), QStringLiteral("InvertSelected"), key("Ctrl+I"));
+  connect(InvertSelected, &QAction::triggered, this, &TCSForm::InvertSelectedExecute);
+  ClearAllSelected =
+      command(QStringLiteral("Clear All Marks"), QStringLiteral("ClearAllSelected"), key("Ctrl+Z"));
+  connect(ClearAllSelected, &QAction::triggered, this, &TCSForm::ClearAllSelectedExecute);
+  IgnoreSelected = command(QStringLiteral("Ignore Marked Files (remove from list)"),
+                           QStringLiteral("IgnoreSelected"), key("Ctrl+G"));
+  connect(IgnoreSelected, &QAction::triggered, this, &TCSForm::IgnoreSelectedExecute);
+  CopyMarked = command(QStringLiteral("Copy Marked Files"), QStringLiteral("CopyMarked"),
+                       key("Ctrl+C"), QStringLiteral("copy"));
+  MoveMarked = command(QStringLiteral("Move Marked Files"), QStringLiteral("MoveMarked"),
+                       key("Ctrl+V"), QStringLiteral("move"));
+  DeleteMarked = command(QStringLiteral("Delete Marked Files"), QStringLiteral("DeleteMarked"),
+                         QKeySequence(Qt::Key_Delete), QStringLiteral("delete"));
+  RenameFile = command(QStringLiteral("Rename"), QStringLiteral("RenameFile"), key("Ctrl+R"),
+                       QStringLiteral("rename"));
+  ExportFile = command(QStringLiteral("Export Result"), QStringLiteral("ExportFile"), key("Ctrl+E"),
+                       QStringLiteral("export"));
+  connect(ExportFile, &QAction::triggered, this, &TCSForm::ToolButton9Click);
 }
 
 void TCSForm::BuildMenus() {
@@ -126,47 +185,16 @@ void TCSForm::BuildMenus() {
 
   ArchiveMnu = bar->addMenu(QStringLiteral("A&rchive"));
   ArchiveMnu->setObjectName(QStringLiteral("ArchiveMnu"));
-  action(ArchiveMnu, QStringLiteral("Open File"), QStringLiteral("OpenFile"),
-         QKeySequence(QStringLiteral("Ctrl+O")));
-  action(ArchiveMnu, QStringLiteral("Open Folder"), QStringLiteral("OpenFolder"),
-         QKeySequence(QStringLiteral("Ctrl+F")));
-  action(ArchiveMnu, QStringLiteral("File Properties"), QStringLiteral("FileProperties"),
-         QKeySequence(QStringLiteral("Ctrl+P")));
-  action(ArchiveMnu, QStringLiteral("Validate a Group"), QStringLiteral("GroupConfirm"),
-         QKeySequence(QStringLiteral("Ctrl+L")));
+  ArchiveMnu->addActions({OpenFile, OpenFolder, FileProperties, GroupConfirm});
 
   MarkMnu = bar->addMenu(QStringLiteral("&Mark"));
   MarkMnu->setObjectName(QStringLiteral("MarkMnu"));
-  action(MarkMnu, QStringLiteral("Powerful Marker"), QStringLiteral("PowerfulMarker"),
-         QKeySequence(QStringLiteral("Ctrl+M")));
-  action(MarkMnu, QStringLiteral("Mark All"), QStringLiteral("MarkAllFiles"),
-         QKeySequence(QStringLiteral("Ctrl+A")));
-  action(MarkMnu, QStringLiteral("Mark Selected"), QStringLiteral("MarkSelected"),
-         QKeySequence(QStringLiteral("Ctrl+S")));
-  action(MarkMnu, QStringLiteral("Invert Marks"), QStringLiteral("InvertMarks"),
-         QKeySequence(QStringLiteral("Ctrl+I")));
-  action(MarkMnu, QStringLiteral("Clear All Marks"), QStringLiteral("ClearAllMarks"),
-         QKeySequence(QStringLiteral("Ctrl+Z")));
-  action(MarkMnu, QStringLiteral("Ignore Marked Files (remove from list)"),
-         QStringLiteral("IgnoreMarked"), QKeySequence(QStringLiteral("Ctrl+G")));
+  MarkMnu->addActions(
+      {AdvMarker, MarkAllFiles, MarkSelected, InvertSelected, ClearAllSelected, IgnoreSelected});
 
   ActionMnu = bar->addMenu(QStringLiteral("&Action"));
   ActionMnu->setObjectName(QStringLiteral("ActionMnu"));
-  action(ActionMnu, QStringLiteral("Copy Marked Files"), QStringLiteral("CopyMarked"),
-         QKeySequence(QStringLiteral("Ctrl+C")))
-      ->setIcon(resources::Icon(QStringLiteral("copy")));
-  action(ActionMnu, QStringLiteral("Move Marked Files"), QStringLiteral("MoveMarked"),
-         QKeySequence(QStringLiteral("Ctrl+V")))
-      ->setIcon(resources::Icon(QStringLiteral("move")));
-  action(ActionMnu, QStringLiteral("Delete Marked Files"), QStringLiteral("DeleteMarked"),
-         QKeySequence(Qt::Key_Delete))
-      ->setIcon(resources::Icon(QStringLiteral("delete")));
-  action(ActionMnu, QStringLiteral("Rename"), QStringLiteral("RenameFile"),
-         QKeySequence(QStringLiteral("Ctrl+R")))
-      ->setIcon(resources::Icon(QStringLiteral("rename")));
-  action(ActionMnu, QStringLiteral("Export Result"), QStringLiteral("ExportResult"),
-         QKeySequence(QStringLiteral("Ctrl+E")))
-      ->setIcon(resources::Icon(QStringLiteral("export")));
+  ActionMnu->addActions({CopyMarked, MoveMarked, DeleteMarked, RenameFile, ExportFile});
 
   HelpMnu = bar->addMenu(QStringLiteral("&Help"));
   HelpMnu->setObjectName(QStringLiteral("HelpMnu"));
@@ -200,6 +228,11 @@ void TCSForm::BuildToolBar() {
                                QStringLiteral("ToolButton8"));
   ToolButton9 = MakeToolButton(QStringLiteral("export"), QStringLiteral("Export"),
                                QStringLiteral("ToolButton9"));
+  connect(ToolButton4, &QToolButton::clicked, CopyMarked, &QAction::trigger);
+  connect(ToolButton5, &QToolButton::clicked, MoveMarked, &QAction::trigger);
+  connect(ToolButton6, &QToolButton::clicked, DeleteMarked, &QAction::trigger);
+  connect(ToolButton8, &QToolButton::clicked, RenameFile, &QAction::trigger);
+  connect(ToolButton9, &QToolButton::clicked, ExportFile, &QAction::trigger);
   bar->addWidget(ToolButton1);
   bar->addWidget(ToolButton2);
   bar->addSeparator();
@@ -300,14 +333,18 @@ void TCSForm::BuildPages() {
   TabSheet2 = new QWidget;
   TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
   auto* result_layout = new QVBoxLayout(TabSheet2);
-  VST = new QTreeView;
-  VST->setObjectName(QStringLiteral("VST"));
-  auto* model = new QStandardItemModel(0, 6, VST);
-  model->setHorizontalHeaderLabels({QStringLiteral("Filename"), QStringLiteral("Ext."),
-                                    QStringLiteral("In Folder"), QStringLiteral("Size"),
-                                    QStringLiteral("Date Modified"), QStringLiteral("Group")});
-  VST->setModel(model);
-  VST->setRootIsDecorated(false);
+  ResultRows = new results::ResultModel(this);
+  ResultRows->SetLocale(QLocale::system());
+  VST = new results::ResultView(ResultRows);
+  auto separator = [this] {
+    auto* a = new QAction(this);
+    a->setSeparator(true);
+    return a;
+  };
+  VST->addActions({OpenFile, OpenFolder, FileProperties, GroupConfirm, separator(), AdvMarker,
+                   MarkAllFiles, MarkSelected, InvertSelected, ClearAllSelected, IgnoreSelected,
+                   separator(), CopyMarked, DeleteMarked, MoveMarked, RenameFile, ExportFile});
+  connect(ResultRows, &results::ResultModel::marksChanged, this, &TCSForm::RefreshMarkStatistics);
   result_layout->addWidget(VST);
   PageControl1->addTab(TabSheet2, QStringLiteral("Search Result"));
 }
@@ -369,10 +406,6 @@ void TCSForm::ApplyStates(const CommandStates& s) {
   ArchiveMnu->setEnabled(s.resultMenus);
   MarkMnu->setEnabled(s.resultMenus);
   ActionMnu->setEnabled(s.resultMenus);
-  // A disabled menu still lets its shortcuts fire; the actions must follow it.
-  for (QMenu* menu : {ArchiveMnu, MarkMnu, ActionMnu}) {
-    for (QAction* a : menu->actions()) a->setEnabled(s.resultMenus);
-  }
   MnuSaveSessionAs->setEnabled(s.saveSession);
 }
 
@@ -405,6 +438,13 @@ void TCSForm::FormResize() {
 }
 
 void TCSForm::closeEvent(QCloseEvent* event) {
+  // A validation holds on to rows; it ends at its next block, then the window closes.
+  if (validating_) {
+    close_after_validation_ = true;
+    stop_validation_ = true;
+    event->ignore();
+    return;
+  }
   QuitRoutine();
   event->accept();
 }
@@ -415,9 +455,7 @@ void TCSForm::QuitRoutine() {
   Timer1->stop();
   Timer2->stop();
   Timer3->stop();
-  if (auto* model = qobject_cast<QStandardItemModel*>(VST->model())) {
-    model->removeRows(0, model->rowCount());
-  }
+  ResultRows->Clear();
   run_->ResultRcds().clear();
   run_->ResultRcds().shrink_to_fit();
 }
@@ -548,12 +586,97 @@ void TCSForm::RunCompleted() {
   ApplyStates(states_.Completed(records));
   if (records >= 2) MostToolButtonEnabled();
   GroupBox1->setEnabled(true);
+  ResultRows->SetRecords(&run_->ResultRcds());
   PageControl1->setCurrentWidget(TabSheet2);
   ShowResult();
 }
 
 void TCSForm::ShowResult() {
-  // The result list fills VST from run_->ResultRcds(); until it exists the page stays empty.
+  const QLocale locale = QLocale::system();
+  StatusPanel1Text->setText(
+      results::SummaryStatusText(run_->ExtraFiles(), run_->ExtraBytes(), locale));
+  results::TResultForm dialog(results::SummaryFilesText(run_->DupFiles(), run_->DupBytes(), locale),
+                              results::SummaryGroupsText(run_->DupFiles(), run_->GroupCount()),
+                              this);
+  dialog.onShow = [this] { SyncChecksFromRecords(); };
+  runDialog(dialog);
+}
+
+void TCSForm::SyncChecksFromRecords() {
+  // Through the regular setter: only rows whose state really changes raise the check event.
+  VST->setUpdatesEnabled(false);
+  for (int row = 0; row < ResultRows->rowCount(); ++row) {
+    ResultRows->SetChecked(row, ResultRows->Record(row).Marked == 1);
+  }
+  VST->setUpdatesEnabled(true);
+}
+
+// ---- Marks ----
+
+void TCSForm::RefreshMarkStatistics() {
+  StatusPanel0->setText(results::StatisticsText(ResultRows->Statistics(), QLocale::system()));
+}
+
+void TCSForm::MarkAllFilesExecute() {
+  ResultRows->MarkAll();
+}
+
+void TCSForm::MarkSelectedExecute() {
+  std::vector<int> rows;
+  for (const QModelIndex& index : VST->selectionModel()->selectedRows())
+    rows.push_back(index.row());
+  ResultRows->MarkRows(rows);
+}
+
+void TCSForm::InvertSelectedExecute() {
+  ResultRows->InvertMarks();
+}
+
+void TCSForm::ClearAllSelectedExecute() {
+  ResultRows->ClearMarks();
+}
+
+void TCSForm::IgnoreSelectedExecute() {
+  if (validating_) return;  // the validation still holds rows of this list
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const int scroll = VST->verticalScrollBar()->value();
+  ResultRows->RemoveChecked();
+  VST->verticalScrollBar()->setValue(scroll);
+  QApplication::restoreOverrideCursor();
+}
+
+void TCSForm::GroupConfirmExecute() {
+  const QModelIndex focused = VST->currentIndex();
+  if (!focused.isValid() || validating_) return;
+  validating_ = true;
+  stop_validation_ = false;
+  VST->SetSortingBlocked(true);
+  const int reference_row = focused.row();
+  ResultRows->SetCode(reference_row, results::kReference);
+  const engine::TFileRcd& reference = ResultRows->Record(reference_row);
+  const engine::PathString reference_path = reference.Folder + reference.FileName;
+  const std::int64_t group = reference.Group;
+  for (int row = 0; row < ResultRows->rowCount() && !stop_validation_; ++row) {
+    const engine::TFileRcd& r = ResultRows->Record(row);
+    const engine::PathString path = r.Folder + r.FileName;
+    if (r.Group != group || path == reference_path) continue;
+    const bool same = validator_.CompareFiles(path, reference_path, &stop_validation_);
+    ResultRows->SetCode(row, same ? results::kIdentical : results::kDiffers);
+  }
+  VST->SetSortingBlocked(false);
+  validating_ = false;
+  VST->viewport()->update();
+  if (close_after_validation_) close();
+}
+
+void TCSForm::AdvMarkerExecute() {
+  TAmForm dialog(this);
+  runDialog(dialog);
+}
+
+void TCSForm::ToolButton9Click() {
+  showMessage(QMessageBox::Warning,
+              QStringLiteral("Exporting the search result is not available in this program."));
 }
 
 void TCSForm::ToolButton2Click() {
@@ -562,6 +685,7 @@ void TCSForm::ToolButton2Click() {
 }
 
 void TCSForm::ToolButton1Click() {
+  if (validating_) return;  // the validation still holds rows of this list
   // A stopped scan may still be listing files: nothing of it is wanted any more.
   if (run_->Running()) {
     run_->Abort();
@@ -570,9 +694,7 @@ void TCSForm::ToolButton1Click() {
     Timer3->stop();
     FreeProgressBar();
   }
-  if (auto* model = qobject_cast<QStandardItemModel*>(VST->model())) {
-    model->removeRows(0, model->rowCount());
-  }
+  ResultRows->Clear();
   FolderListView->setRowCount(0);
   ApplyStates(states_.NewSearch());
   StatusPanel0->setText(QStringLiteral(" "));

@@ -4,12 +4,17 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
+#include <atomic>
 #include <functional>
 #include <memory>
 
 #include "criteria/criteria_rows.h"
+#include "engine/compare.h"
 #include "engine/search_run.h"
+#include "results/result_model.h"
+#include "results/result_view.h"
 #include "shell/command_states.h"
 #include "shell/progress_display.h"
 
@@ -25,7 +30,7 @@ class QTabWidget;
 class QTableWidget;
 class QTimer;
 class QToolButton;
-class QTreeView;
+class QDialog;
 
 namespace twinsift::shell {
 
@@ -47,6 +52,13 @@ class TCSForm : public QMainWindow {
 
   // Opens the Add Folder dialog; tests replace it to fill the fields without a modal loop.
   std::function<bool(criteria::AddFolderFields*)> askForFolder;
+  // Shows a modal dialog (the summary, the notice); tests replace it to look at the dialog.
+  std::function<void(QDialog&)> runDialog;
+  // Shows a message box with the caption "Twinsift".
+  std::function<void(QMessageBox::Icon, const QString&)> showMessage;
+
+  results::ResultView* ResultList() const { return VST; }
+  bool Validating() const { return validating_; }
 
  public slots:
   void SpeedButton1Click();  // Add
@@ -55,6 +67,14 @@ class TCSForm : public QMainWindow {
   void ToolButton1Click();   // New Search
   void ToolButton2Click();   // Stop
   void MnuExitClick();
+  void MarkAllFilesExecute();
+  void MarkSelectedExecute();
+  void InvertSelectedExecute();
+  void ClearAllSelectedExecute();
+  void IgnoreSelectedExecute();
+  void GroupConfirmExecute();
+  void AdvMarkerExecute();
+  void ToolButton9Click();  // Export Result
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -65,6 +85,9 @@ class TCSForm : public QMainWindow {
   void BuildToolBar();
   void BuildPages();
   void BuildStatusBar();
+  void BuildCommands();
+  void RefreshMarkStatistics();
+  void SyncChecksFromRecords();
   void FormCreate();
   void FormResize();
   void QuitRoutine();
@@ -129,7 +152,28 @@ class TCSForm : public QMainWindow {
   QToolButton* SpeedButton2 = nullptr;
   QTableWidget* FolderListView = nullptr;
   QPushButton* BitBtn1 = nullptr;
-  QTreeView* VST = nullptr;
+  results::ResultModel* ResultRows = nullptr;
+  results::ResultView* VST = nullptr;
+  // One action per result command, shared by the menu bar and the list's pop-up menu.
+  QAction* OpenFile = nullptr;
+  QAction* OpenFolder = nullptr;
+  QAction* FileProperties = nullptr;
+  QAction* GroupConfirm = nullptr;
+  QAction* AdvMarker = nullptr;
+  QAction* MarkAllFiles = nullptr;
+  QAction* MarkSelected = nullptr;
+  QAction* InvertSelected = nullptr;
+  QAction* ClearAllSelected = nullptr;
+  QAction* IgnoreSelected = nullptr;
+  QAction* CopyMarked = nullptr;
+  QAction* MoveMarked = nullptr;
+  QAction* DeleteMarked = nullptr;
+  QAction* RenameFile = nullptr;
+  QAction* ExportFile = nullptr;
+  engine::FileComparer validator_;
+  bool validating_ = false;
+  bool close_after_validation_ = false;
+  std::atomic<bool> stop_validation_{false};
 
   QLabel* StatusPanel0 = nullptr;
   QWidget* StatusPanel1 = nullptr;

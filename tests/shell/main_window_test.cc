@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -24,6 +25,24 @@ AddFolderFields FolderFields(const std::string& folder) {
   f.folder = QString::fromStdString(folder);
   return f;
 }
+
+// Dialogs and message boxes are recorded instead of shown, so no test waits for a click.
+struct Recorder {
+  QStringList dialogs;   // "caption|label1|label2"
+  QStringList messages;
+  void Attach(TCSForm& w) {
+    w.runDialog = [this](QDialog& d) {
+      QString text = d.windowTitle();
+      for (const char* name : {"Label1", "Label2"}) {
+        if (auto* label = d.findChild<QLabel*>(QLatin1String(name))) text += QLatin1Char('|') + label->text();
+      }
+      d.show();  // runs the dialog's show handling, as exec() would
+      dialogs << text;
+      d.close();
+    };
+    w.showMessage = [this](QMessageBox::Icon, const QString& text) { messages << text; };
+  }
+};
 
 template <typename T>
 T* Find(TCSForm& w, const char* name) {
@@ -70,8 +89,9 @@ class MainWindowTest : public QObject {
     QVERIFY(!Find<QAction>(w, "MnuSaveSessionAs")->isVisible());
     QCOMPARE(Find<QAction>(w, "DeleteMarked")->shortcut(), QKeySequence(Qt::Key_Delete));
     QCOMPARE(Find<QAction>(w, "GroupConfirm")->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
-    // Shortcuts of a disabled menu must not fire.
-    QVERIFY(!Find<QAction>(w, "MarkAllFiles")->isEnabled());
+    // The list's commands answer only while the list has the focus, so Delete in the folder
+    // list or Ctrl+C in an edit never reaches them.
+    QCOMPARE(Find<QAction>(w, "DeleteMarked")->shortcutContext(), Qt::WidgetWithChildrenShortcut);
   }
 
   void startWithoutRowsDoesNothing() {
@@ -114,6 +134,8 @@ class MainWindowTest : public QObject {
     tree.Write("b/two", "same bytes");
     tree.Write("c/three", "other");
     TCSForm w;
+    Recorder recorder;
+    recorder.Attach(w);
     w.show();
     AddFolders(w, {FolderFields(tree.root())});
     Find<QPushButton>(w, "BitBtn1")->click();
@@ -123,6 +145,11 @@ class MainWindowTest : public QObject {
     QVERIFY(w.StatusText(2).startsWith(QStringLiteral("Done in ")));
     QCOMPARE(Find<QTabWidget>(w, "PageControl1")->currentIndex(), 1);
     QCOMPARE(w.Run().ResultRcds().size(), std::size_t{2});
+    QCOMPARE(w.ResultList()->model()->rowCount(), 2);
+    QCOMPARE(recorder.dialogs, QStringList{QStringLiteral(
+                                   "Twinsift Search Result|2 Total files were found with 20 bytes in "
+                                   "size.|2 Total files in 1 groups.")});
+    QCOMPARE(w.StatusText(1), QStringLiteral("Duplicate Files: 1  Size: 10 bytes"));
     QVERIFY(Find<QToolButton>(w, "ToolButton6")->isEnabled());
     QVERIFY(Find<QMenu>(w, "ActionMnu")->isEnabled());
     QVERIFY(Find<QGroupBox>(w, "GroupBox1")->isEnabled());
@@ -131,6 +158,7 @@ class MainWindowTest : public QObject {
 
     Find<QToolButton>(w, "ToolButton1")->click();  // New Search
     QCOMPARE(w.RowCount(), 0);
+    QCOMPARE(w.ResultList()->model()->rowCount(), 0);
     QVERIFY(Find<QPushButton>(w, "BitBtn1")->isEnabled());
     QCOMPARE(Find<QTabWidget>(w, "PageControl1")->currentIndex(), 0);
     QCOMPARE(w.StatusText(0), QStringLiteral(" "));
@@ -141,6 +169,8 @@ class MainWindowTest : public QObject {
     tree.Write("x", "1");
     tree.Write("y", "22");
     TCSForm w;
+    Recorder recorder;
+    recorder.Attach(w);
     AddFolders(w, {FolderFields(tree.root())});
     Find<QPushButton>(w, "BitBtn1")->click();
     QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
@@ -154,6 +184,8 @@ class MainWindowTest : public QObject {
     twinsift::testing::TempTree tree;
     for (int i = 0; i < 30; ++i) tree.Write("d/" + std::to_string(i), "dup");
     TCSForm w;
+    Recorder recorder;
+    recorder.Attach(w);
     AddFolders(w, {FolderFields(tree.root())});
     Find<QPushButton>(w, "BitBtn1")->click();
     Find<QToolButton>(w, "ToolButton2")->click();  // Stop
@@ -170,6 +202,8 @@ class MainWindowTest : public QObject {
     twinsift::testing::TempTree tree;
     for (int i = 0; i < 40; ++i) tree.Write("big/" + std::to_string(i), std::string(1 << 20, 'q'));
     auto w = std::make_unique<TCSForm>();
+    Recorder recorder;
+    recorder.Attach(*w);
     w->show();
     AddFolders(*w, {FolderFields(tree.root())});
     Find<QCheckBox>(*w, "CheckBox4")->setChecked(true);
@@ -177,6 +211,70 @@ class MainWindowTest : public QObject {
     QTest::qWait(5);
     QVERIFY(w->close());
     w.reset();  // no worker may outlive the window
+  }
+
+  void marksIgnoreAndValidation() {
+    twinsift::testing::TempTree tree;
+    // Group 1: three copies of 1,000 bytes; group 2: two copies of 3,000 bytes.
+    const std::string a(1000, 'a'), b(3000, 'b');
+    tree.Write("a1", a);
+    tree.Write("a2", a);
+    tree.Write("a3", a);
+    tree.Write("b1", b);
+    tree.Write("b2", b);
+    TCSForm w;
+    Recorder recorder;
+    recorder.Attach(w);
+    w.show();
+    AddFolders(w, {FolderFields(tree.root())});
+    Find<QPushButton>(w, "BitBtn1")->click();
+    QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
+    auto* list = w.ResultList();
+    auto* rows = list->Model();
+    QCOMPARE(rows->rowCount(), 5);
+
+    Find<QAction>(w, "MarkAllFiles")->trigger();
+    QCOMPARE(w.StatusText(0), QStringLiteral("5 selected of 5 total files (8.79 KB)"));
+    for (const auto& r : w.Run().ResultRcds()) QCOMPARE(r.Marked, std::uint8_t{1});
+    Find<QAction>(w, "InvertSelected")->trigger();
+    QCOMPARE(w.StatusText(0), QStringLiteral("0 selected of 5 total files (0 bytes)"));
+    // A click on one check box: the check event mirrors it into the record.
+    rows->setData(rows->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    QCOMPARE(w.StatusText(0), QStringLiteral("1 selected of 5 total files (1,000 bytes)"));
+    QCOMPARE(rows->Record(0).Marked, std::uint8_t{1});
+
+    // Ignore removes the marked row; the record stays, unmarked, and the others keep theirs.
+    const auto removed_index = rows->RecordIndex(0);
+    Find<QAction>(w, "IgnoreSelected")->trigger();
+    QCOMPARE(rows->rowCount(), 4);
+    QCOMPARE(w.StatusText(0), QStringLiteral("0 selected of 4 total files (0 bytes)"));
+    QCOMPARE(w.Run().ResultRcds()[static_cast<std::size_t>(removed_index)].Marked, std::uint8_t{0});
+    for (int r = 0; r < 4; ++r) QVERIFY(rows->RecordIndex(r) != removed_index);
+
+    // Validate group 1 after one of its files changed on disk.
+    int reference = -1, changed = -1, other = -1;
+    for (int r = 0; r < rows->rowCount(); ++r) {
+      if (rows->Record(r).Group != 1) continue;
+      (reference < 0 ? reference : changed < 0 ? changed : other) = r;
+    }
+    QVERIFY(reference >= 0 && changed >= 0);
+    const auto& rc = rows->Record(changed);
+    tree.Write((rc.Folder + rc.FileName).substr(tree.root().size() + 1), std::string(1000, 'x'));
+    list->setCurrentIndex(rows->index(reference, 0));
+    Find<QAction>(w, "GroupConfirm")->trigger();
+    QCOMPARE(rows->Code(reference), std::uint8_t{twinsift::results::kReference});
+    QCOMPARE(rows->Code(changed), std::uint8_t{twinsift::results::kDiffers});
+    for (int r = 0; r < rows->rowCount(); ++r) {
+      if (rows->Record(r).Group != 1) QCOMPARE(rows->Code(r), std::uint8_t{0});
+    }
+    QCOMPARE(rows->data(rows->index(changed, 3), Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+
+    Find<QAction>(w, "ExportFile")->trigger();
+    QCOMPARE(recorder.messages.size(), 1);
+    Find<QAction>(w, "AdvMarker")->trigger();
+    QVERIFY(recorder.dialogs.last().startsWith(QStringLiteral("Powerful Marker")));
+    // The pop-up menu holds every command and two separators.
+    QCOMPARE(list->actions().size(), 17);
   }
 
   void resizeScalesColumns() {

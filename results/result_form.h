@@ -1,0 +1,34 @@
+// The summary dialog shown when a search has completed.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QShowEvent;
+
+namespace twinsift::results {
+
+class TResultForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  TResultForm(const QString& label1, const QString& label2, QWidget* parent = nullptr);
+
+  // Runs when the dialog is shown (its FormShow); the main window uses it to set every row's
+  // check box from its record.
+  std::function<void()> onShow;
+
+ protected:
+  // Calls onShow once per show, then the base.
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QLabel* Label1;
+  QLabel* Label2;
+  QPushButton* Button1;
+};
+
+}  // namespace twinsift::results

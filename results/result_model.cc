@@ -1,0 +1,386 @@
+#include "results/result_model.h"
+
+#include <QColor>
+#include <QDate>
+#include <QTime>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+#include "fs/path_utils.h"
+#include "fs/size_text.h"
+
+namespace twinsift::results {
+
+namespace {
+
+QString Text(const engine::PathString& bytes) {
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// Days since 1899-12-30 in local time, as a date and a wall-clock time of day. The value is a
+// wall-clock reading already: adding elapsed time to a midnight would shift it on the days the
+// clocks change, and some days have no midnight at all.
+std::pair<QDate, QTime> FromDateTimeValue(double value) {
+  double days = std::floor(value);
+  auto seconds = static_cast<int>(std::llround((value - days) * 86400.0));
+  if (seconds >= 86400) {
+    seconds -= 86400;
+    days += 1;
+  }
+  const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(days));
+  return {date, QTime(seconds / 3600, seconds / 60 % 60, seconds % 60)};
+}
+
+// Sort key of a text column: UTF-16 with only a to z folded, so "JPG" equals "jpg" while
+// letters outside A to Z keep their case.
+std::u16string FoldedKey(const engine::PathString& bytes) {
+  const QString text = Text(bytes);
+  std::u16string key(reinterpret_cast<const char16_t*>(text.utf16()),
+                     static_cast<std::size_t>(text.size()));
+  for (char16_t& c : key) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  }
+  return key;
+}
+
+int CompareKeys(const std::u16string& a, const std::u16string& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return static_cast<int>(a[i]) - static_cast<int>(b[i]);
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+template <typename T>
+int Sign(T a, T b) {
+  return a < b ? -1 : b < a ? 1 : 0;
+}
+
+int CompareTimes(double a, double b) {
+  const double epsilon = std::max(1e-12, 1e-12 * std::min(std::fabs(a), std::fabs(b)));
+  if (std::fabs(a - b) <= epsilon) return 0;
+  return a < b ? -1 : 1;
+}
+
+const engine::PathString& TextField(const engine::TFileRcd& r, int column) {
+  return column == ResultModel::kFileName ? r.FileName
+         : column == ResultModel::kExt    ? r.Ext
+                                          : r.Folder;
+}
+
+}  // namespace
+
+fs::NumberLocale NumberFormatOf(const QLocale& locale) {
+  return {locale.decimalPoint().toStdString(), locale.groupSeparator().toStdString()};
+}
+
+ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void ResultModel::SetRecords(std::vector<engine::TFileRcd>* records) {
+  beginResetModel();
+  records_ = records;
+  rows_.clear();
+  if (records_ != nullptr) {
+    rows_.resize(records_->size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      rows_[i].index = static_cast<std::int64_t>(i);
+      (*records_)[i].Marked = 0;
+    }
+  }
+  endResetModel();
+}
+
+void ResultModel::Clear() {
+  beginResetModel();
+  rows_.clear();
+  rows_.shrink_to_fit();
+  records_ = nullptr;
+  endResetModel();
+}
+
+const engine::TFileRcd& ResultModel::Record(int row) const {
+  return (*records_)[static_cast<std::size_t>(rows_[static_cast<std::size_t>(row)].index)];
+}
+
+void ResultModel::SetChecked(int row, bool checked) {
+  Row& r = rows_[static_cast<std::size_t>(row)];
+  if (r.checked == checked) return;
+  r.checked = checked;
+  (*records_)[static_cast<std::size_t>(r.index)].Marked = checked ? 1 : 0;
+  const QModelIndex cell = index(row, kFileName);
+  emit dataChanged(cell, cell, {Qt::CheckStateRole});
+  emit marksChanged();
+}
+
+void ResultModel::SetCode(int row, std::uint8_t code) {
+  rows_[static_cast<std::size_t>(row)].code = code;
+  emit dataChanged(index(row, 0), index(row, kColumnCount - 1), {Qt::ForegroundRole});
+}
+
+void ResultModel::NotifyAllChecks() {
+  if (!rows_.empty()) {
+    emit dataChanged(index(0, kFileName), index(static_cast<int>(rows_.size()) - 1, kFileName),
+                     {Qt::CheckStateRole});
+  }
+  emit marksChanged();
+}
+
+void ResultModel::MarkAll() {
+  for (Row& r : rows_) {
+    r.checked = true;
+    (*records_)[static_cast<std::size_t>(r.index)].Marked = 1;
+  }
+  NotifyAllChecks();
+}
+
+void ResultModel::MarkRows(const std::vector<int>& rows) {
+  for (int row : rows) {
+    Row& r = rows_[static_cast<std::size_t>(row)];
+    r.checked = true;
+    (*records_)[static_cast<std::size_t>(r.index)].Marked = 1;
+  }
+  NotifyAllChecks();
+}
+
+void ResultModel::InvertMarks() {
+  for (Row& r : rows_) {
+    r.checked = !r.checked;
+    (*records_)[static_cast<std::size_t>(r.index)].Marked = r.checked ? 1 : 0;
+  }
+  NotifyAllChecks();
+}
+
+void ResultModel::ClearMarks() {
+  for (Row& r : rows_) {
+    r.checked = false;
+    (*records_)[static_cast<std::size_t>(r.index)].Marked = 0;
+  }
+  NotifyAllChecks();
+}
+
+int ResultModel::RemoveChecked() {
+  const auto removed =
+      std::count_if(rows_.begin(), rows_.end(), [](const Row& r) { return r.checked; });
+  if (removed == 0) {
+    emit marksChanged();
+    return 0;
+  }
+  // One reset instead of a removal per row: scattered removals from a long list cost a pass
+  // over the view each.
+  beginResetModel();
+  for (const Row& r : rows_) {
+    if (r.checked) (*records_)[static_cast<std::size_t>(r.index)].Marked = 0;
+  }
+  rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [](const Row& r) { return r.checked; }),
+              rows_.end());
+  endResetModel();
+  emit marksChanged();
+  return static_cast<int>(removed);
+}
+
+MarkStatistics ResultModel::Statistics() const {
+  MarkStatistics s;
+  s.total = static_cast<std::int64_t>(rows_.size());
+  for (const Row& r : rows_) {
+    if (!r.checked) continue;
+    ++s.marked;
+    s.bytes += (*records_)[static_cast<std::size_t>(r.index)].Size;
+  }
+  return s;
+}
+
+int ResultModel::CompareRecords(const engine::TFileRcd& a, const engine::TFileRcd& b, int column) {
+  switch (column) {
+    case kFileName:
+    case kExt:
+    case kFolder:
+      return CompareKeys(FoldedKey(TextField(a, column)), FoldedKey(TextField(b, column)));
+    case kSize:
+      return Sign(a.Size, b.Size);
+    case kModified:
+      return CompareTimes(a.Modified, b.Modified);
+    case kGroup:
+      return Sign(a.Group, b.Group);
+    default:
+      return 0;
+  }
+}
+
+void ResultModel::sort(int column, Qt::SortOrder order) {
+  if (column < 0 || column >= kColumnCount || rows_.empty()) return;
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const std::size_t n = rows_.size();
+  std::vector<std::size_t> order_of(n);
+  std::iota(order_of.begin(), order_of.end(), std::size_t{0});
+  const bool descending = order == Qt::DescendingOrder;
+  auto record = [this](std::size_t row) -> const engine::TFileRcd& {
+    return (*records_)[static_cast<std::size_t>(rows_[row].index)];
+  };
+  if (column <= kFolder) {
+    // Convert each text once, not at every comparison.
+    std::vector<std::u16string> keys(n);
+    for (std::size_t i = 0; i < n; ++i) keys[i] = FoldedKey(TextField(record(i), column));
+    std::stable_sort(order_of.begin(), order_of.end(), [&](std::size_t x, std::size_t y) {
+      const int c = CompareKeys(keys[x], keys[y]);
+      return descending ? c > 0 : c < 0;
+    });
+  } else {
+    std::stable_sort(order_of.begin(), order_of.end(), [&](std::size_t x, std::size_t y) {
+      const int c = CompareRecords(record(x), record(y), column);
+      return descending ? c > 0 : c < 0;
+    });
+  }
+  std::vector<Row> sorted(n);
+  std::vector<int> new_position(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    sorted[i] = rows_[order_of[i]];
+    new_position[order_of[i]] = static_cast<int>(i);
+  }
+  rows_.swap(sorted);
+  const QModelIndexList before = persistentIndexList();
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (const QModelIndex& i : before) {
+    after.append(index(new_position[static_cast<std::size_t>(i.row())], i.column()));
+  }
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+QString ResultModel::CellText(int row, int column) const {
+  const engine::TFileRcd& r = Record(row);
+  switch (column) {
+    case kFileName:
+      return Text(r.FileName);
+    case kExt:
+      return r.Ext.empty() ? QString() : Text(r.Ext).mid(1).toUpper();
+    case kFolder:
+      return Text(r.Folder);
+    case kSize:
+      return QString::number(r.Size);
+    case kModified: {
+      const auto [date, time] = FromDateTimeValue(r.Modified);
+      QString text = locale_.toString(date, QLocale::ShortFormat);
+      if (time != QTime(0, 0))
+        text += QLatin1Char(' ') + locale_.toString(time, QLocale::LongFormat);
+      return text;
+    }
+    case kGroup:
+      return QString::number(r.Group);
+    default:
+      return {};
+  }
+}
+
+int ResultModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ResultModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant ResultModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const Row& r = rows_[static_cast<std::size_t>(index.row())];
+  switch (role) {
+    case Qt::DisplayRole:
+      return CellText(index.row(), index.column());
+    case Qt::CheckStateRole:
+      if (index.column() == kFileName) return r.checked ? Qt::Checked : Qt::Unchecked;
+      return {};
+    case Qt::TextAlignmentRole:
+      if (index.column() == kExt) return int(Qt::AlignCenter);
+      if (index.column() >= kSize) return int(Qt::AlignRight | Qt::AlignVCenter);
+      return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+      if (Record(index.row()).Group % 2 == 0) return QColor(166, 202, 240);
+      return {};
+    case Qt::ForegroundRole:
+      switch (r.code) {
+        case kDiffers:
+          return QColor(255, 0, 0);
+        case kReference:
+          return QColor(0, 0, 255);
+        case kIdentical:
+          return QColor(255, 0, 255);
+        default:
+          return {};
+      }
+    default:
+      return {};
+  }
+}
+
+bool ResultModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!index.isValid() || role != Qt::CheckStateRole || index.column() != kFileName) return false;
+  const auto state = static_cast<Qt::CheckState>(value.toInt());
+  // A mixed state leaves the mark as it was.
+  if (state == Qt::PartiallyChecked) return false;
+  SetChecked(index.row(), state == Qt::Checked);
+  return true;
+}
+
+Qt::ItemFlags ResultModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+  if (index.column() == kFileName) f |= Qt::ItemIsUserCheckable;
+  return f;
+}
+
+QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
+  if (role == Qt::DisplayRole) {
+    static const char* const kCaptions[] = {"Filename", "Ext.",          "In Folder",
+                                            "Size",     "Date Modified", "Group"};
+    return QString::fromLatin1(kCaptions[section]);
+  }
+  if (role == Qt::TextAlignmentRole) {
+    if (section == kExt) return int(Qt::AlignCenter);
+    if (section >= kSize) return int(Qt::AlignRight | Qt::AlignVCenter);
+    return int(Qt::AlignLeft | Qt::AlignVCenter);
+  }
+  return {};
+}
+
+QString StatisticsText(const MarkStatistics& stats, const QLocale& locale) {
+  const fs::NumberLocale numbers = NumberFormatOf(locale);
+  const std::string size = fs::SizeText(stats.bytes, numbers);
+  const QString head =
+      QStringLiteral("%1 selected of %2 total files (").arg(stats.marked).arg(stats.total);
+  if (size != "N") return head + QString::fromStdString(size) + QStringLiteral(")");
+  return head + QString::fromStdString(fs::FormatGrouped(stats.bytes, numbers)) +
+         QStringLiteral(" bytes)");
+}
+
+QString SummaryStatusText(std::int64_t extra_files, std::int64_t extra_bytes,
+                          const QLocale& locale) {
+  const fs::NumberLocale numbers = NumberFormatOf(locale);
+  const std::string size = fs::SizeText(extra_bytes, numbers);
+  const QString head = QStringLiteral("Duplicate Files: %1  Size: ").arg(extra_files);
+  if (size != "N") return head + QString::fromStdString(size);
+  return head + QString::fromStdString(fs::FormatGrouped(extra_bytes, numbers)) +
+         QStringLiteral(" bytes");
+}
+
+QString SummaryFilesText(std::int64_t dup_files, std::int64_t dup_bytes, const QLocale& locale) {
+  const fs::NumberLocale numbers = NumberFormatOf(locale);
+  const std::string size = fs::SizeText(dup_bytes, numbers);
+  const QString grouped = QString::fromStdString(fs::FormatGrouped(dup_bytes, numbers));
+  if (size != "N") {
+    return QStringLiteral("%1 Total files were found with %2 (%3 bytes) in size.")
+        .arg(dup_files)
+        .arg(QString::fromStdString(size), grouped);
+  }
+  return QStringLiteral("%1 Total files were found with %2 bytes in size.")
+      .arg(dup_files)
+      .arg(grouped);
+}
+
+QString SummaryGroupsText(std::int64_t dup_files, std::int64_t group_count) {
+  return QStringLiteral("%1 Total files in %2 groups.").arg(dup_files).arg(group_count);
+}
+
+}  // namespace twinsift::results

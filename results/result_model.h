@@ -1,0 +1,105 @@
+// The rows of the result list. A row holds only the index of its record, its check state and its
+// validation code; every text is read from the record when it is shown, so a change to a record
+// (a rename) shows at the next repaint.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QLocale>
+#include <cstdint>
+#include <vector>
+
+#include "engine/search_run.h"
+
+namespace twinsift::results {
+
+// Validation codes of a row, shown as its text colour.
+enum ValidationCode : std::uint8_t {
+  kNotValidated = 0,
+  kDiffers = 2,    // red
+  kReference = 3,  // blue
+  kIdentical = 4,  // fuchsia
+};
+
+struct MarkStatistics {
+  std::int64_t marked = 0;
+  std::int64_t total = 0;
+  std::int64_t bytes = 0;
+};
+
+class ResultModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  enum Column { kFileName = 0, kExt, kFolder, kSize, kModified, kGroup, kColumnCount };
+
+  explicit ResultModel(QObject* parent = nullptr);
+
+  // Binds row i to record i for every record, all unchecked, and clears every record's Marked.
+  // records must outlive the rows (until Clear).
+  void SetRecords(std::vector<engine::TFileRcd>* records);
+  void Clear();
+
+  // The record a row is bound to.
+  const engine::TFileRcd& Record(int row) const;
+  std::int64_t RecordIndex(int row) const { return rows_[static_cast<std::size_t>(row)].index; }
+  bool IsChecked(int row) const { return rows_[static_cast<std::size_t>(row)].checked; }
+  // The check event: mirrors the state into the record's Marked; raised for real changes only.
+  void SetChecked(int row, bool checked);
+  std::uint8_t Code(int row) const { return rows_[static_cast<std::size_t>(row)].code; }
+  void SetCode(int row, std::uint8_t code);
+
+  // The marking commands: one change notice for the whole list, no per-row check events.
+  void MarkAll();
+  void MarkRows(const std::vector<int>& rows);
+  void InvertMarks();
+  void ClearMarks();
+  // Removes the checked rows; their records stay, with Marked 0. Returns how many went.
+  int RemoveChecked();
+
+  MarkStatistics Statistics() const;
+
+  // Stable; descending reverses the comparison, not the order of equal rows.
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+  // The comparison of two records by a column: negative, zero or positive.
+  static int CompareRecords(const engine::TFileRcd& a, const engine::TFileRcd& b, int column);
+
+  // Texts and colours follow this locale (tests fix it; the window passes the user's).
+  void SetLocale(const QLocale& locale) { locale_ = locale; }
+  QString CellText(int row, int column) const;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
+
+ signals:
+  // After any change of marks (the check event, a marking command, a removal).
+  void marksChanged();
+
+ private:
+  struct Row {
+    std::int64_t index = 0;
+    bool checked = false;
+    std::uint8_t code = kNotValidated;
+  };
+  void NotifyAllChecks();
+
+  std::vector<engine::TFileRcd>* records_ = nullptr;
+  std::vector<Row> rows_;
+  QLocale locale_ = QLocale::system();
+};
+
+// "%d selected of %d total files (%s)" or "... (%s bytes)" below 1 KiB.
+QString StatisticsText(const MarkStatistics& stats, const QLocale& locale);
+// The status-bar summary and the two lines of the summary dialog of a completed search.
+QString SummaryStatusText(std::int64_t extra_files, std::int64_t extra_bytes,
+                          const QLocale& locale);
+QString SummaryFilesText(std::int64_t dup_files, std::int64_t dup_bytes, const QLocale& locale);
+QString SummaryGroupsText(std::int64_t dup_files, std::int64_t group_count);
+// The number format of a locale, for the size texts.
+fs::NumberLocale NumberFormatOf(const QLocale& locale);
+
+}  // namespace twinsift::results

@@ -1,0 +1,31 @@
+// The result list's view: a flat list with grid lines, one sort direction for the whole header
+// that flips at every click, and the model's stable sort.
+#pragma once
+
+#include <QTreeView>
+
+#include "results/result_model.h"
+
+namespace twinsift::results {
+
+class ResultView : public QTreeView {
+  Q_OBJECT
+
+ public:
+  explicit ResultView(ResultModel* model, QWidget* parent = nullptr);
+
+  ResultModel* Model() const { return model_; }
+  // While a group is validated the rows must keep their places.
+  void SetSortingBlocked(bool blocked) { sorting_blocked_ = blocked; }
+  Qt::SortOrder Direction() const { return direction_; }
+
+  // VSTHeaderClick: the clicked column becomes the sort column and the direction flips.
+  void VSTHeaderClick(int column);
+
+ private:
+  ResultModel* model_;
+  Qt::SortOrder direction_ = Qt::AscendingOrder;
+  bool sorting_blocked_ = false;
+};
+
+}  // namespace twinsift::results

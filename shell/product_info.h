@@ -1,0 +1,16 @@
+// Names, version and addresses shown in the program's texts.
+#pragma once
+
+namespace twinsift::product {
+
+inline constexpr char kProductName[] = "Twinsift";
+inline constexpr char kEditionLabel[] = "Desktop Edition";
+inline constexpr char kVersion[] = "2.65";
+inline constexpr char kReleaseYear[] = "2026";
+inline constexpr char kMakerName[] = "Corvane";
+// The example.* domains are placeholders until the maker gives its real addresses.
+inline constexpr char kWebAddress[] = "https://corvane.example/twinsift";
+inline constexpr char kOfferMailto[] =
+    "mailto:offers@corvane.example?subject=Twinsift%20Powerful%20Marker";
+
+}  // namespace twinsift::product

@@ -1,0 +1,165 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+#include "results/result_form.h"
+
+namespace twinsift::results {
+namespace {
+
+const QString kText1 = QStringLiteral("12 groups of duplicate files were found, 37 files in all.");
+const QString kText2 = QStringLiteral("The duplicates take up 1,204,882 bytes.");
+
+template <typename T>
+T* Child(QWidget& parent, const char* name) {
+  T* child = parent.findChild<T*>(QLatin1String(name));
+  if (!child) qFatal("no child \"%s\"", name);
+  return child;
+}
+
+}  // namespace
+
+class ResultFormTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void layout() {
+    TResultForm form(kText1, kText2);
+    QCOMPARE(form.windowTitle(), QStringLiteral("Twinsift Search Result"));
+    QCOMPARE(form.size(), QSize(442, 186));
+    QCOMPARE(form.minimumSize(), QSize(442, 186));
+    QCOMPARE(form.maximumSize(), QSize(442, 186));
+
+    const Qt::WindowFlags flags = form.windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(!flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+    auto* label1 = Child<QLabel>(form, "Label1");
+    auto* label2 = Child<QLabel>(form, "Label2");
+    QCOMPARE(label1->text(), kText1);
+    QCOMPARE(label2->text(), kText2);
+    QCOMPARE(label1->pos(), QPoint(30, 42));
+    QCOMPARE(label2->pos(), QPoint(30, 66));
+    for (QLabel* label : {label1, label2}) {
+      QVERIFY(label->geometry().right() < 442);
+      QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+    }
+    // The labels must not overlap each other or the button.
+    QVERIFY(!label1->geometry().intersects(label2->geometry()));
+
+    auto* button = Child<QPushButton>(form, "Button1");
+    QCOMPARE(button->text(), QStringLiteral("OK"));
+    QVERIFY(button->isDefault());
+    const int leftMargin = button->geometry().left();
+    const int rightMargin = form.width() - button->geometry().right() - 1;
+    QVERIFY(qAbs(leftMargin - rightMargin) <= 1);
+    QVERIFY(button->geometry().top() > label2->geometry().bottom());
+    QVERIFY(form.rect().contains(button->geometry()));
+  }
+
+  void closesAccepted_data() {
+    QTest::addColumn<bool>("useEnterKey");
+    QTest::newRow("click OK") << false;
+    QTest::newRow("Enter key") << true;
+  }
+  void closesAccepted() {
+    QFETCH(bool, useEnterKey);
+    TResultForm form(kText1, kText2);
+    form.show();
+    QVERIFY(form.isVisible());
+    if (useEnterKey)
+      QTest::keyClick(&form, Qt::Key_Return);
+    else
+      QTest::mouseClick(Child<QPushButton>(form, "Button1"), Qt::LeftButton);
+    QVERIFY(!form.isVisible());
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+  }
+
+  // The main window runs the dialog modally; OK must end exec() with Accepted.
+  void execEndsWithOk() {
+    TResultForm form(kText1, kText2);
+    int shows = 0;
+    form.onShow = [&] { ++shows; };
+    QTimer::singleShot(0, &form, [&form] {
+      QTest::mouseClick(Child<QPushButton>(form, "Button1"), Qt::LeftButton);
+    });
+    QCOMPARE(form.exec(), int(QDialog::Accepted));
+    QCOMPARE(shows, 1);
+  }
+
+  void onShowOncePerShow_data() {
+    QTest::addColumn<int>("shows");
+    QTest::newRow("shown once") << 1;
+    QTest::newRow("shown, hidden, shown again") << 2;
+    QTest::newRow("three times") << 3;
+  }
+  void onShowOncePerShow() {
+    QFETCH(int, shows);
+    TResultForm form(kText1, kText2);
+    int calls = 0;
+    bool nativeWindowVisibleDuringCall = false;
+    form.onShow = [&] {
+      ++calls;
+      // Running from showEvent means the window system has not shown the window yet.
+      QWindow* window = form.windowHandle();
+      if (window && window->isVisible()) nativeWindowVisibleDuringCall = true;
+    };
+    QCOMPARE(calls, 0);
+    for (int i = 0; i < shows; ++i) {
+      form.show();
+      form.show();  // showing a visible dialog is not another show
+      QVERIFY(form.isVisible());
+      QVERIFY(form.windowHandle()->isVisible());
+      QCOMPARE(calls, i + 1);
+      form.hide();
+    }
+    QCOMPARE(calls, shows);
+    QVERIFY(!nativeWindowVisibleDuringCall);
+  }
+
+  // A window-system show (e.g. restoring from minimized) must not re-run onShow.
+  void spontaneousShowDoesNotRunOnShow() {
+    TResultForm form(kText1, kText2);
+    int calls = 0;
+    form.onShow = [&] { ++calls; };
+    form.show();
+    QCOMPARE(calls, 1);
+    QShowEvent event;
+    QSpontaneKeyEvent::setSpontaneous(&event);  // QtTest's way to mark an event as system-sent
+    // sendEvent() would clear the flag again, so deliver it the way the event loop does.
+    qApp->notify(&form, &event);
+    QCOMPARE(calls, 1);
+  }
+
+  void nullOnShowIsFine() {
+    TResultForm form(kText1, kText2);
+    QVERIFY(!form.onShow);
+    form.show();
+    QVERIFY(form.isVisible());
+    QTest::mouseClick(Child<QPushButton>(form, "Button1"), Qt::LeftButton);
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+  }
+
+  void centredOnParent() {
+    QWidget parent;
+    parent.setGeometry(60, 50, 640, 480);
+    parent.show();
+    TResultForm form(kText1, kText2, &parent);
+    form.show();
+    const QPoint offset = form.frameGeometry().center() - parent.frameGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 2,
+             qPrintable(QStringLiteral("offset %1,%2").arg(offset.x()).arg(offset.y())));
+  }
+};
+
+}  // namespace twinsift::results
+
+QTEST_MAIN(twinsift::results::ResultFormTest)
+#include "result_form_test.moc"
