@@ -116,7 +116,10 @@ class Bench {
     Repaint(*view);
 
     Time("MarkAll", [&] { model.MarkAll(); }, *view, [&] { model.ClearMarks(); });
-    Time("InvertMarks", [&] { model.InvertMarks(); }, *view, [&] { model.MarkRows(EveryOther()); });
+    Time("InvertMarks", [&] { model.InvertMarks(); }, *view, [&] {
+      model.ClearMarks();
+      model.MarkRows(EveryOther());
+    });
     Time("ClearMarks", [&] { model.ClearMarks(); }, *view, [&] { model.MarkAll(); });
     Time("Statistics (all marked)", [&] { Sink(model.Statistics().bytes); }, *view,
          [&] { model.MarkAll(); });

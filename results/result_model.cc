@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "fs/path_utils.h"
@@ -219,17 +221,48 @@ void ResultModel::sort(int column, Qt::SortOrder order) {
     return (*records_)[static_cast<std::size_t>(rows_[row].index)];
   };
   if (column <= kFolder) {
-    // Convert each text once, not at every comparison.
-    std::vector<std::u16string> keys(n);
-    for (std::size_t i = 0; i < n; ++i) keys[i] = FoldedKey(TextField(record(i), column));
+    // Rank each distinct text once (folders repeat a lot), then sort the rows by rank.
+    std::unordered_map<std::string_view, std::uint32_t> ids;
+    std::vector<std::string_view> distinct;
+    std::vector<std::uint32_t> id_of(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const engine::PathString& text = TextField(record(i), column);
+      auto [it, added] =
+          ids.try_emplace(std::string_view(text), static_cast<std::uint32_t>(distinct.size()));
+      if (added) distinct.push_back(std::string_view(text));
+      id_of[i] = it->second;
+    }
+    std::vector<std::u16string> keys(distinct.size());
+    for (std::size_t d = 0; d < distinct.size(); ++d)
+      keys[d] = FoldedKey(engine::PathString(distinct[d]));
+    std::vector<std::uint32_t> by_key(distinct.size());
+    std::iota(by_key.begin(), by_key.end(), 0u);
+    std::sort(by_key.begin(), by_key.end(),
+              [&](std::uint32_t x, std::uint32_t y) { return CompareKeys(keys[x], keys[y]) < 0; });
+    // Texts that compare equal ("JPG", "jpg") share a rank, so the sort keeps their order.
+    std::vector<std::uint32_t> rank(distinct.size());
+    for (std::size_t k = 0; k < by_key.size(); ++k) {
+      rank[by_key[k]] = k > 0 && CompareKeys(keys[by_key[k]], keys[by_key[k - 1]]) == 0
+                            ? rank[by_key[k - 1]]
+                            : static_cast<std::uint32_t>(k);
+    }
     std::stable_sort(order_of.begin(), order_of.end(), [&](std::size_t x, std::size_t y) {
-      const int c = CompareKeys(keys[x], keys[y]);
+      const std::uint32_t a = rank[id_of[x]], b = rank[id_of[y]];
+      return descending ? a > b : a < b;
+    });
+  } else if (column == kModified) {
+    std::vector<double> keys(n);
+    for (std::size_t i = 0; i < n; ++i) keys[i] = record(i).Modified;
+    std::stable_sort(order_of.begin(), order_of.end(), [&](std::size_t x, std::size_t y) {
+      const int c = CompareTimes(keys[x], keys[y]);
       return descending ? c > 0 : c < 0;
     });
   } else {
+    std::vector<std::int64_t> keys(n);
+    for (std::size_t i = 0; i < n; ++i)
+      keys[i] = column == kSize ? record(i).Size : record(i).Group;
     std::stable_sort(order_of.begin(), order_of.end(), [&](std::size_t x, std::size_t y) {
-      const int c = CompareRecords(record(x), record(y), column);
-      return descending ? c > 0 : c < 0;
+      return descending ? keys[x] > keys[y] : keys[x] < keys[y];
     });
   }
   std::vector<Row> sorted(n);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -456,6 +457,11 @@ class ResultModelTest : public QObject {
     QTest::newRow("MB, German") << kGerman << QList<qint64>{768000, 768000, 1}
                                 << QList<int>{0, 1} << qint64(1536000)
                                 << QStringLiteral("2 selected of 3 total files (1,46 MB)");
+    QList<int> all1200(1200);
+    std::iota(all1200.begin(), all1200.end(), 0);
+    QTest::newRow("counts without separators")
+        << kEnglish << QList<qint64>(1200, 1) << all1200 << qint64(1200)
+        << QStringLiteral("1200 selected of 1200 total files (1.17 KB)");
     const qint64 g3 = 3LL << 30;
     QTest::newRow("over 4 GB in total")
         << kEnglish << QList<qint64>{g3, g3, g3, 5} << QList<int>{0, 1, 2} << 3 * g3
