@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "criteria/add_folder_dialog.h"
+#include "find_child.h"
 
 namespace twinsift::criteria {
 namespace {
@@ -34,9 +35,7 @@ struct Fixture {
 
   template <typename T = QWidget>
   T* get(const QString& name) {
-    T* child = dialog.findChild<T*>(name);
-    if (!child) qFatal("no child \"%s\"", qPrintable(name));
-    return child;
+    return twinsift::testing::FindChild<T>(dialog, name);
   }
   QTreeView* tree() { return get<QTreeView>(QStringLiteral("SearchTreeview")); }
   QFileSystemModel* model() { return qobject_cast<QFileSystemModel*>(tree()->model()); }

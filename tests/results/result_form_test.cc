@@ -5,6 +5,7 @@
 #include <QWindow>
 #include <QtTest>
 
+#include "find_child.h"
 #include "results/result_form.h"
 
 namespace twinsift::results {
@@ -15,9 +16,7 @@ const QString kText2 = QStringLiteral("The duplicates take up 1,204,882 bytes.")
 
 template <typename T>
 T* Child(QWidget& parent, const char* name) {
-  T* child = parent.findChild<T*>(QLatin1String(name));
-  if (!child) qFatal("no child \"%s\"", name);
-  return child;
+  return twinsift::testing::FindChild<T>(parent, name);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "results/result_model.h"
+#include "temp_tree.h"
 
 using twinsift::engine::TFileRcd;
 using namespace twinsift::results;
@@ -194,19 +195,7 @@ class ResultModelTest : public QObject {
     QFETCH(QByteArray, zone);
     QFETCH(QDate, date);
     QFETCH(QTime, time);
-    struct ZoneGuard {
-      const bool had = qEnvironmentVariableIsSet("TZ");
-      const QByteArray old = qgetenv("TZ");
-      explicit ZoneGuard(const QByteArray& zone) {
-        qputenv("TZ", zone);
-        tzset();
-      }
-      ~ZoneGuard() {
-        if (had) qputenv("TZ", old);
-        else qunsetenv("TZ");
-        tzset();
-      }
-    } guard(zone);
+    twinsift::testing::ScopedTimeZone guard(zone.constData());
     std::vector<TFileRcd> records = {Rec(1, "a.txt", 1, "/", Stamp(date, time))};
     ResultModel model;
     model.SetLocale(kEnglish);

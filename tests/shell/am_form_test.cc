@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "find_child.h"
 #include "shell/am_form.h"
 #include "shell/product_info.h"
 
@@ -20,9 +21,7 @@ struct Fixture {
 
   template <typename T>
   T* get(const char* name) {
-    T* child = dialog.findChild<T*>(QLatin1String(name));
-    if (!child) qFatal("no child \"%s\"", name);
-    return child;
+    return twinsift::testing::FindChild<T>(dialog, name);
   }
 };
 

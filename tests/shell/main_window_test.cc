@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "shell/main_window.h"
+#include "find_child.h"
 #include "temp_tree.h"
 
 using twinsift::criteria::AddFolderFields;
@@ -46,9 +47,7 @@ struct Recorder {
 
 template <typename T>
 T* Find(TCSForm& w, const char* name) {
-  T* child = w.findChild<T*>(QLatin1String(name));
-  if (child == nullptr) qFatal("no child %s", name);
-  return child;
+  return twinsift::testing::FindChild<T>(w, name);
 }
 
 }  // namespace
