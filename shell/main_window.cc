@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,9 +23,14 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "criteria/add_folder_dialog.h"
+#include "fileops/empty_folder.h"
+#include "fileops/operation_dialogs.h"
+#include "fileops/rename_form.h"
+#include "fs/path_utils.h"
 #include "resources/resources.h"
 #include "results/result_form.h"
 #include "shell/am_form.h"
@@ -94,6 +101,34 @@ TCSForm::TCSForm(QWidget* parent)
     box.exec();
   };
   validator_.SetBlockHook([] { QCoreApplication::processEvents(); });
+  askDeleteOptions = [this](fileops::DeleteOptions* options) {
+    fileops::TDeleteForm dialog(this);
+    dialog.exec();
+    *options = dialog.Options();
+    return dialog.Accepted();
+  };
+  askMoveOptions = [this](bool copy, fileops::MoveCopyOptions* options) {
+    fileops::TMoveForm dialog(copy, this);
+    dialog.exec();
+    *options = dialog.Options();
+    return dialog.Accepted();
+  };
+  askNewName = [this](const QString& full_path, const QString& name, QString* new_name) {
+    fileops::TRnForm dialog(full_path, name, this);
+    dialog.exec();
+    *new_name = dialog.NewName();
+    return dialog.Accepted();
+  };
+  openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  showProperties = [this](const platform::PathString& path) {
+    if (fileops::ShowPropertiesThroughFileManager(
+            QFile::decodeName(QByteArray::fromStdString(path)))) {
+      return;
+    }
+    fileops::TPropertiesForm dialog(path, this);
+    runDialog(dialog);
+  };
+  operationUi = std::make_unique<fileops::QtOperationUi>(this);
 }
 
 TCSForm::~TCSForm() {
@@ -148,6 +183,13 @@ void TCSForm::BuildCommands() {
   ExportFile = command(QStringLiteral("Export Result"), QStringLiteral("ExportFile"), key("Ctrl+E"),
                        QStringLiteral("export"));
   connect(ExportFile, &QAction::triggered, this, &TCSForm::ToolButton9Click);
+  connect(DeleteMarked, &QAction::triggered, this, &TCSForm::DeleteFileWide);
+  connect(MoveMarked, &QAction::triggered, this, &TCSForm::MoveFileWide);
+  connect(CopyMarked, &QAction::triggered, this, &TCSForm::CopyFileWide);
+  connect(RenameFile, &QAction::triggered, this, &TCSForm::RenameFileWide);
+  connect(OpenFile, &QAction::triggered, this, &TCSForm::OpenSelectedFileWide);
+  connect(OpenFolder, &QAction::triggered, this, &TCSForm::OpenSelectedFolderWide);
+  connect(FileProperties, &QAction::triggered, this, &TCSForm::FilePropertiesWide);
 }
 
 void TCSForm::BuildMenus() {
@@ -667,6 +709,155 @@ void TCSForm::GroupConfirmExecute() {
   validating_ = false;
   VST->viewport()->update();
   if (close_after_validation_) close();
+}
+
+// ---- File commands ----
+
+namespace {
+
+QString Shown(const platform::PathString& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+}  // namespace
+
+bool TCSForm::AnyMarked() {
+  for (const engine::TFileRcd& r : run_->ResultRcds()) {
+    if (r.Marked == 1) return true;
+  }
+  showMessage(QMessageBox::Information, QStringLiteral("No marked file(s)."));
+  return false;
+}
+
+engine::TFileRcd* TCSForm::FocusedRecord() {
+  const QModelIndex focused = VST->currentIndex();
+  if (!focused.isValid()) return nullptr;
+  return &run_->ResultRcds()[static_cast<std::size_t>(ResultRows->RecordIndex(focused.row()))];
+}
+
+void TCSForm::DeleteFileWide() {
+  if (!AnyMarked()) return;
+  fileops::DeleteOptions options;
+  if (!askDeleteOptions(&options)) return;
+  unsigned flags = platform::FOF_SIMPLEPROGRESS;
+  if (options.YesToAll) flags |= platform::FOF_NOCONFIRMATION;
+  // No method chosen counts as the trash: only an explicit choice deletes for good.
+  if (!options.DeletePermanently || options.ToRecycleBin) flags |= platform::FOF_ALLOWUNDO;
+  fileops::EmptyFolderStep empty_folders(*operationUi);
+  for (const engine::TFileRcd& r : run_->ResultRcds()) {
+    if (r.Marked != 1) continue;
+    platform::FileOperation op;
+    op.wFunc = platform::FO_DELETE;
+    op.pFrom = r.Folder + r.FileName;
+    op.fFlags = flags;
+    op.lpszProgressTitle = (flags & platform::FOF_ALLOWUNDO)
+                               ? "Removing " + r.FileName + " to Recycle Bin ..."
+                               : "Deleting " + r.FileName + " ...";
+    int error = platform::SHFileOperation(op, *operationUi);
+    if (error == 0 && options.RemoveEmptyDirectory)
+      error = empty_folders.RemoveEmptyFolder(r.Folder);
+    if (error != 0) {
+      // The first failure ends the run; what was done stays done.
+      showMessage(QMessageBox::Critical, fileops::SystemErrorText(error));
+      return;
+    }
+  }
+}
+
+void TCSForm::MoveFileWide() {
+  MoveOrCopy(false);
+}
+
+void TCSForm::CopyFileWide() {
+  MoveOrCopy(true);
+}
+
+void TCSForm::MoveOrCopy(bool copy) {
+  if (!AnyMarked()) return;
+  fileops::MoveCopyOptions options;
+  if (!askMoveOptions(copy, &options)) return;
+  const platform::PathString destination = QFile::encodeName(options.Destination).toStdString();
+  if (destination.empty() || !fs::WideDirectoryExists(destination)) {
+    showMessage(QMessageBox::Information, QStringLiteral("You haven't selected a folder."));
+    return;
+  }
+  unsigned flags =
+      platform::FOF_SIMPLEPROGRESS | platform::FOF_ALLOWUNDO | platform::FOF_RENAMEONCOLLISION;
+  if (options.YesToAll) flags |= platform::FOF_NOCONFIRMATION;
+  if (options.CreateFolders) flags |= platform::FOF_NOCONFIRMMKDIR;
+  fileops::EmptyFolderStep empty_folders(*operationUi);
+  for (const engine::TFileRcd& r : run_->ResultRcds()) {
+    if (r.Marked != 1) continue;
+    platform::FileOperation op;
+    op.wFunc = copy ? platform::FO_COPY : platform::FO_MOVE;
+    op.pFrom = r.Folder + r.FileName;
+    // With the structure, the file's whole folder is rebuilt below the destination.
+    op.pTo = options.KeepDirectoryStructure
+                 ? destination + fs::StripDriveOrShare(r.Folder) + r.FileName
+                 : destination + "/" + r.FileName;
+    op.fFlags = flags;
+    op.lpszProgressTitle =
+        (copy ? "Copying " : "Moving ") + r.FileName + " to " + destination + " ...";
+    int error = platform::SHFileOperation(op, *operationUi);
+    if (error == 0 && !copy && options.RemoveEmptyDirectory) {
+      error = empty_folders.RemoveEmptyFolder(r.Folder);
+    }
+    if (error != 0) {
+      showMessage(QMessageBox::Critical, fileops::SystemErrorText(error));
+      return;
+    }
+  }
+  if (options.OpenDestination) openUrl(QUrl::fromLocalFile(options.Destination));
+}
+
+void TCSForm::RenameFileWide() {
+  engine::TFileRcd* record = FocusedRecord();
+  if (record == nullptr) return;
+  QString new_name;
+  if (!askNewName(Shown(record->Folder + record->FileName), Shown(record->FileName), &new_name)) {
+    return;
+  }
+  const platform::PathString name = QFile::encodeName(new_name).toStdString();
+  platform::FileOperation op;
+  op.wFunc = platform::FO_RENAME;
+  op.pFrom = record->Folder + record->FileName;
+  op.pTo = record->Folder + name;
+  // The dialog was the question: a rename asks nothing more.
+  op.fFlags = platform::FOF_SIMPLEPROGRESS | platform::FOF_ALLOWUNDO | platform::FOF_NOCONFIRMATION;
+  op.lpszProgressTitle = "Renaming " + record->FileName + " to " + name + " ...";
+  if (platform::SHFileOperation(op, *operationUi) != 0) {
+    showMessage(
+        QMessageBox::Critical,
+        QStringLiteral("The file cannot be renamed. May be a file called this name already."));
+  } else {
+    record->FileName = name;
+  }
+  VST->viewport()->update();
+}
+
+void TCSForm::OpenSelectedFileWide() {
+  const engine::TFileRcd* record = FocusedRecord();
+  if (record == nullptr) return;
+  const platform::PathString path = record->Folder + record->FileName;
+  if (fileops::WouldRunRatherThanOpen(path)) {
+    showMessage(QMessageBox::Warning,
+                QStringLiteral(
+                    "This is an executable file. Twinsift will not open it for safety behavior."));
+    return;
+  }
+  openUrl(QUrl::fromLocalFile(Shown(path)));
+}
+
+void TCSForm::OpenSelectedFolderWide() {
+  const engine::TFileRcd* record = FocusedRecord();
+  if (record == nullptr) return;
+  openUrl(QUrl::fromLocalFile(Shown(fs::WideStripBackslash(record->Folder))));
+}
+
+void TCSForm::FilePropertiesWide() {
+  const engine::TFileRcd* record = FocusedRecord();
+  if (record == nullptr) return;
+  showProperties(record->Folder + record->FileName);
 }
 
 void TCSForm::AdvMarkerExecute() {

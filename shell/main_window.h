@@ -13,6 +13,9 @@
 #include "criteria/criteria_rows.h"
 #include "engine/compare.h"
 #include "engine/search_run.h"
+#include "fileops/delete_form.h"
+#include "fileops/move_form.h"
+#include "platform/file_operations.h"
 #include "results/result_model.h"
 #include "results/result_view.h"
 #include "shell/command_states.h"
@@ -57,6 +60,15 @@ class TCSForm : public QMainWindow {
   // Shows a message box with the caption "Twinsift".
   std::function<void(QMessageBox::Icon, const QString&)> showMessage;
 
+  // The file commands' dialogs and desktop hand-offs; tests replace them.
+  std::function<bool(fileops::DeleteOptions*)> askDeleteOptions;
+  std::function<bool(bool copy, fileops::MoveCopyOptions*)> askMoveOptions;
+  std::function<bool(const QString& full_path, const QString& name, QString* new_name)> askNewName;
+  std::function<void(const QUrl&)> openUrl;
+  std::function<void(const platform::PathString&)> showProperties;
+  // Questions and progress of the file operations.
+  std::unique_ptr<platform::OperationUi> operationUi;
+
   results::ResultView* ResultList() const { return VST; }
   bool Validating() const { return validating_; }
 
@@ -75,6 +87,13 @@ class TCSForm : public QMainWindow {
   void GroupConfirmExecute();
   void AdvMarkerExecute();
   void ToolButton9Click();  // Export Result
+  void DeleteFileWide();
+  void MoveFileWide();
+  void CopyFileWide();
+  void RenameFileWide();
+  void OpenSelectedFileWide();
+  void OpenSelectedFolderWide();
+  void FilePropertiesWide();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -87,6 +106,10 @@ class TCSForm : public QMainWindow {
   void BuildStatusBar();
   void BuildCommands();
   void RefreshMarkStatistics();
+  void MoveOrCopy(bool copy);
+  bool AnyMarked();
+  // The record of the focused row, or none.
+  engine::TFileRcd* FocusedRecord();
   void SyncChecksFromRecords();
   void FormCreate();
   void FormResize();

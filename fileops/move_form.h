@@ -1,0 +1,75 @@
+// The Move Files to / Copying Files to dialog: a destination folder picked in a tree, and options.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QFileSystemModel;
+class QGroupBox;
+class QLineEdit;
+class QModelIndex;
+class QPushButton;
+class QTreeView;
+
+namespace twinsift::fileops {
+
+struct MoveCopyOptions {
+  bool YesToAll = false;
+  bool KeepDirectoryStructure = false;
+  bool OpenDestination = false;
+  bool CreateFolders = false;
+  bool RemoveEmptyDirectory = false;  // never set for a copy
+  QString Destination;
+};
+
+class TMoveForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  TMoveForm(bool copy, QWidget* parent = nullptr);
+
+  // True only after OK; Cancel clears it, any other way of closing leaves it alone.
+  bool Accepted() const { return accepted_; }
+  MoveCopyOptions Options() const;
+
+  // Makes path the tree's current folder. The model fills in the background, so a folder not
+  // loaded yet may need another try later.
+  void SelectFolder(const QString& path);
+
+  // Every message box goes through here, so tests can capture the texts instead of blocking.
+  std::function<void(const QString&)> showWarning;
+
+ private slots:
+  void ShellTreeview1Change(const QModelIndex& current, const QModelIndex& previous);
+  void Button1Click();
+  void Button2Click();
+  void RenameClick();
+  void NewFolderClick();
+  void ShowTreeMenu(const QPoint& pos);
+
+ private:
+  QString SelectedFolder() const;
+
+  const bool copy_;
+  bool accepted_ = false;
+  QString destination_;
+
+  QGroupBox* GroupBox1;
+  QFileSystemModel* model_;
+  QTreeView* ShellTreeview1;
+  QLineEdit* Edit1;
+  QCheckBox* ChkBx1;
+  QCheckBox* ChkBx2;
+  QCheckBox* ChkBx3;
+  QCheckBox* ChkBx4;
+  QCheckBox* ChkBx5;
+  QPushButton* Button1;
+  QPushButton* Button2;
+  QAction* renameAction_;
+  QAction* newFolderAction_;
+};
+
+}  // namespace twinsift::fileops

@@ -1,0 +1,138 @@
+#include "fileops/operation_dialogs.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDateTime>
+#include <QFile>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "fs/file_stream.h"
+#include "fs/path_utils.h"
+
+namespace twinsift::fileops {
+
+namespace {
+
+QString Shown(const platform::PathString& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+platform::Answer Ask(QWidget* owner, const QString& text) {
+  const auto button = QMessageBox::question(
+      owner, QStringLiteral("Twinsift"), text,
+      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
+  return button == QMessageBox::Yes  ? platform::Answer::kYes
+         : button == QMessageBox::No ? platform::Answer::kNo
+                                     : platform::Answer::kCancel;
+}
+
+}  // namespace
+
+QtOperationUi::~QtOperationUi() {
+  ProgressEnd();
+}
+
+platform::Answer QtOperationUi::Confirm(const std::string& question) {
+  return Ask(owner_, QString::fromStdString(question));
+}
+
+platform::Answer QtOperationUi::ConfirmMakeFolder(const platform::PathString& folder) {
+  return Ask(owner_,
+             QStringLiteral("The folder \"%1\" does not exist. Create it?").arg(Shown(folder)));
+}
+
+void QtOperationUi::ProgressBegin(const std::string& title) {
+  ProgressEnd();
+  progress_ = new QProgressDialog(QString::fromStdString(title), QString(), 0, 1000, owner_);
+  progress_->setWindowTitle(QStringLiteral("Twinsift"));
+  progress_->setWindowModality(Qt::WindowModal);
+  progress_->setCancelButton(nullptr);
+  // Only operations that take long enough to notice show a window.
+  progress_->setMinimumDuration(500);
+  progress_->setValue(0);
+}
+
+void QtOperationUi::ProgressUpdate(double fraction) {
+  if (progress_) progress_->setValue(static_cast<int>(fraction * 1000));
+}
+
+void QtOperationUi::ProgressEnd() {
+  if (progress_) delete progress_.data();
+}
+
+QString SystemErrorText(int error_code) {
+  return QStringLiteral("System Error.  Code: %1.\n%2")
+      .arg(error_code)
+      .arg(QString::fromStdString(fs::WideSysErrorMessage(error_code)));
+}
+
+TPropertiesForm::TPropertiesForm(const platform::PathString& path, QWidget* parent)
+    : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Properties"));
+  auto* layout = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  layout->addLayout(form);
+  struct stat st = {};
+  const bool found = ::lstat(path.c_str(), &st) == 0;
+  const QLocale locale = QLocale::system();
+  form->addRow(QStringLiteral("Name:"), new QLabel(Shown(fs::WideExtractFileName(path))));
+  form->addRow(QStringLiteral("Folder:"), new QLabel(Shown(fs::WideExtractFilePath(path))));
+  if (found) {
+    form->addRow(
+        QStringLiteral("Size:"),
+        new QLabel(
+            QStringLiteral("%1 bytes").arg(locale.toString(static_cast<qlonglong>(st.st_size)))));
+    form->addRow(QStringLiteral("Type:"),
+                 new QLabel(QMimeDatabase().mimeTypeForFile(Shown(path)).comment()));
+    form->addRow(QStringLiteral("Modified:"),
+                 new QLabel(locale.toString(QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec),
+                                            QLocale::LongFormat)));
+    form->addRow(QStringLiteral("Permissions:"),
+                 new QLabel(QStringLiteral("%1").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'))));
+    const passwd* owner = ::getpwuid(st.st_uid);
+    const group* grp = ::getgrgid(st.st_gid);
+    form->addRow(QStringLiteral("Owner:"),
+                 new QLabel(QStringLiteral("%1 / %2").arg(
+                     owner ? QString::fromLocal8Bit(owner->pw_name) : QString::number(st.st_uid),
+                     grp ? QString::fromLocal8Bit(grp->gr_name) : QString::number(st.st_gid))));
+  } else {
+    form->addRow(QStringLiteral("State:"),
+                 new QLabel(QStringLiteral("The file no longer exists.")));
+  }
+  auto* close = new QPushButton(QStringLiteral("Close"));
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  layout->addWidget(close, 0, Qt::AlignRight);
+}
+
+bool ShowPropertiesThroughFileManager(const QString& path) {
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.FileManager1"),
+      QStringLiteral("/org/freedesktop/FileManager1"),
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItemProperties"));
+  call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+  const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+  return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+bool WouldRunRatherThanOpen(const platform::PathString& path) {
+  const std::string ext = fs::WideUpperCase(fs::WideExtractFileExt(path));
+  if (ext == ".EXE" || ext == ".DESKTOP") return true;
+  struct stat st = {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+}
+
+}  // namespace twinsift::fileops

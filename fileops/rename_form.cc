@@ -1,0 +1,81 @@
+#include "fileops/rename_form.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace twinsift::fileops {
+
+namespace {
+
+template <typename W>
+W* Named(W* widget, const char* name) {
+  widget->setObjectName(QLatin1String(name));
+  return widget;
+}
+
+}  // namespace
+
+TRnForm::TRnForm(const QString& full_path, const QString& file_name, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setWindowTitle(QStringLiteral("Rename a File"));
+  setFixedSize(400, 160);
+
+  Label1 = Named(new QLabel(QStringLiteral("Please type a new name for\n\n") + full_path, this),
+                 "Label1");
+  // A long path wraps at its blanks rather than widening the fixed-size dialog.
+  Label1->setWordWrap(true);
+  Edit1 = Named(new QLineEdit(file_name, this), "Edit1");
+
+  Button1 = Named(new QPushButton(QStringLiteral("OK"), this), "Button1");
+  Button2 = Named(new QPushButton(QStringLiteral("Cancel"), this), "Button2");
+  // Enter in the edit box must not rename: no button may act as the default.
+  for (QPushButton* button : {Button1, Button2}) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+  }
+
+  auto* button_row = new QHBoxLayout;
+  button_row->addStretch(1);
+  button_row->addWidget(Button1);
+  button_row->addWidget(Button2);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Label1);
+  layout->addWidget(Edit1);
+  layout->addStretch(1);
+  layout->addLayout(button_row);
+
+  connect(Button1, &QPushButton::clicked, this, &TRnForm::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &TRnForm::Button2Click);
+}
+
+QString TRnForm::NewName() const {
+  return Edit1->text();
+}
+
+void TRnForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TRnForm::FormShow() {
+  // Typing replaces the old name at once.
+  Edit1->selectAll();
+  Edit1->setFocus();
+}
+
+void TRnForm::Button1Click() {
+  accepted_ = true;
+  accept();
+}
+
+void TRnForm::Button2Click() {
+  accepted_ = false;
+  reject();
+}
+
+}  // namespace twinsift::fileops

@@ -1,0 +1,42 @@
+// The Rename a File dialog: asks for a new name for one file.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace twinsift::fileops {
+
+class TRnForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  TRnForm(const QString& full_path, const QString& file_name, QWidget* parent = nullptr);
+
+  // True only after OK; Cancel clears it, any other way of closing leaves it alone.
+  bool Accepted() const { return accepted_; }
+  // The name exactly as typed; checking it is the caller's job.
+  QString NewName() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private slots:
+  void Button1Click();
+  void Button2Click();
+
+ private:
+  void FormShow();
+
+  bool accepted_ = false;
+
+  QLabel* Label1;
+  QLineEdit* Edit1;
+  QPushButton* Button1;
+  QPushButton* Button2;
+};
+
+}  // namespace twinsift::fileops

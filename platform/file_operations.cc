@@ -1,0 +1,475 @@
+#include "platform/file_operations.h"
+
+#include "platform/rename_no_replace.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace twinsift::platform {
+
+namespace internal {
+
+// Moves an entry to a name that must be free; never replaces what is there. Shared with trash.cc.
+int RenameNoReplace(const PathString& from, const PathString& to) {
+  // The raw call works on any glibc; the kernel has had it since 3.15.
+  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
+                RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  const int error = errno;
+  if (error != EINVAL && error != ENOSYS) return error;
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) {
+    // Folders cannot be linked. A plain rename could only replace an empty folder or fail
+    // (ENOTEMPTY/ENOTDIR), so no data can be lost; still make sure the name is free first.
+    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  }
+  // link() fails with EEXIST instead of replacing, which is the guarantee we need. Where the
+  // file system has no links (EPERM), report the original refusal.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno == EPERM ? error : errno;
+  if (::unlink(from.c_str()) != 0) {
+    const int unlink_error = errno;
+    ::unlink(to.c_str());
+    return unlink_error;
+  }
+  return 0;
+}
+
+}  // namespace internal
+
+namespace {
+
+constexpr int kMaxCollisionNumber = 100000;
+constexpr std::size_t kCopyBlock = 1 << 20;
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { Reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void Adopt(int fd) {
+    Reset();
+    fd_ = fd;
+  }
+  void Reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  // Closes and reports a failed close, which can be a delayed write error.
+  int Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+PathString StripTrailingSlashes(PathString path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+PathString FolderOf(const PathString& path) {
+  const auto slash = path.rfind('/');
+  if (slash == PathString::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+PathString NameOf(const PathString& path) {
+  const auto slash = path.rfind('/');
+  return slash == PathString::npos ? path : path.substr(slash + 1);
+}
+
+// "a.jpg" -> "a (2).jpg"; a leading dot starts a name, not an extension.
+PathString NumberedName(const PathString& path, int number) {
+  if (number <= 1) return path;
+  const auto slash = path.rfind('/');
+  const std::size_t name_start = slash == PathString::npos ? 0 : slash + 1;
+  auto dot = path.rfind('.');
+  if (dot == PathString::npos || dot <= name_start) dot = path.size();
+  return path.substr(0, dot) + " (" + std::to_string(number) + ")" + path.substr(dot);
+}
+
+std::string Quoted(const PathString& text) { return "\"" + text + "\""; }
+
+// mkdir -p; folders that exist already are fine, anything else in the way is an error.
+int MakeFolders(const PathString& folder) {
+  std::size_t pos = 0;
+  while (pos != PathString::npos) {
+    pos = folder.find('/', pos + 1);
+    const PathString part = folder.substr(0, pos);
+    if (part.empty() || part == "/") continue;
+    if (::mkdir(part.c_str(), 0777) == 0) continue;
+    const int error = errno;
+    struct stat st {};
+    if (error == EEXIST && ::stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    return error == EEXIST ? ENOTDIR : error;
+  }
+  return 0;
+}
+
+// Calls ProgressEnd on every way out once ProgressBegin was called.
+class ProgressScope {
+ public:
+  ProgressScope(const FileOperation& op, OperationUi& ui)
+      : ui_(ui), active_((op.fFlags & FOF_SIMPLEPROGRESS) != 0) {
+    if (active_) ui_.ProgressBegin(op.lpszProgressTitle);
+  }
+  ~ProgressScope() {
+    if (active_) ui_.ProgressEnd();
+  }
+  ProgressScope(const ProgressScope&) = delete;
+  ProgressScope& operator=(const ProgressScope&) = delete;
+  void Update(double fraction) {
+    if (active_) ui_.ProgressUpdate(fraction);
+  }
+
+ private:
+  OperationUi& ui_;
+  bool active_;
+};
+
+// Copies the bytes and the mode and times of an open source into an open, fresh target, and
+// makes them durable.
+int CopyContents(int in, const struct stat& src, int out, ProgressScope& progress) {
+  std::vector<char> buffer(kCopyBlock);
+  std::int64_t done = 0;
+  for (;;) {
+    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) break;
+    for (ssize_t written = 0; written < got;) {
+      const ssize_t n = ::write(out, buffer.data() + written, static_cast<size_t>(got - written));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      written += n;
+    }
+    done += got;
+    if (src.st_size > 0) {
+      progress.Update(std::min(1.0, static_cast<double>(done) / static_cast<double>(src.st_size)));
+    }
+  }
+  if (::fchmod(out, src.st_mode & 0777) != 0) return errno;
+  const struct timespec times[2] = {src.st_atim, src.st_mtim};
+  if (::futimens(out, times) != 0) return errno;
+  if (::fsync(out) != 0) return errno;
+  return 0;
+}
+
+int OpenSource(const PathString& from, Fd* in, struct stat* st) {
+  in->Adopt(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (in->get() < 0) return errno;
+  if (::fstat(in->get(), st) != 0) return errno;
+  if (S_ISDIR(st->st_mode)) return EISDIR;
+  if (!S_ISREG(st->st_mode)) return ENOTSUP;
+  return 0;
+}
+
+int Copy(const PathString& from, const PathString& to, bool rename_on_collision,
+         ProgressScope& progress) {
+  Fd in;
+  struct stat src {};
+  if (int error = OpenSource(from, &in, &src); error != 0) return error;
+  for (int number = 1; number <= kMaxCollisionNumber; ++number) {
+    const PathString target = NumberedName(to, number);
+    // O_EXCL: the target is ours alone, nothing existing is ever written to.
+    Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (out.get() < 0) {
+      if (errno == EEXIST && rename_on_collision) continue;
+      return errno;
+    }
+    int error = CopyContents(in.get(), src, out.get(), progress);
+    if (error == 0) error = out.Close();
+    if (error != 0) {
+      out.Reset();
+      ::unlink(target.c_str());
+    }
+    return error;
+  }
+  return EEXIST;
+}
+
+int FsyncFolder(const PathString& folder) {
+  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return errno;
+  return ::fsync(fd.get()) == 0 ? 0 : errno;
+}
+
+// Puts `from` at `to` or, when allowed, at the next free numbered name; never replaces.
+// *placed receives the name used.
+int PlaceNoReplace(const PathString& from, const PathString& to, bool rename_on_collision,
+                   PathString* placed) {
+  for (int number = 1; number <= kMaxCollisionNumber; ++number) {
+    const PathString target = NumberedName(to, number);
+    const int error = internal::RenameNoReplace(from, target);
+    if (error == EEXIST && rename_on_collision) continue;
+    if (error == 0) *placed = target;
+    return error;
+  }
+  return EEXIST;
+}
+
+// Copy to a hidden temporary beside the target, then rename it into place; the source goes
+// only once the copy is complete and durable.
+int MoveAcrossFileSystems(const PathString& from, const PathString& to, bool rename_on_collision,
+                          ProgressScope& progress) {
+  Fd in;
+  struct stat src {};
+  if (int error = OpenSource(from, &in, &src); error != 0) return error;
+  const PathString folder = FolderOf(to);
+  PathString temp = folder + "/.twinsift-XXXXXX";
+  Fd out(::mkostemp(temp.data(), O_CLOEXEC));
+  if (out.get() < 0) return errno;
+  int error = CopyContents(in.get(), src, out.get(), progress);
+  if (error == 0) error = out.Close();
+  PathString placed;
+  if (error == 0) error = PlaceNoReplace(temp, to, rename_on_collision, &placed);
+  if (error != 0) {
+    out.Reset();
+    ::unlink(temp.c_str());
+    return error;
+  }
+  if (error = FsyncFolder(folder); error == 0 && ::unlink(from.c_str()) != 0) error = errno;
+  if (error != 0) {
+    // The source is still there, so taking the copy back loses nothing.
+    ::unlink(placed.c_str());
+    return error;
+  }
+  return 0;
+}
+
+int Move(const PathString& from, const PathString& to, bool rename_on_collision,
+         ProgressScope& progress) {
+  PathString placed;
+  const int error = PlaceNoReplace(from, to, rename_on_collision, &placed);
+  if (error != EXDEV) return error;
+  return MoveAcrossFileSystems(from, to, rename_on_collision, progress);
+}
+
+// Removes the entries of an open folder without following links and without leaving its
+// file system. Takes ownership of fd.
+int EmptyFolder(int fd, dev_t dev) {
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    return error;
+  }
+  std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
+  // Removing entries while listing may make the listing skip some; list again until empty.
+  for (bool removed = true; removed;) {
+    removed = false;
+    ::rewinddir(dir);
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(dir);
+      if (entry == nullptr) {
+        if (errno != 0) return errno;
+        break;
+      }
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      removed = true;
+      if (::unlinkat(fd, name.c_str(), 0) == 0) continue;
+      const int unlink_error = errno;
+      if (unlink_error != EISDIR && unlink_error != EPERM) return unlink_error;
+      const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub < 0) return errno == ENOTDIR ? unlink_error : errno;
+      struct stat st {};
+      if (::fstat(sub, &st) != 0 || st.st_dev != dev) {
+        ::close(sub);
+        return EBUSY;  // a file system mounted inside the tree stays untouched
+      }
+      if (int error = EmptyFolder(sub, dev); error != 0) return error;
+      if (::unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0) return errno;
+    }
+  }
+  return 0;
+}
+
+int DeletePermanently(const PathString& path, const struct stat& st) {
+  if (!S_ISDIR(st.st_mode)) return ::unlink(path.c_str()) == 0 ? 0 : errno;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  if (int error = EmptyFolder(fd, st.st_dev); error != 0) return error;
+  return ::rmdir(path.c_str()) == 0 ? 0 : errno;
+}
+
+// Asks the item's question; 0 to go on, -1 to skip, ECANCELED to stop.
+int AskItem(const FileOperation& op, OperationUi& ui, const std::string& question) {
+  if ((op.fFlags & FOF_NOCONFIRMATION) != 0) return 0;
+  switch (ui.Confirm(question)) {
+    case Answer::kYes:
+      return 0;
+    case Answer::kNo:
+      return -1;
+    case Answer::kCancel:
+      return ECANCELED;
+  }
+  return ECANCELED;
+}
+
+// Makes sure the target's folder exists; 0 to go on, -1 to skip, else an errno value.
+int PrepareTargetFolder(const FileOperation& op, OperationUi& ui, const PathString& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (errno != ENOENT) return errno;
+  if ((op.fFlags & (FOF_NOCONFIRMMKDIR | FOF_NOCONFIRMATION)) == 0) {
+    switch (ui.ConfirmMakeFolder(folder)) {
+      case Answer::kYes:
+        break;
+      case Answer::kNo:
+        return -1;
+      case Answer::kCancel:
+        return ECANCELED;
+    }
+  }
+  return MakeFolders(folder);
+}
+
+int Delete(const FileOperation& op, OperationUi& ui, const PathString& from,
+           const struct stat& st) {
+  if (S_ISDIR(st.st_mode) && IsRootOrMountPoint(from)) return EBUSY;
+  const bool to_trash = (op.fFlags & FOF_ALLOWUNDO) != 0;
+  const std::string what = S_ISDIR(st.st_mode) ? "the folder " + Quoted(NameOf(from)) +
+                                                     " and everything in it"
+                                               : Quoted(NameOf(from));
+  const std::string question =
+      to_trash ? "Move " + what + " to the trash?" : "Delete " + what + " permanently?";
+  if (int answer = AskItem(op, ui, question); answer != 0) return answer < 0 ? 0 : answer;
+  ProgressScope progress(op, ui);
+  return to_trash ? MoveToTrash(from) : DeletePermanently(from, st);
+}
+
+int MoveOrCopy(const FileOperation& op, OperationUi& ui, const PathString& from) {
+  const PathString to = StripTrailingSlashes(op.pTo);
+  const std::string name = NameOf(to);
+  if (name.empty() || name == "." || name == ".." || to == "/") return EINVAL;
+  const bool copy = op.wFunc == FO_COPY;
+  const std::string question =
+      (copy ? "Copy " : "Move ") + Quoted(NameOf(from)) + " to " + Quoted(to) + "?";
+  if (int answer = AskItem(op, ui, question); answer != 0) return answer < 0 ? 0 : answer;
+  if (int ready = PrepareTargetFolder(op, ui, FolderOf(to)); ready != 0) {
+    return ready < 0 ? 0 : ready;
+  }
+  ProgressScope progress(op, ui);
+  const bool rename_on_collision = (op.fFlags & FOF_RENAMEONCOLLISION) != 0;
+  return copy ? Copy(from, to, rename_on_collision, progress)
+              : Move(from, to, rename_on_collision, progress);
+}
+
+int Rename(const FileOperation& op, OperationUi& ui, const PathString& from) {
+  const PathString folder = FolderOf(from);
+  const PathString prefix = folder == "/" ? folder : folder + "/";
+  if (op.pTo.size() <= prefix.size() || op.pTo.compare(0, prefix.size(), prefix) != 0) {
+    return EINVAL;
+  }
+  const PathString name = op.pTo.substr(prefix.size());
+  if (name == "." || name == ".." || name.find('/') != PathString::npos) return EINVAL;
+  const std::string question = "Rename " + Quoted(NameOf(from)) + " to " + Quoted(name) + "?";
+  if (int answer = AskItem(op, ui, question); answer != 0) return answer < 0 ? 0 : answer;
+  ProgressScope progress(op, ui);
+  return internal::RenameNoReplace(from, op.pTo);
+}
+
+}  // namespace
+
+int SHFileOperation(const FileOperation& op, OperationUi& ui) {
+  const PathString from = StripTrailingSlashes(op.pFrom);
+  if (from.empty()) return EINVAL;
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) != 0) return errno;
+  switch (op.wFunc) {
+    case FO_DELETE:
+      return Delete(op, ui, from, st);
+    case FO_MOVE:
+    case FO_COPY:
+      return MoveOrCopy(op, ui, from);
+    case FO_RENAME:
+      return Rename(op, ui, from);
+  }
+  return EINVAL;
+}
+
+namespace {
+
+// Undoes the octal escapes (\040 for a space) of /proc/self/mountinfo.
+std::string UnescapeMountPath(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 3 < text.size()) {
+      const std::string digits = text.substr(i + 1, 3);
+      if (digits.size() == 3 && digits.find_first_not_of("01234567") == std::string::npos) {
+        out += static_cast<char>(std::stoi(digits, nullptr, 8));
+        i += 3;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+bool ListedAsMountPoint(const PathString& folder) {
+  std::unique_ptr<char, void (*)(void*)> real(::realpath(folder.c_str(), nullptr), ::free);
+  if (!real) return false;
+  std::ifstream mountinfo("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(mountinfo, line)) {
+    // Fields: id, parent id, major:minor, root, mount point, ...
+    std::size_t start = 0;
+    for (int field = 0; field < 4 && start != std::string::npos; ++field) {
+      start = line.find(' ', start);
+      if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos) continue;
+    const std::string mount_point = UnescapeMountPath(line.substr(start, line.find(' ', start) - start));
+    if (mount_point == real.get()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsRootOrMountPoint(const PathString& folder) {
+  const PathString path = StripTrailingSlashes(folder);
+  if (path.empty() || path == "/") return !folder.empty();
+  struct stat st {};
+  struct stat parent {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (::stat((path + "/..").c_str(), &parent) != 0) return false;
+  // The same inode as its parent: the root, reached by another name.
+  if (st.st_dev != parent.st_dev || st.st_ino == parent.st_ino) return true;
+  return ListedAsMountPoint(path);
+}
+
+}  // namespace twinsift::platform

@@ -1,0 +1,526 @@
+#include "platform/file_operations.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "temp_tree.h"
+
+namespace twinsift::platform {
+namespace {
+
+using testing::TempTree;
+
+// Answers questions from a script and records every call, in order.
+class ScriptedUi : public OperationUi {
+ public:
+  explicit ScriptedUi(std::deque<Answer> answers = {}) : answers_(std::move(answers)) {}
+
+  Answer Confirm(const std::string& question) override {
+    calls.push_back("confirm " + question);
+    return Next();
+  }
+  Answer ConfirmMakeFolder(const PathString& folder) override {
+    calls.push_back("mkdir " + folder);
+    return Next();
+  }
+  void ProgressBegin(const std::string& title) override { calls.push_back("begin " + title); }
+  void ProgressUpdate(double fraction) override { fractions.push_back(fraction); }
+  void ProgressEnd() override { calls.push_back("end"); }
+
+  std::vector<std::string> calls;
+  std::vector<double> fractions;
+
+ private:
+  Answer Next() {
+    if (answers_.empty()) {
+      ADD_FAILURE() << "an unexpected question";
+      return Answer::kCancel;
+    }
+    const Answer answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+  }
+  std::deque<Answer> answers_;
+};
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+      had_ = true;
+      saved_ = old;
+    }
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      ::setenv(name_, saved_.c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string saved_;
+};
+
+// A temporary folder on /dev/shm, removed afterwards.
+class ShmFolder {
+ public:
+  ShmFolder() {
+    std::string pattern = "/dev/shm/twinsift-test-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ShmFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  ShmFolder(const ShmFolder&) = delete;
+  ShmFolder& operator=(const ShmFolder&) = delete;
+  const PathString& path() const { return path_; }
+
+ private:
+  PathString path_;
+};
+
+std::string ReadBytes(const PathString& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Exists(const PathString& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Every entry below a folder: files with their bytes, links with their targets.
+std::map<PathString, std::string> Snapshot(const PathString& root) {
+  std::map<PathString, std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const PathString relative = entry.path().string().substr(root.size() + 1);
+    if (entry.is_symlink()) {
+      entries[relative] = "link " + std::filesystem::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      entries[relative] = "folder";
+    } else {
+      entries[relative] = "file " + ReadBytes(entry.path());
+    }
+  }
+  return entries;
+}
+
+FileOperation Op(FileFunc func, const PathString& from, const PathString& to, unsigned flags) {
+  FileOperation op;
+  op.wFunc = func;
+  op.pFrom = from;
+  op.pTo = to;
+  op.fFlags = flags;
+  return op;
+}
+
+TEST(FileOperationDelete, RemovesAFileAndAWholeTreeButNotWhatLinksPointTo) {
+  TempTree tree;
+  const PathString outside_file = tree.Write("keep/target.txt", "keep me");
+  tree.Write("keep/folder/inner.txt", "keep me too");
+  const PathString file = tree.Write("doomed.txt", "x");
+  tree.Write("tree/a.txt", "a");
+  tree.Write("tree/sub/deeper/b.txt", "b");
+  tree.Folder("tree/empty");
+  std::filesystem::create_symlink(outside_file, tree.Path("tree/sub/to-file"));
+  std::filesystem::create_symlink(tree.Path("keep/folder"), tree.Path("tree/to-folder"));
+  std::filesystem::create_symlink(tree.Path("nowhere"), tree.Path("tree/dangling"));
+
+  ScriptedUi ui;
+  EXPECT_EQ(SHFileOperation(Op(FO_DELETE, file, "", FOF_NOCONFIRMATION), ui), 0);
+  EXPECT_EQ(SHFileOperation(Op(FO_DELETE, tree.Path("tree") + "/", "", FOF_NOCONFIRMATION), ui),
+            0);
+
+  const std::map<PathString, std::string> expected = {
+      {"keep", "folder"},
+      {"keep/target.txt", "file keep me"},
+      {"keep/folder", "folder"},
+      {"keep/folder/inner.txt", "file keep me too"},
+  };
+  EXPECT_EQ(Snapshot(tree.root()), expected);
+  EXPECT_TRUE(ui.calls.empty());
+}
+
+TEST(FileOperation, AMissingItemIsENOENTWithoutAQuestion) {
+  TempTree tree;
+  tree.Folder("dest");
+  const PathString missing = tree.Path("missing.jpg");
+  for (FileFunc func : {FO_DELETE, FO_MOVE, FO_COPY, FO_RENAME}) {
+    SCOPED_TRACE(func);
+    for (unsigned flags : {0u, unsigned{FOF_ALLOWUNDO}}) {
+      ScriptedUi ui;
+      EXPECT_EQ(SHFileOperation(Op(func, missing, tree.Path("dest/b.jpg"), flags), ui), ENOENT);
+      EXPECT_TRUE(ui.calls.empty());
+    }
+  }
+  EXPECT_FALSE(Exists(tree.Path("dest/b.jpg")));
+}
+
+TEST(FileOperation, AsksOncePerItemAndFollowsTheAnswer) {
+  TempTree tree;
+  TempTree data;  // the home trash lives here, outside the tree
+  ScopedEnv xdg("XDG_DATA_HOME", data.root());
+  const std::map<PathString, std::string> start = {{"a.jpg", "file A"}, {"dest", "folder"}};
+  struct Case {
+    const char* what;
+    FileFunc func;
+    unsigned flags;
+    PathString to;
+    std::string question;
+    std::map<PathString, std::string> after_yes;
+  };
+  const PathString dest = tree.Path("dest/a.jpg");
+  const Case cases[] = {
+      {"delete", FO_DELETE, 0, "", "Delete \"a.jpg\" permanently?", {{"dest", "folder"}}},
+      {"trash", FO_DELETE, FOF_ALLOWUNDO, "", "Move \"a.jpg\" to the trash?",
+       {{"dest", "folder"}}},
+      {"move", FO_MOVE, 0, dest, "Move \"a.jpg\" to \"" + dest + "\"?",
+       {{"dest", "folder"}, {"dest/a.jpg", "file A"}}},
+      {"copy", FO_COPY, 0, dest, "Copy \"a.jpg\" to \"" + dest + "\"?",
+       {{"a.jpg", "file A"}, {"dest", "folder"}, {"dest/a.jpg", "file A"}}},
+      {"rename", FO_RENAME, 0, tree.Path("b.jpg"), "Rename \"a.jpg\" to \"b.jpg\"?",
+       {{"b.jpg", "file A"}, {"dest", "folder"}}},
+  };
+  for (const Case& c : cases) {
+    for (Answer answer : {Answer::kNo, Answer::kCancel, Answer::kYes}) {
+      SCOPED_TRACE(std::string(c.what) + " answer " + std::to_string(static_cast<int>(answer)));
+      std::filesystem::remove_all(tree.Path("dest"));
+      std::filesystem::remove(tree.Path("b.jpg"));
+      tree.Write("a.jpg", "A");
+      tree.Folder("dest");
+      ScriptedUi ui({answer});
+      const int result = SHFileOperation(Op(c.func, tree.Path("a.jpg"), c.to, c.flags), ui);
+      EXPECT_EQ(ui.calls, std::vector<std::string>{"confirm " + c.question});
+      EXPECT_EQ(result, answer == Answer::kCancel ? ECANCELED : 0);
+      EXPECT_EQ(Snapshot(tree.root()), answer == Answer::kYes ? c.after_yes : start);
+    }
+  }
+  // The trashed item arrived where the trash keeps it.
+  EXPECT_EQ(ReadBytes(data.Path("Trash/files/a.jpg")), "A");
+}
+
+TEST(FileOperation, AskedAboutFoldersByThatName) {
+  TempTree tree;
+  tree.Write("album/x.jpg", "x");
+  ScriptedUi ui({Answer::kNo});
+  EXPECT_EQ(SHFileOperation(Op(FO_DELETE, tree.Path("album"), "", 0), ui), 0);
+  EXPECT_EQ(ui.calls, std::vector<std::string>{
+                          "confirm Delete the folder \"album\" and everything in it permanently?"});
+  EXPECT_TRUE(Exists(tree.Path("album/x.jpg")));
+}
+
+TEST(FileOperationMoveCopy, ATakenNameGetsTheNextFreeNumberAndNothingIsOverwritten) {
+  struct Case {
+    PathString source;
+    std::vector<PathString> taken;
+    PathString arrives_as;
+  };
+  const Case cases[] = {
+      {"a.jpg", {"a.jpg", "a (2).jpg"}, "a (3).jpg"},
+      {"a.jpg", {"a.jpg"}, "a (2).jpg"},
+      {"README", {"README"}, "README (2)"},
+      {".bashrc", {".bashrc"}, ".bashrc (2)"},
+      {"a.tar.gz", {"a.tar.gz"}, "a.tar (2).gz"},
+      {"\xff\xfe.jpg", {"\xff\xfe.jpg"}, "\xff\xfe (2).jpg"},
+  };
+  for (FileFunc func : {FO_MOVE, FO_COPY}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE((func == FO_MOVE ? "move " : "copy ") + c.source);
+      TempTree tree;
+      tree.Write("src/" + c.source, "new bytes");
+      for (const PathString& name : c.taken) tree.Write("dest/" + name, "old " + name);
+      auto expected = Snapshot(tree.root());
+      expected["dest/" + c.arrives_as] = "file new bytes";
+      if (func == FO_MOVE) expected.erase("src/" + c.source);
+
+      ScriptedUi ui;
+      EXPECT_EQ(SHFileOperation(Op(func, tree.Path("src/" + c.source), tree.Path("dest/" + c.source),
+                                   FOF_NOCONFIRMATION | FOF_RENAMEONCOLLISION),
+                                ui),
+                0);
+      EXPECT_EQ(Snapshot(tree.root()), expected);
+    }
+  }
+}
+
+TEST(FileOperationMoveCopy, ATakenNameWithoutRenamingIsEEXISTAndChangesNothing) {
+  for (FileFunc func : {FO_MOVE, FO_COPY}) {
+    SCOPED_TRACE(func);
+    TempTree tree;
+    tree.Write("src/a.jpg", "new");
+    tree.Write("dest/a.jpg", "old");
+    const auto before = Snapshot(tree.root());
+    ScriptedUi ui;
+    EXPECT_EQ(SHFileOperation(
+                  Op(func, tree.Path("src/a.jpg"), tree.Path("dest/a.jpg"), FOF_NOCONFIRMATION), ui),
+              EEXIST);
+    EXPECT_EQ(Snapshot(tree.root()), before);
+  }
+}
+
+TEST(FileOperationMoveCopy, MissingTargetFoldersAreMadeOnlyWhenAllowed) {
+  struct Case {
+    const char* what;
+    unsigned flags;
+    std::deque<Answer> answers;
+    std::vector<std::string> questions;  // relative to the tree
+    int result;
+    bool moved;
+  };
+  const Case cases[] = {
+      {"no need to ask", FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR, {}, {}, 0, true},
+      {"confirming everything", FOF_NOCONFIRMATION, {}, {}, 0, true},
+      {"make it", FOF_NOCONFIRMMKDIR, {Answer::kYes}, {"confirm"}, 0, true},
+      {"yes", 0, {Answer::kYes, Answer::kYes}, {"confirm", "mkdir"}, 0, true},
+      {"no", 0, {Answer::kYes, Answer::kNo}, {"confirm", "mkdir"}, 0, false},
+      {"cancel", 0, {Answer::kYes, Answer::kCancel}, {"confirm", "mkdir"}, ECANCELED, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempTree tree;
+    tree.Write("a.jpg", "A");
+    const auto before = Snapshot(tree.root());
+    const PathString target = tree.Path("new/deeper/a.jpg");
+    ScriptedUi ui(c.answers);
+    EXPECT_EQ(SHFileOperation(Op(FO_MOVE, tree.Path("a.jpg"), target, c.flags), ui), c.result);
+    ASSERT_EQ(ui.calls.size(), c.questions.size());
+    for (std::size_t i = 0; i < c.questions.size(); ++i) {
+      EXPECT_EQ(ui.calls[i].substr(0, ui.calls[i].find(' ')), c.questions[i]);
+    }
+    if (c.questions.size() == 2) {
+      EXPECT_EQ(ui.calls[1], "mkdir " + tree.Path("new/deeper"));
+    }
+    if (c.moved) {
+      EXPECT_EQ(ReadBytes(target), "A");
+      EXPECT_FALSE(Exists(tree.Path("a.jpg")));
+    } else {
+      EXPECT_EQ(Snapshot(tree.root()), before);
+    }
+  }
+}
+
+TEST(FileOperationMoveCopy, ATargetFolderThatIsAFileFailsAndLeavesTheSource) {
+  for (FileFunc func : {FO_MOVE, FO_COPY}) {
+    for (const char* target : {"blocker/a.jpg", "blocker/sub/a.jpg"}) {
+      SCOPED_TRACE(std::string(func == FO_MOVE ? "move to " : "copy to ") + target);
+      TempTree tree;
+      tree.Write("a.jpg", "A");
+      tree.Write("blocker", "a file, not a folder");
+      const auto before = Snapshot(tree.root());
+      ScriptedUi ui;
+      EXPECT_EQ(SHFileOperation(Op(func, tree.Path("a.jpg"), tree.Path(target),
+                                   FOF_NOCONFIRMATION | FOF_RENAMEONCOLLISION),
+                                ui),
+                ENOTDIR);
+      EXPECT_EQ(Snapshot(tree.root()), before);
+    }
+  }
+}
+
+TEST(FileOperationMoveCopy, CopyKeepsBytesModeAndModificationTime) {
+  TempTree tree;
+  const std::string bytes = testing::Bytes((5 << 19) + 123, 7);  // several copy blocks
+  const PathString source = tree.Write("src/big.bin", bytes);
+  ASSERT_EQ(::chmod(source.c_str(), 0640), 0);
+  const struct timespec times[2] = {{1'500'000'000, 0}, {1'234'567'890, 123'456'789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+
+  ScriptedUi ui;
+  const PathString target = tree.Path("dest/big.bin");
+  ASSERT_EQ(SHFileOperation(Op(FO_COPY, source, target, FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR),
+                            ui),
+            0);
+  EXPECT_EQ(ReadBytes(target), bytes);
+  EXPECT_EQ(ReadBytes(source), bytes);
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_mtim.tv_sec, times[1].tv_sec);
+  EXPECT_EQ(st.st_mtim.tv_nsec, times[1].tv_nsec);
+}
+
+TEST(FileOperationMoveCopy, ProgressRunsFromBeginToEndWithTheTitle) {
+  TempTree tree;
+  const std::string bytes = testing::Bytes((3 << 20) + 5, 3);
+  const PathString source = tree.Write("big.bin", bytes);
+  tree.Write("taken.bin", "old");
+
+  FileOperation op = Op(FO_COPY, source, tree.Path("copy.bin"),
+                        FOF_NOCONFIRMATION | FOF_SIMPLEPROGRESS);
+  op.lpszProgressTitle = "Copying files";
+  ScriptedUi ui;
+  ASSERT_EQ(SHFileOperation(op, ui), 0);
+  EXPECT_EQ(ui.calls, (std::vector<std::string>{"begin Copying files", "end"}));
+  ASSERT_GE(ui.fractions.size(), 2u);
+  for (std::size_t i = 1; i < ui.fractions.size(); ++i) {
+    EXPECT_LT(ui.fractions[i - 1], ui.fractions[i]);
+  }
+  EXPECT_GT(ui.fractions.front(), 0.0);
+  EXPECT_DOUBLE_EQ(ui.fractions.back(), 1.0);
+
+  // A failure still ends the progress.
+  op.pTo = tree.Path("taken.bin");
+  ScriptedUi failing;
+  EXPECT_EQ(SHFileOperation(op, failing), EEXIST);
+  EXPECT_EQ(failing.calls, (std::vector<std::string>{"begin Copying files", "end"}));
+  EXPECT_EQ(ReadBytes(tree.Path("taken.bin")), "old");
+
+  // No progress calls without the flag.
+  op.fFlags = FOF_NOCONFIRMATION | FOF_RENAMEONCOLLISION;
+  ScriptedUi quiet;
+  EXPECT_EQ(SHFileOperation(op, quiet), 0);
+  EXPECT_TRUE(quiet.calls.empty());
+  EXPECT_TRUE(quiet.fractions.empty());
+}
+
+TEST(FileOperationMoveCopy, MoveToAnotherFileSystemArrivesWholeAndLeavesNoTemporary) {
+  TempTree tree;
+  ShmFolder shm;
+  struct stat a {};
+  struct stat b {};
+  if (shm.path().empty() || ::stat(tree.root().c_str(), &a) != 0 ||
+      ::stat(shm.path().c_str(), &b) != 0 || a.st_dev == b.st_dev) {
+    GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+  }
+  struct Case {
+    const char* what;
+    bool taken;
+    unsigned flags;
+    int result;
+    PathString arrives_as;
+  };
+  const Case cases[] = {
+      {"free name", false, 0, 0, "a.jpg"},
+      {"taken, renamed", true, FOF_RENAMEONCOLLISION, 0, "a (2).jpg"},
+      {"taken, refused", true, 0, EEXIST, ""},
+  };
+  const std::string bytes = testing::Bytes((2 << 20) + 77, 11);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PathString source = tree.Write("a.jpg", bytes);
+    ASSERT_EQ(::chmod(source.c_str(), 0604), 0);
+    const struct timespec times[2] = {{1'000'000'000, 0}, {1'111'111'111, 500}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+    const PathString dest = shm.path() + "/dest";
+    std::filesystem::remove_all(dest);
+    std::filesystem::create_directory(dest);
+    if (c.taken) std::ofstream(dest + "/a.jpg") << "old";
+
+    ScriptedUi ui;
+    EXPECT_EQ(SHFileOperation(Op(FO_MOVE, source, dest + "/a.jpg", FOF_NOCONFIRMATION | c.flags),
+                              ui),
+              c.result);
+    std::map<PathString, std::string> expected;
+    if (c.taken) expected["a.jpg"] = "file old";
+    if (c.result == 0) {
+      expected[c.arrives_as] = "file " + bytes;
+      EXPECT_FALSE(Exists(source));
+      struct stat st {};
+      ASSERT_EQ(::stat((dest + "/" + c.arrives_as).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0604u);
+      EXPECT_EQ(st.st_mtim.tv_sec, times[1].tv_sec);
+      EXPECT_EQ(st.st_mtim.tv_nsec, times[1].tv_nsec);
+    } else {
+      EXPECT_EQ(ReadBytes(source), bytes);
+    }
+    // Also no ".twinsift-" temporary is left.
+    EXPECT_EQ(Snapshot(dest), expected);
+  }
+}
+
+TEST(FileOperationRename, RefusesTakenAndInvalidNames) {
+  struct Case {
+    std::string to;  // relative to the tree; "/..." is absolute
+    int result;
+  };
+  const Case cases[] = {
+      {"taken.jpg", EEXIST}, {"a/b", EINVAL},      {".", EINVAL},       {"..", EINVAL},
+      {"", EINVAL},          {"sub/a.jpg", EINVAL}, {"/tmp/x.jpg", EINVAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    TempTree tree;
+    tree.Write("a.jpg", "A");
+    tree.Write("taken.jpg", "T");
+    tree.Folder("sub");
+    tree.Folder("a");
+    const auto before = Snapshot(tree.root());
+    const PathString to = !c.to.empty() && c.to[0] == '/' ? c.to : tree.root() + "/" + c.to;
+    ScriptedUi ui;
+    EXPECT_EQ(SHFileOperation(Op(FO_RENAME, tree.Path("a.jpg"), to, FOF_NOCONFIRMATION), ui),
+              c.result);
+    EXPECT_EQ(Snapshot(tree.root()), before);
+  }
+}
+
+TEST(FileOperationRename, RenamesFilesAndFoldersWithAnyBytes) {
+  TempTree tree;
+  tree.Write("caf\xe9.jpg", "latin-1 name");
+  tree.Write("folder/inside.txt", "in");
+  ScriptedUi ui;
+  EXPECT_EQ(SHFileOperation(Op(FO_RENAME, tree.Path("caf\xe9.jpg"), tree.Path("\xff new.jpg"),
+                               FOF_NOCONFIRMATION),
+                            ui),
+            0);
+  EXPECT_EQ(SHFileOperation(Op(FO_RENAME, tree.Path("folder"), tree.Path("renamed"),
+                               FOF_NOCONFIRMATION),
+                            ui),
+            0);
+  const std::map<PathString, std::string> expected = {
+      {"\xff new.jpg", "file latin-1 name"},
+      {"renamed", "folder"},
+      {"renamed/inside.txt", "file in"},
+  };
+  EXPECT_EQ(Snapshot(tree.root()), expected);
+}
+
+TEST(IsRootOrMountPoint, KnowsTheRootAndMountPointsAndNothingElse) {
+  TempTree tree;
+  tree.Write("sub/file.txt", "x");
+  EXPECT_TRUE(IsRootOrMountPoint("/"));
+  EXPECT_TRUE(IsRootOrMountPoint("//"));
+  EXPECT_TRUE(IsRootOrMountPoint("/proc"));
+  EXPECT_TRUE(IsRootOrMountPoint("/proc/"));
+  EXPECT_FALSE(IsRootOrMountPoint(tree.root()));
+  EXPECT_FALSE(IsRootOrMountPoint(tree.Path("sub")));
+  EXPECT_FALSE(IsRootOrMountPoint(tree.Path("sub/")));
+  EXPECT_FALSE(IsRootOrMountPoint(tree.Path("sub/file.txt")));
+  EXPECT_FALSE(IsRootOrMountPoint(tree.Path("missing")));
+  EXPECT_FALSE(IsRootOrMountPoint(""));
+  struct stat shm {};
+  struct stat dev {};
+  if (::stat("/dev/shm", &shm) == 0 && ::stat("/dev", &dev) == 0 && shm.st_dev != dev.st_dev) {
+    EXPECT_TRUE(IsRootOrMountPoint("/dev/shm"));
+  }
+}
+
+TEST(FileOperationDelete, RefusesToDeleteAMountPoint) {
+  // /proc cannot lose anything; it stands for every mount point.
+  ScriptedUi ui;
+  EXPECT_EQ(SHFileOperation(Op(FO_DELETE, "/proc", "", FOF_NOCONFIRMATION), ui), EBUSY);
+  EXPECT_EQ(SHFileOperation(Op(FO_DELETE, "/proc", "", FOF_NOCONFIRMATION | FOF_ALLOWUNDO), ui),
+            EBUSY);
+}
+
+}  // namespace
+}  // namespace twinsift::platform
