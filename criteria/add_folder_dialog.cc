@@ -1,22 +1,18 @@
 #include "criteria/add_folder_dialog.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 
+#include "criteria/folder_tree.h"
 #include "resources/resources.h"
 
 namespace twinsift::criteria {
@@ -58,22 +54,11 @@ TSTVForm::TSTVForm(QWidget* parent) : QDialog(parent) {
   setFixedSize(390, 537);
 
   GroupBox1 = Named(new QGroupBox(QStringLiteral("Select Folder to Search"), this), "GroupBox1");
-  model_ = new QFileSystemModel(this);
-  // Folders only, hidden ones left out as a file manager does.
-  model_->setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
-  model_->setReadOnly(false);  // in-place rename
-  model_->setRootPath(QStringLiteral("/"));
-  SearchTreeview = Named(new QTreeView(GroupBox1), "SearchTreeview");
-  SearchTreeview->setModel(model_);
-  for (int column = 1; column < model_->columnCount(); ++column) SearchTreeview->hideColumn(column);
-  SearchTreeview->setHeaderHidden(true);
-  SearchTreeview->setExpandsOnDoubleClick(true);
-  // Double-click expands; renaming starts from F2 or the menu.
-  SearchTreeview->setEditTriggers(QAbstractItemView::EditKeyPressed);
-  SearchTreeview->setContextMenuPolicy(Qt::CustomContextMenu);
-  SearchTreeview->expand(model_->index(QStringLiteral("/")));
+  tree_ = new FolderTree(QStringLiteral("SearchTreeview"), GroupBox1);
+  // Read the hook when called, as it may be replaced after construction.
+  tree_->showWarning = [this](const QString& text) { showWarning(text); };
   auto* group_layout = new QVBoxLayout(GroupBox1);
-  group_layout->addWidget(SearchTreeview);
+  group_layout->addWidget(tree_);
 
   TntEdit1 = Named(new QLineEdit(this), "TntEdit1");
 
@@ -111,9 +96,6 @@ TSTVForm::TSTVForm(QWidget* parent) : QDialog(parent) {
       new QPushButton(resources::Icon(QStringLiteral("cancel")), QStringLiteral("&Cancel"), this),
       "BitBtn2");
 
-  renameAction_ = Named(new QAction(QStringLiteral("Rename"), this), "RenameAction");
-  newFolderAction_ = Named(new QAction(QStringLiteral("New Folder"), this), "NewFolderAction");
-
   auto* size_row = new QHBoxLayout;
   size_row->addWidget(lblMinSize);
   size_row->addWidget(EdtMinSize, 1);
@@ -140,18 +122,11 @@ TSTVForm::TSTVForm(QWidget* parent) : QDialog(parent) {
   layout->addLayout(date_row);
   layout->addLayout(button_row);
 
-  connect(SearchTreeview->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          &TSTVForm::SearchTreeviewChange);
-  // A renamed folder keeps its place in the tree but not its path.
-  connect(model_, &QFileSystemModel::fileRenamed, this,
-          [this] { SearchTreeviewChange(SearchTreeview->currentIndex(), QModelIndex()); });
-  connect(SearchTreeview, &QWidget::customContextMenuRequested, this, &TSTVForm::ShowTreeMenu);
+  connect(tree_, &FolderTree::folderChanged, TntEdit1, &QLineEdit::setText);
   connect(AllSizecbx, &QCheckBox::toggled, this, &TSTVForm::AllSizecbxClick);
   connect(AllDatecbx, &QCheckBox::toggled, this, &TSTVForm::AllDatecbxClick);
   connect(BitBtn1, &QPushButton::clicked, this, &TSTVForm::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TSTVForm::BitBtn2Click);
-  connect(renameAction_, &QAction::triggered, this, &TSTVForm::RenameClick);
-  connect(newFolderAction_, &QAction::triggered, this, &TSTVForm::NewFolderClick);
 
   AllSizecbxClick(AllSizecbx->isChecked());
   AllDatecbxClick(AllDatecbx->isChecked());
@@ -169,11 +144,6 @@ AddFolderFields TSTVForm::Fields() const {
   fields.minDate = MinDateTimePicker->date();
   fields.maxDate = MaxDateTimePicker->date();
   return fields;
-}
-
-void TSTVForm::SearchTreeviewChange(const QModelIndex& current, const QModelIndex&) {
-  TntEdit1->setText(current.isValid() && model_->isDir(current) ? model_->filePath(current)
-                                                                : QString());
 }
 
 void TSTVForm::AllSizecbxClick(bool checked) {
@@ -214,42 +184,6 @@ void TSTVForm::BitBtn1Click() {
 void TSTVForm::BitBtn2Click() {
   accepted_ = false;
   reject();
-}
-
-void TSTVForm::RenameClick() {
-  const QModelIndex index = SearchTreeview->currentIndex();
-  if (index.isValid()) SearchTreeview->edit(index);
-}
-
-void TSTVForm::NewFolderClick() {
-  const QModelIndex parent = SearchTreeview->currentIndex();
-  if (!parent.isValid() || !model_->isDir(parent)) return;
-  const QDir dir(model_->filePath(parent));
-  QString name = QStringLiteral("New Folder");
-  for (int n = 2; QFileInfo::exists(dir.filePath(name)); ++n)
-    name = QStringLiteral("New Folder (%1)").arg(n);
-  const QModelIndex created = model_->mkdir(parent, name);
-  if (!created.isValid()) {
-    showWarning(QStringLiteral("Could not create a folder in \"%1\".").arg(dir.path()));
-    return;
-  }
-  SearchTreeview->expand(parent);
-  SearchTreeview->setCurrentIndex(created);
-  SearchTreeview->edit(created);
-}
-
-void TSTVForm::ShowTreeMenu(const QPoint& pos) {
-  const QModelIndex index = SearchTreeview->indexAt(pos);
-  if (!index.isValid()) return;
-  SearchTreeview->setCurrentIndex(index);
-  renameAction_->setEnabled(model_->flags(index).testFlag(Qt::ItemIsEditable));
-  newFolderAction_->setEnabled(model_->isDir(index));
-  QMenu menu(this);
-  menu.addAction(renameAction_);
-  menu.addAction(newFolderAction_);
-  menu.exec(SearchTreeview->viewport()->mapToGlobal(pos));
-  renameAction_->setEnabled(true);
-  newFolderAction_->setEnabled(true);
 }
 
 }  // namespace twinsift::criteria

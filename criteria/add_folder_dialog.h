@@ -6,19 +6,17 @@
 
 #include "criteria/criteria_rows.h"
 
-class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
-class QFileSystemModel;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QModelIndex;
 class QPushButton;
-class QTreeView;
 
 namespace twinsift::criteria {
+
+class FolderTree;
 
 class TSTVForm : public QDialog {
   Q_OBJECT
@@ -34,21 +32,16 @@ class TSTVForm : public QDialog {
   std::function<void(const QString&)> showWarning;
 
  private slots:
-  void SearchTreeviewChange(const QModelIndex& current, const QModelIndex& previous);
   void AllSizecbxClick(bool checked);
   void AllDatecbxClick(bool checked);
   void BitBtn1Click();
   void BitBtn2Click();
-  void RenameClick();
-  void NewFolderClick();
-  void ShowTreeMenu(const QPoint& pos);
 
  private:
   bool accepted_ = false;
 
   QGroupBox* GroupBox1;
-  QFileSystemModel* model_;
-  QTreeView* SearchTreeview;
+  FolderTree* tree_;
   QLineEdit* TntEdit1;
   QCheckBox* SubFoldercbx;
   QCheckBox* AllSizecbx;
@@ -64,8 +57,6 @@ class TSTVForm : public QDialog {
   QDateEdit* MaxDateTimePicker;
   QPushButton* BitBtn1;
   QPushButton* BitBtn2;
-  QAction* renameAction_;
-  QAction* newFolderAction_;
 };
 
 }  // namespace twinsift::criteria

@@ -5,14 +5,14 @@
 #include <QString>
 #include <functional>
 
-class QAction;
 class QCheckBox;
-class QFileSystemModel;
 class QGroupBox;
 class QLineEdit;
-class QModelIndex;
 class QPushButton;
-class QTreeView;
+
+namespace twinsift::criteria {
+class FolderTree;
+}
 
 namespace twinsift::fileops {
 
@@ -43,23 +43,16 @@ class TMoveForm : public QDialog {
   std::function<void(const QString&)> showWarning;
 
  private slots:
-  void ShellTreeview1Change(const QModelIndex& current, const QModelIndex& previous);
   void Button1Click();
   void Button2Click();
-  void RenameClick();
-  void NewFolderClick();
-  void ShowTreeMenu(const QPoint& pos);
 
  private:
-  QString SelectedFolder() const;
-
   const bool copy_;
   bool accepted_ = false;
   QString destination_;
 
   QGroupBox* GroupBox1;
-  QFileSystemModel* model_;
-  QTreeView* ShellTreeview1;
+  criteria::FolderTree* tree_;
   QLineEdit* Edit1;
   QCheckBox* ChkBx1;
   QCheckBox* ChkBx2;
@@ -68,8 +61,6 @@ class TMoveForm : public QDialog {
   QCheckBox* ChkBx5;
   QPushButton* Button1;
   QPushButton* Button2;
-  QAction* renameAction_;
-  QAction* newFolderAction_;
 };
 
 }  // namespace twinsift::fileops

@@ -1,0 +1,114 @@
+#include "criteria/folder_tree.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace twinsift::criteria {
+
+FolderTree::FolderTree(const QString& viewName, QWidget* parent) : QWidget(parent) {
+  showWarning = [this](const QString& text) {
+    QMessageBox::warning(window(), QStringLiteral("Twinsift"), text);
+  };
+
+  model_ = new QFileSystemModel(this);
+  // Folders only, hidden ones left out as a file manager does.
+  model_->setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
+  model_->setReadOnly(false);  // in-place rename
+  model_->setRootPath(QStringLiteral("/"));
+  view_ = new QTreeView(this);
+  view_->setObjectName(viewName);
+  view_->setModel(model_);
+  for (int column = 1; column < model_->columnCount(); ++column) view_->hideColumn(column);
+  view_->setHeaderHidden(true);
+  view_->setExpandsOnDoubleClick(true);
+  // Double-click expands; renaming starts from F2 or the menu.
+  view_->setEditTriggers(QAbstractItemView::EditKeyPressed);
+  view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  view_->expand(model_->index(QStringLiteral("/")));
+  setFocusProxy(view_);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(view_);
+
+  renameAction_ = new QAction(QStringLiteral("Rename"), this);
+  renameAction_->setObjectName(QStringLiteral("RenameAction"));
+  newFolderAction_ = new QAction(QStringLiteral("New Folder"), this);
+  newFolderAction_->setObjectName(QStringLiteral("NewFolderAction"));
+
+  connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &FolderTree::Refresh);
+  // Clicking the item that focus made current selects it without changing the current one.
+  connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &FolderTree::Refresh);
+  // A renamed folder keeps its place in the tree but not its path.
+  connect(model_, &QFileSystemModel::fileRenamed, this, &FolderTree::Refresh);
+  connect(view_, &QWidget::customContextMenuRequested, this, &FolderTree::ShowMenu);
+  connect(renameAction_, &QAction::triggered, this, &FolderTree::RenameClick);
+  connect(newFolderAction_, &QAction::triggered, this, &FolderTree::NewFolderClick);
+}
+
+QString FolderTree::SelectedFolder() const {
+  const QModelIndex current = view_->currentIndex();
+  // Focus alone makes the top item current without selecting it; that is no choice of folder,
+  // and must not pick "/".
+  const bool chosen = current.isValid() && view_->selectionModel()->isSelected(current);
+  return chosen && model_->isDir(current) ? model_->filePath(current) : QString();
+}
+
+void FolderTree::SelectFolder(const QString& path) {
+  const QModelIndex index = model_->index(path);
+  if (!index.isValid()) return;
+  view_->setCurrentIndex(index);
+  view_->scrollTo(index);
+}
+
+void FolderTree::Refresh() {
+  const QString picked = SelectedFolder();
+  if (picked == picked_) return;
+  picked_ = picked;
+  emit folderChanged(picked_);
+}
+
+void FolderTree::RenameClick() {
+  const QModelIndex index = view_->currentIndex();
+  if (index.isValid()) view_->edit(index);
+}
+
+void FolderTree::NewFolderClick() {
+  const QModelIndex parent = view_->currentIndex();
+  if (!parent.isValid() || !model_->isDir(parent)) return;
+  const QDir dir(model_->filePath(parent));
+  QString name = QStringLiteral("New Folder");
+  for (int n = 2; QFileInfo::exists(dir.filePath(name)); ++n)
+    name = QStringLiteral("New Folder (%1)").arg(n);
+  const QModelIndex created = model_->mkdir(parent, name);
+  if (!created.isValid()) {
+    showWarning(QStringLiteral("Could not create a folder in \"%1\".").arg(dir.path()));
+    return;
+  }
+  view_->expand(parent);
+  view_->setCurrentIndex(created);
+  view_->edit(created);
+}
+
+void FolderTree::ShowMenu(const QPoint& pos) {
+  const QModelIndex index = view_->indexAt(pos);
+  if (!index.isValid()) return;
+  view_->setCurrentIndex(index);
+  renameAction_->setEnabled(model_->flags(index).testFlag(Qt::ItemIsEditable));
+  newFolderAction_->setEnabled(model_->isDir(index));
+  QMenu menu(this);
+  menu.addAction(renameAction_);
+  menu.addAction(newFolderAction_);
+  menu.exec(view_->viewport()->mapToGlobal(pos));
+  renameAction_->setEnabled(true);
+  newFolderAction_->setEnabled(true);
+}
+
+}  // namespace twinsift::criteria
