@@ -33,6 +33,7 @@
 #include "fs/path_utils.h"
 #include "resources/resources.h"
 #include "results/result_form.h"
+#include "shell/about_form.h"
 #include "shell/am_form.h"
 #include "shell/column_widths.h"
 
@@ -129,6 +130,11 @@ TCSForm::TCSForm(QWidget* parent)
     runDialog(dialog);
   };
   operationUi = std::make_unique<fileops::QtOperationUi>(this);
+  screenSaver = std::make_unique<DBusScreenSaver>();
+  playCompletionSound = [this] { completion_sound_.Play(); };
+  help_ = std::make_unique<HelpLauncher>(this);
+  help_->showMessage = [this](const QString& text) { showMessage(QMessageBox::Critical, text); };
+  IVForm->showError = [this](const QString& text) { showMessage(QMessageBox::Critical, text); };
 }
 
 TCSForm::~TCSForm() {
@@ -222,6 +228,7 @@ void TCSForm::BuildMenus() {
   MnuSaveSessionAs->setVisible(false);
   FileMnu->addSeparator();
   MnuOptions = action(FileMnu, QStringLiteral("Options"), QStringLiteral("MnuOptions"));
+  connect(MnuOptions, &QAction::triggered, this, &TCSForm::OptionsExecute);
   MnuExit = action(FileMnu, QStringLiteral("Exit"), QStringLiteral("MnuExit"));
   connect(MnuExit, &QAction::triggered, this, &TCSForm::MnuExitClick);
 
@@ -240,11 +247,13 @@ void TCSForm::BuildMenus() {
 
   HelpMnu = bar->addMenu(QStringLiteral("&Help"));
   HelpMnu->setObjectName(QStringLiteral("HelpMnu"));
-  action(HelpMnu, QStringLiteral("&Contents"), QStringLiteral("MnuContents"));
+  connect(action(HelpMnu, QStringLiteral("&Contents"), QStringLiteral("MnuContents")),
+          &QAction::triggered, this, &TCSForm::HelpContentsExecute);
   action(HelpMnu, QStringLiteral("Check for &New Updates"), QStringLiteral("MnuCheckUpdates"))
       ->setVisible(false);
   HelpMnu->addSeparator();
-  action(HelpMnu, QStringLiteral("&About"), QStringLiteral("MnuAbout"));
+  connect(action(HelpMnu, QStringLiteral("&About"), QStringLiteral("MnuAbout")),
+          &QAction::triggered, this, &TCSForm::AboutExecute);
 }
 
 void TCSForm::BuildToolBar() {
@@ -285,6 +294,7 @@ void TCSForm::BuildToolBar() {
 
   CheckBox1 = new QCheckBox;
   CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+  connect(CheckBox1, &QCheckBox::toggled, this, &TCSForm::CheckBox1Click);
   bar->addWidget(CheckBox1);
   bar->addSeparator();
 
@@ -387,6 +397,8 @@ void TCSForm::BuildPages() {
                    MarkAllFiles, MarkSelected, InvertSelected, ClearAllSelected, IgnoreSelected,
                    separator(), CopyMarked, DeleteMarked, MoveMarked, RenameFile, ExportFile});
   connect(ResultRows, &results::ResultModel::marksChanged, this, &TCSForm::RefreshMarkStatistics);
+  connect(VST, &QAbstractItemView::clicked, this, &TCSForm::VSTColumnClick);
+  connect(VST, &QAbstractItemView::doubleClicked, this, &TCSForm::VSTColumnDblClick);
   result_layout->addWidget(VST);
   PageControl1->addTab(TabSheet2, QStringLiteral("Search Result"));
 }
@@ -417,6 +429,8 @@ void TCSForm::BuildStatusBar() {
 }
 
 void TCSForm::FormCreate() {
+  IVForm = new results::TIVForm(this);
+  IVForm->hide();
   setWindowTitle(QStringLiteral("Twinsift ") + QStringLiteral("Desktop Edition"));
   QApplication::setApplicationDisplayName(QString());
   CheckBox1->setText(QStringLiteral(" Image \nPreview"));
@@ -492,8 +506,10 @@ void TCSForm::closeEvent(QCloseEvent* event) {
 }
 
 void TCSForm::QuitRoutine() {
+  help_->CloseAll();
   // The workers must be gone before anything they use is released.
   run_->Abort();
+  screenSaver->Release();
   Timer1->stop();
   Timer2->stop();
   Timer3->stop();
@@ -583,6 +599,7 @@ void TCSForm::Auto() {
   ProgressBar1->setTextVisible(false);
   ProgressBar1->hide();
   StatusPanel0->setText(QStringLiteral(" "));
+  if (options_.DisableScreenSaver) screenSaver->Inhibit();
   TimeStart();
   Timer1->start();
   Timer3->start();
@@ -613,6 +630,7 @@ void TCSForm::RunCancelled() {
   Timer2->stop();
   Timer3->stop();
   FreeProgressBar();
+  screenSaver->Release();
   StatusPanel0->setText(QStringLiteral("Search Cancelled."));
   StatusPanel2->setText(QString());
 }
@@ -628,8 +646,10 @@ void TCSForm::RunCompleted() {
   ApplyStates(states_.Completed(records));
   if (records >= 2) MostToolButtonEnabled();
   GroupBox1->setEnabled(true);
+  screenSaver->Release();
   ResultRows->SetRecords(&run_->ResultRcds());
   PageControl1->setCurrentWidget(TabSheet2);
+  if (options_.NotifyBySound) playCompletionSound();
   ShowResult();
 }
 
@@ -860,6 +880,51 @@ void TCSForm::FilePropertiesWide() {
   showProperties(record->Folder + record->FileName);
 }
 
+// ---- Preview, options, help ----
+
+void TCSForm::CheckBox1Click() {
+  if (!CheckBox1->isChecked()) {
+    IVForm->Picture()->hide();
+    IVForm->hide();
+  }
+}
+
+void TCSForm::VSTColumnClick(const QModelIndex&) {
+  if (!CheckBox1->isChecked()) {
+    if (IVForm->isActiveWindow()) IVForm->hide();
+    return;
+  }
+  const engine::TFileRcd* record = FocusedRecord();
+  if (record == nullptr) return;
+  const platform::PathString path = record->Folder + record->FileName;
+  if (path.empty()) return;
+  IVForm->Preview(path, Shown(record->FileName));
+}
+
+void TCSForm::VSTColumnDblClick(const QModelIndex& index) {
+  if (index.column() != results::ResultModel::kFileName) return;
+  const engine::TFileRcd* record = FocusedRecord();
+  if (record == nullptr) return;
+  const platform::PathString path = record->Folder + record->FileName;
+  // A double click never starts a program, and says nothing when it refuses.
+  if (path.empty() || fileops::WouldRunRatherThanOpen(path)) return;
+  openUrl(QUrl::fromLocalFile(Shown(path)));
+}
+
+void TCSForm::OptionsExecute() {
+  OptionsUniversal(options_, runDialog, this);
+}
+
+void TCSForm::HelpContentsExecute() {
+  help_->HelpContentsExecute();
+}
+
+void TCSForm::AboutExecute() {
+  TAboutForm dialog(this);
+  dialog.openUrl = openUrl;
+  runDialog(dialog);
+}
+
 void TCSForm::AdvMarkerExecute() {
   TAmForm dialog(this);
   runDialog(dialog);
@@ -880,6 +945,7 @@ void TCSForm::ToolButton1Click() {
   // A stopped scan may still be listing files: nothing of it is wanted any more.
   if (run_->Running()) {
     run_->Abort();
+    screenSaver->Release();
     Timer1->stop();
     Timer2->stop();
     Timer3->stop();

@@ -16,10 +16,15 @@
 #include "fileops/delete_form.h"
 #include "fileops/move_form.h"
 #include "platform/file_operations.h"
+#include "results/image_viewer.h"
 #include "results/result_model.h"
 #include "results/result_view.h"
 #include "shell/command_states.h"
+#include "shell/completion_sound.h"
+#include "shell/help_window.h"
+#include "shell/options_form.h"
 #include "shell/progress_display.h"
+#include "shell/screen_saver.h"
 
 class QAction;
 class QCheckBox;
@@ -68,6 +73,14 @@ class TCSForm : public QMainWindow {
   std::function<void(const platform::PathString&)> showProperties;
   // Questions and progress of the file operations.
   std::unique_ptr<platform::OperationUi> operationUi;
+  // The screen saver is held off while a search runs; tests observe it.
+  std::unique_ptr<ScreenSaverControl> screenSaver;
+  // The completion sound; tests count it.
+  std::function<void()> playCompletionSound;
+
+  AppOptions& Options() { return options_; }
+  results::TIVForm* ImageViewer() const { return IVForm; }
+  HelpLauncher& Help() { return *help_; }
 
   results::ResultView* ResultList() const { return VST; }
   bool Validating() const { return validating_; }
@@ -94,6 +107,12 @@ class TCSForm : public QMainWindow {
   void OpenSelectedFileWide();
   void OpenSelectedFolderWide();
   void FilePropertiesWide();
+  void CheckBox1Click();
+  void VSTColumnClick(const QModelIndex& index);
+  void VSTColumnDblClick(const QModelIndex& index);
+  void OptionsExecute();
+  void HelpContentsExecute();
+  void AboutExecute();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -194,6 +213,10 @@ class TCSForm : public QMainWindow {
   QAction* RenameFile = nullptr;
   QAction* ExportFile = nullptr;
   engine::FileComparer validator_;
+  results::TIVForm* IVForm = nullptr;
+  AppOptions options_;
+  CompletionSound completion_sound_;
+  std::unique_ptr<HelpLauncher> help_;
   bool validating_ = false;
   bool close_after_validation_ = false;
   std::atomic<bool> stop_validation_{false};

@@ -13,4 +13,10 @@ inline constexpr char kWebAddress[] = "https://corvane.example/twinsift";
 inline constexpr char kOfferMailto[] =
     "mailto:offers@corvane.example?subject=Twinsift%20Powerful%20Marker";
 
+// The About dialog asks for an offer of the edition itself, not of the Powerful Marker.
+inline constexpr char kAboutMailto[] =
+    "mailto:offers@corvane.example?subject=Twinsift%20Desktop%20Edition";
+// The user manual, installed beside the executable.
+inline constexpr char kHelpFileName[] = "Twinsift.html";
+
 }  // namespace twinsift::product

@@ -11,9 +11,10 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QtTest>
+#include <filesystem>
 
-#include "shell/main_window.h"
 #include "find_child.h"
+#include "shell/main_window.h"
 #include "temp_tree.h"
 
 using twinsift::criteria::AddFolderFields;
@@ -29,13 +30,14 @@ AddFolderFields FolderFields(const std::string& folder) {
 
 // Dialogs and message boxes are recorded instead of shown, so no test waits for a click.
 struct Recorder {
-  QStringList dialogs;   // "caption|label1|label2"
+  QStringList dialogs;  // "caption|label1|label2"
   QStringList messages;
   void Attach(TCSForm& w) {
     w.runDialog = [this](QDialog& d) {
       QString text = d.windowTitle();
       for (const char* name : {"Label1", "Label2"}) {
-        if (auto* label = d.findChild<QLabel*>(QLatin1String(name))) text += QLatin1Char('|') + label->text();
+        if (auto* label = d.findChild<QLabel*>(QLatin1String(name)))
+          text += QLatin1Char('|') + label->text();
       }
       d.show();  // runs the dialog's show handling, as exec() would
       dialogs << text;
@@ -145,9 +147,10 @@ class MainWindowTest : public QObject {
     QCOMPARE(Find<QTabWidget>(w, "PageControl1")->currentIndex(), 1);
     QCOMPARE(w.Run().ResultRcds().size(), std::size_t{2});
     QCOMPARE(w.ResultList()->model()->rowCount(), 2);
-    QCOMPARE(recorder.dialogs, QStringList{QStringLiteral(
-                                   "Twinsift Search Result|2 Total files were found with 20 bytes in "
-                                   "size.|2 Total files in 1 groups.")});
+    QCOMPARE(recorder.dialogs,
+             QStringList{
+                 QStringLiteral("Twinsift Search Result|2 Total files were found with 20 bytes in "
+                                "size.|2 Total files in 1 groups.")});
     QCOMPARE(w.StatusText(1), QStringLiteral("Duplicate Files: 1  Size: 10 bytes"));
     QVERIFY(Find<QToolButton>(w, "ToolButton6")->isEnabled());
     QVERIFY(Find<QMenu>(w, "ActionMnu")->isEnabled());
@@ -266,7 +269,8 @@ class MainWindowTest : public QObject {
     for (int r = 0; r < rows->rowCount(); ++r) {
       if (rows->Record(r).Group != 1) QCOMPARE(rows->Code(r), std::uint8_t{0});
     }
-    QCOMPARE(rows->data(rows->index(changed, 3), Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+    QCOMPARE(rows->data(rows->index(changed, 3), Qt::ForegroundRole).value<QColor>(),
+             QColor(255, 0, 0));
 
     Find<QAction>(w, "ExportFile")->trigger();
     QCOMPARE(recorder.messages.size(), 1);
@@ -274,6 +278,70 @@ class MainWindowTest : public QObject {
     QVERIFY(recorder.dialogs.last().startsWith(QStringLiteral("Powerful Marker")));
     // The pop-up menu holds every command and two separators.
     QCOMPARE(list->actions().size(), 17);
+  }
+
+  void screenSaverAndSoundFollowTheRun() {
+    struct FakeSaver : twinsift::shell::ScreenSaverControl {
+      QStringList* calls;
+      explicit FakeSaver(QStringList* c) : calls(c) {}
+      void Inhibit() override { *calls << QStringLiteral("inhibit"); }
+      void Release() override { *calls << QStringLiteral("release"); }
+    };
+    twinsift::testing::TempTree tree;
+    for (int i = 0; i < 20; ++i) tree.Write("d/" + std::to_string(i), "same");
+    struct Case {
+      const char* name;
+      bool stop;
+      bool disable_saver;
+      QStringList calls;
+      int sounds;
+    };
+    const Case cases[] = {
+        {"completed", false, true, {QStringLiteral("inhibit"), QStringLiteral("release")}, 1},
+        {"stopped", true, true, {QStringLiteral("inhibit"), QStringLiteral("release")}, 0},
+        {"option off", false, false, {QStringLiteral("release")}, 1},
+    };
+    for (const Case& c : cases) {
+      TCSForm w;
+      Recorder recorder;
+      recorder.Attach(w);
+      QStringList calls;
+      int sounds = 0;
+      w.screenSaver = std::make_unique<FakeSaver>(&calls);
+      w.playCompletionSound = [&] { ++sounds; };
+      w.Options().DisableScreenSaver = c.disable_saver;
+      AddFolders(w, {FolderFields(tree.root())});
+      Find<QPushButton>(w, "BitBtn1")->click();
+      if (c.stop) Find<QToolButton>(w, "ToolButton2")->click();
+      QTRY_VERIFY(w.StatusText(0).startsWith(QStringLiteral("Search ")) && !w.Run().Running());
+      QCOMPARE(calls, c.calls);
+      QCOMPARE(sounds, c.sounds);
+    }
+  }
+
+  void previewFollowsTheSwitch() {
+    twinsift::testing::TempTree tree;
+    QImage picture(200, 100, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(QString::fromStdString(tree.Path("a.png"))));
+    std::filesystem::copy_file(tree.Path("a.png"), tree.Path("b.png"));
+    TCSForm w;
+    Recorder recorder;
+    recorder.Attach(w);
+    w.show();
+    AddFolders(w, {FolderFields(tree.root())});
+    Find<QPushButton>(w, "BitBtn1")->click();
+    QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
+    auto* list = w.ResultList();
+    list->setCurrentIndex(list->model()->index(0, 2));
+    emit list->clicked(list->currentIndex());
+    QVERIFY(!w.ImageViewer()->isVisible());  // the switch is off
+    Find<QCheckBox>(w, "CheckBox1")->setChecked(true);
+    emit list->clicked(list->currentIndex());
+    QVERIFY(w.ImageViewer()->isVisible());
+    QCOMPARE(w.ImageViewer()->windowTitle(), QStringLiteral("Image Viewer - a.png"));
+    Find<QCheckBox>(w, "CheckBox1")->setChecked(false);
+    QVERIFY(!w.ImageViewer()->isVisible());
   }
 
   void resizeScalesColumns() {

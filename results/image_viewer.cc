@@ -1,0 +1,133 @@
+#include "results/image_viewer.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <cstdint>
+
+#include "results/picture_reader.h"
+
+namespace twinsift::results {
+namespace {
+
+constexpr int kClientWidth = 292;
+constexpr int kClientHeight = 316;
+// One pixel taller than the client area; pictures are fitted into this box, not the client.
+constexpr QSize kPictureBox(292, 317);
+
+const QString kFailureCaption = QStringLiteral("Not An Image File or Invalid Image Format");
+
+// numerator / denominator (both positive), to nearest with halves to even.
+int RoundHalfEven(std::int64_t numerator, std::int64_t denominator) {
+  std::int64_t quotient = numerator / denominator;
+  const std::int64_t twice_remainder = 2 * (numerator % denominator);
+  if (twice_remainder > denominator || (twice_remainder == denominator && quotient % 2 != 0)) {
+    ++quotient;
+  }
+  return static_cast<int>(quotient);
+}
+
+}  // namespace
+
+Placement RescaleImage(QSize source, QSize box) {
+  const std::int64_t w = source.width();
+  const std::int64_t h = source.height();
+  QSize size = source;
+  if (w > box.width() || h > box.height()) {
+    if (w > h) {
+      size = QSize(box.width(), RoundHalfEven(h * box.height(), w));
+    } else {
+      size = QSize(RoundHalfEven(w * box.width(), h), box.height());
+    }
+  }
+  // C++ integer division truncates toward zero, like Pascal's div.
+  return {size, QPoint((box.width() - size.width()) / 2, (box.height() - size.height()) / 2)};
+}
+
+QImage ScaleForPreview(const QImage& picture, QSize size) {
+  // Scaling first keeps the colour work to the pixels that are shown.
+  const QImage scaled = picture.size() == size
+                            ? picture
+                            : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  if (!scaled.hasAlphaChannel()) return scaled.convertToFormat(QImage::Format_RGB888);
+  QImage flat(scaled.size(), QImage::Format_RGB888);
+  flat.fill(Qt::white);
+  QPainter painter(&flat);
+  painter.drawImage(0, 0, scaled);
+  return flat;
+}
+
+TIVForm::TIVForm(QWidget* parent)
+    // A small title bar with only a close button.
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
+  setObjectName(QStringLiteral("IVForm"));
+  setWindowTitle(QStringLiteral("Image Viewer"));
+  setFixedSize(kClientWidth, kClientHeight);
+  // The user keeps the focus in the result list while walking through a group.
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  // Hiding the viewer must never end the program.
+  setAttribute(Qt::WA_QuitOnClose, false);
+
+  Image1 = new QLabel(this);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setGeometry(QRect(QPoint(0, 0), kPictureBox));
+  // The picture sits in the label's corner; moving the label centres it.
+  Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Image1->setMargin(0);
+}
+
+void TIVForm::Preview(const platform::PathString& path, const QString& file_name) {
+  hide();
+  PictureError error = PictureError::kNone;
+  QString open_error;
+  const QImage picture = ReadPicture(path, &error, &open_error);
+  if (error == PictureError::kCannotOpen) {
+    if (showError) showError(open_error);
+    return;
+  }
+  if (error != PictureError::kNone) {
+    setWindowTitle(kFailureCaption);
+    SetTopMost(false);
+    Image1->hide();
+    // Shown empty, so the user sees why no picture appears.
+    ShowWithoutActivating();
+    return;
+  }
+
+  last_placement_ = RescaleImage(picture.size(), kPictureBox);
+  Image1->setPixmap(QPixmap::fromImage(ScaleForPreview(picture, last_placement_.size)));
+  Image1->move(last_placement_.pos);
+  setWindowTitle(QStringLiteral("Image Viewer - ") + file_name);
+  Image1->show();
+  SetTopMost(true);
+  ShowWithoutActivating();
+}
+
+void TIVForm::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  hide();
+}
+
+void TIVForm::SetTopMost(bool top_most) {
+  if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != top_most) {
+    setWindowFlag(Qt::WindowStaysOnTopHint, top_most);
+  }
+}
+
+void TIVForm::ShowWithoutActivating() {
+  if (!placed_) {
+    // Opens centred on the main window; afterwards it stays where the user puts it.
+    placed_ = true;
+    if (QWidget* owner = parentWidget()) {
+      // The frame's size is not known before the first show: centre the client area.
+      QRect client(QPoint(0, 0), size());
+      client.moveCenter(owner->window()->frameGeometry().center());
+      setGeometry(client);
+    }
+  }
+  show();
+}
+
+}  // namespace twinsift::results

@@ -1,0 +1,157 @@
+#include "results/picture_reader.h"
+
+#include <Magick++.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QImageReader>
+#include <QList>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <string_view>
+
+#include "fs/file_stream.h"
+
+namespace twinsift::results {
+namespace {
+
+struct Reader {
+  std::string_view extension;  // lower case, without the dot
+  const char* qt_format;       // QImageReader's name, or nullptr
+  const char* magick_format;   // ImageMagick's coder, or nullptr
+};
+
+// Known extensions with no working reader on Debian 12 (checked by decoding real files):
+// psp, cel and pic have no reader in Qt or ImageMagick; emf has no ImageMagick coder outside
+// Windows; eps is refused by Debian's ImageMagick security policy. Those files always count as
+// invalid pictures. fax is taken as the TIFF it usually is, like tif.
+constexpr Reader kReaders[] = {
+    {"bmp", "bmp", "BMP"},     {"dib", "bmp", "BMP"},     {"rle", "bmp", "BMP"},
+    {"ico", "ico", "ICO"},     {"wmf", nullptr, "WMF"},   {"emf", nullptr, "EMF"},
+    {"jpg", "jpeg", "JPEG"},   {"jpe", "jpeg", "JPEG"},   {"jpeg", "jpeg", "JPEG"},
+    {"jfif", "jpeg", "JPEG"},  {"gif", "gif", "GIF"},     {"png", "png", "PNG"},
+    {"tif", "tiff", "TIFF"},   {"tiff", "tiff", "TIFF"},  {"fax", "tiff", "TIFF"},
+    {"tga", "tga", "TGA"},     {"win", "tga", "TGA"},     {"vst", "tga", "TGA"},
+    {"vda", "tga", "TGA"},     {"icb", "tga", "TGA"},     {"pcx", nullptr, "PCX"},
+    {"pcc", nullptr, "PCX"},   {"scr", nullptr, "PCX"},   {"psd", nullptr, "PSD"},
+    {"pdd", nullptr, "PSD"},   {"psp", nullptr, nullptr}, {"ppm", "ppm", "PPM"},
+    {"pgm", "pgm", "PGM"},     {"pbm", "pbm", "PBM"},     {"sgi", nullptr, "SGI"},
+    {"rgb", nullptr, "SGI"},   {"rgba", nullptr, "SGI"},  {"bw", nullptr, "SGI"},
+    {"rla", nullptr, "RLA"},   {"rpf", nullptr, "RLA"},   {"cel", nullptr, nullptr},
+    {"pic", nullptr, nullptr}, {"pcd", nullptr, "PCD"},   {"cut", nullptr, "CUT"},
+    {"eps", nullptr, "EPS"},
+};
+
+const Reader* FindReader(const platform::PathString& path) {
+  // The text after the name's last dot, so that a file called ".png" counts as a png too.
+  const std::size_t dot = path.rfind('.');
+  const std::size_t slash = path.rfind(platform::kPathDelimiter);
+  if (dot == platform::PathString::npos || (slash != platform::PathString::npos && dot < slash)) {
+    return nullptr;
+  }
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  for (const Reader& reader : kReaders) {
+    if (reader.extension == extension) return &reader;
+  }
+  return nullptr;
+}
+
+bool QtCanRead(const char* format) {
+  static const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+  return format != nullptr && formats.contains(QByteArray(format));
+}
+
+QImage ReadWithQt(QByteArray* bytes, const char* format) {
+  QBuffer buffer(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, format);
+  // The extension decides: a PNG renamed to .gif is not a GIF picture.
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
+
+QImage ReadWithMagick(const QByteArray& bytes, const char* format) {
+  static std::once_flag initialized;
+  std::call_once(initialized, [] { Magick::InitializeMagick(nullptr); });
+  try {
+    Magick::Image image;
+    // Warnings about slightly damaged files must not throw away a picture that was read.
+    image.quiet(true);
+    // A layered file (PSD) holds the merged picture first; the layers are not needed.
+    image.subRange(1);
+    // Setting the coder by name makes ImageMagick use it instead of guessing from the bytes.
+    image.magick(format);
+    image.read(Magick::Blob(bytes.constData(), static_cast<size_t>(bytes.size())));
+    // Some coders (TGA) only note that rows are stored bottom first instead of turning them.
+    image.autoOrient();
+    const size_t width = image.columns();
+    const size_t height = image.rows();
+    if (width == 0 || height == 0 || width > std::numeric_limits<int>::max() / 4 ||
+        height > std::numeric_limits<int>::max()) {
+      return {};
+    }
+    Magick::Blob pixels;
+    image.write(&pixels, "RGBA", 8);
+    if (pixels.length() != width * height * 4) return {};
+    QImage result(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGBA8888);
+    if (result.isNull()) return {};
+    const auto* source = static_cast<const uchar*>(pixels.data());
+    for (int y = 0; y < result.height(); ++y) {
+      std::memcpy(result.scanLine(y), source + static_cast<size_t>(y) * width * 4, width * 4);
+    }
+    return result;
+  } catch (const Magick::Exception&) {
+    return {};
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+QImage ReadPicture(const platform::PathString& path, PictureError* error,
+                   QString* open_error_text) {
+  *error = PictureError::kInvalidPicture;
+  const Reader* reader = FindReader(path);
+  if (reader == nullptr) return {};
+
+  QByteArray bytes;
+  try {
+    fs::TMyFileStream stream(path);
+    const std::int64_t size = stream.Size();
+    if (size < 0 || size > std::numeric_limits<int>::max() - 1) return {};
+    bytes.resize(static_cast<qsizetype>(size));
+    qsizetype filled = 0;
+    while (filled < bytes.size()) {
+      const std::int64_t n =
+          stream.Read(bytes.data() + filled, static_cast<std::size_t>(bytes.size() - filled));
+      if (n < 0) return {};
+      if (n == 0) break;
+      filled += static_cast<qsizetype>(n);
+    }
+    // The file may have shrunk since it was opened.
+    bytes.truncate(filled);
+  } catch (const fs::EFOpenError& e) {
+    *error = PictureError::kCannotOpen;
+    if (open_error_text != nullptr) {
+      *open_error_text = QFile::decodeName(QByteArray(e.what()));
+    }
+    return {};
+  }
+
+  QImage image;
+  if (QtCanRead(reader->qt_format)) image = ReadWithQt(&bytes, reader->qt_format);
+  // ImageMagick reads more variants of some formats than Qt (e.g. of TGA), so it gets a turn.
+  if (image.isNull() && reader->magick_format != nullptr) {
+    image = ReadWithMagick(bytes, reader->magick_format);
+  }
+  if (!image.isNull()) *error = PictureError::kNone;
+  return image;
+}
+
+}  // namespace twinsift::results

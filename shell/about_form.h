@@ -1,0 +1,43 @@
+// The About dialog: program picture, name, edition and version, year, maker, web address, a short
+// note about the program and a way to ask the maker for an offer.
+#pragma once
+
+#include <QDialog>
+#include <QUrl>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace twinsift::shell {
+
+class TAboutForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TAboutForm(QWidget* parent = nullptr);
+
+  // Opens the web address and the offer e-mail; replaceable so tests need no browser or mail
+  // program.
+  std::function<void(const QUrl&)> openUrl;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private slots:
+  void WebLabelClick();
+  void EmailButtonClick();
+
+ private:
+  QLabel* Image1;
+  QLabel* ProductLabel;
+  QLabel* EditionLabel;
+  QLabel* YearLabel;
+  QLabel* MakerLabel;
+  QLabel* WebLabel;
+  QLabel* PromoLabel;
+  QPushButton* EmailButton;
+  QPushButton* OKButton;
+};
+
+}  // namespace twinsift::shell

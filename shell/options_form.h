@@ -1,0 +1,54 @@
+// The Options dialog and the two run-wide options it edits.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class QCheckBox;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+
+namespace twinsift::shell {
+
+// Held in memory only; every program start begins with both on.
+struct AppOptions {
+  bool DisableScreenSaver = true;
+  bool NotifyBySound = true;
+};
+
+class TOptionsForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TOptionsForm(QWidget* parent = nullptr);
+
+  void SetOptions(const AppOptions& options);
+  AppOptions Options() const;
+  // True only after OK; Cancel clears it, any other way of closing leaves it alone.
+  bool Accepted() const { return accepted_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private slots:
+  void Button1Click();
+  void Button2Click();
+
+ private:
+  bool accepted_ = false;
+
+  QTabWidget* PageControl1;
+  QWidget* TabSheet1;
+  QCheckBox* CheckBox1;
+  QCheckBox* CheckBox2;
+  QPushButton* Button1;
+  QPushButton* Button2;
+};
+
+// Shows the dialog with the current options through run_dialog (which runs it modally) and
+// takes the boxes' states only when the dialog was left with OK.
+void OptionsUniversal(AppOptions& options, const std::function<void(QDialog&)>& run_dialog,
+                      QWidget* parent = nullptr);
+
+}  // namespace twinsift::shell
