@@ -1,5 +1,7 @@
 #include "fileops/delete_form.h"
 
+#include "fileops/dialog_parts.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,16 +12,6 @@
 #include <QVBoxLayout>
 
 namespace twinsift::fileops {
-
-namespace {
-
-template <typename W>
-W* Named(W* widget, const char* name) {
-  widget->setObjectName(QLatin1String(name));
-  return widget;
-}
-
-}  // namespace
 
 TDeleteForm::TDeleteForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
@@ -66,19 +58,7 @@ TDeleteForm::TDeleteForm(QWidget* parent)
   group_layout->addWidget(RadioButton1);
   group_layout->addWidget(RadioButton2);
 
-  Button1 = Named(new QPushButton(QStringLiteral("OK"), this), "Button1");
-  Button2 = Named(new QPushButton(QStringLiteral("Cancel"), this), "Button2");
-  // Enter must not delete anything: no button may act as the default.
-  for (QPushButton* button : {Button1, Button2}) {
-    button->setAutoDefault(false);
-    button->setDefault(false);
-  }
-
-  auto* button_row = new QHBoxLayout;
-  button_row->addStretch(1);
-  button_row->addWidget(Button1);
-  button_row->addWidget(Button2);
-  button_row->addStretch(1);
+  auto* button_row = OkCancelRow(this, &Button1, &Button2, true);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Image1);

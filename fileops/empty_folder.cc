@@ -102,7 +102,8 @@ bool Walk(const PathString& folder, const std::string& masks, const FileFoundPro
 
 }  // namespace
 
-void WalkFolderTree(const PathString& folder, const std::string& masks, const FileFoundProc& callback) {
+void WalkFolderTree(const PathString& folder, const std::string& masks,
+                    const FileFoundProc& callback) {
   Walk(fs::WideAddBackslash(folder), masks, callback, nullptr);
 }
 

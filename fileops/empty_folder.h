@@ -15,12 +15,14 @@ namespace twinsift::fileops {
 using platform::PathString;
 
 // Called for each file found: its path, a flag to clear to stop the walk, its size.
-using FileFoundProc = std::function<void(const PathString& path, bool& keep_going, std::int64_t size)>;
+using FileFoundProc =
+    std::function<void(const PathString& path, bool& keep_going, std::int64_t size)>;
 
 // Walks the tree below folder, depth first, sub-folders (hidden ones too) before files, and
 // reports every file that matches one of the comma-separated masks. A sub-folder that cannot
 // be listed is reported as a file (with size -1), so that nothing decides it is empty.
-void WalkFolderTree(const PathString& folder, const std::string& masks, const FileFoundProc& callback);
+void WalkFolderTree(const PathString& folder, const std::string& masks,
+                    const FileFoundProc& callback);
 
 class EmptyFolderStep {
  public:

@@ -1,5 +1,7 @@
 #include "fileops/move_form.h"
 
+#include "fileops/dialog_parts.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,16 +13,6 @@
 #include "criteria/folder_tree.h"
 
 namespace twinsift::fileops {
-
-namespace {
-
-template <typename W>
-W* Named(W* widget, const char* name) {
-  widget->setObjectName(QLatin1String(name));
-  return widget;
-}
-
-}  // namespace
 
 TMoveForm::TMoveForm(bool copy, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), copy_(copy) {
@@ -53,18 +45,7 @@ TMoveForm::TMoveForm(bool copy, QWidget* parent)
   // A copy leaves the sources in place, so there is never an emptied folder to remove.
   ChkBx5->setVisible(!copy);
 
-  Button1 = Named(new QPushButton(QStringLiteral("OK"), this), "Button1");
-  Button2 = Named(new QPushButton(QStringLiteral("Cancel"), this), "Button2");
-  // Enter (say after renaming a folder in the tree) must not start the operation.
-  for (QPushButton* button : {Button1, Button2}) {
-    button->setAutoDefault(false);
-    button->setDefault(false);
-  }
-
-  auto* button_row = new QHBoxLayout;
-  button_row->addStretch(1);
-  button_row->addWidget(Button1);
-  button_row->addWidget(Button2);
+  auto* button_row = OkCancelRow(this, &Button1, &Button2, false);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(GroupBox1, 1);
@@ -90,7 +71,9 @@ MoveCopyOptions TMoveForm::Options() const {
   return options;
 }
 
-void TMoveForm::SelectFolder(const QString& path) { tree_->SelectFolder(path); }
+void TMoveForm::SelectFolder(const QString& path) {
+  tree_->SelectFolder(path);
+}
 
 void TMoveForm::Button1Click() {
   // The tree is the authority: text typed into the edit box is not a destination.

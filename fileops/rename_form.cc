@@ -1,5 +1,7 @@
 #include "fileops/rename_form.h"
 
+#include "fileops/dialog_parts.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,16 +10,6 @@
 #include <QVBoxLayout>
 
 namespace twinsift::fileops {
-
-namespace {
-
-template <typename W>
-W* Named(W* widget, const char* name) {
-  widget->setObjectName(QLatin1String(name));
-  return widget;
-}
-
-}  // namespace
 
 TRnForm::TRnForm(const QString& full_path, const QString& file_name, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
@@ -30,18 +22,7 @@ TRnForm::TRnForm(const QString& full_path, const QString& file_name, QWidget* pa
   Label1->setWordWrap(true);
   Edit1 = Named(new QLineEdit(file_name, this), "Edit1");
 
-  Button1 = Named(new QPushButton(QStringLiteral("OK"), this), "Button1");
-  Button2 = Named(new QPushButton(QStringLiteral("Cancel"), this), "Button2");
-  // Enter in the edit box must not rename: no button may act as the default.
-  for (QPushButton* button : {Button1, Button2}) {
-    button->setAutoDefault(false);
-    button->setDefault(false);
-  }
-
-  auto* button_row = new QHBoxLayout;
-  button_row->addStretch(1);
-  button_row->addWidget(Button1);
-  button_row->addWidget(Button2);
+  auto* button_row = OkCancelRow(this, &Button1, &Button2, false);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Label1);

@@ -94,12 +94,15 @@ std::set<PathString> NonFolders(const PathString& folder) {
 }
 
 bool IsMountPoint(const PathString& path) {
-  struct stat self {}, parent {};
+  struct stat self {
+  }, parent{};
   return ::lstat(path.c_str(), &self) == 0 && S_ISDIR(self.st_mode) &&
          ::lstat((stdfs::path(path) / "..").c_str(), &parent) == 0 && self.st_dev != parent.st_dev;
 }
 
-void MakeFifo(const PathString& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path; }
+void MakeFifo(const PathString& path) {
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+}
 
 void MakeSocket(const PathString& path) {
   sockaddr_un addr{};
@@ -115,22 +118,9 @@ void MakeSocket(const PathString& path) {
 
 class EmptyFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* old = std::getenv("XDG_DATA_HOME")) {
-      had_xdg_ = true;
-      saved_xdg_ = old;
-    }
-    ::setenv("XDG_DATA_HOME", trash_home_.root().c_str(), 1);
+  PathString Trashed(const std::string& name) const {
+    return trash_home_.Path("Trash/files/" + name);
   }
-  void TearDown() override {
-    if (had_xdg_) {
-      ::setenv("XDG_DATA_HOME", saved_xdg_.c_str(), 1);
-    } else {
-      ::unsetenv("XDG_DATA_HOME");
-    }
-  }
-
-  PathString Trashed(const std::string& name) const { return trash_home_.Path("Trash/files/" + name); }
   bool TrashIsEmpty() const {
     const PathString files = trash_home_.Path("Trash/files");
     return !Exists(files) || stdfs::is_empty(files);
@@ -142,12 +132,10 @@ class EmptyFolderTest : public ::testing::Test {
 
   TempTree tree_;
   TempTree trash_home_;
+  // Removals land in a trash of the test's own.
+  twinsift::testing::ScopedEnv xdg_{"XDG_DATA_HOME", trash_home_.root()};
   FakeUi ui_;
   EmptyFolderStep step_{ui_};
-
- private:
-  bool had_xdg_ = false;
-  std::string saved_xdg_;
 };
 
 // ---- Removal -------------------------------------------------------------------------------
@@ -166,7 +154,8 @@ TEST_F(EmptyFolderTest, FolderWithoutFilesGoesToTrashWithItsSubFolders) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const PathString folder = tree_.Folder(std::string("work/") + c.name);
-    for (const std::string& sub : c.sub_folders) tree_.Folder(std::string("work/") + c.name + "/" + sub);
+    for (const std::string& sub : c.sub_folders)
+      tree_.Folder(std::string("work/") + c.name + "/" + sub);
     const std::set<PathString> before = Listing(folder);
 
     EXPECT_EQ(step_.RemoveEmptyFolder(folder + c.suffix), 0);
@@ -205,11 +194,17 @@ TEST_F(EmptyFolderTest, FolderHoldingAnyNonFolderEntryStays) {
          tree_.Write("keep/file-deep-below-empty-folders/a/b/c/f", "1");
        }},
       {"symlink-to-file",
-       [&](const PathString& f) { ASSERT_EQ(::symlink(outside_file.c_str(), (f + "/l").c_str()), 0); }},
+       [&](const PathString& f) {
+         ASSERT_EQ(::symlink(outside_file.c_str(), (f + "/l").c_str()), 0);
+       }},
       {"dangling-symlink",
-       [&](const PathString& f) { ASSERT_EQ(::symlink("/nonexistent/target", (f + "/l").c_str()), 0); }},
+       [&](const PathString& f) {
+         ASSERT_EQ(::symlink("/nonexistent/target", (f + "/l").c_str()), 0);
+       }},
       {"symlink-to-empty-folder",
-       [&](const PathString& f) { ASSERT_EQ(::symlink(outside_folder.c_str(), (f + "/l").c_str()), 0); }},
+       [&](const PathString& f) {
+         ASSERT_EQ(::symlink(outside_folder.c_str(), (f + "/l").c_str()), 0);
+       }},
       {"fifo", [&](const PathString& f) { MakeFifo(f + "/p"); }},
       {"socket-in-sub-folder",
        [&](const PathString&) { MakeSocket(tree_.Folder("keep/socket-in-sub-folder/s") + "/k"); }},
@@ -328,7 +323,8 @@ TEST_F(EmptyFolderTest, WhatIsNotARealFolderIsLeftAlone) {
 
 TEST_F(EmptyFolderTest, WalkFinishesEachSubFolderBeforeTheNextAndBeforeFiles) {
   const PathString top = tree_.Folder("top");
-  for (const char* file : {"f.txt", "g", "a/x.txt", "a/b/y.txt", "a/b/.z", "c/w.txt", ".h/v", "c/d/e/u"}) {
+  for (const char* file :
+       {"f.txt", "g", "a/x.txt", "a/b/y.txt", "a/b/.z", "c/w.txt", ".h/v", "c/d/e/u"}) {
     tree_.Write(std::string("top/") + file, std::string(std::strlen(file), 'q'));
   }
   tree_.Folder("top/empty");
@@ -360,7 +356,8 @@ TEST_F(EmptyFolderTest, WalkFinishesEachSubFolderBeforeTheNextAndBeforeFiles) {
     if (total > 0) {
       const std::size_t first = std::min(deeper.empty() ? found.size() : deeper.front(),
                                          direct.empty() ? found.size() : direct.front());
-      const std::size_t last = std::max(deeper.empty() ? 0 : deeper.back(), direct.empty() ? 0 : direct.back());
+      const std::size_t last =
+          std::max(deeper.empty() ? 0 : deeper.back(), direct.empty() ? 0 : direct.back());
       EXPECT_EQ(last - first + 1, total);
     }
     // ...and its own files come after everything in its sub-folders.
@@ -372,7 +369,8 @@ TEST_F(EmptyFolderTest, WalkFinishesEachSubFolderBeforeTheNextAndBeforeFiles) {
 
 TEST_F(EmptyFolderTest, WalkTakesCommaSeparatedMasksOneAfterAnother) {
   const PathString top = tree_.Folder("masks");
-  for (const char* file : {"a.txt", "b.jpg", "c.png", "d.TXT", "e.txt.bak", "noext", "sub.txt/in.jpg"}) {
+  for (const char* file :
+       {"a.txt", "b.jpg", "c.png", "d.TXT", "e.txt.bak", "noext", "sub.txt/in.jpg"}) {
     tree_.Write(std::string("masks/") + file, "z");
   }
   using Groups = std::vector<std::set<std::string>>;
@@ -414,9 +412,11 @@ TEST_F(EmptyFolderTest, WalkStopsAtOnceWhenTheTableIsFull) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const PathString top = tree_.Folder(c.name);
-    const std::string rel = std::string(c.name) + (c.files_folder[0] ? std::string("/") + c.files_folder : "");
+    const std::string rel =
+        std::string(c.name) + (c.files_folder[0] ? std::string("/") + c.files_folder : "");
     for (int i = 0; i < 200; ++i) tree_.Write(rel + "/f" + std::to_string(i), "x");
-    for (int i = 0; i < c.other_files; ++i) tree_.Write(std::string(c.name) + "/top" + std::to_string(i), "y");
+    for (int i = 0; i < c.other_files; ++i)
+      tree_.Write(std::string(c.name) + "/top" + std::to_string(i), "y");
 
     EmptyFolderStep step(ui_);  // the walk alone never resets the table
     int calls = 0;

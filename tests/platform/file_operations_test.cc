@@ -54,32 +54,6 @@ class ScriptedUi : public OperationUi {
   std::deque<Answer> answers_;
 };
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) {
-      had_ = true;
-      saved_ = old;
-    }
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      ::setenv(name_, saved_.c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string saved_;
-};
-
 // A temporary folder on /dev/shm, removed afterwards.
 class ShmFolder {
  public:
@@ -148,8 +122,7 @@ TEST(FileOperationDelete, RemovesAFileAndAWholeTreeButNotWhatLinksPointTo) {
 
   ScriptedUi ui;
   EXPECT_EQ(SHFileOperation(Op(FO_DELETE, file, "", FOF_NOCONFIRMATION), ui), 0);
-  EXPECT_EQ(SHFileOperation(Op(FO_DELETE, tree.Path("tree") + "/", "", FOF_NOCONFIRMATION), ui),
-            0);
+  EXPECT_EQ(SHFileOperation(Op(FO_DELETE, tree.Path("tree") + "/", "", FOF_NOCONFIRMATION), ui), 0);
 
   const std::map<PathString, std::string> expected = {
       {"keep", "folder"},
@@ -179,7 +152,7 @@ TEST(FileOperation, AMissingItemIsENOENTWithoutAQuestion) {
 TEST(FileOperation, AsksOncePerItemAndFollowsTheAnswer) {
   TempTree tree;
   TempTree data;  // the home trash lives here, outside the tree
-  ScopedEnv xdg("XDG_DATA_HOME", data.root());
+  testing::ScopedEnv xdg("XDG_DATA_HOME", data.root());
   const std::map<PathString, std::string> start = {{"a.jpg", "file A"}, {"dest", "folder"}};
   struct Case {
     const char* what;
@@ -192,13 +165,24 @@ TEST(FileOperation, AsksOncePerItemAndFollowsTheAnswer) {
   const PathString dest = tree.Path("dest/a.jpg");
   const Case cases[] = {
       {"delete", FO_DELETE, 0, "", "Delete \"a.jpg\" permanently?", {{"dest", "folder"}}},
-      {"trash", FO_DELETE, FOF_ALLOWUNDO, "", "Move \"a.jpg\" to the trash?",
-       {{"dest", "folder"}}},
-      {"move", FO_MOVE, 0, dest, "Move \"a.jpg\" to \"" + dest + "\"?",
+      {"trash", FO_DELETE, FOF_ALLOWUNDO, "", "Move \"a.jpg\" to the trash?", {{"dest", "folder"}}},
+      {"move",
+       FO_MOVE,
+       0,
+       dest,
+       "Move \"a.jpg\" to \"" + dest + "\"?",
        {{"dest", "folder"}, {"dest/a.jpg", "file A"}}},
-      {"copy", FO_COPY, 0, dest, "Copy \"a.jpg\" to \"" + dest + "\"?",
+      {"copy",
+       FO_COPY,
+       0,
+       dest,
+       "Copy \"a.jpg\" to \"" + dest + "\"?",
        {{"a.jpg", "file A"}, {"dest", "folder"}, {"dest/a.jpg", "file A"}}},
-      {"rename", FO_RENAME, 0, tree.Path("b.jpg"), "Rename \"a.jpg\" to \"b.jpg\"?",
+      {"rename",
+       FO_RENAME,
+       0,
+       tree.Path("b.jpg"),
+       "Rename \"a.jpg\" to \"b.jpg\"?",
        {{"b.jpg", "file A"}, {"dest", "folder"}}},
   };
   for (const Case& c : cases) {
@@ -254,10 +238,11 @@ TEST(FileOperationMoveCopy, ATakenNameGetsTheNextFreeNumberAndNothingIsOverwritt
       if (func == FO_MOVE) expected.erase("src/" + c.source);
 
       ScriptedUi ui;
-      EXPECT_EQ(SHFileOperation(Op(func, tree.Path("src/" + c.source), tree.Path("dest/" + c.source),
-                                   FOF_NOCONFIRMATION | FOF_RENAMEONCOLLISION),
-                                ui),
-                0);
+      EXPECT_EQ(
+          SHFileOperation(Op(func, tree.Path("src/" + c.source), tree.Path("dest/" + c.source),
+                             FOF_NOCONFIRMATION | FOF_RENAMEONCOLLISION),
+                          ui),
+          0);
       EXPECT_EQ(Snapshot(tree.root()), expected);
     }
   }
@@ -271,9 +256,10 @@ TEST(FileOperationMoveCopy, ATakenNameWithoutRenamingIsEEXISTAndChangesNothing) 
     tree.Write("dest/a.jpg", "old");
     const auto before = Snapshot(tree.root());
     ScriptedUi ui;
-    EXPECT_EQ(SHFileOperation(
-                  Op(func, tree.Path("src/a.jpg"), tree.Path("dest/a.jpg"), FOF_NOCONFIRMATION), ui),
-              EEXIST);
+    EXPECT_EQ(
+        SHFileOperation(
+            Op(func, tree.Path("src/a.jpg"), tree.Path("dest/a.jpg"), FOF_NOCONFIRMATION), ui),
+        EEXIST);
     EXPECT_EQ(Snapshot(tree.root()), before);
   }
 }
@@ -347,9 +333,8 @@ TEST(FileOperationMoveCopy, CopyKeepsBytesModeAndModificationTime) {
 
   ScriptedUi ui;
   const PathString target = tree.Path("dest/big.bin");
-  ASSERT_EQ(SHFileOperation(Op(FO_COPY, source, target, FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR),
-                            ui),
-            0);
+  ASSERT_EQ(
+      SHFileOperation(Op(FO_COPY, source, target, FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR), ui), 0);
   EXPECT_EQ(ReadBytes(target), bytes);
   EXPECT_EQ(ReadBytes(source), bytes);
   struct stat st {};
@@ -365,8 +350,8 @@ TEST(FileOperationMoveCopy, ProgressRunsFromBeginToEndWithTheTitle) {
   const PathString source = tree.Write("big.bin", bytes);
   tree.Write("taken.bin", "old");
 
-  FileOperation op = Op(FO_COPY, source, tree.Path("copy.bin"),
-                        FOF_NOCONFIRMATION | FOF_SIMPLEPROGRESS);
+  FileOperation op =
+      Op(FO_COPY, source, tree.Path("copy.bin"), FOF_NOCONFIRMATION | FOF_SIMPLEPROGRESS);
   op.lpszProgressTitle = "Copying files";
   ScriptedUi ui;
   ASSERT_EQ(SHFileOperation(op, ui), 0);
@@ -427,9 +412,9 @@ TEST(FileOperationMoveCopy, MoveToAnotherFileSystemArrivesWholeAndLeavesNoTempor
     if (c.taken) std::ofstream(dest + "/a.jpg") << "old";
 
     ScriptedUi ui;
-    EXPECT_EQ(SHFileOperation(Op(FO_MOVE, source, dest + "/a.jpg", FOF_NOCONFIRMATION | c.flags),
-                              ui),
-              c.result);
+    EXPECT_EQ(
+        SHFileOperation(Op(FO_MOVE, source, dest + "/a.jpg", FOF_NOCONFIRMATION | c.flags), ui),
+        c.result);
     std::map<PathString, std::string> expected;
     if (c.taken) expected["a.jpg"] = "file old";
     if (c.result == 0) {
@@ -454,7 +439,7 @@ TEST(FileOperationRename, RefusesTakenAndInvalidNames) {
     int result;
   };
   const Case cases[] = {
-      {"taken.jpg", EEXIST}, {"a/b", EINVAL},      {".", EINVAL},       {"..", EINVAL},
+      {"taken.jpg", EEXIST}, {"a/b", EINVAL},       {".", EINVAL},          {"..", EINVAL},
       {"", EINVAL},          {"sub/a.jpg", EINVAL}, {"/tmp/x.jpg", EINVAL},
   };
   for (const Case& c : cases) {
@@ -482,9 +467,8 @@ TEST(FileOperationRename, RenamesFilesAndFoldersWithAnyBytes) {
                                FOF_NOCONFIRMATION),
                             ui),
             0);
-  EXPECT_EQ(SHFileOperation(Op(FO_RENAME, tree.Path("folder"), tree.Path("renamed"),
-                               FOF_NOCONFIRMATION),
-                            ui),
+  EXPECT_EQ(SHFileOperation(
+                Op(FO_RENAME, tree.Path("folder"), tree.Path("renamed"), FOF_NOCONFIRMATION), ui),
             0);
   const std::map<PathString, std::string> expected = {
       {"\xff new.jpg", "file latin-1 name"},

@@ -19,31 +19,6 @@ namespace {
 
 using testing::TempTree;
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) {
-      had_ = true;
-      saved_ = old;
-    }
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      ::setenv(name_, saved_.c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string saved_;
-};
-
 std::string ReadBytes(const PathString& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -112,7 +87,7 @@ TrashInfo ReadInfo(const PathString& file) {
 
 // The date as local time, or -1 when it is not YYYY-MM-DDThh:mm:ss.
 std::time_t ParseLocalDate(const std::string& text) {
-  std::tm tm {};
+  std::tm tm{};
   const char* end = ::strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &tm);
   if (end == nullptr || *end != '\0' || text.size() != 19) return -1;
   tm.tm_isdst = -1;
@@ -139,7 +114,7 @@ class HomeTrashTest : public ::testing::Test {
 
   TempTree tree_;
   TempTree data_;
-  ScopedEnv xdg_;
+  testing::ScopedEnv xdg_;
   testing::ScopedTimeZone zone_;  // five hours east of UTC, so a UTC date would show
 };
 
@@ -256,7 +231,7 @@ class TopDirectoryTrashTest : public ::testing::Test {
   }
 
   TempTree data_;
-  ScopedEnv xdg_{"XDG_DATA_HOME", data_.Path("share")};
+  testing::ScopedEnv xdg_{"XDG_DATA_HOME", data_.Path("share")};
   PathString folder_;
   const std::string uid_ = std::to_string(::getuid());
   const PathString uid_trash_ = "/dev/shm/.Trash-" + uid_;

@@ -56,21 +56,29 @@ void TempTree::SetModified(const std::string& relative, std::time_t when) {
   if (::lutimes(Path(relative).c_str(), times) != 0) throw std::runtime_error("lutimes failed");
 }
 
-ScopedTimeZone::ScopedTimeZone(const char* tz) {
-  if (const char* old = std::getenv("TZ")) {
-    had_tz_ = true;
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
+  if (const char* old = std::getenv(name)) {
+    had_ = true;
     saved_ = old;
   }
-  ::setenv("TZ", tz, 1);
+  ::setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (had_) {
+    ::setenv(name_, saved_.c_str(), 1);
+  } else {
+    ::unsetenv(name_);
+  }
+}
+
+ScopedTimeZone::ScopedTimeZone(const char* tz) {
+  tz_.emplace("TZ", tz);
   ::tzset();
 }
 
 ScopedTimeZone::~ScopedTimeZone() {
-  if (had_tz_) {
-    ::setenv("TZ", saved_.c_str(), 1);
-  } else {
-    ::unsetenv("TZ");
-  }
+  tz_.reset();  // the old zone must be back before the C library reads it again
   ::tzset();
 }
 

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,6 +36,20 @@ class TempTree {
   PathString root_;
 };
 
+// Sets an environment variable for the life of the object, then puts back what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string saved_;
+};
+
 // Sets TZ for the life of the object, so local dates read the same on every machine.
 class ScopedTimeZone {
  public:
@@ -44,8 +59,7 @@ class ScopedTimeZone {
   ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
 
  private:
-  bool had_tz_ = false;
-  std::string saved_;
+  std::optional<ScopedEnv> tz_;
 };
 
 // Bytes of a given length from a seed, the same every time.
