@@ -584,6 +584,8 @@ void TCSForm::BitBtn1Click() {
   if (rows.empty()) return;
   // A stopped scan may still be finishing; it is of no further use.
   if (run_->Running()) run_->Abort();
+  // The rows point into the records that the new run is about to replace.
+  ResultRows->Clear();
   GroupBox1->setEnabled(false);
   if (!run_->Start(std::move(rows), OptionsFromCheckBoxes())) return;
   Auto();
