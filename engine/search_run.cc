@@ -194,7 +194,7 @@ void SearchRun::JoinWorkers() {
 ProgressValues SearchRun::Progress() const {
   ProgressValues p;
   p.Phase = phase_;
-  p.Scanning = stage_ == Stage::kScanning && !scan_done_;
+  p.Scanning = Scanning();
   p.FilesListed = files_listed_.load(std::memory_order_relaxed);
   p.DoneCount = done_count_.load(std::memory_order_relaxed);
   p.TotalToCheck = total_to_check_.load(std::memory_order_relaxed);

@@ -108,6 +108,8 @@ class SearchRun {
   // A run has started and has not yet been completed or cancelled by a driver tick.
   bool Running() const { return stage_ != Stage::kIdle; }
   bool Cancelled() const { return cancelled_.load(); }
+  // The scan worker is still listing files. From the driving thread; cheap enough for every tick.
+  bool Scanning() const { return stage_ == Stage::kScanning && !scan_done_; }
 
   // From the driving thread.
   ProgressValues Progress() const;

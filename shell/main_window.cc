@@ -610,7 +610,8 @@ void TCSForm::Auto() {
 
 void TCSForm::Timer2Timer() {
   const engine::DriverEvent event = run_->Timer2Timer();
-  if (Timer1->isActive() && !run_->Progress().Scanning) Timer1->stop();
+  // Every 2 ms: ask only the flag, not for a copy of the progress line under its lock.
+  if (Timer1->isActive() && !run_->Scanning()) Timer1->stop();
   switch (event) {
     case engine::DriverEvent::kNone:
       break;
