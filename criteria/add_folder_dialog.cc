@@ -19,16 +19,6 @@ namespace twinsift::criteria {
 
 namespace {
 
-QString Trimmed(const QString& text) {
-  auto blank = [](QChar c) {
-    return c.unicode() <= 0x20 || c.isSpace() || c.category() == QChar::Other_Control;
-  };
-  qsizetype begin = 0, end = text.size();
-  while (begin < end && blank(text[begin])) ++begin;
-  while (end > begin && blank(text[end - 1])) --end;
-  return text.sliced(begin, end - begin);
-}
-
 QString SizeRefusal(const QString& which) {
   return QStringLiteral(
              "The %1 size limit must be a whole number from -2147483648 to "
@@ -171,7 +161,7 @@ void TSTVForm::BitBtn1Click() {
       return;
     }
   }
-  const QString path = Trimmed(TntEdit1->text());
+  const QString path = TrimBlanksAndControls(TntEdit1->text()).toString();
   if (!path.isEmpty() && QFileInfo(path).isDir()) {
     accepted_ = true;
     accept();

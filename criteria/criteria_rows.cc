@@ -18,13 +18,6 @@ bool IsBlankOrControl(QChar c) {
   return c.unicode() <= 0x20 || c.isSpace() || c.category() == QChar::Other_Control;
 }
 
-QStringView TrimBlanksAndControls(QStringView text) {
-  qsizetype begin = 0, end = text.size();
-  while (begin < end && IsBlankOrControl(text[begin])) ++begin;
-  while (end > begin && IsBlankOrControl(text[end - 1])) --end;
-  return text.sliced(begin, end - begin);
-}
-
 // Digits only after an optional sign: QString::toInt would also let inner blanks through.
 std::optional<qint32> ReadInt32(QStringView text) {
   qsizetype i = 0;
@@ -76,6 +69,13 @@ std::string Utf8(const QString& text) {
 }
 
 }  // namespace
+
+QStringView TrimBlanksAndControls(QStringView text) {
+  qsizetype begin = 0, end = text.size();
+  while (begin < end && IsBlankOrControl(text[begin])) ++begin;
+  while (end > begin && IsBlankOrControl(text[end - 1])) --end;
+  return text.sliced(begin, end - begin);
+}
 
 RowTexts BuildRowTexts(const AddFolderFields& fields, const QLocale& locale) {
   RowTexts row;

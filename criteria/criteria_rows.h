@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QString>
+#include <QStringView>
 #include <optional>
 #include <string_view>
 
@@ -33,6 +34,8 @@ RowTexts BuildRowTexts(const AddFolderFields& fields, const QLocale& locale);
 
 // True for a size edit's text the dialog lets through: blank, "0" or a signed 32-bit number.
 bool SizeEntryAcceptable(const QString& text);
+// The text without leading and trailing blanks and control characters, as typed entries are read.
+QStringView TrimBlanksAndControls(QStringView text);
 
 // The engine's row: the folder in the system's bytes, the other texts as UTF-8.
 engine::CriteriaRow ToCriteriaRow(const RowTexts& row);
