@@ -52,7 +52,7 @@ std::vector<TFileRcd> MakeRecords(int n) {
     const std::string ext = pick(kExt);
     const std::string stem = pick(kStem) + std::to_string(rng() % 20000);
     // Days since 1899-12-30 in 2-second steps, 2005..2024.
-    const double base_day = 38353 + static_cast<double>(rng() % 7300);
+    const std::int64_t base_day = 1'104'537'600 + static_cast<std::int64_t>(rng() % 7300) * 86400;
     for (int m = 0; m < members && static_cast<int>(records.size()) < n; ++m) {
       TFileRcd r;
       r.Group = group;
@@ -60,8 +60,9 @@ std::vector<TFileRcd> MakeRecords(int n) {
       r.Ext = ext;
       r.Folder = std::string(pick(kTop)) + pick(kMid) + pick(kLeaf);
       r.Size = size;
-      r.Modified = base_day + static_cast<double>(rng() % 43200) * 2.0 / 86400.0 +
-                   (rng() % 4 == 0 ? static_cast<double>(rng() % 400) : 0.0);
+      r.Modified = {base_day + static_cast<std::int64_t>(rng() % 86400) +
+                        (rng() % 4 == 0 ? static_cast<std::int64_t>(rng() % 400) * 86400 : 0),
+                    static_cast<std::int32_t>(rng() % 1'000'000'000)};
       r.Index = static_cast<std::int64_t>(records.size());
       records.push_back(std::move(r));
     }

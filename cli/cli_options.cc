@@ -8,10 +8,6 @@ namespace twinsift::cli {
 
 namespace {
 
-// The date a one-sided range is closed with: every file time lies between these.
-constexpr std::string_view kEarliestDate = "1601-01-02";
-constexpr std::string_view kLatestDate = "9999-12-31";
-
 // "100KB", "2 mb", "0": a whole number that fits a signed 32-bit integer, then the unit.
 bool SizeOption(std::string_view text, std::string* row_text, std::string* error) {
   std::string compact;
@@ -73,8 +69,9 @@ Search criteria (the same for every folder):
       --min-size SIZE      smallest file size: a whole number and a unit KB, MB or GB
                            (for example 100KB; 1 KB = 1024 bytes); 0 means no limit
       --max-size SIZE      largest file size, in the same form
-      --from DATE          only files last modified on or after DATE (YYYY-MM-DD, local time)
-      --to DATE            only files last modified on or before DATE
+      --from DATE          only files last modified on or after DATE (YYYY-MM-DD), from its
+                           first moment in local time
+      --to DATE            only files last modified on or before DATE, to its last moment
   -m, --mask PATTERNS      file-name patterns separated by ";", case-insensitive, with * and ?
                            (default "*.*": every file)
 Search options:
@@ -83,12 +80,12 @@ Search options:
                            /lib32 /lib64 /libx32 /proc /run /sbin /sys /usr) and pseudo file
                            systems such as /proc; they are left out by default
   -b, --byte-compare       confirm every match by comparing the files byte by byte; without it
-                           equal size and equal CRC-32 make a match, and different files that
-                           share a CRC-32 (rare, but seen among millions of files) are grouped
+                           files match when their size, CRC-32 and a keyed 128-bit hash of the
+                           whole file (XXH3, its key kept in ~/.config/twinsift) all agree
 Output:
   -f, --format FORMAT      text (default), csv or json
-  -q, --quiet              no progress line, no summary and no warnings about folders that
-                           could not be read; a folder that does not exist is still reported
+  -q, --quiet              no progress line and no summary; folders and files that were not
+                           checked are still named on stderr
   -h, --help               show this help and exit
       --version            show the version and exit
 
@@ -96,16 +93,24 @@ Empty files are never grouped. Symbolic links, FIFOs, sockets and devices are sk
 file reached twice (two folders that overlap, or a hard link) is listed once.
 
 Output: one record per duplicate file, in group order; the files of a group follow each other.
-  text   group, size in bytes, last modified (local time), path, separated by tabs; a blank line
-         after each group. Paths are written as they are, byte for byte.
+  text   group, size in bytes, last modified (YYYY-MM-DD HH:MM:SS, local time, whole seconds),
+         path, separated by tabs; a blank line after each group. Paths are written as they are, byte for byte.
   csv    a header line "group,size,modified,path", then one line per file; the path is quoted.
          A backslash in a path is written as \\ and a byte that is not valid UTF-8 as \xNN.
   json   one array of objects {"group", "size", "modified", "path"}. A byte that is not valid
          UTF-8 is written as \udcNN (NN its value), which Python's surrogateescape reads back.
 
-Exit status: 0 when the search completed; 1 when it completed but some folder did not exist or
-could not be read (the others were searched); 2 for a bad option or value; 130 when interrupted
-with Ctrl+C.
+Every folder or file that could not be checked (missing, not a folder, unreadable, inside a
+protected system folder, or changed while it was read) is named on stderr with the reason, as
+"twinsift-cli: PATH: REASON".
+
+Exit status:
+  0    everything asked was done; every file the criteria admit was checked
+  1    done, but something was not checked (a folder or file, named on stderr); also when the
+       output could not be written (a full disk, a closed pipe)
+  2    usage error, found before any work (a bad option or value, --min-size larger than
+       --max-size, a date range that ends before it starts, an empty folder name or mask)
+  130  interrupted (Ctrl+C); no output was written
 
 Example: twinsift-cli --min-size 100KB --hidden --format csv ~/Pictures /media/backup > dups.csv
 )";
@@ -213,6 +218,21 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
     *error = "no folder to search";
     return ParseResult::kError;
   }
+  for (const auto& folder : options->folders) {
+    if (folder.empty()) {
+      *error = "a folder name is empty";
+      return ParseResult::kError;
+    }
+  }
+  std::int64_t min_bytes = 0, max_bytes = 0;
+  engine::SizeLimitFromText(options->min_size, &min_bytes, error);
+  engine::SizeLimitFromText(options->max_size, &max_bytes, error);
+  error->clear();
+  // 0 on either side means no limit, so it never conflicts.
+  if (min_bytes != 0 && max_bytes != 0 && min_bytes > max_bytes) {
+    *error = "--min-size " + options->min_size + " is larger than --max-size " + options->max_size;
+    return ParseResult::kError;
+  }
   // The window searches a reversed range without date limits; on the command line that would
   // silently list files outside the range asked for.
   if (!options->from_date.empty() && !options->to_date.empty() &&
@@ -225,7 +245,6 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
 
 std::vector<engine::CriteriaRow> RowsFor(const CliOptions& options) {
   std::vector<engine::CriteriaRow> rows;
-  const bool dated = !options.from_date.empty() || !options.to_date.empty();
   for (const auto& folder : options.folders) {
     engine::CriteriaRow row;
     row.Folder = folder;
@@ -233,10 +252,8 @@ std::vector<engine::CriteriaRow> RowsFor(const CliOptions& options) {
     row.FileType = options.mask;
     row.MinSize = options.min_size;
     row.MaxSize = options.max_size;
-    if (dated) {
-      row.FromDate = options.from_date.empty() ? std::string(kEarliestDate) : options.from_date;
-      row.ToDate = options.to_date.empty() ? std::string(kLatestDate) : options.to_date;
-    }
+    if (!options.from_date.empty()) row.FromDate = options.from_date;
+    if (!options.to_date.empty()) row.ToDate = options.to_date;
     rows.push_back(std::move(row));
   }
   return rows;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/search_run.h"
 #include "fs/path_utils.h"
 #include "fs/size_text.h"
+#include "platform/hash_key.h"
 
 namespace {
 
@@ -26,6 +28,24 @@ void ClearProgressLine(bool shown) {
   if (shown) std::fputs("\r\033[K", stderr);
 }
 
+void TellNotChecked(const twinsift::engine::NotChecked& item) {
+  std::fprintf(stderr, "twinsift-cli: %s: %s\n", item.path.c_str(),
+               twinsift::engine::ReasonText(item).c_str());
+}
+
+// The folder as the search will meet it; nullopt when it can be searched.
+std::optional<twinsift::engine::NotChecked> CheckFolder(const twinsift::engine::PathString& path) {
+  using twinsift::engine::NotCheckedReason;
+  if (twinsift::fs::WideDirectoryExists(path)) return std::nullopt;
+  twinsift::platform::FileInfo info;
+  int error = 0;
+  if (!twinsift::platform::RealFileSystem().Stat(path, &info, &error)) {
+    if (error == ENOENT) return twinsift::engine::NotChecked{path, NotCheckedReason::kFolderMissing};
+    return twinsift::engine::NotChecked{path, NotCheckedReason::kCannotList, error};
+  }
+  return twinsift::engine::NotChecked{path, NotCheckedReason::kNotAFolder};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,10 +56,10 @@ int main(int argc, char** argv) {
   switch (cli::ParseCommandLine(args, &options, &error)) {
     case cli::ParseResult::kHelp:
       std::fputs(cli::UsageText().c_str(), stdout);
-      return 0;
+      return std::fflush(stdout) == 0 ? 0 : 1;
     case cli::ParseResult::kVersion:
       std::puts("twinsift-cli 0.1");
-      return 0;
+      return std::fflush(stdout) == 0 ? 0 : 1;
     case cli::ParseResult::kError:
       std::fprintf(stderr, "twinsift-cli: %s\nTry 'twinsift-cli --help' for more information.\n",
                    error.c_str());
@@ -48,21 +68,23 @@ int main(int argc, char** argv) {
       break;
   }
 
-  int status = 0;
+  // Every row is converted before any work, so a bad value stops the run before it starts.
   std::vector<engine::RunRow> rows;
+  std::vector<engine::NotChecked> missing;
   for (const engine::CriteriaRow& row : cli::RowsFor(options)) {
-    if (!fs::WideDirectoryExists(row.Folder)) {
-      std::fprintf(stderr, "twinsift-cli: no such folder: %s\n", row.Folder.c_str());
-      status = 1;
-      continue;
-    }
     engine::RunRow run_row;
     if (!engine::ConvertRow(row, cli::ReadIsoDate, &run_row, &error)) {
       std::fprintf(stderr, "twinsift-cli: %s\n", error.c_str());
       return 2;
     }
+    if (auto problem = CheckFolder(row.Folder)) {
+      missing.push_back(*problem);
+      continue;
+    }
     rows.push_back(std::move(run_row));
   }
+  for (const auto& item : missing) TellNotChecked(item);
+  int status = missing.empty() ? 0 : 1;
 
   struct sigaction action = {};
   action.sa_handler = OnInterrupt;
@@ -72,6 +94,10 @@ int main(int argc, char** argv) {
   const bool show_progress = !options.quiet && ::isatty(STDERR_FILENO);
   bool progress_shown = false;
   engine::SearchRun run;
+  platform::HashKey key;
+  // Without a kept key the hashes are still sound within this run.
+  platform::LoadOrCreateHashKey(platform::DefaultHashKeyFile(), &key, &error);
+  run.SetHashKey(key);
   bool completed = rows.empty();
   if (!rows.empty() && run.Start(std::move(rows), options.run)) {
     for (;;) {
@@ -101,19 +127,27 @@ int main(int argc, char** argv) {
     }
   }
   ClearProgressLine(progress_shown);
-  if (!completed) return 130;
-
-  if (!options.quiet) {
-    for (const auto& failure : run.ScanFailures()) {
-      std::fprintf(stderr, "twinsift-cli: cannot read folder %s: %s\n", failure.folder.c_str(),
-                   std::strerror(failure.error));
-    }
+  if (!completed || g_interrupted) {
+    if (g_interrupted) std::fputs("twinsift-cli: interrupted\n", stderr);
+    return 130;
   }
-  if (!run.ScanFailures().empty()) status = 1;
 
-  cli::WriteRecords(stdout, run.ResultRcds(), options.format);
-  if (std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "twinsift-cli: cannot write the output: %s\n", std::strerror(errno));
+  for (const auto& item : run.NotCheckedItems()) TellNotChecked(item);
+  if (!run.NotCheckedItems().empty()) status = 1;
+
+  // Once the output has begun it is finished whole: a Ctrl+C now would leave half a list that
+  // looks complete. A second Ctrl+C still ends the program.
+  action.sa_flags = SA_RESETHAND;
+  sigaction(SIGINT, &action, nullptr);
+  const bool written = cli::WriteRecords(stdout, run.ResultRcds(), options.format);
+  int write_error = errno;
+  const bool flushed = written && std::fflush(stdout) == 0;
+  if (written && !flushed) write_error = errno;
+  // Closing reports what the last flush could not, e.g. a delayed write error of a file system.
+  const bool closed = std::fclose(stdout) == 0;
+  if (written && flushed && !closed) write_error = errno;
+  if (!written || !flushed || !closed) {
+    std::fprintf(stderr, "twinsift-cli: cannot write the output: %s\n", std::strerror(write_error));
     return 1;
   }
   if (!options.quiet) {

@@ -16,7 +16,7 @@ void AppendHex(std::string* out, const char* prefix, unsigned value, int digits)
 
 void AppendRecord(std::string* line, const engine::TFileRcd& r, OutputFormat format) {
   const std::string path = r.Folder + r.FileName;
-  const std::string modified = fs::FormatDateTimeIso(r.Modified);
+  const std::string modified = fs::FormatLocalTime(r.Modified);
   switch (format) {
     case OutputFormat::kText:
       *line += std::to_string(r.Group) + '\t' + std::to_string(r.Size) + '\t' + modified + '\t' +
@@ -82,7 +82,7 @@ std::string CsvField(std::string_view bytes) {
   return out;
 }
 
-void WriteRecords(std::FILE* out, const std::vector<engine::TFileRcd>& records,
+bool WriteRecords(std::FILE* out, const std::vector<engine::TFileRcd>& records,
                   OutputFormat format) {
   std::string chunk;
   if (format == OutputFormat::kCsv) chunk = "group,size,modified,path\r\n";
@@ -93,12 +93,12 @@ void WriteRecords(std::FILE* out, const std::vector<engine::TFileRcd>& records,
     const bool group_ends = i + 1 == records.size() || records[i + 1].Group != records[i].Group;
     if (format == OutputFormat::kText && group_ends) chunk.push_back('\n');
     if (chunk.size() >= 1 << 16) {
-      std::fwrite(chunk.data(), 1, chunk.size(), out);
+      if (std::fwrite(chunk.data(), 1, chunk.size(), out) != chunk.size()) return false;
       chunk.clear();
     }
   }
   if (format == OutputFormat::kJson) chunk += records.empty() ? "]\n" : "\n]\n";
-  std::fwrite(chunk.data(), 1, chunk.size(), out);
+  return std::fwrite(chunk.data(), 1, chunk.size(), out) == chunk.size();
 }
 
 }  // namespace twinsift::cli

@@ -17,7 +17,8 @@ std::string JsonString(std::string_view bytes);
 // A path for CSV: always quoted; a backslash as \\ and a byte that is not valid UTF-8 as \xNN.
 std::string CsvField(std::string_view bytes);
 
-void WriteRecords(std::FILE* out, const std::vector<engine::TFileRcd>& records,
+// False when a write failed (errno tells why); the caller must still flush and close out.
+bool WriteRecords(std::FILE* out, const std::vector<engine::TFileRcd>& records,
                   OutputFormat format);
 
 }  // namespace twinsift::cli

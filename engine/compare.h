@@ -5,11 +5,27 @@
 #include <functional>
 #include <memory>
 
+#include "engine/crc_file.h"
+#include "engine/not_checked.h"
 #include "platform/file_system.h"
 
 namespace twinsift::engine {
 
 inline constexpr std::size_t kCompareBlockSize = 4 * 1024 * 1024;
+
+enum class CompareOutcome {
+  kEqual,
+  kDifferent,
+  kFirstFailed,   // the first file could not be read to the end as listed; see reason
+  kSecondFailed,  // the same for the second
+  kStopped,
+};
+
+struct CompareResult {
+  CompareOutcome outcome = CompareOutcome::kDifferent;
+  NotCheckedReason reason = NotCheckedReason::kCannotOpen;  // for the failed file
+  int error = 0;
+};
 
 // Owns the two block buffers, so one comparer runs one comparison at a time.
 class FileComparer {
@@ -19,11 +35,20 @@ class FileComparer {
   // Called after every block, so a caller on a window's thread can keep its window responsive.
   void SetBlockHook(std::function<void()> hook) { block_hook_ = std::move(hook); }
 
+  // Compares the bytes of a and b. With listed_a or listed_b, a file whose size, time or
+  // identity differ from its listing, when opened or after the comparison, counts as failed, so
+  // a file rewritten meanwhile is never called equal on bytes it no longer holds.
+  CompareResult Compare(const platform::PathString& a, const ListedAs* listed_a,
+                        const platform::PathString& b, const ListedAs* listed_b,
+                        const std::atomic<bool>* stop = nullptr);
+
   // True when both files open, have the same size and the same bytes. A file that cannot be
   // opened or read, or that changes size while it is read, makes the result false. stop, when
   // set during the comparison, makes it false as well.
   bool CompareFiles(const platform::PathString& a, const platform::PathString& b,
-                    const std::atomic<bool>* stop = nullptr);
+                    const std::atomic<bool>* stop = nullptr) {
+    return Compare(a, nullptr, b, nullptr, stop).outcome == CompareOutcome::kEqual;
+  }
 
  private:
   platform::FileSystem& fs_;
@@ -31,10 +56,5 @@ class FileComparer {
   std::unique_ptr<char[]> first_;
   std::unique_ptr<char[]> second_;
 };
-
-// The comparison that byte-compare-off runs stand on: equal size and CRC are enough.
-inline bool NGCompareFiles(const platform::PathString&, const platform::PathString&) {
-  return true;
-}
 
 }  // namespace twinsift::engine

@@ -1,10 +1,14 @@
-// CRC-32 of files: the quick value over the first and last 8 KiB, and the full value.
+// CRC-32 of files: the quick value over the first and last 8 KiB, and the full value, each with
+// the keyed 128-bit hash wherever the whole file is read.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
+#include "engine/content_hash.h"
+#include "engine/not_checked.h"
 #include "fs/file_stream.h"
 #include "platform/file_system.h"
 
@@ -14,32 +18,51 @@ inline constexpr std::int64_t kQuickBlock = 8192;
 // Full reads from the page cache are several times faster in large blocks than in 8 KiB ones.
 inline constexpr std::size_t kFullReadBlock = 1024 * 1024;
 
+// What the listing saw of a file. A file that no longer matches it, when opened or after it
+// was read, is not the file that was listed and must not be grouped on what was read.
+struct ListedAs {
+  std::int64_t size = 0;
+  platform::FileTime modified;
+  platform::FileId id;
+};
+
 struct CrcResult {
   std::uint32_t Crc = 0xFFFFFFFFu;
   // False when the file could not be opened or read, or did not keep its size while read.
   bool Ok = false;
+  // The keyed hash of the whole file, when the whole file was read.
+  std::optional<Hash128> hash;
+  // Why Ok is false, when it is.
+  NotCheckedReason reason = NotCheckedReason::kCannotOpen;
+  int error = 0;
   platform::FileInfo info;  // as the open file reported it
 };
 
-// Owns its read buffer: one CRC at a time per reader.
+// Owns its read buffer and hasher: one file at a time per reader.
 class CrcReader {
  public:
-  explicit CrcReader(platform::FileSystem& fs) : fs_(fs) {}
+  explicit CrcReader(platform::FileSystem& fs, const platform::HashKey& key = {})
+      : fs_(fs), hasher_(key) {}
 
-  // Over the first and last 8 KiB when the stream is longer than 16 KiB, otherwise over all of
-  // it. Ok is false when fewer bytes than that could be read.
-  std::uint32_t QuickCrc(fs::TMyFileStream& stream, bool* ok);
-  // stop, when set while the file is read, ends the read with Ok false.
-  std::uint32_t FullCrc(fs::TMyFileStream& stream, bool* ok,
-                        const std::atomic<bool>* stop = nullptr);
-
-  CrcResult QuickCrc(const platform::PathString& name);
-  CrcResult FullCrc(const platform::PathString& name, const std::atomic<bool>* stop = nullptr);
+  // Over the first and last 8 KiB when the file is longer than 16 KiB, otherwise over all of it
+  // (and then with the hash). With listed, a file whose size, time or identity differ from it,
+  // at open or after the read, is not Ok.
+  CrcResult QuickCrc(const platform::PathString& name, const ListedAs* listed = nullptr);
+  // The whole file, with the hash. stop, when set while the file is read, ends the read with Ok
+  // false.
+  CrcResult FullCrc(const platform::PathString& name, const std::atomic<bool>* stop = nullptr,
+                    const ListedAs* listed = nullptr);
 
  private:
   char* Buffer();
+  // Opens the file and checks it against the listing; nullptr with result's reason on failure.
+  std::unique_ptr<fs::TMyFileStream> Open(const platform::PathString& name,
+                                          const ListedAs* listed, CrcResult* result);
+  // After the read: the file must still be as listed (or as opened).
+  void CheckUnchanged(fs::TMyFileStream& stream, const ListedAs* listed, CrcResult* result);
 
   platform::FileSystem& fs_;
+  ContentHasher hasher_;
   std::unique_ptr<char[]> buffer_;
 };
 

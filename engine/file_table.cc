@@ -8,13 +8,14 @@ std::uint32_t FileTable::AddFolder(const PathString& folder) {
 }
 
 void FileTable::Add(std::uint32_t folder, std::string_view name, std::int64_t size,
-                    platform::FileId id) {
+                    platform::FileId id, platform::FileTime modified) {
   FileEntry entry;
   entry.name_offset = names_.size();
   entry.folder = folder;
   entry.name_length = static_cast<std::uint32_t>(name.size());
   entry.Size = size;
   entry.id = id;
+  entry.modified = modified;
   names_.insert(names_.end(), name.begin(), name.end());
   entries_.push_back(entry);
 }

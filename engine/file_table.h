@@ -19,13 +19,15 @@ struct FileEntry {
   std::uint32_t name_length = 0;
   std::int64_t Size = 0;
   platform::FileId id;
+  platform::FileTime modified;  // as listed; a file read later must still show it
 };
 
 class FileTable {
  public:
   // folder must end with the path delimiter; returns the index to pass to Add.
   std::uint32_t AddFolder(const PathString& folder);
-  void Add(std::uint32_t folder, std::string_view name, std::int64_t size, platform::FileId id);
+  void Add(std::uint32_t folder, std::string_view name, std::int64_t size, platform::FileId id,
+           platform::FileTime modified);
 
   std::size_t FileCount() const { return entries_.size(); }
   std::vector<FileEntry>& Entries() { return entries_; }

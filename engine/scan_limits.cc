@@ -47,13 +47,13 @@ bool SizeLimitFromText(std::string_view text, std::int64_t* bytes, std::string* 
   return true;
 }
 
-platform::FileTime LocalMidnightFileTime(const CivilDate& date) {
+platform::FileTime LocalMidnight(const CivilDate& date) {
   struct tm t = {};
   t.tm_year = date.year - 1900;
   t.tm_mon = date.month - 1;
   t.tm_mday = date.day;
   t.tm_isdst = -1;
-  return platform::FileTimeFromUnix(static_cast<std::int64_t>(std::mktime(&t)), 0);
+  return {static_cast<std::int64_t>(std::mktime(&t)), 0};
 }
 
 bool ConvertRow(const CriteriaRow& row, const DateReader& read_date, RunRow* out,
@@ -65,7 +65,6 @@ bool ConvertRow(const CriteriaRow& row, const DateReader& read_date, RunRow* out
   if (!SizeLimitFromText(row.MinSize, &result.Limits.MinSize, error)) return false;
   if (!SizeLimitFromText(row.MaxSize, &result.Limits.MaxSize, error)) return false;
 
-  constexpr platform::FileTime kLowWord = 0xFFFFFFFFu;
   std::optional<CivilDate> from, to;
   bool unreadable = false;
   if (row.FromDate != kNoLimit) {
@@ -76,15 +75,13 @@ bool ConvertRow(const CriteriaRow& row, const DateReader& read_date, RunRow* out
     to = read_date(row.ToDate);
     unreadable |= !to.has_value();
   }
-  // A row whose to-date lies before its from-date is searched without date limits.
-  if (!unreadable && !(from && to && *to < *from)) {
-    if (from) {
-      platform::FileTime ft = LocalMidnightFileTime(*from);
-      // One step of the high word back, so the coarse test keeps every file of the first day.
-      std::uint64_t high = ft >> 32;
-      result.Limits.FromTime = ((high > 0 ? high - 1 : 0) << 32) | (ft & kLowWord);
-    }
-    if (to) result.Limits.ToTime = LocalMidnightFileTime(NextDay(*to));
+  if (from && to && *to < *from) {
+    *error = "the date range ends before it starts";
+    return false;
+  }
+  if (!unreadable) {
+    if (from) result.Limits.ModifiedFrom = LocalMidnight(*from);
+    if (to) result.Limits.ModifiedBefore = LocalMidnight(NextDay(*to));
   }
   *out = std::move(result);
   return true;

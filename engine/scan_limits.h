@@ -20,9 +20,9 @@ struct ScanLimits {
   std::string Mask;          // pattern list; empty adds no file
   std::int64_t MinSize = 0;  // inclusive, 0: none
   std::int64_t MaxSize = 0;  // inclusive, 0: none
-  // Only the upper 32 bits are compared; both upper halves 0 means no date limit.
-  platform::FileTime FromTime = 0;
-  platform::FileTime ToTime = 0;
+  // Last-write limits: on or after ModifiedFrom, and before ModifiedBefore; none when unset.
+  std::optional<platform::FileTime> ModifiedFrom;
+  std::optional<platform::FileTime> ModifiedBefore;
 };
 
 // The seven texts of one row of the criteria list, in column order.
@@ -56,11 +56,14 @@ using DateReader = std::function<std::optional<CivilDate>(std::string_view)>;
 // "100KB" -> 102400, "(No Limit)" -> 0. False (with a message) when the text is not a size.
 bool SizeLimitFromText(std::string_view text, std::int64_t* bytes, std::string* error);
 
-// Local midnight at the start of the date, as a UTC file time.
-platform::FileTime LocalMidnightFileTime(const CivilDate& date);
+// Local midnight at the start of the date (the first moment of the day where a daylight-saving
+// change skips midnight).
+platform::FileTime LocalMidnight(const CivilDate& date);
 
-// Turns a row's texts into what the scanner needs. A date that no longer reads back leaves the
-// row without a date limit. False only for a size text that is not a size.
+// Turns a row's texts into what the scanner needs: files from the local midnight that begins
+// the from-date up to the one that ends the to-date. A date that no longer reads back leaves the
+// row without a date limit. False for a size text that is not a size, and for a date range that
+// ends before it starts.
 bool ConvertRow(const CriteriaRow& row, const DateReader& read_date, RunRow* out,
                 std::string* error);
 

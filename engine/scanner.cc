@@ -11,6 +11,12 @@ bool IsHidden(const PathString& name) {
   return !name.empty() && name.front() == '.';
 }
 
+// A folder as the user would name it: no trailing delimiter, but "/" stays "/".
+PathString FolderName(const PathString& prefix) {
+  PathString name = fs::WideStripBackslash(prefix);
+  return name.empty() ? prefix : name;
+}
+
 }  // namespace
 
 bool PassesFileTest(const platform::DirEntry& entry, const ScanLimits& limits,
@@ -19,20 +25,15 @@ bool PassesFileTest(const platform::DirEntry& entry, const ScanLimits& limits,
   if (!fs::PathMatchSpec(entry.name, limits.Mask)) return false;
   if (limits.MinSize != 0 && entry.size < limits.MinSize) return false;
   if (limits.MaxSize != 0 && entry.size > limits.MaxSize) return false;
-  const auto from_high = static_cast<std::uint32_t>(limits.FromTime >> 32);
-  const auto to_high = static_cast<std::uint32_t>(limits.ToTime >> 32);
-  if (from_high != 0 || to_high != 0) {
-    // Whole steps of 2^32 x 100 ns only: the low halves are never compared.
-    const auto high = static_cast<std::uint32_t>(entry.modified >> 32);
-    if (high < from_high || high > to_high) return false;
-  }
+  if (limits.ModifiedFrom && entry.modified < *limits.ModifiedFrom) return false;
+  if (limits.ModifiedBefore && !(entry.modified < *limits.ModifiedBefore)) return false;
   return true;
 }
 
 bool Scanner::List(const PathString& folder, std::vector<platform::DirEntry>* entries) {
   int error = 0;
   if (fs_.ListFolder(folder, entries, &error)) return true;
-  failures_.push_back({folder, error});
+  failures_.push_back({FolderName(folder), NotCheckedReason::kCannotList, error});
   return false;
 }
 
@@ -47,28 +48,46 @@ void Scanner::AddFiles(const PathString& folder, const std::vector<platform::Dir
       folder_index = table_.AddFolder(folder);
       folder_added = true;
     }
-    table_.Add(folder_index, entry.name, entry.size, entry.id);
+    table_.Add(folder_index, entry.name, entry.size, entry.id, entry.modified);
     if (listed_ != nullptr) listed_->fetch_add(1, std::memory_order_relaxed);
   }
 }
 
 void Scanner::ScanFolderTreeWide(const PathString& folder, const ScanLimits& limits) {
+  ScanFolderTreeWide(folder, limits, true);
+}
+
+void Scanner::ScanFolderTreeWide(const PathString& folder, const ScanLimits& limits,
+                                 bool is_root) {
   if (Stopped()) return;
   const PathString prefix = fs::WideAddBackslash(folder);
   // One listing serves both passes: the sub-folders first, depth first, then the files.
   std::vector<platform::DirEntry> entries;
   if (!List(prefix, &entries)) return;
+  // A folder inside a protected one keeps its own files; its sub-folders, all protected too,
+  // are named once here rather than one by one.
+  const bool inside_protected =
+      is_root && options_.ProtectSystem && platform::SystemFolderContains(system_folders_, prefix);
+  bool protected_subfolder = false;
   for (const platform::DirEntry& entry : entries) {
     if (entry.kind != platform::EntryKind::kFolder) continue;
     const PathString sub = prefix + entry.name;
-    if (options_.ProtectSystem && platform::SystemFolderContains(system_folders_, sub)) continue;
-    if (entry.system) {
-      if (options_.ProtectSystem) continue;
-    } else if (IsHidden(entry.name) && !options_.IncludeHidden) {
+    const bool protected_by_path =
+        options_.ProtectSystem && platform::SystemFolderContains(system_folders_, sub);
+    if (protected_by_path || (entry.system && options_.ProtectSystem)) {
+      if (inside_protected) {
+        protected_subfolder = true;
+      } else {
+        failures_.push_back({sub, NotCheckedReason::kProtectedFolder, 0});
+      }
       continue;
     }
-    ScanFolderTreeWide(sub, limits);
+    if (!entry.system && IsHidden(entry.name) && !options_.IncludeHidden) continue;
+    ScanFolderTreeWide(sub, limits, false);
     if (Stopped()) return;
+  }
+  if (protected_subfolder) {
+    failures_.push_back({FolderName(prefix), NotCheckedReason::kProtectedSubfolders, 0});
   }
   if (limits.Mask.empty()) return;
   AddFiles(prefix, entries, limits);
@@ -77,7 +96,10 @@ void Scanner::ScanFolderTreeWide(const PathString& folder, const ScanLimits& lim
 void Scanner::ScanFolderWide(const PathString& folder, const ScanLimits& limits) {
   const PathString prefix = fs::WideAddBackslash(folder);
   if (limits.Mask.empty()) return;
-  if (options_.ProtectSystem && platform::SystemFolderContains(system_folders_, prefix)) return;
+  if (options_.ProtectSystem && platform::SystemFolderContains(system_folders_, prefix)) {
+    failures_.push_back({FolderName(prefix), NotCheckedReason::kProtectedFolder, 0});
+    return;
+  }
   std::vector<platform::DirEntry> entries;
   if (!List(prefix, &entries)) return;
   AddFiles(prefix, entries, limits);

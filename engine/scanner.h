@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/file_table.h"
+#include "engine/not_checked.h"
 #include "engine/scan_limits.h"
 #include "platform/file_system.h"
 
@@ -30,15 +31,12 @@ class Scanner {
 
   // The folder and every folder below it.
   void ScanFolderTreeWide(const PathString& folder, const ScanLimits& limits);
+  void ScanFolderTreeWide(const PathString& folder, const ScanLimits& limits, bool is_root);
   // The folder alone.
   void ScanFolderWide(const PathString& folder, const ScanLimits& limits);
 
-  // Folders that could not be listed, with errno, for callers that report them.
-  struct Failure {
-    PathString folder;
-    int error = 0;
-  };
-  const std::vector<Failure>& Failures() const { return failures_; }
+  // Folders that could not be listed or were left out as protected, in the order met.
+  const std::vector<NotChecked>& Failures() const { return failures_; }
 
  private:
   bool Stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
@@ -52,10 +50,10 @@ class Scanner {
   std::vector<PathString> system_folders_;
   const std::atomic<bool>* stop_;
   std::atomic<std::int64_t>* listed_;  // published count of files added, for progress
-  std::vector<Failure> failures_;
+  std::vector<NotChecked> failures_;
 };
 
-// The file test of one listed file: hidden, mask, size and the coarse date test.
+// The file test of one listed file: hidden, mask, size and date.
 bool PassesFileTest(const platform::DirEntry& entry, const ScanLimits& limits, bool include_hidden);
 
 }  // namespace twinsift::engine

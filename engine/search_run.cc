@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "engine/crc32.h"
 #include "fs/path_utils.h"
@@ -14,8 +15,7 @@ SearchRun::SearchRun(platform::FileSystem& fs, fs::NumberLocale locale,
     : fs_(fs),
       locale_(std::move(locale)),
       system_folders_(std::move(system_folders)),
-      random_(static_cast<std::mt19937::result_type>(
-          std::chrono::steady_clock::now().time_since_epoch().count())) {}
+      hash_key_(platform::RandomHashKey()) {}
 
 SearchRun::~SearchRun() {
   Abort();
@@ -36,7 +36,7 @@ bool SearchRun::Start(std::vector<RunRow> rows, const RunOptions& options) {
   cancelled_ = false;
   abort_ = false;
   result_rcds_.clear();
-  scan_failures_.clear();
+  not_checked_.clear();
   group_count_ = 0;
   last_group_crc_ = 0;
   dup_files_ = extra_files_ = 0;
@@ -99,7 +99,7 @@ void SearchRun::ProA() {
     } catch (const std::exception&) {
     }
   }
-  scan_failures_ = scanner.Failures();
+  not_checked_ = scanner.Failures();
   scan_done_ = true;
   phase_ = 1;
   HandOver();
@@ -118,7 +118,7 @@ void SearchRun::ProC() {
   compare_done_ = false;
   pool_ = std::make_unique<ParallelFor>(helpers_);
   for (unsigned w = 0; w < pool_->Workers(); ++w) {
-    readers_.push_back(std::make_unique<CrcReader>(fs_));
+    readers_.push_back(std::make_unique<CrcReader>(fs_, hash_key_));
     comparers_.push_back(std::make_unique<FileComparer>(fs_));
   }
   Init();
@@ -224,9 +224,11 @@ void SearchRun::SortSmartCRC() {
                    [](const FileCRC& a, const FileCRC& b) { return a.Crc < b.Crc; });
 }
 
+// By CRC, then hash, so the files that agree in both follow each other, still in path order.
 void SearchRun::SortSameSize() {
-  std::stable_sort(match_list_.begin(), match_list_.end(),
-                   [](const FileCRC& a, const FileCRC& b) { return a.Crc < b.Crc; });
+  std::stable_sort(match_list_.begin(), match_list_.end(), [](const FileCRC& a, const FileCRC& b) {
+    return a.Crc != b.Crc ? a.Crc < b.Crc : a.hash < b.hash;
+  });
 }
 
 void SearchRun::Init() {
@@ -260,6 +262,7 @@ void SearchRun::MoveSameSize() {
       f.Path = file_table_.Path(entries[i]);
       f.Size = entries[i].Size;
       f.id = entries[i].id;
+      f.modified = entries[i].modified;
       same_size_list_.push_back(std::move(f));
     }
   }
@@ -279,12 +282,18 @@ void SearchRun::ForEachFile(std::size_t count, std::int64_t bytes_each,
   }
 }
 
-std::uint32_t SearchRun::RandomCrc() {
-  return std::uniform_int_distribution<std::uint32_t>(1, 99'999'999)(random_);
-}
-
 std::uint32_t SearchRun::Adjusted(const PathString& path, std::uint32_t crc) const {
   return seams_.adjust_crc ? seams_.adjust_crc(path, crc) : crc;
+}
+
+Hash128 SearchRun::Adjusted(const PathString& path, Hash128 hash) const {
+  return seams_.adjust_hash ? seams_.adjust_hash(path, hash) : hash;
+}
+
+void SearchRun::ReportNotChecked(const FileCRC& f, NotCheckedReason reason, int error) {
+  // A file given up on because the program is closing was not found at fault.
+  if (abort_) return;
+  not_checked_.push_back({f.Path, reason, error});
 }
 
 void SearchRun::PublishProgressText() {
@@ -329,22 +338,24 @@ void SearchRun::FindCRC() {
   for (std::size_t i = 0; i < same_size_list_.size(); ++i) {
     if (same_size_list_[i].Path != "!") to_read.push_back(i);
   }
+  auto listed_as = [](const FileCRC& f) { return ListedAs{f.Size, f.modified, f.id}; };
   std::vector<CrcResult> quick(to_read.size());
   ForEachFile(to_read.size(), std::min<std::int64_t>(group_size, 2 * kQuickBlock),
               [&](unsigned worker, std::size_t j) {
-                if (!abort_)
-                  quick[j] = readers_[worker]->QuickCrc(same_size_list_[to_read[j]].Path);
+                if (abort_) return;
+                const FileCRC& f = same_size_list_[to_read[j]];
+                const ListedAs listed = listed_as(f);
+                quick[j] = readers_[worker]->QuickCrc(f.Path, &listed);
               });
   for (std::size_t j = 0; j < to_read.size(); ++j) {
     FileCRC& f = same_size_list_[to_read[j]];
-    if (quick[j].Ok && quick[j].info.size == group_size) {
+    if (quick[j].Ok) {
       f.Crc = Adjusted(f.Path, quick[j].Crc);
       f.Read = true;
-      f.modified = quick[j].info.modified;
+      if (quick[j].hash) f.hash = Adjusted(f.Path, *quick[j].hash);
+    } else {
+      ReportNotChecked(f, quick[j].reason, quick[j].error);
     }
-  }
-  for (FileCRC& f : same_size_list_) {
-    if (!f.Read) f.Crc = RandomCrc();
   }
   percent_done_ = total > 0 ? static_cast<float>(done) * 100.0f / static_cast<float>(total) : 0;
 
@@ -368,18 +379,23 @@ void SearchRun::FindCRC() {
   if (group_size > 2 * kQuickBlock) {
     std::vector<CrcResult> full(match_list_.size());
     ForEachFile(match_list_.size(), group_size, [&](unsigned worker, std::size_t j) {
-      if (!abort_) full[j] = readers_[worker]->FullCrc(match_list_[j].Path, &abort_);
+      if (abort_) return;
+      const ListedAs listed = listed_as(match_list_[j]);
+      full[j] = readers_[worker]->FullCrc(match_list_[j].Path, &abort_, &listed);
     });
+    std::vector<FileCRC> kept;
+    kept.reserve(match_list_.size());
     for (std::size_t j = 0; j < match_list_.size(); ++j) {
       FileCRC& f = match_list_[j];
-      if (full[j].Ok && full[j].info.size == group_size) {
+      if (full[j].Ok) {
         f.Crc = Adjusted(f.Path, full[j].Crc);
-        f.modified = full[j].info.modified;
+        f.hash = Adjusted(f.Path, *full[j].hash);
+        kept.push_back(std::move(f));
       } else {
-        f.Read = false;
-        f.Crc = RandomCrc();
+        ReportNotChecked(f, full[j].reason, full[j].error);
       }
     }
+    match_list_ = std::move(kept);
   }
 
   if (!match_list_.empty()) group_size_text_ = fs::ProgressSizeText(group_size, locale_);
@@ -395,63 +411,142 @@ void SearchRun::CompareSameSize() {
     match_list_.clear();
     return;
   }
-  true_or_not_.assign(n, 0);
-  linked_.assign(n, 0);
-  std::vector<std::size_t> pairs;  // k: entry k is compared with entry k + 1
-  for (std::size_t k = 0; k + 1 < n; ++k) {
-    const FileCRC &a = match_list_[k], &b = match_list_[k + 1];
-    if (a.Read && b.Read && a.Crc == b.Crc) pairs.push_back(k);
+  // Runs of candidates that agree in CRC and hash; the sort kept path order within a run.
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  for (std::size_t i = 0; i < n;) {
+    std::size_t j = i + 1;
+    while (j < n && match_list_[j].Crc == match_list_[i].Crc &&
+           match_list_[j].hash == match_list_[i].hash)
+      ++j;
+    if (j - i >= 2) runs.emplace_back(i, j);
+    i = j;
   }
-  std::vector<std::uint8_t> equal(pairs.size(), 1);
+  std::vector<std::vector<std::size_t>> classes;
   if (options_.ByteCompare) {
-    ForEachFile(pairs.size(), match_list_[0].Size, [&](unsigned worker, std::size_t j) {
-      const std::size_t k = pairs[j];
-      equal[j] =
-          comparers_[worker]->CompareFiles(match_list_[k].Path, match_list_[k + 1].Path, &abort_);
-    });
+    classes = SplitByContent(runs);
   } else {
-    for (std::size_t k : pairs) NGCompareFiles(match_list_[k].Path, match_list_[k + 1].Path);
-  }
-  for (std::size_t j = 0; j < pairs.size(); ++j) {
-    if (!equal[j]) continue;
-    true_or_not_[pairs[j]] = true_or_not_[pairs[j] + 1] = 1;
-    linked_[pairs[j] + 1] = 1;
-  }
-
-  bool previous_recorded = false;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (!true_or_not_[k]) {
-      previous_recorded = false;
-      continue;
+    for (const auto& [begin, end] : runs) {
+      std::vector<std::size_t> members(end - begin);
+      for (std::size_t k = 0; k < members.size(); ++k) members[k] = begin + k;
+      classes.push_back(std::move(members));
     }
+  }
+  for (const auto& members : classes) {
+    if (members.size() >= 2) RecordGroup(members);
+  }
+  match_list_.clear();
+}
+
+std::vector<std::vector<std::size_t>> SearchRun::SplitByContent(
+    const std::vector<std::pair<std::size_t, std::size_t>>& runs) {
+  // Each round takes the first file still unplaced in every run as the model of a new class
+  // and compares every other unplaced file of the run with it, the comparisons of all runs
+  // side by side. A file joins the first class whose model it equals, so every file meets the
+  // model of every class before it, whatever the order.
+  struct Run {
+    std::vector<std::size_t> unplaced;
+    std::vector<std::vector<std::size_t>> classes;
+  };
+  std::vector<Run> work(runs.size());
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    for (std::size_t k = runs[r].first; k < runs[r].second; ++k) work[r].unplaced.push_back(k);
+  }
+  struct Pair {
+    std::size_t run, model, other;
+  };
+  std::vector<Pair> pairs;
+  std::vector<CompareResult> results;
+  for (;;) {
+    pairs.clear();
+    for (std::size_t r = 0; r < work.size(); ++r) {
+      const auto& unplaced = work[r].unplaced;
+      for (std::size_t k = 1; k < unplaced.size(); ++k) pairs.push_back({r, unplaced[0], unplaced[k]});
+      // A file left alone has differed from every model: it has no twin here.
+      if (unplaced.size() == 1) work[r].unplaced.clear();
+    }
+    if (pairs.empty() || abort_) break;
+    results.assign(pairs.size(), {});
+    ForEachFile(pairs.size(), match_list_[pairs[0].model].Size,
+                [&](unsigned worker, std::size_t j) {
+                  const FileCRC& a = match_list_[pairs[j].model];
+                  const FileCRC& b = match_list_[pairs[j].other];
+                  const ListedAs la{a.Size, a.modified, a.id}, lb{b.Size, b.modified, b.id};
+                  results[j] = comparers_[worker]->Compare(a.Path, &la, b.Path, &lb, &abort_);
+                });
+    std::size_t j = 0;
+    while (j < pairs.size()) {
+      const std::size_t r = pairs[j].run, model = pairs[j].model;
+      std::size_t end = j;
+      while (end < pairs.size() && pairs[end].run == r) ++end;
+      // The model itself failed in one comparison or more: none of this round's answers stand.
+      std::optional<CompareResult> model_failure;
+      for (std::size_t k = j; k < end; ++k) {
+        if (results[k].outcome == CompareOutcome::kFirstFailed) {
+          model_failure = results[k];
+          break;
+        }
+      }
+      std::vector<std::size_t> members{model}, still_unplaced;
+      for (std::size_t k = j; k < end; ++k) {
+        const FileCRC& other = match_list_[pairs[k].other];
+        switch (results[k].outcome) {
+          case CompareOutcome::kSecondFailed:
+            ReportNotChecked(other, results[k].reason, results[k].error);
+            break;
+          case CompareOutcome::kEqual:
+            if (!model_failure) {
+              members.push_back(pairs[k].other);
+              break;
+            }
+            [[fallthrough]];
+          default:
+            still_unplaced.push_back(pairs[k].other);
+            break;
+        }
+      }
+      if (model_failure) {
+        ReportNotChecked(match_list_[model], model_failure->reason, model_failure->error);
+      } else {
+        work[r].classes.push_back(std::move(members));
+      }
+      work[r].unplaced = std::move(still_unplaced);
+      j = end;
+    }
+  }
+  // Classes by their first file, which is also the order of the runs.
+  std::vector<std::vector<std::size_t>> classes;
+  for (Run& run : work) {
+    for (auto& members : run.classes) {
+      std::sort(members.begin(), members.end());
+      classes.push_back(std::move(members));
+    }
+  }
+  return classes;
+}
+
+void SearchRun::RecordGroup(const std::vector<std::size_t>& members) {
+  ++group_count_;
+  bool first = true;
+  for (std::size_t k : members) {
     const FileCRC& f = match_list_[k];
     ++dup_files_;
     dup_bytes_ += f.Size;
+    if (!first) {
+      ++extra_files_;
+      extra_bytes_ += f.Size;
+    }
+    first = false;
     TFileRcd rcd;
+    rcd.Group = group_count_;
     rcd.FileName = fs::WideExtractFileName(f.Path);
     rcd.Folder = fs::WideExtractFilePath(f.Path);
     rcd.Size = f.Size;
     rcd.Ext = fs::WideExtractFileExt(f.Path);
-    rcd.Modified = fs::FileDateToDateTime(fs::DosDateTimeFromFileTime(f.modified));
+    rcd.Modified = f.modified;
     rcd.Index = static_cast<std::int64_t>(result_rcds_.size());
-    // A record joins the group before it only when its comparison linked it to that record;
-    // an equal CRC alone, or one carried over from another size, is not enough.
-    const bool joins = previous_recorded && linked_[k] && f.Crc == last_group_crc_ &&
-                       !result_rcds_.empty() && result_rcds_.back().Size == f.Size;
-    if (joins) {
-      rcd.Group = group_count_;
-      ++extra_files_;
-      extra_bytes_ += f.Size;
-    } else {
-      rcd.Group = ++group_count_;
-    }
-    last_group_crc_ = f.Crc;
     result_rcds_.push_back(std::move(rcd));
-    previous_recorded = true;
+    last_group_crc_ = f.Crc;
   }
-  match_list_.clear();
-  true_or_not_.clear();
-  linked_.clear();
 }
 
 }  // namespace twinsift::engine

@@ -13,19 +13,21 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/compare.h"
+#include "engine/content_hash.h"
 #include "engine/crc_file.h"
 #include "engine/file_table.h"
+#include "engine/not_checked.h"
 #include "engine/parallel_for.h"
 #include "engine/scan_limits.h"
 #include "engine/scanner.h"
 #include "fs/size_text.h"
 #include "platform/file_system.h"
+#include "platform/hash_key.h"
 
 namespace twinsift::engine {
 
@@ -35,9 +37,10 @@ struct FileCRC {
   std::int64_t Size = 0;
   std::uint32_t Crc = 0;
   platform::FileId id;
-  // The file was read and kept its size: only such entries may join a group.
+  // The file was read and still matched its listing: only such entries may join a group.
   bool Read = false;
-  platform::FileTime modified = 0;
+  platform::FileTime modified;  // as listed
+  Hash128 hash;                 // of the whole file, once it has been read whole
 };
 
 // One duplicate file of the result.
@@ -46,8 +49,8 @@ struct TFileRcd {
   PathString FileName;
   PathString Folder;  // with its trailing delimiter
   std::int64_t Size = 0;
-  PathString Ext;       // with its dot; empty when the name has none
-  double Modified = 0;  // local time, days since 1899-12-30, 2-second steps
+  PathString Ext;               // with its dot; empty when the name has none
+  platform::FileTime Modified;  // the last write, as listed and checked
   std::uint8_t Marked = 0;
   std::int64_t Index = 0;
 };
@@ -78,8 +81,9 @@ struct ProgressValues {
 
 // Hooks for tests only.
 struct TestSeams {
-  // Replaces every CRC value the run computes (to force collisions).
+  // Replace every CRC value and content hash the run computes (to force collisions).
   std::function<std::uint32_t(const PathString& path, std::uint32_t crc)> adjust_crc;
+  std::function<Hash128(const PathString& path, Hash128 hash)> adjust_hash;
 };
 
 class SearchRun {
@@ -126,9 +130,13 @@ class SearchRun {
   std::uint32_t LastGroupCrc() const { return last_group_crc_; }
   std::size_t FileCount() const { return file_table_.FileCount(); }
   const FileTable& Files() const { return file_table_; }
-  const std::vector<Scanner::Failure>& ScanFailures() const { return scan_failures_; }
+  // Folders and files that were not checked, with the reason: folders as the scan met them,
+  // then files in the order the compare phase gave up on them.
+  const std::vector<NotChecked>& NotCheckedItems() const { return not_checked_; }
 
   void SetTestSeams(TestSeams seams) { seams_ = std::move(seams); }
+  // The key of the content hash (by default a random one for the life of this object).
+  void SetHashKey(const platform::HashKey& key) { hash_key_ = key; }
   // Helper threads that read files beside the compare worker (default: by processor count).
   void SetReadHelpers(unsigned helpers) { helpers_ = helpers; }
 
@@ -154,8 +162,14 @@ class SearchRun {
   // Runs body(worker, item) for every item, on the helper threads too when the work is worth it.
   void ForEachFile(std::size_t count, std::int64_t bytes_each,
                    const std::function<void(unsigned, std::size_t)>& body);
-  std::uint32_t RandomCrc();
   std::uint32_t Adjusted(const PathString& path, std::uint32_t crc) const;
+  Hash128 Adjusted(const PathString& path, Hash128 hash) const;
+  void ReportNotChecked(const FileCRC& f, NotCheckedReason reason, int error);
+  // Splits the candidates [begin, end) of one size, which share size, CRC and hash, into
+  // classes of identical content by comparing them byte by byte.
+  std::vector<std::vector<std::size_t>> SplitByContent(
+      const std::vector<std::pair<std::size_t, std::size_t>>& runs);
+  void RecordGroup(const std::vector<std::size_t>& members);
   void PublishProgressText();
 
   platform::FileSystem& fs_;
@@ -170,10 +184,9 @@ class SearchRun {
   FileTable file_table_;
   std::vector<FileCRC> same_size_list_;
   std::vector<FileCRC> match_list_;
-  std::vector<std::uint8_t> true_or_not_;
-  std::vector<std::uint8_t> linked_;  // entry k was confirmed equal to entry k-1
   std::vector<TFileRcd> result_rcds_;
-  std::vector<Scanner::Failure> scan_failures_;
+  std::vector<NotChecked> not_checked_;
+  platform::HashKey hash_key_;
 
   std::int64_t group_count_ = 0;
   std::int64_t dup_files_ = 0;
@@ -198,7 +211,6 @@ class SearchRun {
   std::vector<std::unique_ptr<CrcReader>> readers_;
   std::vector<std::unique_ptr<FileComparer>> comparers_;
   unsigned helpers_ = ParallelFor::DefaultHelpers();
-  std::mt19937 random_;
 
   // Hand-over between threads.
   Stage stage_ = Stage::kIdle;  // the driving thread's own view

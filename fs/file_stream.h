@@ -40,6 +40,8 @@ class TMyFileStream {
   // The count read, 0 at the end, -1 on a read error.
   std::int64_t Read(void* buffer, std::size_t n);
   std::int64_t ReadAt(void* buffer, std::size_t n, std::int64_t offset);
+  // The file's size and times now, not as opened.
+  bool StatNow(platform::FileInfo* info, int* error) { return file_->StatNow(info, error); }
 
  private:
   std::unique_ptr<platform::ReadableFile> file_;

@@ -83,28 +83,6 @@ bool MatchPattern(const std::u32string& name, const std::u32string& pattern) {
   return p == pattern.size();
 }
 
-int DaysFromCivil(int y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int>(doe) - 719468;
-}
-
-void CivilFromDays(int z, int* y, int* m, int* d) {
-  z += 719468;
-  const int era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  *y = static_cast<int>(yoe) + era * 400 + (*m <= 2);
-}
-
-constexpr int kDaysFrom1899To1970 = 25569;
 
 }  // namespace
 
@@ -213,59 +191,15 @@ bool WideDirectoryExists(const PathString& path) {
   return std::filesystem::is_directory(path, ec);
 }
 
-std::int32_t DosDateTimeFromFileTime(platform::FileTime ft) {
-  std::time_t t = static_cast<std::time_t>(platform::UnixFromFileTime(ft));
+std::string FormatLocalTime(platform::FileTime time) {
+  const auto t = static_cast<std::time_t>(time.seconds);
   struct tm local;
-  if (::localtime_r(&t, &local) == nullptr) return -1;
-  int year = local.tm_year + 1900;
-  if (year < 1980 || year > 2107) return -1;
-  std::uint32_t date =
-      static_cast<std::uint32_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-  std::uint32_t time =
-      static_cast<std::uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
-  return static_cast<std::int32_t>((date << 16) | time);
-}
-
-std::int32_t WideFileAge(const PathString& path) {
-  platform::FileInfo info;
-  int error = 0;
-  if (!platform::RealFileSystem().Stat(path, &info, &error)) return -1;
-  if (info.kind == platform::EntryKind::kFolder) return -1;
-  return DosDateTimeFromFileTime(info.modified);
-}
-
-double EncodeDateTime(int year, int month, int day, int hour, int minute, int second) {
-  int days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
-             kDaysFrom1899To1970;
-  return days + (hour * 3600 + minute * 60 + second) / 86400.0;
-}
-
-double FileDateToDateTime(std::int32_t dos) {
-  if (dos == -1) return 0;
-  auto u = static_cast<std::uint32_t>(dos);
-  int year = static_cast<int>(u >> 25) + 1980, month = static_cast<int>((u >> 21) & 0xF);
-  int day = static_cast<int>((u >> 16) & 0x1F), hour = static_cast<int>((u >> 11) & 0x1F);
-  int minute = static_cast<int>((u >> 5) & 0x3F), second = static_cast<int>(u & 0x1F) * 2;
-  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59) {
-    return 0;
-  }
-  return EncodeDateTime(year, month, day, hour, minute, second);
-}
-
-std::string FormatDateTimeIso(double datetime) {
-  double whole = std::floor(datetime);
-  long long seconds = std::llround((datetime - whole) * 86400.0);
-  int days = static_cast<int>(whole) - kDaysFrom1899To1970;
-  if (seconds >= 86400) {
-    seconds -= 86400;
-    ++days;
-  }
-  int y, m, d;
-  CivilFromDays(days, &y, &m, &d);
-  const int secs = static_cast<int>(seconds);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, secs / 3600,
-                secs / 60 % 60, secs % 60);
+  if (::localtime_r(&t, &local) == nullptr) return "?";
+  char buf[80];
+  // Whole seconds, cut rather than rounded: a file never looks newer than it is.
+  std::snprintf(buf, sizeof buf, "%04lld-%02d-%02d %02d:%02d:%02d",
+                static_cast<long long>(local.tm_year) + 1900, local.tm_mon + 1, local.tm_mday,
+                local.tm_hour, local.tm_min, local.tm_sec);
   return buf;
 }
 

@@ -1,4 +1,4 @@
-// Path texts taken apart and put together, file-name patterns, and the file's age as a date.
+// Path texts taken apart and put together, file-name patterns, and file times as text.
 #pragma once
 
 #include <cstdint>
@@ -35,15 +35,7 @@ std::string WideUpperCase(std::string_view text);
 bool PathMatchSpec(std::string_view name, std::string_view patterns);
 
 bool WideDirectoryExists(const PathString& path);
-// The last write as a DOS date (high 16 bits) and time (low 16 bits), local time, 2-second
-// steps; -1 when the entry is missing, a folder, or outside the DOS range.
-std::int32_t WideFileAge(const PathString& path);
-std::int32_t DosDateTimeFromFileTime(platform::FileTime ft);
-// Days since 1899-12-30 (local time) of a DOS date and time; 0 when it is not a valid date.
-double FileDateToDateTime(std::int32_t dos);
-// A local civil time as days since 1899-12-30.
-double EncodeDateTime(int year, int month, int day, int hour, int minute, int second);
-// "YYYY-MM-DD HH:MM:SS" of such a value.
-std::string FormatDateTimeIso(double datetime);
+// "YYYY-MM-DD HH:MM:SS" in local time, cut to whole seconds; any year, as it is.
+std::string FormatLocalTime(platform::FileTime time);
 
 }  // namespace twinsift::fs

@@ -19,8 +19,6 @@ namespace twinsift::platform {
 
 namespace {
 
-constexpr std::int64_t kUnixEpochIn1601Seconds = 11644473600;
-
 FileInfo InfoFromStat(const struct stat& st) {
   FileInfo info;
   if (S_ISREG(st.st_mode)) {
@@ -29,7 +27,8 @@ FileInfo InfoFromStat(const struct stat& st) {
     info.kind = EntryKind::kFolder;
   }
   info.size = st.st_size;
-  info.modified = FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  info.modified = {static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                   static_cast<std::int32_t>(st.st_mtim.tv_nsec)};
   info.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   return info;
 }
@@ -124,6 +123,16 @@ class PosixFile final : public ReadableFile {
     return true;
   }
   std::int64_t Position() const override { return position_; }
+
+  bool StatNow(FileInfo* info, int* error) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) {
+      *error = errno;
+      return false;
+    }
+    *info = InfoFromStat(st);
+    return true;
+  }
 
  private:
   int fd_;
@@ -222,16 +231,6 @@ class PosixFileSystem final : public FileSystem {
 };
 
 }  // namespace
-
-FileTime FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds) {
-  std::int64_t since1601 = seconds + kUnixEpochIn1601Seconds;
-  if (since1601 < 0) return 0;
-  return static_cast<FileTime>(since1601) * 10'000'000u + static_cast<FileTime>(nanoseconds / 100);
-}
-
-std::int64_t UnixFromFileTime(FileTime ft) {
-  return static_cast<std::int64_t>(ft / 10'000'000u) - kUnixEpochIn1601Seconds;
-}
 
 FileSystem& RealFileSystem() {
   static PosixFileSystem instance;

@@ -15,10 +15,14 @@ using PathString = std::filesystem::path::string_type;
 using PathChar = PathString::value_type;
 inline constexpr PathChar kPathDelimiter = '/';
 
-// 100-ns intervals since 1601-01-01 UTC, the unit the date limits are kept in.
-using FileTime = std::uint64_t;
-FileTime FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds);
-std::int64_t UnixFromFileTime(FileTime ft);
+// A last-write time as the system keeps it, to the nanosecond: seconds since 1970-01-01 UTC
+// (negative before) and the nanoseconds within that second.
+struct FileTime {
+  std::int64_t seconds = 0;
+  std::int32_t nanoseconds = 0;  // 0..999'999'999
+  friend bool operator==(const FileTime&, const FileTime&) = default;
+  friend auto operator<=>(const FileTime&, const FileTime&) = default;
+};
 
 struct FileId {
   std::uint64_t dev = 0;
@@ -35,14 +39,14 @@ struct DirEntry {
   // The folder is the root of a pseudo file system (proc, sysfs, ...): the "system" folders.
   bool system = false;
   std::int64_t size = 0;
-  FileTime modified = 0;
+  FileTime modified;
   FileId id;
 };
 
 struct FileInfo {
   EntryKind kind = EntryKind::kOther;
   std::int64_t size = 0;
-  FileTime modified = 0;
+  FileTime modified;
   FileId id;
 };
 
@@ -56,6 +60,9 @@ class ReadableFile {
   virtual std::int64_t ReadAt(void* buffer, std::size_t n, std::int64_t offset) = 0;
   virtual bool Seek(std::int64_t position) = 0;
   virtual std::int64_t Position() const = 0;
+  // The open file's size and times as they are now (not as they were at open). False with
+  // errno on failure.
+  virtual bool StatNow(FileInfo* info, int* error) = 0;
 };
 
 class FileSystem {

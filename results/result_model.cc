@@ -2,9 +2,9 @@
 
 #include <QColor>
 #include <QDate>
+#include <QDateTime>
 #include <QTime>
 #include <algorithm>
-#include <cmath>
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
@@ -21,18 +21,10 @@ QString Text(const engine::PathString& bytes) {
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-// Days since 1899-12-30 in local time, as a date and a wall-clock time of day. The value is a
-// wall-clock reading already: adding elapsed time to a midnight would shift it on the days the
-// clocks change, and some days have no midnight at all.
-std::pair<QDate, QTime> FromDateTimeValue(double value) {
-  double days = std::floor(value);
-  auto seconds = static_cast<int>(std::llround((value - days) * 86400.0));
-  if (seconds >= 86400) {
-    seconds -= 86400;
-    days += 1;
-  }
-  const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(days));
-  return {date, QTime(seconds / 3600, seconds / 60 % 60, seconds % 60)};
+// The local date and wall-clock time of a file time, cut to whole seconds.
+std::pair<QDate, QTime> LocalDateAndTime(platform::FileTime time) {
+  const QDateTime local = QDateTime::fromSecsSinceEpoch(time.seconds, Qt::LocalTime);
+  return {local.date(), local.time()};
 }
 
 // Sort key of a text column: UTF-16 with only a to z folded, so "JPG" equals "jpg" while
@@ -60,10 +52,8 @@ int Sign(T a, T b) {
   return a < b ? -1 : b < a ? 1 : 0;
 }
 
-int CompareTimes(double a, double b) {
-  const double epsilon = std::max(1e-12, 1e-12 * std::min(std::fabs(a), std::fabs(b)));
-  if (std::fabs(a - b) <= epsilon) return 0;
-  return a < b ? -1 : 1;
+int CompareTimes(platform::FileTime a, platform::FileTime b) {
+  return a < b ? -1 : b < a ? 1 : 0;
 }
 
 const engine::PathString& TextField(const engine::TFileRcd& r, int column) {
@@ -251,7 +241,7 @@ void ResultModel::sort(int column, Qt::SortOrder order) {
       return descending ? a > b : a < b;
     });
   } else if (column == kModified) {
-    std::vector<double> keys(n);
+    std::vector<platform::FileTime> keys(n);
     for (std::size_t i = 0; i < n; ++i) keys[i] = record(i).Modified;
     std::stable_sort(order_of.begin(), order_of.end(), [&](std::size_t x, std::size_t y) {
       const int c = CompareTimes(keys[x], keys[y]);
@@ -294,7 +284,7 @@ QString ResultModel::CellText(int row, int column) const {
     case kSize:
       return QString::number(r.Size);
     case kModified: {
-      const auto [date, time] = FromDateTimeValue(r.Modified);
+      const auto [date, time] = LocalDateAndTime(r.Modified);
       QString text = locale_.toString(date, QLocale::ShortFormat);
       if (time != QTime(0, 0))
         text += QLatin1Char(' ') + locale_.toString(time, QLocale::LongFormat);

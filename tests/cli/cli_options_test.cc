@@ -42,6 +42,12 @@ TEST(ParseCommandLine, AcceptedLines) {
       // A zero limit is no limit, with or without a unit.
       {.args = {"--min-size", "5KB", "--min-size", "0", "/a"}, .folders = {"/a"}},
       {.args = {"--max-size=0MB", "/a"}, .folders = {"/a"}},
+      // 0 on either side means no limit and never conflicts; equal limits are one size.
+      {.args = {"--min-size", "5MB", "--max-size", "0", "/a"}, .folders = {"/a"}, .min_size = "5MB"},
+      {.args = {"--min-size", "1MB", "--max-size", "1024KB", "/a"},
+       .folders = {"/a"},
+       .min_size = "1MB",
+       .max_size = "1024KB"},
       {.args = {"--from", "2024-02-29", "--to=2024-03-01", "/a"},
        .folders = {"/a"},
        .from = "2024-02-29",
@@ -132,6 +138,11 @@ TEST(ParseCommandLine, RejectedLines) {
       {{"--quiet=", "/a"}, "--quiet"},
       {{"--byte-compare=1", "/a"}, "--byte-compare"},
       {{"--no-subfolders=no", "/a"}, "--no-subfolders"},
+      {{"--min-size", "2MB", "--max-size", "1MB", "/a"}, "--min-size 2MB"},
+      {{"--min-size", "1025KB", "--max-size", "1MB", "/a"}, "--max-size 1MB"},
+      {{"--from", "2024-05-02", "--to", "2024-05-01", "/a"}, "--from 2024-05-02"},
+      {{"/a", ""}, "empty"},
+      {{"--", ""}, "empty"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -244,7 +255,7 @@ class RowDates : public ::testing::Test {
     entry.name = "f.bin";
     entry.kind = platform::EntryKind::kFile;
     entry.size = 10;
-    entry.modified = platform::FileTimeFromUnix(static_cast<std::int64_t>(::timegm(&t)), 0);
+    entry.modified = {static_cast<std::int64_t>(::timegm(&t)), 0};
     return engine::PassesFileTest(entry, run_row.Limits, false);
   }
 
@@ -279,16 +290,15 @@ TEST_F(RowDates, ALoneBoundKeepsTheOtherSideOpen) {
   }
 }
 
-TEST(RowsFor, ALoneBoundIsClosedWithAReadableDate) {
+TEST(RowsFor, ALoneBoundLeavesTheOtherSideUnlimited) {
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"--from", "2020-03-10", "/x", "/y"}, {"--to", "2020-03-10", "/x", "/y"}}) {
     const auto rows = RowsFor(Parsed(args));
     ASSERT_EQ(rows.size(), 2u);
     for (const auto& row : rows) {
-      // A date the conversion cannot read would drop the row's date limit altogether.
-      EXPECT_TRUE(ReadIsoDate(row.FromDate).has_value()) << row.FromDate;
-      EXPECT_TRUE(ReadIsoDate(row.ToDate).has_value()) << row.ToDate;
-      EXPECT_EQ(args[0] == "--from" ? row.FromDate : row.ToDate, "2020-03-10");
+      const bool from = args[0] == "--from";
+      EXPECT_EQ(from ? row.FromDate : row.ToDate, "2020-03-10");
+      EXPECT_EQ(from ? row.ToDate : row.FromDate, engine::kNoLimit);
     }
   }
 }

@@ -4,6 +4,7 @@
 TWINSIFT_CLI names the binary under test.
 """
 
+import itertools
 import json
 import os
 import random
@@ -18,6 +19,8 @@ import zlib
 
 CLI = os.environ.get("TWINSIFT_CLI", "")
 TIMEOUT = 20  # seconds; a guard against hangs, never a speed check
+# The key file of the content hash goes here, never into the user's settings.
+os.environ["XDG_CONFIG_HOME"] = tempfile.mkdtemp(prefix="twinsift-e2e-config-")
 
 
 def run(args):
@@ -346,16 +349,10 @@ class KnownTree(TreeCase):
         self.assertEqual(run(["-f", "csv", *args]).stdout, b"group,size,modified,path\r\n")
         self.assertEqual(run(["-f", "text", *args]).stdout, b"")
 
-    def test_inverted_date_range_lists_nothing_outside_it(self):
-        # Rejecting the range or finding nothing both keep to "on or after" and "on or before";
-        # listing files from outside the range does not.
+    def test_inverted_date_range_is_refused(self):
         res = run(["-f", "json", "--from", "2030-01-01", "--to", "2000-01-01", self.root])
-        if res.returncode == 2:
-            self.assertEqual(res.stdout, b"")
-        else:
-            self.assertEqual(res.returncode, 0)
-            listed = [path for _, _, _, path in parse_json(res.stdout)]
-            self.assertEqual(listed, [], "files modified in 2021 were listed")
+        self.assertEqual(res.returncode, 2)
+        self.assertEqual(res.stdout, b"")
 
     def test_bad_command_lines(self):
         r = self.root
@@ -409,7 +406,7 @@ class SameFileTwice(TreeCase):
 class CrcCollisions(TreeCase):
     """Files of equal size and equal CRC-32 that differ: only a byte compare tells them apart."""
 
-    def test_byte_compare_splits_crc_twins(self):
+    def test_crc_twins_are_never_grouped(self):
         small = content(200, 21)
         large = content(40000, 22)  # beyond the first and last 8 KiB
         small_twin = forge_crc(changed_at(small, 10), 100, zlib.crc32(small))
@@ -420,14 +417,112 @@ class CrcCollisions(TreeCase):
         self.write(b"s_twin.bin", small_twin)
         self.write(b"l.bin", large)
         self.write(b"l_twin.bin", large_twin)
-        cases = [
-            ([], {"s": {b"s.bin", b"s_copy.bin", b"s_twin.bin"}, "l": {b"l.bin", b"l_twin.bin"}}),
-            (["-b"], {"s": {b"s.bin", b"s_copy.bin"}}),
-        ]
-        for extra, expected in cases:
+        # The content hash keeps them apart without byte comparison; byte comparison proves it.
+        for extra in ([], ["-b"]):
             with self.subTest(args=extra):
                 groups = as_groups(self.search([*extra, self.root]))
-                self.assertEqual(groups, self.absolute(expected))
+                self.assertEqual(groups, self.absolute({"s": {b"s.bin", b"s_copy.bin"}}))
+
+    def test_twin_between_two_copies_in_every_order(self):
+        a = content(47, 23)  # two 47-byte "invoices" that share a CRC-32
+        b = forge_crc(changed_at(a, 3), 20, zlib.crc32(a))
+        self.assertNotEqual(a, b)
+        for n, order in enumerate(itertools.permutations([(a, True), (b, False), (a, True)])):
+            folder = b"p%d" % n
+            twins = set()
+            for k, (data, twin) in enumerate(order):
+                rel = folder + b"/%d.pdf" % k
+                self.write(rel, data)
+                if twin:
+                    twins.add(rel)
+            for extra in ([], ["-b"]):
+                with self.subTest(order=n, args=extra):
+                    groups = as_groups(self.search([*extra, self.path(folder)]))
+                    self.assertEqual(groups, self.absolute({"a": twins}))
+
+
+class Faults(TreeCase):
+    """Every fault is told, on stderr, and the exit status says so."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.write(b"a/one.bin", content(3000, 31))
+        cls.write(b"a/two.bin", content(3000, 31))
+
+    def test_output_that_cannot_be_written_fails(self):
+        many = self.path(b"many")
+        for i in range(400):  # output far beyond one stdio buffer
+            self.write(b"many/%03d-%s.bin" % (i, b"x" * 100), b"same")
+        for args in ([self.root], [many]):
+            with self.subTest(args=args):
+                with open("/dev/full", "wb") as full:
+                    res = subprocess.run([CLI, "-q", *args], stdin=subprocess.DEVNULL,
+                                         stdout=full, stderr=subprocess.PIPE, timeout=TIMEOUT)
+                self.assertEqual(res.returncode, 1)
+                self.assertIn(b"cannot write the output", res.stderr)
+        # A pipe closed early, with SIGPIPE ignored as some shells and services leave it.
+        for args in ([self.root], [many]):
+            with self.subTest(pipe=args):
+                read_end, write_end = os.pipe()
+                os.close(read_end)
+                res = subprocess.run([CLI, "-q", *args], stdin=subprocess.DEVNULL,
+                                     stdout=write_end, stderr=subprocess.PIPE, timeout=TIMEOUT,
+                                     preexec_fn=lambda: signal.signal(signal.SIGPIPE,
+                                                                      signal.SIG_IGN))
+                os.close(write_end)
+                self.assertEqual(res.returncode, 1)
+                self.assertIn(b"cannot write the output", res.stderr)
+
+    def test_folders_not_searched_are_named(self):
+        afile = self.path(b"a/one.bin")
+        cases = [
+            # (args, status, what stderr must name)
+            ([self.path(b"a")], 0, []),
+            ([self.path(b"a"), afile], 1, [afile + b": is not a folder"]),
+            ([self.path(b"a"), self.path(b"gone")], 1, [self.path(b"gone") + b": no such folder"]),
+            (["-q", self.path(b"a"), afile], 1, [afile + b": is not a folder"]),
+            # Inside a protected system folder: its sub-folders are left out, and said so.
+            (["-q", "/usr/share"], 1, [b"/usr/share: inside a protected system folder"]),
+            (["-q", "-n", "/usr/share"], 1, [b"/usr/share: inside a protected system folder"]),
+        ]
+        for args, status, named in cases:
+            with self.subTest(args=args):
+                res = run(["-f", "json", *args])
+                self.assertEqual(res.returncode, status, res.stderr)
+                for text in named:
+                    self.assertIn(text, res.stderr)
+                if status == 0:
+                    self.assertIn(b"1 groups", res.stderr)
+
+    def test_usage_errors_stop_before_any_work(self):
+        r = self.root
+        cases = [
+            ["--min-size", "2MB", "--max-size", "1MB", r],
+            ["--from", "2024-05-02", "--to", "2024-05-01", r],
+            ["", r],
+            [r, "--", ""],
+            ["--mask", "", r],
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                res = run(args)
+                self.assertEqual(res.returncode, 2)
+                self.assertEqual(res.stdout, b"")
+                self.assertTrue(res.stderr.strip())
+
+    def test_hash_key_is_kept_private(self):
+        key = os.path.join(os.environ["XDG_CONFIG_HOME"], "twinsift", "content-hash-key")
+        res = run(["-q", self.path(b"a")])
+        self.assertEqual(res.returncode, 0)
+        st = os.stat(key)
+        self.assertEqual(st.st_mode & 0o777, 0o600)
+        self.assertEqual(st.st_size, 16)
+        with open(key, "rb") as f:
+            first = f.read()
+        run(["-q", self.path(b"a")])
+        with open(key, "rb") as f:
+            self.assertEqual(f.read(), first, "the key must stay from run to run")
 
 
 class Interrupt(TreeCase):

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "temp_tree.h"
+
 namespace twinsift::cli {
 namespace {
 
@@ -78,7 +80,7 @@ TEST(CsvField, Escapes) {
 }
 
 engine::TFileRcd Record(std::int64_t group, const std::string& folder, const std::string& name,
-                        std::int64_t size, double modified) {
+                        std::int64_t size, platform::FileTime modified) {
   engine::TFileRcd r;
   r.Group = group;
   r.Folder = folder;
@@ -88,9 +90,10 @@ engine::TFileRcd Record(std::int64_t group, const std::string& folder, const std
   return r;
 }
 
-// Days since 1899-12-30: 2024-01-01 12:00:00 and 2024-02-29 23:59:58.
-constexpr double kNewYearNoon = 45292.5;
-constexpr double kLeapDayLate = 45351.0 + 86398.0 / 86400.0;
+// 2024-01-01 12:00:00 UTC, and 2024-02-29 23:59:58 UTC and a hair: times print cut to whole
+// seconds, never rounded up.
+constexpr platform::FileTime kNewYearNoon{1704110400, 0};
+constexpr platform::FileTime kLeapDayLate{1709251198, 999'999'999};
 
 std::string Written(const std::vector<engine::TFileRcd>& records, OutputFormat format) {
   char* data = nullptr;
@@ -98,7 +101,7 @@ std::string Written(const std::vector<engine::TFileRcd>& records, OutputFormat f
   std::FILE* out = ::open_memstream(&data, &size);
   EXPECT_NE(out, nullptr);
   if (out == nullptr) return {};
-  WriteRecords(out, records, format);
+  EXPECT_TRUE(WriteRecords(out, records, format));
   std::fclose(out);
   std::string text(data, size);
   std::free(data);
@@ -107,6 +110,7 @@ std::string Written(const std::vector<engine::TFileRcd>& records, OutputFormat f
 
 class WriteRecordsTest : public ::testing::Test {
  protected:
+  testing::ScopedTimeZone utc_{"UTC0"};
   const std::vector<engine::TFileRcd> records_ = {
       Record(1, "/d/", "a.txt", 10, kNewYearNoon),
       Record(1, "/e\xe9/", "say \"x\", y\\z", 10, kLeapDayLate),

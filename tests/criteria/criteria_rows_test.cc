@@ -196,8 +196,8 @@ class CriteriaRowsTest : public QObject {
     QCOMPARE(read.size(), std::size_t{2});
     QCOMPARE(read[0], Civil(from));
     QCOMPARE(read[1], Civil(to));
-    QVERIFY(run.Limits.FromTime != 0);
-    QCOMPARE(run.Limits.ToTime, engine::LocalMidnightFileTime(Civil(to.addDays(1))));
+    QCOMPARE(run.Limits.ModifiedFrom, engine::LocalMidnight(Civil(from)));
+    QCOMPARE(run.Limits.ModifiedBefore, engine::LocalMidnight(Civil(to.addDays(1))));
   }
 
   // Dates just outside the hundred years a two-digit year covers come back a century off.
@@ -252,8 +252,8 @@ class CriteriaRowsTest : public QObject {
     std::string error;
     QVERIFY(engine::ConvertRow(
         row, [&](std::string_view t) { return ReadShortDate(locale, t); }, &run, &error));
-    QCOMPARE(run.Limits.FromTime, platform::FileTime{0});
-    QCOMPARE(run.Limits.ToTime, platform::FileTime{0});
+    QVERIFY(!run.Limits.ModifiedFrom);
+    QVERIFY(!run.Limits.ModifiedBefore);
   }
 
   void criteriaRowBytes() {

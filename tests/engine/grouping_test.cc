@@ -1,7 +1,13 @@
 // How a run turns listed files into numbered groups: sizes, CRC values, byte comparison.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
+
+#include "engine/crc32.h"
 #include "engine/search_run.h"
 #include "run_helpers.h"
 #include "temp_tree.h"
@@ -15,6 +21,46 @@ using testing::Row;
 using testing::RunToEnd;
 using testing::TempTree;
 using GroupMap = std::map<std::int64_t, std::set<PathString>>;
+
+std::string ChangedAt(std::string bytes, std::size_t at) {
+  bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+  return bytes;
+}
+
+// bytes with its 4 bytes at pos chosen so that its CRC-32 is target. CRC-32 is affine over
+// GF(2), so the 32 bits of the patch are found by elimination.
+std::string ForgeCrc(std::string bytes, std::size_t pos, std::uint32_t target) {
+  for (std::size_t k = 0; k < 4; ++k) bytes[pos + k] = 0;
+  auto crc = [](const std::string& b) { return Crc32Update(0, b.data(), b.size()); };
+  const std::uint32_t base = crc(bytes);
+  std::uint32_t vec_of[32] = {}, combo_of[32] = {};  // by highest set bit
+  auto reduce = [&](std::uint32_t* vec, std::uint32_t* combo) {
+    while (*vec != 0) {
+      const int top = 31 - __builtin_clz(*vec);
+      if (vec_of[top] == 0) return top;
+      *vec ^= vec_of[top];
+      *combo ^= combo_of[top];
+    }
+    return -1;
+  };
+  for (int k = 0; k < 32; ++k) {
+    std::string probe = bytes;
+    probe[pos + static_cast<std::size_t>(k / 8)] ^= static_cast<char>(1 << (k % 8));
+    std::uint32_t vec = crc(probe) ^ base, combo = 1u << k;
+    const int top = reduce(&vec, &combo);
+    if (top >= 0) {
+      vec_of[top] = vec;
+      combo_of[top] = combo;
+    }
+  }
+  std::uint32_t rest = target ^ base, patch = 0;
+  reduce(&rest, &patch);
+  EXPECT_EQ(rest, 0u);
+  for (int k = 0; k < 32; ++k) {
+    if ((patch >> k) & 1) bytes[pos + static_cast<std::size_t>(k / 8)] ^= static_cast<char>(1 << (k % 8));
+  }
+  return bytes;
+}
 
 class GroupingTest : public ::testing::Test {
  protected:
@@ -106,16 +152,79 @@ TEST_F(GroupingTest, OneFileReachedTwiceIsReadOnceAndNeverItsOwnDuplicate) {
   EXPECT_EQ(fs_.opens[P("a/file")] + fs_.opens[P("a/hardlink")], 2);
 }
 
-TEST_F(GroupingTest, UnreadFilesNeverJoin) {
+TEST_F(GroupingTest, UnreadFilesNeverJoinAndAreNamed) {
   const std::string content = Bytes(30000, 9);
   for (const char* name : {"ok1", "ok2", "locked", "breaks", "late"}) tree_.Write(name, content);
-  fs_.unopenable.insert(P("locked"));
-  fs_.bad_ranges[P("breaks")] = {15000, 15001};  // head and tail read, the full read fails
-  // Every CRC of every file is forced equal, so only the read state can keep files apart.
-  run_.SetTestSeams({[](const PathString&, std::uint32_t) { return 42u; }});
+  // Every CRC and hash of every file is forced equal, so only the read state can keep files
+  // apart.
+  run_.SetTestSeams({[](const PathString&, std::uint32_t) { return 42u; },
+                     [](const PathString&, Hash128) { return Hash128{1, 2}; }});
   GroupMap want = {{1, {P("late"), P("ok1"), P("ok2")}}};
-  EXPECT_EQ(Run(), want);
-  EXPECT_EQ(Run({false, true, true}), want);
+  for (bool byte_compare : {false, true}) {
+    SCOPED_TRACE(byte_compare);
+    fs_.unopenable = {P("locked")};
+    fs_.bad_ranges[P("breaks")] = {15000, 15001};  // head and tail read, the full read fails
+    EXPECT_EQ(Run({false, true, byte_compare}), want);
+    std::map<PathString, std::pair<NotCheckedReason, int>> told;
+    for (const NotChecked& item : run_.NotCheckedItems()) told[item.path] = {item.reason, item.error};
+    EXPECT_EQ(told, (std::map<PathString, std::pair<NotCheckedReason, int>>{
+                        {P("locked"), {NotCheckedReason::kCannotOpen, EACCES}},
+                        {P("breaks"), {NotCheckedReason::kReadError, EIO}}}));
+  }
+}
+
+TEST_F(GroupingTest, FilesThatChangeAfterTheListingAreNamedNotGrouped) {
+  // keep1 and keep2 stay; the victim equals them when listed and then meets its fate.
+  using Hooks = std::map<PathString, std::function<void()>>;
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool while_reading;  // the change comes after the first read instead of before the open
+    std::function<void(TempTree&, const PathString&)> change;
+    NotCheckedReason reason;
+  };
+  auto remove = [](TempTree&, const PathString& p) { ::unlink(p.c_str()); };
+  auto shrink = [](TempTree&, const PathString& p) { ::truncate(p.c_str(), 10); };
+  // Same size, new bytes, new time: only the time tells.
+  auto rewrite = [](TempTree& tree, const PathString& p) {
+    struct stat st;
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    tree.Write(p.substr(tree.root().size() + 1), Bytes(static_cast<std::size_t>(st.st_size), 77));
+  };
+  const Case cases[] = {
+      {"deleted, small", 5000, false, remove, NotCheckedReason::kVanished},
+      {"deleted, large", 50000, false, remove, NotCheckedReason::kVanished},
+      {"shrunk, small", 5000, false, shrink, NotCheckedReason::kChangedSinceListed},
+      {"shrunk, large", 50000, false, shrink, NotCheckedReason::kChangedSinceListed},
+      {"rewritten, small", 5000, false, rewrite, NotCheckedReason::kChangedSinceListed},
+      {"rewritten, large", 50000, false, rewrite, NotCheckedReason::kChangedSinceListed},
+      {"rewritten while read, small", 5000, true, rewrite, NotCheckedReason::kChangedWhileRead},
+      {"rewritten while read, large", 50000, true, rewrite, NotCheckedReason::kChangedWhileRead},
+      {"shrunk while read, large", 50000, true, shrink, NotCheckedReason::kChangedWhileRead},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    for (bool byte_compare : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (byte_compare ? ", byte compare" : ""));
+      const std::string folder = "r" + std::to_string(++round) + "/";
+      const std::string content = Bytes(c.size, static_cast<std::uint32_t>(round));
+      for (const char* name : {"keep1", "keep2", "victim"}) {
+        tree_.Write(folder + name, content);
+        tree_.SetModified(folder + name, 1'600'000'000);
+      }
+      const PathString victim = P(folder + "victim");
+      Hooks& hooks = c.while_reading ? fs_.after_first_read : fs_.before_open;
+      hooks[victim] = [&, victim] { c.change(tree_, victim); };
+      ASSERT_EQ(RunToEnd(run_, {Row(P(folder))}, {false, true, byte_compare}),
+                DriverEvent::kCompleted);
+      EXPECT_EQ(Groups(run_), (GroupMap{{1, {P(folder + "keep1"), P(folder + "keep2")}}}));
+      ASSERT_EQ(run_.NotCheckedItems().size(), 1u);
+      EXPECT_EQ(run_.NotCheckedItems()[0].path, victim);
+      EXPECT_EQ(run_.NotCheckedItems()[0].reason, c.reason);
+      fs_.before_open.clear();
+      fs_.after_first_read.clear();
+    }
+  }
 }
 
 TEST_F(GroupingTest, ForcedCollisionsAndByteComparison) {
@@ -129,15 +238,78 @@ TEST_F(GroupingTest, ForcedCollisionsAndByteComparison) {
   // Another size with the same forced CRC must not continue the last group.
   tree_.Write("w1", "wwww");
   tree_.Write("w2", "wwww");
-  run_.SetTestSeams({[](const PathString&, std::uint32_t) { return 7u; }});
+  run_.SetTestSeams({[](const PathString&, std::uint32_t) { return 7u; }, nullptr});
 
+  // Within one size and CRC, groups follow the content hash, so x and y may come either way.
+  auto sets = [](const GroupMap& groups) {
+    std::set<std::set<PathString>> out;
+    for (const auto& [g, files] : groups) out.insert(files);
+    return out;
+  };
   GroupMap confirmed = {{1, {P("w1"), P("w2")}}, {2, {P("x1"), P("x2")}}, {3, {P("y1"), P("y2")}}};
-  EXPECT_EQ(Run({false, true, true}), confirmed);
+  GroupMap got = Run({false, true, true});
+  EXPECT_EQ(sets(got), sets(confirmed));
+  EXPECT_EQ(got[1], confirmed[1]);
   EXPECT_EQ(run_.ExtraFiles(), 3);
+  // Without byte comparison the content hash keeps the CRC twins apart.
+  EXPECT_EQ(sets(Run({false, true, false})), sets(confirmed));
 
-  // Without byte comparison, equal size and CRC are enough: the collision is believed.
+  // Only when the hash collides as well (which its secret key makes infeasible to arrange) is
+  // byte comparison the one thing that still tells them apart.
+  run_.SetTestSeams({[](const PathString&, std::uint32_t) { return 7u; },
+                     [](const PathString&, Hash128) { return Hash128{3, 4}; }});
+  EXPECT_EQ(Run({false, true, true}), confirmed);
   GroupMap believed = {{1, {P("w1"), P("w2")}}, {2, {P("x1"), P("x2"), P("y1"), P("y2"), P("z")}}};
   EXPECT_EQ(Run({false, true, false}), believed);
+}
+
+TEST_F(GroupingTest, CrcTwinsInEveryOrder) {
+  // a and c are identical; b is a different file forged to share their size and CRC-32. Each
+  // order of the three in the path order is tried, with and without byte comparison, and with
+  // the content hash forced equal too, so that only the comparisons can split the run.
+  for (std::size_t size : {47u, 30000u}) {
+    const std::string a = Bytes(size, 31);
+    const std::string b = ForgeCrc(ChangedAt(a, size / 3), size / 2, Crc32Update(0, a.data(), size));
+    ASSERT_NE(a, b);
+    ASSERT_EQ(Crc32Update(0, b.data(), size), Crc32Update(0, a.data(), size));
+    const std::string* contents[] = {&a, &b, &a};  // files "A", "B", "C"
+    std::vector<int> order = {0, 1, 2};
+    int round = 0;
+    do {
+      for (bool force_hash : {false, true}) {
+        for (bool byte_compare : {false, true}) {
+          if (force_hash && !byte_compare) continue;  // a forged hash is believed without it
+          const std::string folder = "t" + std::to_string(size) + "_" + std::to_string(++round);
+          SCOPED_TRACE(folder + (force_hash ? " forced hash" : "") + (byte_compare ? " -b" : ""));
+          // order[k] is the content of the k-th name in path order.
+          for (int k = 0; k < 3; ++k)
+            tree_.Write(folder + "/" + std::to_string(k), *contents[order[static_cast<std::size_t>(k)]]);
+          std::set<PathString> twins;
+          for (int k = 0; k < 3; ++k)
+            if (order[static_cast<std::size_t>(k)] != 1) twins.insert(P(folder + "/" + std::to_string(k)));
+          run_.SetTestSeams(
+              {nullptr, force_hash ? std::function<Hash128(const PathString&, Hash128)>(
+                                         [](const PathString&, Hash128) { return Hash128{5, 6}; })
+                                   : nullptr});
+          ASSERT_EQ(RunToEnd(run_, {Row(P(folder))}, {false, true, byte_compare}),
+                    DriverEvent::kCompleted);
+          EXPECT_EQ(Groups(run_), (GroupMap{{1, twins}}));
+        }
+      }
+    } while (std::next_permutation(order.begin(), order.end()));
+  }
+}
+
+TEST_F(GroupingTest, InterleavedClassesOfOneRunAreAllFound) {
+  // Two contents under one forced CRC and hash, interleaved in path order: p q p q p.
+  const std::string p = Bytes(3000, 41), q = Bytes(3000, 42);
+  const char* names[] = {"1", "2", "3", "4", "5"};
+  for (int k = 0; k < 5; ++k) tree_.Write(names[k], k % 2 ? q : p);
+  run_.SetTestSeams({[](const PathString&, std::uint32_t) { return 5u; },
+                     [](const PathString&, Hash128) { return Hash128{7, 8}; }});
+  EXPECT_EQ(Run({false, true, true}),
+            (GroupMap{{1, {P("1"), P("3"), P("5")}}, {2, {P("2"), P("4")}}}));
+  EXPECT_EQ(run_.ExtraFiles(), 3);
 }
 
 TEST_F(GroupingTest, RunOfThreeWhereOnlyTheFirstTwoAreEqual) {
@@ -145,7 +317,7 @@ TEST_F(GroupingTest, RunOfThreeWhereOnlyTheFirstTwoAreEqual) {
   tree_.Write("1", a);
   tree_.Write("2", a);
   tree_.Write("3", Bytes(20000, 6));
-  run_.SetTestSeams({[](const PathString&, std::uint32_t) { return 9u; }});
+  run_.SetTestSeams({[](const PathString&, std::uint32_t) { return 9u; }, nullptr});
   EXPECT_EQ(Run({false, true, true}), (GroupMap{{1, {P("1"), P("2")}}}));
   EXPECT_EQ(run_.DupFiles(), 2);
 }

@@ -55,13 +55,13 @@ class DateLimits : public ::testing::Test {
     t.tm_mon = mo - 1;
     t.tm_mday = d;
     t.tm_hour = h;
-    return platform::FileTimeFromUnix(::timegm(&t), 0);
+    return {static_cast<std::int64_t>(::timegm(&t)), 0};
   }
 
   testing::ScopedTimeZone berlin_{"CET-1CEST,M3.5.0,M10.5.0/3"};
 };
 
-TEST_F(DateLimits, RowConvertsToCoarseFileTimes) {
+TEST_F(DateLimits, RowConvertsToExactLocalMidnights) {
   CriteriaRow row;
   row.Folder = "/data";
   row.FromDate = "2024-03-31";
@@ -72,25 +72,26 @@ TEST_F(DateLimits, RowConvertsToCoarseFileTimes) {
   EXPECT_EQ(out.Folder, "/data");
   EXPECT_TRUE(out.SubFolders);
   EXPECT_EQ(out.Limits.Mask, "*.*");
-  // From: local midnight (23:00 UTC the day before), one high-word step earlier.
-  const platform::FileTime from = Utc(2024, 3, 30, 23);
-  EXPECT_EQ(out.Limits.FromTime >> 32, (from >> 32) - 1);
-  EXPECT_EQ(out.Limits.FromTime & 0xFFFFFFFFu, from & 0xFFFFFFFFu);
-  // To: the next local midnight, which is already summer time (22:00 UTC), not 24 h later.
-  EXPECT_EQ(out.Limits.ToTime, Utc(2024, 3, 31, 22));
+  // From: local midnight, 23:00 UTC the day before.
+  EXPECT_EQ(out.Limits.ModifiedFrom, Utc(2024, 3, 30, 23));
+  // Before: the next local midnight, which is already summer time (22:00 UTC), not 24 h later.
+  EXPECT_EQ(out.Limits.ModifiedBefore, Utc(2024, 3, 31, 22));
 }
 
-TEST_F(DateLimits, DropsReversedOrUnreadableDates) {
+TEST_F(DateLimits, RefusesReversedDropsUnreadableDates) {
   struct Case {
     const char* from;
     const char* to;
+    bool converts;
     bool limited;
   };
   const Case cases[] = {
-      {"2024-05-02", "2024-05-01", false},  // reversed: no date limit at all
-      {"2024-05-01", "2024-05-02", true},
-      {"garbage", "2024-05-02", false},  // no longer reads back
-      {"(No Limit)", "(No Limit)", false},
+      {"2024-05-02", "2024-05-01", false, false},  // reversed: refused, never searched unlimited
+      {"2024-05-01", "2024-05-02", true, true},
+      {"2024-05-01", "2024-05-01", true, true},
+      {"2024-05-01", "(No Limit)", true, true},  // one side only
+      {"garbage", "2024-05-02", true, false},    // no longer reads back
+      {"(No Limit)", "(No Limit)", true, false},
   };
   for (const Case& c : cases) {
     CriteriaRow row;
@@ -99,8 +100,12 @@ TEST_F(DateLimits, DropsReversedOrUnreadableDates) {
     row.ToDate = c.to;
     RunRow out;
     std::string error;
-    ASSERT_TRUE(ConvertRow(row, ReadDate, &out, &error));
-    const bool limited = (out.Limits.FromTime >> 32) != 0 || (out.Limits.ToTime >> 32) != 0;
+    ASSERT_EQ(ConvertRow(row, ReadDate, &out, &error), c.converts) << c.from << " .. " << c.to;
+    if (!c.converts) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    const bool limited = out.Limits.ModifiedFrom || out.Limits.ModifiedBefore;
     EXPECT_EQ(limited, c.limited) << c.from << " .. " << c.to;
   }
 }

@@ -58,12 +58,12 @@ class ScannerTest : public ::testing::Test {
   }
 
   TempTree tree_;
-  std::vector<Scanner::Failure> failures_;
+  std::vector<NotChecked> failures_;
 };
 
 TEST_F(ScannerTest, AppliesOptionsMaskAndSizes) {
   const ScanOptions plain{false, true}, hidden{true, true}, unprotected{false, false};
-  const ScanLimits all{"*.*", 0, 0, 0, 0};
+  const ScanLimits all{"*.*", 0, 0, {}, {}};
   const ScanCase cases[] = {
       {"recursive, hidden and system folder left out",
        true,
@@ -85,18 +85,18 @@ TEST_F(ScannerTest, AppliesOptionsMaskAndSizes) {
       {"mask list, case-insensitive",
        true,
        plain,
-       {"*.txt;*.jpg", 0, 0, 0, 0},
+       {"*.txt;*.jpg", 0, 0, {}, {}},
        {"a.txt", "b.jpg", "sub/c.TXT", "sub/deeper/d.txt"}},
-      {"empty mask adds nothing", true, plain, {"", 0, 0, 0, 0}, {}},
-      {"lower limit inclusive", true, plain, {"*.*", 1024, 0, 0, 0}, {"b.jpg", "big.bin"}},
+      {"empty mask adds nothing", true, plain, {"", 0, 0, {}, {}}, {}},
+      {"lower limit inclusive", true, plain, {"*.*", 1024, 0, {}, {}}, {"b.jpg", "big.bin"}},
       {"upper limit inclusive",
        true,
        plain,
-       {"*.*", 0, 1024, 0, 0},
+       {"*.*", 0, 1024, {}, {}},
        {"a.txt", "b.jpg", "empty", "sub/c.TXT", "sub/deeper/d.txt"}},
-      {"both limits", true, plain, {"*.*", 3, 5, 0, 0}, {"a.txt", "sub/deeper/d.txt"}},
-      {"lower above upper", true, plain, {"*.*", 10, 5, 0, 0}, {}},
-      {"negative upper excludes all", true, plain, {"*.*", 0, -5120, 0, 0}, {}},
+      {"both limits", true, plain, {"*.*", 3, 5, {}, {}}, {"a.txt", "sub/deeper/d.txt"}},
+      {"lower above upper", true, plain, {"*.*", 10, 5, {}, {}}, {}},
+      {"negative upper excludes all", true, plain, {"*.*", 0, -5120, {}, {}}, {}},
   };
   for (const ScanCase& c : cases) {
     EXPECT_EQ(Scan(c.subfolders, c.options, c.limits, platform::RealFileSystem()), c.want)
@@ -104,26 +104,65 @@ TEST_F(ScannerTest, AppliesOptionsMaskAndSizes) {
   }
 }
 
-TEST_F(ScannerTest, ProtectedFolderItselfListsNothing) {
-  const ScanLimits all{"*.*", 0, 0, 0, 0};
+TEST_F(ScannerTest, ProtectedFoldersAreLeftOutAndNamed) {
+  const ScanLimits all{"*.*", 0, 0, {}, {}};
   EXPECT_TRUE(
       Scan(false, {false, true}, all, platform::RealFileSystem(), tree_.Path("sys")).empty());
-  // A recursive row on the protected folder lists its own files, not its sub-folders.
+  ASSERT_EQ(failures_.size(), 1u);
+  EXPECT_EQ(failures_[0].path, tree_.Path("sys"));
+  EXPECT_EQ(failures_[0].reason, NotCheckedReason::kProtectedFolder);
+  // A recursive row on the protected folder lists its own files, not its sub-folders, and says
+  // so once for the row rather than once per sub-folder.
   tree_.Write("sys/inner/g.txt", "g");
+  tree_.Write("sys/inner2/h.txt", "h");
   EXPECT_EQ(Scan(true, {false, true}, all, platform::RealFileSystem(), tree_.Path("sys")),
             std::multiset<PathString>{"sys/f.txt"});
+  ASSERT_EQ(failures_.size(), 1u);
+  EXPECT_EQ(failures_[0].path, tree_.Path("sys"));
+  EXPECT_EQ(failures_[0].reason, NotCheckedReason::kProtectedSubfolders);
+  // Met below the row, the protected folder itself is named.
+  Scan(true, {false, true}, all, platform::RealFileSystem());
+  ASSERT_EQ(failures_.size(), 1u);
+  EXPECT_EQ(failures_[0].path, tree_.Path("sys"));
+  EXPECT_EQ(failures_[0].reason, NotCheckedReason::kProtectedFolder);
+  // Without protection nothing is left out.
+  Scan(true, {false, false}, all, platform::RealFileSystem());
+  EXPECT_TRUE(failures_.empty());
 }
 
-TEST_F(ScannerTest, DateTestUsesHighWordsOnly) {
-  const std::time_t day = 1'700'000'000;
-  tree_.SetModified("a.txt", day);
-  tree_.SetModified("b.jpg", day - 300);  // five minutes before: inside the same step or one below
-  tree_.SetModified("big.bin", day - 3600);
-  tree_.SetModified("empty", day + 3600);
-  const platform::FileTime ft = platform::FileTimeFromUnix(day, 0);
-  ScanLimits limits{"*.*", 0, 0, ((ft >> 32) - 1) << 32, ft};
-  auto got = Scan(false, {false, true}, limits, platform::RealFileSystem());
-  EXPECT_EQ(got, (std::multiset<PathString>{"a.txt", "b.jpg"}));
+TEST_F(ScannerTest, DatesCutAtExactLocalMidnights) {
+  // One minute (and one nanosecond) either side of both midnights of the range 2024-03-09 ..
+  // 2024-03-10, in two zones; New York springs forward on 2024-03-10.
+  for (const char* zone : {"UTC0", "EST5EDT,M3.2.0,M11.1.0"}) {
+    testing::ScopedTimeZone tz(zone);
+    const platform::FileTime start = LocalMidnight({2024, 3, 9});
+    const platform::FileTime end = LocalMidnight({2024, 3, 11});
+    const ScanLimits limits{"*.*", 0, 0, start, end};
+    const struct {
+      const char* name;
+      std::int64_t seconds;
+      std::int32_t nanoseconds;
+      bool listed;
+    } cases[] = {
+        {"minute_before_start", start.seconds - 60, 0, false},
+        {"nanosecond_before_start", start.seconds - 1, 999'999'999, false},
+        {"at_start", start.seconds, 0, true},
+        {"minute_after_start", start.seconds + 60, 0, true},
+        {"minute_before_end", end.seconds - 60, 0, true},
+        {"nanosecond_before_end", end.seconds - 1, 999'999'999, true},
+        {"at_end", end.seconds, 0, false},
+        {"minute_after_end", end.seconds + 60, 0, false},
+    };
+    for (const auto& c : cases) {
+      platform::DirEntry entry;
+      entry.name = c.name;
+      entry.kind = platform::EntryKind::kFile;
+      entry.size = 1;
+      entry.modified = {c.seconds, c.nanoseconds};
+      EXPECT_EQ(PassesFileTest(entry, limits, false), c.listed) << zone << " " << c.name;
+    }
+    EXPECT_EQ(end.seconds - start.seconds, std::string(zone) == "UTC0" ? 48 * 3600 : 47 * 3600);
+  }
 }
 
 TEST_F(ScannerTest, SkipsLinksFifosAndUnreadableFolders) {
@@ -132,19 +171,25 @@ TEST_F(ScannerTest, SkipsLinksFifosAndUnreadableFolders) {
   ASSERT_EQ(::mkfifo(tree_.Path("pipe").c_str(), 0644), 0);
   testing::FaultyFileSystem fs;
   fs.unlistable.insert(tree_.Path("sub/deeper"));
-  auto got = Scan(true, {false, true}, {"*.*", 0, 0, 0, 0}, fs);
+  auto got = Scan(true, {false, true}, {"*.*", 0, 0, {}, {}}, fs);
   EXPECT_EQ(got, (std::multiset<PathString>{"a.txt", "b.jpg", "big.bin", "empty", "sub/c.TXT"}));
-  ASSERT_EQ(failures_.size(), 1u);
-  EXPECT_EQ(failures_[0].error, EACCES);
+  // The protected folder "sys" is named too.
+  ASSERT_EQ(failures_.size(), 2u);
+  auto unreadable = std::find_if(failures_.begin(), failures_.end(), [](const NotChecked& f) {
+    return f.reason == NotCheckedReason::kCannotList;
+  });
+  ASSERT_NE(unreadable, failures_.end());
+  EXPECT_EQ(unreadable->path, tree_.Path("sub/deeper"));
+  EXPECT_EQ(unreadable->error, EACCES);
 }
 
 TEST_F(ScannerTest, MissingFolderAndPermissionDenied) {
   EXPECT_TRUE(
-      Scan(true, {}, {"*.*", 0, 0, 0, 0}, platform::RealFileSystem(), tree_.Path("nope")).empty());
+      Scan(true, {}, {"*.*", 0, 0, {}, {}}, platform::RealFileSystem(), tree_.Path("nope")).empty());
   EXPECT_EQ(failures_.size(), 1u);
   if (::geteuid() == 0) GTEST_SKIP() << "root reads folders without permission";
   ::chmod(tree_.Path("sub").c_str(), 0);
-  auto got = Scan(true, {}, {"*.*", 0, 0, 0, 0}, platform::RealFileSystem());
+  auto got = Scan(true, {}, {"*.*", 0, 0, {}, {}}, platform::RealFileSystem());
   EXPECT_EQ(got.count("sub/c.TXT"), 0u);
   EXPECT_EQ(got.count("a.txt"), 1u);
 }
@@ -152,8 +197,8 @@ TEST_F(ScannerTest, MissingFolderAndPermissionDenied) {
 TEST_F(ScannerTest, TwoRowsListTwice) {
   FileTable table;
   Scanner scanner(platform::RealFileSystem(), table, {}, {});
-  scanner.ScanFolderWide(tree_.root(), {"*.txt", 0, 0, 0, 0});
-  scanner.ScanFolderWide(tree_.root() + "/", {"*.txt", 0, 0, 0, 0});
+  scanner.ScanFolderWide(tree_.root(), {"*.txt", 0, 0, {}, {}});
+  scanner.ScanFolderWide(tree_.root() + "/", {"*.txt", 0, 0, {}, {}});
   EXPECT_EQ(Listed(table, tree_.root()), (std::multiset<PathString>{"a.txt", "a.txt"}));
 }
 

@@ -1,7 +1,9 @@
 // The life of a run: start, the hand-overs between phases, Stop, and runs one after another.
 #include "engine/search_run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <future>
 
@@ -36,7 +38,9 @@ TEST(SearchRunTest, PhasesHandOverInOrder) {
   TempTree tree;
   tree.Write("a", "same");
   tree.Write("b", "same");
-  tree.SetModified("a", 1'700'000'000);
+  // The record keeps the listed time to the nanosecond.
+  const struct timespec when[2] = {{1'700'000'000, 123'456'789}, {1'700'000'000, 123'456'789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, tree.Path("a").c_str(), when, 0), 0);
   SearchRun run;
   ASSERT_TRUE(run.Start({Row(tree.root())}, {}));
   EXPECT_TRUE(run.Running());
@@ -50,8 +54,7 @@ TEST(SearchRunTest, PhasesHandOverInOrder) {
   const TFileRcd& first = run.ResultRcds()[0];
   EXPECT_EQ(first.FileName, "a");
   EXPECT_EQ(first.Marked, 0);
-  EXPECT_EQ(first.Modified, fs::FileDateToDateTime(fs::DosDateTimeFromFileTime(
-                                platform::FileTimeFromUnix(1'700'000'000, 0))));
+  EXPECT_EQ(first.Modified, (platform::FileTime{1'700'000'000, 123'456'789}));
   // Later ticks do nothing.
   EXPECT_EQ(run.Timer2Timer(), DriverEvent::kNone);
 }
@@ -89,7 +92,7 @@ TEST(SearchRunTest, StopDuringCompareFinishesTheGroupInProgress) {
       released.wait();
     }
     return crc;
-  }});
+  }, nullptr});
   ASSERT_TRUE(run.Start({Row(tree.root())}, {}));
   EXPECT_EQ(DriveUntilEvent(run), DriverEvent::kCompareStarted);
   entered.get_future().wait();
@@ -130,7 +133,8 @@ TEST(SearchRunTest, EmptyResultStillCompletes) {
   EXPECT_TRUE(run.ResultRcds().empty());
   EXPECT_EQ(run.GroupCount(), 0);
   EXPECT_EQ(run.Progress().TotalToCheck, 0);
-  EXPECT_EQ(run.ScanFailures().size(), 1u);
+  ASSERT_EQ(run.NotCheckedItems().size(), 1u);
+  EXPECT_EQ(run.NotCheckedItems()[0].path, tree.Path("missing"));
 }
 
 TEST(SearchRunTest, FailedRowDoesNotStopTheNext) {

@@ -102,36 +102,30 @@ TEST(PathMatchSpecTest, UpperCaseKeepsInvalidBytes) {
   EXPECT_EQ(WideUpperCase(""), "");
 }
 
-TEST(FileAge, DosDateRoundTripsToDateTime) {
-  // 2024-02-29 13:45:31 local: the DOS time keeps even seconds only.
-  struct tm t = {};
-  t.tm_year = 124;
-  t.tm_mon = 1;
-  t.tm_mday = 29;
-  t.tm_hour = 13;
-  t.tm_min = 45;
-  t.tm_sec = 31;
-  t.tm_isdst = -1;
-  std::time_t when = std::mktime(&t);
-  std::int32_t dos = DosDateTimeFromFileTime(platform::FileTimeFromUnix(when, 0));
-  ASSERT_NE(dos, -1);
-  EXPECT_EQ(FormatDateTimeIso(FileDateToDateTime(dos)), "2024-02-29 13:45:30");
-  EXPECT_DOUBLE_EQ(EncodeDateTime(1899, 12, 30, 0, 0, 0), 0.0);
-  EXPECT_DOUBLE_EQ(EncodeDateTime(1900, 1, 1, 12, 0, 0), 2.5);
-  // Before 1980 there is no DOS date.
-  EXPECT_EQ(DosDateTimeFromFileTime(platform::FileTimeFromUnix(100, 0)), -1);
-  EXPECT_EQ(FileDateToDateTime(-1), 0.0);
+TEST(FileTimes, LocalTimeToTheSecondAnyYear) {
+  struct Case {
+    const char* zone;
+    platform::FileTime time;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"UTC0", {1709211930, 999'999'999}, "2024-02-29 13:05:30"},  // cut, not rounded
+      {"UTC0", {-1, 0}, "1969-12-31 23:59:59"},
+      {"UTC0", {0, 0}, "1970-01-01 00:00:00"},  // before 1980: as it is
+      {"UTC0", {7258118400, 0}, "2200-01-01 00:00:00"},  // after 2107
+      {"CET-1CEST,M3.5.0,M10.5.0/3", {1711846800, 0}, "2024-03-31 03:00:00"},  // summer time
+      {"CET-1CEST,M3.5.0,M10.5.0/3", {1711846799, 500'000'000}, "2024-03-31 01:59:59"},
+  };
+  for (const Case& c : cases) {
+    testing::ScopedTimeZone tz(c.zone);
+    EXPECT_EQ(FormatLocalTime(c.time), c.text) << c.zone << " " << c.time.seconds;
+  }
 }
 
-TEST(FileAge, ReadsFilesNotFolders) {
+TEST(FolderTest, FoldersNotFiles) {
   testing::TempTree tree;
   tree.Write("f", "x");
-  tree.SetModified("f", 1'700'000'000);
   tree.Folder("d");
-  std::int32_t age = WideFileAge(tree.Path("f"));
-  EXPECT_EQ(age, DosDateTimeFromFileTime(platform::FileTimeFromUnix(1'700'000'000, 0)));
-  EXPECT_EQ(WideFileAge(tree.Path("d")), -1);
-  EXPECT_EQ(WideFileAge(tree.Path("missing")), -1);
   EXPECT_TRUE(WideDirectoryExists(tree.Path("d")));
   EXPECT_FALSE(WideDirectoryExists(tree.Path("f")));
   EXPECT_FALSE(WideDirectoryExists(tree.Path("missing")));

@@ -1,5 +1,6 @@
 // The result list model: cell texts and colours, marks, removal, sorting and the summary texts.
 #include <QAbstractItemModelTester>
+#include <QDateTime>
 #include <QPersistentModelIndex>
 #include <QSignalSpy>
 #include <QTreeView>
@@ -24,14 +25,18 @@ namespace {
 const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
 const QLocale kGerman(QLocale::German, QLocale::Germany);
 
-// Days since 1899-12-30, as the search stores a file's local modification time.
-double Stamp(QDate date, QTime time) {
-  return static_cast<double>(QDate(1899, 12, 30).daysTo(date)) +
-         time.msecsSinceStartOfDay() / 86400000.0;
+// A file time at a local date and wall-clock time, plus some nanoseconds.
+twinsift::platform::FileTime Stamp(QDate date, QTime time, std::int32_t nanoseconds = 0) {
+  return {QDateTime(date, time, Qt::LocalTime).toSecsSinceEpoch(), nanoseconds};
+}
+
+// A file time some days (and fraction of a day) after 2023-03-15 00:00 UTC.
+twinsift::platform::FileTime Days(double days, std::int32_t nanoseconds = 0) {
+  return {1678838400 + static_cast<std::int64_t>(days * 86400), nanoseconds};
 }
 
 TFileRcd Rec(std::int64_t group, std::string name, std::int64_t size = 100,
-             std::string folder = "/data/", double modified = 45000.5) {
+             std::string folder = "/data/", twinsift::platform::FileTime modified = Days(0.5)) {
   TFileRcd r;
   r.Group = group;
   const auto dot = name.rfind('.');
@@ -157,7 +162,7 @@ class ResultModelTest : public QObject {
     // The time is shown to the second, so a fraction of a second after midnight is midnight.
     QTest::newRow("midnight to the second: date only")
         << kEnglish
-        << with([](TFileRcd& r) { r.Modified = Stamp(QDate(2022, 5, 1), QTime(0, 0)) + 0.4 / 86400; })
+        << with([](TFileRcd& r) { r.Modified = Stamp(QDate(2022, 5, 1), QTime(0, 0), 400'000'000); })
         << 4 << kEnglish.toString(QDate(2022, 5, 1), QLocale::ShortFormat);
     QTest::newRow("group") << kEnglish << base << 5 << QStringLiteral("7");
     QTest::newRow("large group, German")
@@ -556,7 +561,7 @@ class ResultModelTest : public QObject {
     };
     auto folder = [](const char* f) { return Rec(1, "x", 1, f); };
     auto size = [](std::int64_t s) { return Rec(1, "x", s); };
-    auto stamp = [](double m) { return Rec(1, "x", 1, "/", m); };
+    auto stamp = [](twinsift::platform::FileTime m) { return Rec(1, "x", 1, "/", m); };
     auto group = [](std::int64_t g) { return Rec(g, "x"); };
     QTest::newRow("ext case folded") << 1 << ext(".JPG") << ext(".jpg") << 0;
     QTest::newRow("no ext first") << 1 << ext("") << ext(".a") << -1;
@@ -576,14 +581,13 @@ class ResultModelTest : public QObject {
     QTest::newRow("size 5e9 vs its low 32 bits") << 3 << size(5000000000LL) << size(705032704LL)
                                                   << 1;
     QTest::newRow("size equal") << 3 << size(4294967297LL) << size(4294967297LL) << 0;
-    QTest::newRow("date within relative tolerance")
-        << 4 << stamp(45000.5) << stamp(45000.5 + 4e-8) << 0;
-    QTest::newRow("date beyond relative tolerance")
-        << 4 << stamp(45000.5) << stamp(45000.5 + 1e-7) << -1;
-    QTest::newRow("small dates within 1e-12*min") << 4 << stamp(2.0) << stamp(2.0 + 1.5e-12) << 0;
-    QTest::newRow("zero within absolute tolerance") << 4 << stamp(0) << stamp(5e-13) << 0;
-    QTest::newRow("zero beyond absolute tolerance") << 4 << stamp(0) << stamp(2e-12) << -1;
-    QTest::newRow("date later") << 4 << stamp(45001) << stamp(45000.99) << 1;
+    QTest::newRow("dates equal to the nanosecond") << 4 << stamp(Days(0.5, 7)) << stamp(Days(0.5, 7))
+                                                   << 0;
+    QTest::newRow("a nanosecond later") << 4 << stamp(Days(0.5)) << stamp(Days(0.5, 1)) << -1;
+    QTest::newRow("next second beats nanoseconds")
+        << 4 << stamp(Days(0.5, 999'999'999)) << stamp({Days(0.5).seconds + 1, 0}) << -1;
+    QTest::newRow("before 1970") << 4 << stamp({-86400, 0}) << stamp({0, 0}) << -1;
+    QTest::newRow("date later") << 4 << stamp(Days(1)) << stamp(Days(0.99)) << 1;
     QTest::newRow("group numbers") << 5 << group(2) << group(10) << -1;
     QTest::newRow("group equal") << 5 << group(3) << group(3) << 0;
     QTest::newRow("column 6") << 6 << Rec(1, "a", 1) << Rec(2, "b", 2) << 0;
@@ -639,11 +643,11 @@ class ResultModelTest : public QObject {
     QFETCH(int, order);
     QFETCH(QList<qint64>, records);
     std::vector<TFileRcd> rcds = {
-        Rec(2, "b.jpg", 10, "/p/b/", 45000.5),
-        Rec(1, "A", 9, "/p/a/", 45000.25),
-        Rec(2, "a.PNG", 4294967296LL, "/P/A/", 45000.5 + 4e-8),
-        Rec(1, "B.JPG", 100, "/p/", 45001),
-        Rec(3, "_x.bmp", 9, "/p/a/b/", 45000.25),
+        Rec(2, "b.jpg", 10, "/p/b/", Days(0.5)),
+        Rec(1, "A", 9, "/p/a/", Days(0.25)),
+        Rec(2, "a.PNG", 4294967296LL, "/P/A/", Days(0.5)),
+        Rec(1, "B.JPG", 100, "/p/", Days(1)),
+        Rec(3, "_x.bmp", 9, "/p/a/b/", Days(0.25)),
     };
     ResultModel model;
     model.SetRecords(&rcds);
@@ -672,7 +676,7 @@ class ResultModelTest : public QObject {
                            "file10.txt", "file9.txt"};
     const char* folders[] = {"/a/", "/A/", "/a/b/", "/"};
     const std::int64_t sizes[] = {0, 9, 10, 4294967296LL, 4294967297LL, 9};
-    const double stamps[] = {45000.5, 45000.5 + 4e-8, 45000.25, 45001};
+    const twinsift::platform::FileTime stamps[] = {Days(0.5), Days(0.5, 1), Days(0.25), Days(1)};
     std::vector<TFileRcd> records;
     std::uint32_t seed = 12345;
     auto next = [&](std::uint32_t n) {

@@ -11,7 +11,7 @@
 namespace twinsift::testing {
 
 engine::RunRow Row(const engine::PathString& folder, bool subfolders = true,
-                   engine::ScanLimits limits = {"*.*", 0, 0, 0, 0});
+                   engine::ScanLimits limits = {"*.*", 0, 0, {}, {}});
 
 // Starts the run and drives it to its end; returns the last event (kCompleted or kCancelled).
 engine::DriverEvent RunToEnd(engine::SearchRun& run, std::vector<engine::RunRow> rows,

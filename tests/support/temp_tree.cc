@@ -91,11 +91,12 @@ std::string Bytes(std::size_t length, std::uint32_t seed) {
 
 namespace {
 
+// Fails reads in a byte range, as a bad disk sector would, and runs a hook after the first read.
 class FailingFile : public platform::ReadableFile {
  public:
   FailingFile(std::unique_ptr<platform::ReadableFile> inner,
-              std::pair<std::int64_t, std::int64_t> bad)
-      : inner_(std::move(inner)), bad_(bad) {}
+              std::pair<std::int64_t, std::int64_t> bad, std::function<void()> after_first_read)
+      : inner_(std::move(inner)), bad_(bad), after_first_read_(std::move(after_first_read)) {}
   const platform::FileInfo& Info() const override { return inner_->Info(); }
   std::int64_t Read(void* buffer, std::size_t n) override {
     std::int64_t got = ReadAt(buffer, n, position_);
@@ -104,8 +105,20 @@ class FailingFile : public platform::ReadableFile {
   }
   std::int64_t ReadAt(void* buffer, std::size_t n, std::int64_t offset) override {
     const std::int64_t end = std::min(offset + static_cast<std::int64_t>(n), Info().size);
-    if (offset < bad_.second && end > bad_.first) return -1;
-    return inner_->ReadAt(buffer, n, offset);
+    if (offset < bad_.second && end > bad_.first) {
+      errno = EIO;
+      return -1;
+    }
+    const std::int64_t got = inner_->ReadAt(buffer, n, offset);
+    if (after_first_read_) {
+      auto hook = std::move(after_first_read_);
+      after_first_read_ = nullptr;
+      hook();
+    }
+    return got;
+  }
+  bool StatNow(platform::FileInfo* info, int* error) override {
+    return inner_->StatNow(info, error);
   }
   bool Seek(std::int64_t position) override {
     position_ = position;
@@ -116,6 +129,7 @@ class FailingFile : public platform::ReadableFile {
  private:
   std::unique_ptr<platform::ReadableFile> inner_;
   std::pair<std::int64_t, std::int64_t> bad_;
+  std::function<void()> after_first_read_;
   std::int64_t position_ = 0;
 };
 
@@ -142,10 +156,26 @@ std::unique_ptr<platform::ReadableFile> FaultyFileSystem::OpenRead(const PathStr
     *error = EACCES;
     return nullptr;
   }
+  std::function<void()> after_read;
+  {
+    // Hooks are taken under the lock: files are opened from several threads.
+    std::lock_guard<std::mutex> lock(opens_mutex);
+    if (auto hook = before_open.find(path); hook != before_open.end()) {
+      auto run = std::move(hook->second);
+      before_open.erase(hook);
+      run();
+    }
+    if (auto hook = after_first_read.find(path); hook != after_first_read.end()) {
+      after_read = std::move(hook->second);
+      after_first_read.erase(hook);
+    }
+  }
   auto file = platform::RealFileSystem().OpenRead(path, error);
   auto fail = bad_ranges.find(path);
-  if (file && fail != bad_ranges.end()) {
-    return std::make_unique<FailingFile>(std::move(file), fail->second);
+  if (file && (fail != bad_ranges.end() || after_read)) {
+    const auto bad = fail != bad_ranges.end() ? fail->second
+                                              : std::pair<std::int64_t, std::int64_t>{0, 0};
+    return std::make_unique<FailingFile>(std::move(file), bad, std::move(after_read));
   }
   return file;
 }

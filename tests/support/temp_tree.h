@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -72,6 +73,10 @@ class FaultyFileSystem : public platform::FileSystem {
   std::set<PathString> unopenable;  // OpenRead fails with EACCES
   // Reads that touch bytes [first, second) of the file fail, as a bad disk sector would.
   std::map<PathString, std::pair<std::int64_t, std::int64_t>> bad_ranges;
+  // Runs just before the path is opened (to delete, shrink or rewrite it after the listing).
+  std::map<PathString, std::function<void()>> before_open;
+  // Runs once, after the first read from the opened path (to change it while it is read).
+  std::map<PathString, std::function<void()>> after_first_read;
   std::map<PathString, int> opens;  // how often each path was opened
   std::mutex opens_mutex;           // files are opened from several threads
 

@@ -1,0 +1,53 @@
+#include "engine/content_hash.h"
+
+#define XXH_STATIC_LINKING_ONLY
+#include <xxh_x86dispatch.h>
+#include <xxhash.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "engine/crc32.h"
+
+namespace twinsift::engine {
+
+struct ContentHasher::State {
+  XXH3_state_t xxh;
+  unsigned char secret[XXH3_SECRET_DEFAULT_SIZE];
+};
+
+ContentHasher::ContentHasher(const platform::HashKey& key) : state_(new State) {
+  // The 16 key bytes are stretched into a full XXH3 secret, so all of them count.
+  if (XXH3_generateSecret(state_->secret, sizeof state_->secret, key.data(), key.size()) !=
+      XXH_OK) {
+    std::abort();
+  }
+  Reset();
+}
+
+ContentHasher::~ContentHasher() = default;
+
+void ContentHasher::Reset() {
+  crc_ = 0;
+  XXH3_128bits_reset_withSecret(&state_->xxh, state_->secret, sizeof state_->secret);
+}
+
+void ContentHasher::Update(const void* data, std::size_t n) {
+  // In slices small enough to stay in the first-level cache between the two passes over them.
+  constexpr std::size_t kSlice = 16 * 1024;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  while (n > 0) {
+    const std::size_t take = n < kSlice ? n : kSlice;
+    crc_ = Crc32Update(crc_, bytes, take);
+    XXH3_128bits_update_dispatch(&state_->xxh, bytes, take);
+    bytes += take;
+    n -= take;
+  }
+}
+
+Hash128 ContentHasher::Digest() const {
+  const XXH128_hash_t h = XXH3_128bits_digest(&state_->xxh);
+  return {h.low64, h.high64};
+}
+
+}  // namespace twinsift::engine

@@ -1,0 +1,156 @@
+#include "platform/hash_key.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/rename_no_replace.h"
+
+namespace twinsift::platform {
+
+namespace {
+
+std::string Reason(const std::string& what, const PathString& path, int error) {
+  return what + " " + path + ": " + std::strerror(error);
+}
+
+bool WriteAll(int fd, const unsigned char* data, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, data, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+// 1: read a good key; 0: no file; -1: a file that must be replaced (errno-free reason in *why).
+int ReadKey(const PathString& file, HashKey* key, int* error) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    *error = errno;
+    return errno == ENOENT ? 0 : -1;
+  }
+  struct stat st;
+  bool good = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+              (st.st_mode & 077) == 0 && st.st_size == static_cast<off_t>(key->size());
+  if (good) {
+    ssize_t got = ::pread(fd, key->data(), key->size(), 0);
+    good = got == static_cast<ssize_t>(key->size());
+  }
+  ::close(fd);
+  *error = 0;
+  return good ? 1 : -1;
+}
+
+bool MakeFolders(const PathString& folder) {
+  if (folder.empty()) return false;
+  struct stat st;
+  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  const auto slash = folder.find_last_of('/');
+  if (slash != PathString::npos && slash > 0 && !MakeFolders(folder.substr(0, slash)))
+    return false;
+  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+}  // namespace
+
+HashKey RandomHashKey() {
+  HashKey key{};
+  std::size_t filled = 0;
+  while (filled < key.size()) {
+    ssize_t got = ::getrandom(key.data() + filled, key.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      // No kernel random source: never happens on a supported kernel, but do not hand out a
+      // key of zeros.
+      std::abort();
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  return key;
+}
+
+PathString SettingsFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') return PathString(config) + "/twinsift";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return PathString(home) + "/.config/twinsift";
+  return {};
+}
+
+PathString DefaultHashKeyFile() {
+  const PathString folder = SettingsFolder();
+  return folder.empty() ? PathString() : folder + "/content-hash-key";
+}
+
+bool LoadOrCreateHashKey(const PathString& file, HashKey* key, std::string* error) {
+  *key = RandomHashKey();
+  if (file.empty()) {
+    *error = "no settings folder (neither XDG_CONFIG_HOME nor HOME is set)";
+    return false;
+  }
+  HashKey stored;
+  int open_error = 0;
+  const int found = ReadKey(file, &stored, &open_error);
+  if (found == 1) {
+    *key = stored;
+    return true;
+  }
+  if (open_error != 0 && open_error != ENOENT && open_error != ELOOP) {
+    *error = Reason("cannot read", file, open_error);
+    return false;
+  }
+  const auto slash = file.find_last_of('/');
+  const PathString folder = slash == PathString::npos ? PathString(".") : file.substr(0, slash);
+  if (!MakeFolders(folder)) {
+    *error = Reason("cannot create", folder, errno);
+    return false;
+  }
+  PathString temporary = file + ".new-XXXXXX";
+  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // mode 0600
+  if (fd < 0) {
+    *error = Reason("cannot create", temporary, errno);
+    return false;
+  }
+  const bool written = WriteAll(fd, key->data(), key->size()) && ::fsync(fd) == 0;
+  const int write_error = errno;
+  ::close(fd);
+  if (!written) {
+    ::unlink(temporary.c_str());
+    *error = Reason("cannot write", temporary, write_error);
+    return false;
+  }
+  int rename_error = 0;
+  if (found == 0) {
+    // Two programs starting at once must end up with one key: the first to arrive wins.
+    rename_error = internal::RenameNoReplace(temporary, file);
+    if (rename_error == EEXIST) {
+      ::unlink(temporary.c_str());
+      if (ReadKey(file, &stored, &open_error) == 1) {
+        *key = stored;
+        return true;
+      }
+      *error = "the key file " + file + " changed while it was created";
+      return false;
+    }
+  } else if (::rename(temporary.c_str(), file.c_str()) != 0) {
+    rename_error = errno;
+  }
+  if (rename_error != 0) {
+    ::unlink(temporary.c_str());
+    *error = Reason("cannot create", file, rename_error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace twinsift::platform

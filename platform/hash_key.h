@@ -1,0 +1,30 @@
+// The installation's secret key for content hashes. It lives beside the settings so hashes stay
+// comparable from run to run, and is readable by its owner alone, so that whoever can drop
+// files into a searched tree cannot craft two different files with one hash.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace twinsift::platform {
+
+using HashKey = std::array<unsigned char, 16>;
+
+// 16 bytes from the system's random source.
+HashKey RandomHashKey();
+
+// $XDG_CONFIG_HOME/twinsift (or ~/.config/twinsift).
+PathString SettingsFolder();
+
+// Reads the key kept in file, or creates it (mode 0600, its folder 0700) with a new random key.
+// A key file that others could read, or that is not a 16-byte regular file of ours, is replaced.
+// False with a reason when no key could be read or kept; *key then holds a fresh random key
+// that is good for this run only.
+bool LoadOrCreateHashKey(const PathString& file, HashKey* key, std::string* error);
+
+// The key file beside the settings.
+PathString DefaultHashKeyFile();
+
+}  // namespace twinsift::platform
