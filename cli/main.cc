@@ -40,7 +40,8 @@ std::optional<twinsift::engine::NotChecked> CheckFolder(const twinsift::engine::
   twinsift::platform::FileInfo info;
   int error = 0;
   if (!twinsift::platform::RealFileSystem().Stat(path, &info, &error)) {
-    if (error == ENOENT) return twinsift::engine::NotChecked{path, NotCheckedReason::kFolderMissing};
+    if (error == ENOENT)
+      return twinsift::engine::NotChecked{path, NotCheckedReason::kFolderMissing};
     return twinsift::engine::NotChecked{path, NotCheckedReason::kCannotList, error};
   }
   return twinsift::engine::NotChecked{path, NotCheckedReason::kNotAFolder};

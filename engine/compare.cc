@@ -26,10 +26,10 @@ std::unique_ptr<fs::TMyFileStream> OpenSide(platform::FileSystem& fs,
   try {
     stream = std::make_unique<fs::TMyFileStream>(fs, path);
   } catch (const fs::EFOpenError& e) {
-    *failure = Failed(first,
-                      e.error_code() == ENOENT ? NotCheckedReason::kVanished
-                                               : NotCheckedReason::kCannotOpen,
-                      e.error_code());
+    *failure = Failed(
+        first,
+        e.error_code() == ENOENT ? NotCheckedReason::kVanished : NotCheckedReason::kCannotOpen,
+        e.error_code());
     return nullptr;
   }
   if (listed != nullptr && !Matches(stream->Info(), *listed)) {

@@ -56,8 +56,8 @@ class CrcReader {
  private:
   char* Buffer();
   // Opens the file and checks it against the listing; nullptr with result's reason on failure.
-  std::unique_ptr<fs::TMyFileStream> Open(const platform::PathString& name,
-                                          const ListedAs* listed, CrcResult* result);
+  std::unique_ptr<fs::TMyFileStream> Open(const platform::PathString& name, const ListedAs* listed,
+                                          CrcResult* result);
   // After the read: the file must still be as listed (or as opened).
   void CheckUnchanged(fs::TMyFileStream& stream, const ListedAs* listed, CrcResult* result);
 

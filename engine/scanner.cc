@@ -57,8 +57,7 @@ void Scanner::ScanFolderTreeWide(const PathString& folder, const ScanLimits& lim
   ScanFolderTreeWide(folder, limits, true);
 }
 
-void Scanner::ScanFolderTreeWide(const PathString& folder, const ScanLimits& limits,
-                                 bool is_root) {
+void Scanner::ScanFolderTreeWide(const PathString& folder, const ScanLimits& limits, bool is_root) {
   if (Stopped()) return;
   const PathString prefix = fs::WideAddBackslash(folder);
   // One listing serves both passes: the sub-folders first, depth first, then the files.

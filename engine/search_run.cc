@@ -460,7 +460,8 @@ std::vector<std::vector<std::size_t>> SearchRun::SplitByContent(
     pairs.clear();
     for (std::size_t r = 0; r < work.size(); ++r) {
       const auto& unplaced = work[r].unplaced;
-      for (std::size_t k = 1; k < unplaced.size(); ++k) pairs.push_back({r, unplaced[0], unplaced[k]});
+      for (std::size_t k = 1; k < unplaced.size(); ++k)
+        pairs.push_back({r, unplaced[0], unplaced[k]});
       // A file left alone has differed from every model: it has no twin here.
       if (unplaced.size() == 1) work[r].unplaced.clear();
     }

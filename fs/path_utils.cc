@@ -83,7 +83,6 @@ bool MatchPattern(const std::u32string& name, const std::u32string& pattern) {
   return p == pattern.size();
 }
 
-
 }  // namespace
 
 std::size_t WideLastDelimiter(std::string_view delimiters, std::string_view text) {

@@ -56,8 +56,7 @@ bool MakeFolders(const PathString& folder) {
   struct stat st;
   if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
   const auto slash = folder.find_last_of('/');
-  if (slash != PathString::npos && slash > 0 && !MakeFolders(folder.substr(0, slash)))
-    return false;
+  if (slash != PathString::npos && slash > 0 && !MakeFolders(folder.substr(0, slash))) return false;
   return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 

@@ -43,7 +43,9 @@ TEST(ParseCommandLine, AcceptedLines) {
       {.args = {"--min-size", "5KB", "--min-size", "0", "/a"}, .folders = {"/a"}},
       {.args = {"--max-size=0MB", "/a"}, .folders = {"/a"}},
       // 0 on either side means no limit and never conflicts; equal limits are one size.
-      {.args = {"--min-size", "5MB", "--max-size", "0", "/a"}, .folders = {"/a"}, .min_size = "5MB"},
+      {.args = {"--min-size", "5MB", "--max-size", "0", "/a"},
+       .folders = {"/a"},
+       .min_size = "5MB"},
       {.args = {"--min-size", "1MB", "--max-size", "1024KB", "/a"},
        .folders = {"/a"},
        .min_size = "1MB",

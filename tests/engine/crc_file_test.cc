@@ -66,5 +66,67 @@ TEST(CrcFile, FailuresAreNotOk) {
   EXPECT_FALSE(reader.FullCrc(broken, &stop).Ok);
 }
 
+TEST(CrcFile, HashOfTheWholeFileDependsOnTheKey) {
+  testing::TempTree tree;
+  const platform::HashKey key_a = platform::RandomHashKey(), key_b = platform::RandomHashKey();
+  CrcReader a(platform::RealFileSystem(), key_a), a_again(platform::RealFileSystem(), key_a),
+      b(platform::RealFileSystem(), key_b);
+  for (std::size_t size : {1u, 47u, 16384u, 16385u, 3145735u}) {
+    SCOPED_TRACE(size);
+    const std::string bytes = testing::Bytes(size, static_cast<std::uint32_t>(size) + 1);
+    std::string other = bytes;
+    other[size / 2] ^= 1;
+    const auto p = tree.Write("h" + std::to_string(size), bytes);
+    const auto q = tree.Write("o" + std::to_string(size), other);
+    const CrcResult full = a.FullCrc(p);
+    ASSERT_TRUE(full.hash);
+    EXPECT_EQ(full.Crc, Zlib(bytes));  // the hash rides along without changing the CRC
+    EXPECT_EQ(a_again.FullCrc(p).hash, full.hash);
+    EXPECT_NE(b.FullCrc(p).hash, full.hash);
+    EXPECT_NE(a.FullCrc(q).hash, full.hash);
+    // The quick pass hashes only what it reads whole.
+    const CrcResult quick = a.QuickCrc(p);
+    EXPECT_EQ(quick.hash.has_value(), size <= 16384);
+    if (quick.hash) {
+      EXPECT_EQ(quick.hash, full.hash);
+    }
+  }
+}
+
+TEST(CrcFile, AFileUnlikeItsListingIsNotRead) {
+  testing::TempTree tree;
+  CrcReader reader(platform::RealFileSystem());
+  const auto path = tree.Write("f", testing::Bytes(40000, 5));
+  platform::FileInfo info;
+  int error = 0;
+  ASSERT_TRUE(platform::RealFileSystem().Stat(path, &info, &error));
+  const ListedAs listed{info.size, info.modified, info.id};
+  struct Case {
+    const char* name;
+    ListedAs listed;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"as listed", listed, true},
+      {"other size", {listed.size + 1, listed.modified, listed.id}, false},
+      {"a nanosecond off",
+       {listed.size,
+        {listed.modified.seconds, (listed.modified.nanoseconds + 1) % 1'000'000'000},
+        listed.id},
+       false},
+      {"other inode", {listed.size, listed.modified, {listed.id.dev, listed.id.ino + 1}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const CrcResult& r :
+         {reader.QuickCrc(path, &c.listed), reader.FullCrc(path, nullptr, &c.listed)}) {
+      EXPECT_EQ(r.Ok, c.ok);
+      if (!c.ok) {
+        EXPECT_EQ(r.reason, NotCheckedReason::kChangedSinceListed);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace twinsift::engine

@@ -1,6 +1,6 @@
 // How a run turns listed files into numbered groups: sizes, CRC values, byte comparison.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,7 +57,8 @@ std::string ForgeCrc(std::string bytes, std::size_t pos, std::uint32_t target) {
   reduce(&rest, &patch);
   EXPECT_EQ(rest, 0u);
   for (int k = 0; k < 32; ++k) {
-    if ((patch >> k) & 1) bytes[pos + static_cast<std::size_t>(k / 8)] ^= static_cast<char>(1 << (k % 8));
+    if ((patch >> k) & 1)
+      bytes[pos + static_cast<std::size_t>(k / 8)] ^= static_cast<char>(1 << (k % 8));
   }
   return bytes;
 }
@@ -158,7 +159,9 @@ TEST_F(GroupingTest, UnreadFilesNeverJoinAndAreNamed) {
   // Every CRC and hash of every file is forced equal, so only the read state can keep files
   // apart.
   run_.SetTestSeams({[](const PathString&, std::uint32_t) { return 42u; },
-                     [](const PathString&, Hash128) { return Hash128{1, 2}; }});
+                     [](const PathString&, Hash128) {
+                       return Hash128{1, 2};
+                     }});
   GroupMap want = {{1, {P("late"), P("ok1"), P("ok2")}}};
   for (bool byte_compare : {false, true}) {
     SCOPED_TRACE(byte_compare);
@@ -166,7 +169,8 @@ TEST_F(GroupingTest, UnreadFilesNeverJoinAndAreNamed) {
     fs_.bad_ranges[P("breaks")] = {15000, 15001};  // head and tail read, the full read fails
     EXPECT_EQ(Run({false, true, byte_compare}), want);
     std::map<PathString, std::pair<NotCheckedReason, int>> told;
-    for (const NotChecked& item : run_.NotCheckedItems()) told[item.path] = {item.reason, item.error};
+    for (const NotChecked& item : run_.NotCheckedItems())
+      told[item.path] = {item.reason, item.error};
     EXPECT_EQ(told, (std::map<PathString, std::pair<NotCheckedReason, int>>{
                         {P("locked"), {NotCheckedReason::kCannotOpen, EACCES}},
                         {P("breaks"), {NotCheckedReason::kReadError, EIO}}}));
@@ -257,7 +261,9 @@ TEST_F(GroupingTest, ForcedCollisionsAndByteComparison) {
   // Only when the hash collides as well (which its secret key makes infeasible to arrange) is
   // byte comparison the one thing that still tells them apart.
   run_.SetTestSeams({[](const PathString&, std::uint32_t) { return 7u; },
-                     [](const PathString&, Hash128) { return Hash128{3, 4}; }});
+                     [](const PathString&, Hash128) {
+                       return Hash128{3, 4};
+                     }});
   EXPECT_EQ(Run({false, true, true}), confirmed);
   GroupMap believed = {{1, {P("w1"), P("w2")}}, {2, {P("x1"), P("x2"), P("y1"), P("y2"), P("z")}}};
   EXPECT_EQ(Run({false, true, false}), believed);
@@ -269,7 +275,8 @@ TEST_F(GroupingTest, CrcTwinsInEveryOrder) {
   // the content hash forced equal too, so that only the comparisons can split the run.
   for (std::size_t size : {47u, 30000u}) {
     const std::string a = Bytes(size, 31);
-    const std::string b = ForgeCrc(ChangedAt(a, size / 3), size / 2, Crc32Update(0, a.data(), size));
+    const std::string b =
+        ForgeCrc(ChangedAt(a, size / 3), size / 2, Crc32Update(0, a.data(), size));
     ASSERT_NE(a, b);
     ASSERT_EQ(Crc32Update(0, b.data(), size), Crc32Update(0, a.data(), size));
     const std::string* contents[] = {&a, &b, &a};  // files "A", "B", "C"
@@ -283,14 +290,18 @@ TEST_F(GroupingTest, CrcTwinsInEveryOrder) {
           SCOPED_TRACE(folder + (force_hash ? " forced hash" : "") + (byte_compare ? " -b" : ""));
           // order[k] is the content of the k-th name in path order.
           for (int k = 0; k < 3; ++k)
-            tree_.Write(folder + "/" + std::to_string(k), *contents[order[static_cast<std::size_t>(k)]]);
+            tree_.Write(folder + "/" + std::to_string(k),
+                        *contents[order[static_cast<std::size_t>(k)]]);
           std::set<PathString> twins;
           for (int k = 0; k < 3; ++k)
-            if (order[static_cast<std::size_t>(k)] != 1) twins.insert(P(folder + "/" + std::to_string(k)));
-          run_.SetTestSeams(
-              {nullptr, force_hash ? std::function<Hash128(const PathString&, Hash128)>(
-                                         [](const PathString&, Hash128) { return Hash128{5, 6}; })
-                                   : nullptr});
+            if (order[static_cast<std::size_t>(k)] != 1)
+              twins.insert(P(folder + "/" + std::to_string(k)));
+          run_.SetTestSeams({nullptr, force_hash
+                                          ? std::function<Hash128(const PathString&, Hash128)>(
+                                                [](const PathString&, Hash128) {
+                                                  return Hash128{5, 6};
+                                                })
+                                          : nullptr});
           ASSERT_EQ(RunToEnd(run_, {Row(P(folder))}, {false, true, byte_compare}),
                     DriverEvent::kCompleted);
           EXPECT_EQ(Groups(run_), (GroupMap{{1, twins}}));
@@ -306,7 +317,9 @@ TEST_F(GroupingTest, InterleavedClassesOfOneRunAreAllFound) {
   const char* names[] = {"1", "2", "3", "4", "5"};
   for (int k = 0; k < 5; ++k) tree_.Write(names[k], k % 2 ? q : p);
   run_.SetTestSeams({[](const PathString&, std::uint32_t) { return 5u; },
-                     [](const PathString&, Hash128) { return Hash128{7, 8}; }});
+                     [](const PathString&, Hash128) {
+                       return Hash128{7, 8};
+                     }});
   EXPECT_EQ(Run({false, true, true}),
             (GroupMap{{1, {P("1"), P("3"), P("5")}}, {2, {P("2"), P("4")}}}));
   EXPECT_EQ(run_.ExtraFiles(), 3);

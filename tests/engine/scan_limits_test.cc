@@ -87,8 +87,7 @@ TEST_F(DateLimits, RefusesReversedDropsUnreadableDates) {
   };
   const Case cases[] = {
       {"2024-05-02", "2024-05-01", false, false},  // reversed: refused, never searched unlimited
-      {"2024-05-01", "2024-05-02", true, true},
-      {"2024-05-01", "2024-05-01", true, true},
+      {"2024-05-01", "2024-05-02", true, true},   {"2024-05-01", "2024-05-01", true, true},
       {"2024-05-01", "(No Limit)", true, true},  // one side only
       {"garbage", "2024-05-02", true, false},    // no longer reads back
       {"(No Limit)", "(No Limit)", true, false},

@@ -184,8 +184,8 @@ TEST_F(ScannerTest, SkipsLinksFifosAndUnreadableFolders) {
 }
 
 TEST_F(ScannerTest, MissingFolderAndPermissionDenied) {
-  EXPECT_TRUE(
-      Scan(true, {}, {"*.*", 0, 0, {}, {}}, platform::RealFileSystem(), tree_.Path("nope")).empty());
+  EXPECT_TRUE(Scan(true, {}, {"*.*", 0, 0, {}, {}}, platform::RealFileSystem(), tree_.Path("nope"))
+                  .empty());
   EXPECT_EQ(failures_.size(), 1u);
   if (::geteuid() == 0) GTEST_SKIP() << "root reads folders without permission";
   ::chmod(tree_.Path("sub").c_str(), 0);

@@ -86,13 +86,14 @@ TEST(SearchRunTest, StopDuringCompareFinishesTheGroupInProgress) {
   std::shared_future<void> released = release.get_future().share();
   bool first = true;
   run.SetTestSeams({[&](const PathString&, std::uint32_t crc) {
-    if (first) {
-      first = false;
-      entered.set_value();
-      released.wait();
-    }
-    return crc;
-  }, nullptr});
+                      if (first) {
+                        first = false;
+                        entered.set_value();
+                        released.wait();
+                      }
+                      return crc;
+                    },
+                    nullptr});
   ASSERT_TRUE(run.Start({Row(tree.root())}, {}));
   EXPECT_EQ(DriveUntilEvent(run), DriverEvent::kCompareStarted);
   entered.get_future().wait();

@@ -62,7 +62,9 @@ std::vector<std::int64_t> RowRecords(const ResultModel& model) {
   return out;
 }
 
-QList<qint64> ToList(const std::vector<std::int64_t>& v) { return QList<qint64>(v.begin(), v.end()); }
+QList<qint64> ToList(const std::vector<std::int64_t>& v) {
+  return QList<qint64>(v.begin(), v.end());
+}
 
 QColor ColorOf(const QVariant& v) {
   if (v.metaType() == QMetaType::fromType<QBrush>()) return v.value<QBrush>().color();
@@ -71,14 +73,20 @@ QColor ColorOf(const QVariant& v) {
 
 Qt::Alignment HorizontalAlignment(const QVariant& v) {
   Qt::Alignment a;
-  if (!v.isValid()) a = Qt::AlignLeft;  // what a view uses when the model says nothing
-  else if (v.metaType() == QMetaType::fromType<Qt::Alignment>()) a = v.value<Qt::Alignment>();
-  else if (v.metaType() == QMetaType::fromType<Qt::AlignmentFlag>()) a = v.value<Qt::AlignmentFlag>();
-  else a = Qt::Alignment::fromInt(v.toInt());
+  if (!v.isValid())
+    a = Qt::AlignLeft;  // what a view uses when the model says nothing
+  else if (v.metaType() == QMetaType::fromType<Qt::Alignment>())
+    a = v.value<Qt::Alignment>();
+  else if (v.metaType() == QMetaType::fromType<Qt::AlignmentFlag>())
+    a = v.value<Qt::AlignmentFlag>();
+  else
+    a = Qt::Alignment::fromInt(v.toInt());
   return a & Qt::AlignHorizontal_Mask;
 }
 
-int Sign(int v) { return (v > 0) - (v < 0); }
+int Sign(int v) {
+  return (v > 0) - (v < 0);
+}
 
 }  // namespace
 
@@ -133,9 +141,8 @@ class ResultModelTest : public QObject {
     QTest::newRow("folder") << kEnglish << base << 2 << QStringLiteral("/home/ann/Bilder/");
     QTest::newRow("size without separators") << kEnglish << base << 3 << QStringLiteral("1234567");
     QTest::newRow("size, German locale") << kGerman << base << 3 << QStringLiteral("1234567");
-    QTest::newRow("size over 4 GB")
-        << kEnglish << with([](TFileRcd& r) { r.Size = 5000000000LL; }) << 3
-        << QStringLiteral("5000000000");
+    QTest::newRow("size over 4 GB") << kEnglish << with([](TFileRcd& r) { r.Size = 5000000000LL; })
+                                    << 3 << QStringLiteral("5000000000");
     QTest::newRow("size 0") << kEnglish << with([](TFileRcd& r) { r.Size = 0; }) << 3
                             << QStringLiteral("0");
     const struct {
@@ -156,14 +163,13 @@ class ResultModelTest : public QObject {
                             << s.locale.toString(s.date, QLocale::ShortFormat) + QLatin1Char(' ') +
                                    s.locale.toString(s.time, QLocale::LongFormat);
     }
-    QTest::newRow("midnight: date only")
-        << kEnglish << with([](TFileRcd& r) { r.Modified = Stamp(QDate(2024, 2, 29), QTime(0, 0)); })
-        << 4 << kEnglish.toString(QDate(2024, 2, 29), QLocale::ShortFormat);
+    QTest::newRow("midnight: date only") << kEnglish << with([](TFileRcd& r) {
+      r.Modified = Stamp(QDate(2024, 2, 29), QTime(0, 0));
+    }) << 4 << kEnglish.toString(QDate(2024, 2, 29), QLocale::ShortFormat);
     // The time is shown to the second, so a fraction of a second after midnight is midnight.
-    QTest::newRow("midnight to the second: date only")
-        << kEnglish
-        << with([](TFileRcd& r) { r.Modified = Stamp(QDate(2022, 5, 1), QTime(0, 0), 400'000'000); })
-        << 4 << kEnglish.toString(QDate(2022, 5, 1), QLocale::ShortFormat);
+    QTest::newRow("midnight to the second: date only") << kEnglish << with([](TFileRcd& r) {
+      r.Modified = Stamp(QDate(2022, 5, 1), QTime(0, 0), 400'000'000);
+    }) << 4 << kEnglish.toString(QDate(2022, 5, 1), QLocale::ShortFormat);
     QTest::newRow("group") << kEnglish << base << 5 << QStringLiteral("7");
     QTest::newRow("large group, German")
         << kGerman << with([](TFileRcd& r) { r.Group = 123456; }) << 5 << QStringLiteral("123456");
@@ -189,12 +195,12 @@ class ResultModelTest : public QObject {
     QTest::addColumn<QTime>("time");
     QTest::newRow("summer day") << QByteArray("Europe/Berlin") << QDate(2023, 7, 15)
                                 << QTime(13, 45, 30);
-    QTest::newRow("clocks go forward") << QByteArray("Europe/Berlin") << QDate(2023, 3, 26)
-                                       << QTime(13, 45, 30);
-    QTest::newRow("clocks go back") << QByteArray("Europe/Berlin") << QDate(2023, 10, 29)
-                                    << QTime(13, 45, 30);
-    QTest::newRow("day without a midnight") << QByteArray("America/Sao_Paulo")
-                                            << QDate(2018, 11, 4) << QTime(10, 0, 0);
+    QTest::newRow("clocks go forward")
+        << QByteArray("Europe/Berlin") << QDate(2023, 3, 26) << QTime(13, 45, 30);
+    QTest::newRow("clocks go back")
+        << QByteArray("Europe/Berlin") << QDate(2023, 10, 29) << QTime(13, 45, 30);
+    QTest::newRow("day without a midnight")
+        << QByteArray("America/Sao_Paulo") << QDate(2018, 11, 4) << QTime(10, 0, 0);
   }
   void modifiedOnClockChangeDays() {
     QFETCH(QByteArray, zone);
@@ -307,14 +313,15 @@ class ResultModelTest : public QObject {
         return true;
       }
       const Qt::CheckState state = on ? Qt::Checked : Qt::Unchecked;
-      const QVariant value = how == QStringLiteral("setData int") ? QVariant(int(state))
-                                                                   : QVariant::fromValue(state);
+      const QVariant value =
+          how == QStringLiteral("setData int") ? QVariant(int(state)) : QVariant::fromValue(state);
       return model.setData(model.index(1, 0), value, Qt::CheckStateRole);
     };
 
     QVERIFY(set(true));
     QVERIFY(model.IsChecked(1));
-    for (std::size_t i = 0; i < records.size(); ++i) QCOMPARE(int(records[i].Marked), i == 4 ? 1 : 0);
+    for (std::size_t i = 0; i < records.size(); ++i)
+      QCOMPARE(int(records[i].Marked), i == 4 ? 1 : 0);
     QCOMPARE(marks.count(), 1);
     QVERIFY(!changed.isEmpty());
     const auto topLeft = changed.last().at(0).value<QModelIndex>();
@@ -364,9 +371,8 @@ class ResultModelTest : public QObject {
         << QList<int>{0, 4, 5};
     QTest::newRow("InvertMarks") << QStringLiteral("InvertMarks") << QList<int>{0, 2}
                                  << QList<int>{} << QList<int>{1, 3, 4, 5};
-    QTest::newRow("InvertMarks from none")
-        << QStringLiteral("InvertMarks") << QList<int>{} << QList<int>{}
-        << QList<int>{0, 1, 2, 3, 4, 5};
+    QTest::newRow("InvertMarks from none") << QStringLiteral("InvertMarks") << QList<int>{}
+                                           << QList<int>{} << QList<int>{0, 1, 2, 3, 4, 5};
     QTest::newRow("ClearMarks") << QStringLiteral("ClearMarks") << QList<int>{1, 2, 5}
                                 << QList<int>{} << QList<int>{};
   }
@@ -383,10 +389,14 @@ class ResultModelTest : public QObject {
 
     QSignalSpy marks(&model, &ResultModel::marksChanged);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    if (command == QStringLiteral("MarkAll")) model.MarkAll();
-    else if (command == QStringLiteral("MarkRows")) model.MarkRows(std::vector<int>(rows.begin(), rows.end()));
-    else if (command == QStringLiteral("InvertMarks")) model.InvertMarks();
-    else if (command == QStringLiteral("ClearMarks")) model.ClearMarks();
+    if (command == QStringLiteral("MarkAll"))
+      model.MarkAll();
+    else if (command == QStringLiteral("MarkRows"))
+      model.MarkRows(std::vector<int>(rows.begin(), rows.end()));
+    else if (command == QStringLiteral("InvertMarks"))
+      model.InvertMarks();
+    else if (command == QStringLiteral("ClearMarks"))
+      model.ClearMarks();
     QCOMPARE(marks.count(), 1);
 
     for (int row = 0; row < model.rowCount(); ++row) {
@@ -398,10 +408,11 @@ class ResultModelTest : public QObject {
       QCOMPARE(int(records[static_cast<std::size_t>(5 - row)].Marked), on ? 1 : 0);
       if (on != before.contains(row)) {
         // A view repaints only what it is told about.
-        const bool told = std::any_of(changed.begin(), changed.end(), [&](const QList<QVariant>& s) {
-          const auto tl = s.at(0).value<QModelIndex>(), br = s.at(1).value<QModelIndex>();
-          return tl.row() <= row && row <= br.row() && tl.column() == 0;
-        });
+        const bool told =
+            std::any_of(changed.begin(), changed.end(), [&](const QList<QVariant>& s) {
+              const auto tl = s.at(0).value<QModelIndex>(), br = s.at(1).value<QModelIndex>();
+              return tl.row() <= row && row <= br.row() && tl.column() == 0;
+            });
         QVERIFY2(told, qPrintable(QStringLiteral("no dataChanged for row %1").arg(row)));
       }
     }
@@ -432,8 +443,8 @@ class ResultModelTest : public QObject {
         << kEnglish << tenK << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9} << qint64(10000)
         << QStringLiteral("10 selected of 10 total files (9.77 KB)");
     QTest::newRow("one of 500 bytes")
-        << kEnglish << (QList<qint64>{500} + QList<qint64>(9, 1000)) << QList<int>{0}
-        << qint64(500) << QStringLiteral("1 selected of 10 total files (500 bytes)");
+        << kEnglish << (QList<qint64>{500} + QList<qint64>(9, 1000)) << QList<int>{0} << qint64(500)
+        << QStringLiteral("1 selected of 10 total files (500 bytes)");
     QTest::newRow("empty list") << kEnglish << QList<qint64>{} << QList<int>{} << qint64(0)
                                 << QStringLiteral("0 selected of 0 total files (0 bytes)");
     QTest::newRow("none checked") << kEnglish << QList<qint64>{5000, 5000, 7} << QList<int>{}
@@ -448,8 +459,8 @@ class ResultModelTest : public QObject {
     QTest::newRow("exactly 1 KB") << kEnglish << QList<qint64>{1024, 1024} << QList<int>{1}
                                   << qint64(1024)
                                   << QStringLiteral("1 selected of 2 total files (1.00 KB)");
-    QTest::newRow("MB, German") << kGerman << QList<qint64>{768000, 768000, 1}
-                                << QList<int>{0, 1} << qint64(1536000)
+    QTest::newRow("MB, German") << kGerman << QList<qint64>{768000, 768000, 1} << QList<int>{0, 1}
+                                << qint64(1536000)
                                 << QStringLiteral("2 selected of 3 total files (1,46 MB)");
     QList<int> all1200(1200);
     std::iota(all1200.begin(), all1200.end(), 0);
@@ -578,11 +589,11 @@ class ResultModelTest : public QObject {
     QTest::newRow("folder prefix first") << 2 << folder("/a/b/") << folder("/a/b/c/") << -1;
     QTest::newRow("size 9 < 10") << 3 << size(9) << size(10) << -1;
     QTest::newRow("size 2^31") << 3 << size(2147483648LL) << size(2147483647LL) << 1;
-    QTest::newRow("size 5e9 vs its low 32 bits") << 3 << size(5000000000LL) << size(705032704LL)
-                                                  << 1;
+    QTest::newRow("size 5e9 vs its low 32 bits")
+        << 3 << size(5000000000LL) << size(705032704LL) << 1;
     QTest::newRow("size equal") << 3 << size(4294967297LL) << size(4294967297LL) << 0;
-    QTest::newRow("dates equal to the nanosecond") << 4 << stamp(Days(0.5, 7)) << stamp(Days(0.5, 7))
-                                                   << 0;
+    QTest::newRow("dates equal to the nanosecond")
+        << 4 << stamp(Days(0.5, 7)) << stamp(Days(0.5, 7)) << 0;
     QTest::newRow("a nanosecond later") << 4 << stamp(Days(0.5)) << stamp(Days(0.5, 1)) << -1;
     QTest::newRow("next second beats nanoseconds")
         << 4 << stamp(Days(0.5, 999'999'999)) << stamp({Days(0.5).seconds + 1, 0}) << -1;
@@ -611,8 +622,8 @@ class ResultModelTest : public QObject {
     QTest::addColumn<QList<qint64>>("records");
     const int asc = Qt::AscendingOrder, desc = Qt::DescendingOrder;
     QTest::newRow("name asc") << -1 << asc << 0 << asc << QList<qint64>{1, 2, 0, 3, 4};
-    QTest::newRow("name desc, ties keep order") << -1 << asc << 0 << desc
-                                                << QList<qint64>{4, 0, 3, 2, 1};
+    QTest::newRow("name desc, ties keep order")
+        << -1 << asc << 0 << desc << QList<qint64>{4, 0, 3, 2, 1};
     QTest::newRow("ext asc") << -1 << asc << 1 << asc << QList<qint64>{1, 4, 0, 3, 2};
     QTest::newRow("ext desc") << -1 << asc << 1 << desc << QList<qint64>{2, 0, 3, 4, 1};
     QTest::newRow("folder asc") << -1 << asc << 2 << asc << QList<qint64>{3, 1, 2, 4, 0};
@@ -627,14 +638,14 @@ class ResultModelTest : public QObject {
         << 0 << asc << 5 << asc << QList<qint64>{1, 3, 2, 0, 4};
     QTest::newRow("group desc after name: members in name order")
         << 0 << asc << 5 << desc << QList<qint64>{4, 2, 0, 1, 3};
-    QTest::newRow("ext asc after size desc") << 3 << desc << 1 << asc
-                                             << QList<qint64>{1, 4, 3, 0, 2};
-    QTest::newRow("ext desc after size desc") << 3 << desc << 1 << desc
-                                              << QList<qint64>{2, 3, 0, 4, 1};
-    QTest::newRow("date desc after folder asc") << 2 << asc << 4 << desc
-                                                << QList<qint64>{3, 2, 0, 1, 4};
-    QTest::newRow("no such column keeps order") << 3 << desc << 6 << asc
-                                                << QList<qint64>{2, 3, 0, 1, 4};
+    QTest::newRow("ext asc after size desc")
+        << 3 << desc << 1 << asc << QList<qint64>{1, 4, 3, 0, 2};
+    QTest::newRow("ext desc after size desc")
+        << 3 << desc << 1 << desc << QList<qint64>{2, 3, 0, 4, 1};
+    QTest::newRow("date desc after folder asc")
+        << 2 << asc << 4 << desc << QList<qint64>{3, 2, 0, 1, 4};
+    QTest::newRow("no such column keeps order")
+        << 3 << desc << 6 << asc << QList<qint64>{2, 3, 0, 1, 4};
   }
   void sortOrders() {
     QFETCH(int, before);
@@ -643,10 +654,8 @@ class ResultModelTest : public QObject {
     QFETCH(int, order);
     QFETCH(QList<qint64>, records);
     std::vector<TFileRcd> rcds = {
-        Rec(2, "b.jpg", 10, "/p/b/", Days(0.5)),
-        Rec(1, "A", 9, "/p/a/", Days(0.25)),
-        Rec(2, "a.PNG", 4294967296LL, "/P/A/", Days(0.5)),
-        Rec(1, "B.JPG", 100, "/p/", Days(1)),
+        Rec(2, "b.jpg", 10, "/p/b/", Days(0.5)),           Rec(1, "A", 9, "/p/a/", Days(0.25)),
+        Rec(2, "a.PNG", 4294967296LL, "/P/A/", Days(0.5)), Rec(1, "B.JPG", 100, "/p/", Days(1)),
         Rec(3, "_x.bmp", 9, "/p/a/b/", Days(0.25)),
     };
     ResultModel model;
@@ -663,8 +672,8 @@ class ResultModelTest : public QObject {
     QTest::addColumn<int>("order");
     for (int column = 0; column < 6; ++column) {
       for (int order : {int(Qt::AscendingOrder), int(Qt::DescendingOrder)}) {
-        const QByteArray name = QByteArray::number(column) +
-                                (order == Qt::AscendingOrder ? " asc" : " desc");
+        const QByteArray name =
+            QByteArray::number(column) + (order == Qt::AscendingOrder ? " asc" : " desc");
         QTest::newRow(name.constData()) << column << order;
       }
     }
@@ -672,8 +681,8 @@ class ResultModelTest : public QObject {
   void sortIsStableAndCarriesRowState() {
     QFETCH(int, column);
     QFETCH(int, order);
-    const char* names[] = {"a.txt", "A.TXT", "b.jpg", "Ä.jpg", "ä.jpg", "readme", "_x.txt",
-                           "file10.txt", "file9.txt"};
+    const char* names[] = {"a.txt",  "A.TXT",  "b.jpg",      "Ä.jpg",    "ä.jpg",
+                           "readme", "_x.txt", "file10.txt", "file9.txt"};
     const char* folders[] = {"/a/", "/A/", "/a/b/", "/"};
     const std::int64_t sizes[] = {0, 9, 10, 4294967296LL, 4294967297LL, 9};
     const twinsift::platform::FileTime stamps[] = {Days(0.5), Days(0.5, 1), Days(0.25), Days(1)};
@@ -684,8 +693,8 @@ class ResultModelTest : public QObject {
       return (seed >> 16) % n;
     };
     for (int i = 0; i < 90; ++i) {
-      records.push_back(Rec(next(9) + 1, names[next(9)], sizes[next(6)], folders[next(4)],
-                            stamps[next(4)]));
+      records.push_back(
+          Rec(next(9) + 1, names[next(9)], sizes[next(6)], folders[next(4)], stamps[next(4)]));
     }
     ResultModel model;
     model.SetRecords(&records);
@@ -747,11 +756,10 @@ class ResultModelTest : public QObject {
         << QStringLiteral("Duplicate Files: 2  Size: 1.00 KB")
         << QStringLiteral("4 Total files were found with 1.00 KB (1,024 bytes) in size.")
         << QStringLiteral("4 Total files in 2 groups.");
-    QTest::newRow("1023")
-        << kEnglish << qint64(3) << qint64(1023) << qint64(6) << qint64(1023) << qint64(3)
-        << QStringLiteral("Duplicate Files: 3  Size: 1,023 bytes")
-        << QStringLiteral("6 Total files were found with 1,023 bytes in size.")
-        << QStringLiteral("6 Total files in 3 groups.");
+    QTest::newRow("1023") << kEnglish << qint64(3) << qint64(1023) << qint64(6) << qint64(1023)
+                          << qint64(3) << QStringLiteral("Duplicate Files: 3  Size: 1,023 bytes")
+                          << QStringLiteral("6 Total files were found with 1,023 bytes in size.")
+                          << QStringLiteral("6 Total files in 3 groups.");
     QTest::newRow("nothing found")
         << kEnglish << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(0)
         << QStringLiteral("Duplicate Files: 0  Size: 0 bytes")
@@ -770,7 +778,8 @@ class ResultModelTest : public QObject {
     QTest::newRow("large counts ungrouped")
         << kEnglish << qint64(123456) << qint64(3LL << 30) << qint64(234567) << qint64(6LL << 30)
         << qint64(111111) << QStringLiteral("Duplicate Files: 123456  Size: 3.00 GB")
-        << QStringLiteral("234567 Total files were found with 6.00 GB (6,442,450,944 bytes) in size.")
+        << QStringLiteral(
+               "234567 Total files were found with 6.00 GB (6,442,450,944 bytes) in size.")
         << QStringLiteral("234567 Total files in 111111 groups.");
   }
   void summaryTexts() {

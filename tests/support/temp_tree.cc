@@ -173,8 +173,8 @@ std::unique_ptr<platform::ReadableFile> FaultyFileSystem::OpenRead(const PathStr
   auto file = platform::RealFileSystem().OpenRead(path, error);
   auto fail = bad_ranges.find(path);
   if (file && (fail != bad_ranges.end() || after_read)) {
-    const auto bad = fail != bad_ranges.end() ? fail->second
-                                              : std::pair<std::int64_t, std::int64_t>{0, 0};
+    const auto bad =
+        fail != bad_ranges.end() ? fail->second : std::pair<std::int64_t, std::int64_t>{0, 0};
     return std::make_unique<FailingFile>(std::move(file), bad, std::move(after_read));
   }
   return file;
