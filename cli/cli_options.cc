@@ -81,7 +81,8 @@ Search options:
                            systems such as /proc; they are left out by default
   -b, --byte-compare       confirm every match by comparing the files byte by byte; without it
                            files match when their size, CRC-32 and a keyed 128-bit hash of the
-                           whole file (XXH3, its key kept in ~/.config/twinsift) all agree
+                           whole file (XXH3, with a secret key kept in
+                           $XDG_CONFIG_HOME/twinsift, by default ~/.config/twinsift) agree
 Output:
   -f, --format FORMAT      text (default), csv or json
   -q, --quiet              no progress line and no summary; folders and files that were not
@@ -94,7 +95,8 @@ file reached twice (two folders that overlap, or a hard link) is listed once.
 
 Output: one record per duplicate file, in group order; the files of a group follow each other.
   text   group, size in bytes, last modified (YYYY-MM-DD HH:MM:SS, local time, whole seconds),
-         path, separated by tabs; a blank line after each group. Paths are written as they are, byte for byte.
+         path, separated by tabs; a blank line after each group. Paths are written as they
+         are, byte for byte.
   csv    a header line "group,size,modified,path", then one line per file; the path is quoted.
          A backslash in a path is written as \\ and a byte that is not valid UTF-8 as \xNN.
   json   one array of objects {"group", "size", "modified", "path"}. A byte that is not valid
