@@ -1,4 +1,5 @@
-// Throughput of the CRC-32 paths against zlib's crc32 on the same buffers.
+// Throughput of the CRC-32 paths against zlib's crc32 on the same buffers, and of the CRC
+// with the content hash beside it.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -6,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/content_hash.h"
 #include "engine/crc32.h"
 
 namespace {
@@ -45,10 +47,24 @@ void BM_ZlibCrc32(benchmark::State& state) {
   });
 }
 
+// The CRC with the keyed 128-bit hash beside it, as the full read of a file computes them.
+void BM_ContentHasher(benchmark::State& state) {
+  const auto buf = RandomBuffer(static_cast<std::size_t>(state.range(0)));
+  twinsift::engine::ContentHasher hasher(twinsift::platform::HashKey{});
+  for (auto _ : state) {
+    hasher.Update(buf.data(), buf.size());
+    benchmark::DoNotOptimize(hasher.Crc());
+  }
+  benchmark::DoNotOptimize(hasher.Digest());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(buf.size()));
+}
+
 #define TWINSIFT_CRC_SIZES ->Arg(64)->Arg(8 << 10)->Arg(256 << 10)->Arg(1 << 20)
 BENCHMARK(BM_Crc32Update) TWINSIFT_CRC_SIZES;
 BENCHMARK(BM_Crc32UpdatePortable) TWINSIFT_CRC_SIZES;
 BENCHMARK(BM_ZlibCrc32) TWINSIFT_CRC_SIZES;
+BENCHMARK(BM_ContentHasher) TWINSIFT_CRC_SIZES;
 #undef TWINSIFT_CRC_SIZES
 
 }  // namespace
