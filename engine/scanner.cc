@@ -1,5 +1,7 @@
 #include "engine/scanner.h"
 
+#include <cerrno>
+
 #include "fs/path_utils.h"
 #include "platform/system_folders.h"
 
@@ -30,10 +32,15 @@ bool PassesFileTest(const platform::DirEntry& entry, const ScanLimits& limits,
   return true;
 }
 
-bool Scanner::List(const PathString& folder, std::vector<platform::DirEntry>* entries) {
+bool Scanner::List(const PathString& folder, std::vector<platform::DirEntry>* entries,
+                   bool is_root) {
   int error = 0;
   if (fs_.ListFolder(folder, entries, &error)) return true;
-  failures_.push_back({FolderName(folder), NotCheckedReason::kCannotList, error});
+  // A folder the user named that is not there, or is a file, is told in those words.
+  NotCheckedReason reason = NotCheckedReason::kCannotList;
+  if (is_root && error == ENOENT) reason = NotCheckedReason::kFolderMissing;
+  if (is_root && error == ENOTDIR) reason = NotCheckedReason::kNotAFolder;
+  failures_.push_back({FolderName(folder), reason, error});
   return false;
 }
 
@@ -62,7 +69,7 @@ void Scanner::ScanFolderTreeWide(const PathString& folder, const ScanLimits& lim
   const PathString prefix = fs::WideAddBackslash(folder);
   // One listing serves both passes: the sub-folders first, depth first, then the files.
   std::vector<platform::DirEntry> entries;
-  if (!List(prefix, &entries)) return;
+  if (!List(prefix, &entries, is_root)) return;
   // A folder inside a protected one keeps its own files; its sub-folders, all protected too,
   // are named once here rather than one by one.
   const bool inside_protected =
@@ -100,7 +107,7 @@ void Scanner::ScanFolderWide(const PathString& folder, const ScanLimits& limits)
     return;
   }
   std::vector<platform::DirEntry> entries;
-  if (!List(prefix, &entries)) return;
+  if (!List(prefix, &entries, true)) return;
   AddFiles(prefix, entries, limits);
 }
 

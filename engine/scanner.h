@@ -40,7 +40,7 @@ class Scanner {
 
  private:
   bool Stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
-  bool List(const PathString& folder, std::vector<platform::DirEntry>* entries);
+  bool List(const PathString& folder, std::vector<platform::DirEntry>* entries, bool is_root);
   void AddFiles(const PathString& folder, const std::vector<platform::DirEntry>& entries,
                 const ScanLimits& limits);
 

@@ -495,6 +495,29 @@ class Faults(TreeCase):
                 if status == 0:
                     self.assertIn(b"1 groups", res.stderr)
 
+    @unittest.skipUnless(shutil.which("setpriv"), "needs setpriv")
+    def test_unreadable_file_is_named_and_the_rest_grouped(self):
+        # As an ordinary user, for whom a mode of 000 really keeps the file shut.
+        folder = self.path(b"shut")
+        data = content(5000, 33)
+        for name in (b"a.bin", b"b.bin", b"locked.bin"):
+            self.write(b"shut/" + name, data)
+        locked = os.path.join(folder, b"locked.bin")
+        os.chmod(locked, 0)
+        os.chmod(self.root, 0o755)
+        os.chmod(folder, 0o755)
+        for f in (b"a.bin", b"b.bin"):
+            os.chmod(os.path.join(folder, f), 0o644)
+        as_user = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+        if os.geteuid() != 0:
+            as_user = []
+        res = subprocess.run([*as_user, CLI, "-q", "-f", "json", folder],
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
+        self.assertEqual(res.returncode, 1, res.stderr)
+        self.assertIn(locked + b": cannot open: Permission denied", res.stderr)
+        groups = as_groups(parse_json(res.stdout))
+        self.assertEqual(groups, self.absolute({"a": {b"shut/a.bin", b"shut/b.bin"}}))
+
     def test_usage_errors_stop_before_any_work(self):
         r = self.root
         cases = [

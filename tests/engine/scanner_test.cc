@@ -184,9 +184,26 @@ TEST_F(ScannerTest, SkipsLinksFifosAndUnreadableFolders) {
 }
 
 TEST_F(ScannerTest, MissingFolderAndPermissionDenied) {
-  EXPECT_TRUE(Scan(true, {}, {"*.*", 0, 0, {}, {}}, platform::RealFileSystem(), tree_.Path("nope"))
-                  .empty());
-  EXPECT_EQ(failures_.size(), 1u);
+  // A folder to search that is missing, or is a file, is named in those words.
+  const struct {
+    const char* name;
+    bool subfolders;
+    NotCheckedReason reason;
+  } roots[] = {
+      {"nope", true, NotCheckedReason::kFolderMissing},
+      {"nope", false, NotCheckedReason::kFolderMissing},
+      {"a.txt", true, NotCheckedReason::kNotAFolder},
+      {"a.txt", false, NotCheckedReason::kNotAFolder},
+  };
+  for (const auto& root : roots) {
+    SCOPED_TRACE(root.name);
+    EXPECT_TRUE(Scan(root.subfolders, {}, {"*.*", 0, 0, {}, {}}, platform::RealFileSystem(),
+                     tree_.Path(root.name))
+                    .empty());
+    ASSERT_EQ(failures_.size(), 1u);
+    EXPECT_EQ(failures_[0].path, tree_.Path(root.name));
+    EXPECT_EQ(failures_[0].reason, root.reason);
+  }
   if (::geteuid() == 0) GTEST_SKIP() << "root reads folders without permission";
   ::chmod(tree_.Path("sub").c_str(), 0);
   auto got = Scan(true, {}, {"*.*", 0, 0, {}, {}}, platform::RealFileSystem());
