@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 
 #include "engine/crc32.h"
 #include "engine/search_run.h"
@@ -333,6 +334,71 @@ TEST_F(GroupingTest, RunOfThreeWhereOnlyTheFirstTwoAreEqual) {
   run_.SetTestSeams({[](const PathString&, std::uint32_t) { return 9u; }, nullptr});
   EXPECT_EQ(Run({false, true, true}), (GroupMap{{1, {P("1"), P("2")}}}));
   EXPECT_EQ(run_.DupFiles(), 2);
+}
+
+TEST_F(GroupingTest, GroupsEqualTheTruthOnRandomTrees) {
+  // The truth: sets of two or more distinct inodes with equal bytes. Files come in a few sizes
+  // and a few contents per size, some hard-linked, in random folders and names; the run must
+  // find exactly the truth, also when CRC and hash are forced to collide across contents and
+  // only the comparisons can tell them apart.
+  std::mt19937 random(2026);
+  const std::size_t sizes[] = {1, 2, 700, 16384, 16385, 40000};
+  std::map<std::string, std::set<platform::FileId>> by_content;
+  for (int i = 0; i < 160; ++i) {
+    const std::size_t size = sizes[random() % std::size(sizes)];
+    std::string bytes = Bytes(size, static_cast<std::uint32_t>(size));
+    bytes[(random() % 3) * (size - 1) / 2] ^= static_cast<char>(random() % 4);  // 4 variants
+    const std::string name = "d" + std::to_string(random() % 7) + "/f" + std::to_string(i);
+    PathString path = tree_.Write(name, bytes);
+    if (random() % 8 == 0) {
+      const PathString link = P("d" + std::to_string(random() % 7) + "/link" + std::to_string(i));
+      ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+    }
+    platform::FileInfo info;
+    int error = 0;
+    ASSERT_TRUE(platform::RealFileSystem().Stat(path, &info, &error));
+    by_content[bytes].insert(info.id);
+  }
+  std::set<std::set<platform::FileId>> truth;
+  for (const auto& [bytes, inodes] : by_content) {
+    if (inodes.size() >= 2) truth.insert(inodes);
+  }
+  ASSERT_GE(truth.size(), 10u);
+  auto found = [&] {
+    std::map<std::int64_t, std::set<platform::FileId>> groups;
+    for (const TFileRcd& r : run_.ResultRcds()) {
+      platform::FileInfo info;
+      int error = 0;
+      EXPECT_TRUE(platform::RealFileSystem().Stat(r.Folder + r.FileName, &info, &error));
+      EXPECT_TRUE(groups[r.Group].insert(info.id).second) << "an inode listed twice";
+    }
+    std::set<std::set<platform::FileId>> out;
+    for (const auto& [group, inodes] : groups) out.insert(inodes);
+    return out;
+  };
+  const struct {
+    const char* name;
+    TestSeams seams;
+    bool byte_compare;
+  } cases[] = {
+      {"as computed", {}, false},
+      {"as computed, byte compare", {}, true},
+      {"CRC forced to collide",
+       {[](const PathString&, std::uint32_t) { return 1u; }, nullptr},
+       false},
+      {"CRC and hash forced to collide, byte compare",
+       {[](const PathString&, std::uint32_t) { return 1u; },
+        [](const PathString&, Hash128) { return Hash128{}; }},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    run_.SetTestSeams(c.seams);
+    ASSERT_EQ(RunToEnd(run_, {Row(tree_.root())}, {false, true, c.byte_compare}),
+              DriverEvent::kCompleted);
+    EXPECT_EQ(found(), truth);
+    EXPECT_TRUE(run_.NotCheckedItems().empty());
+  }
 }
 
 TEST_F(GroupingTest, SizeGroupsLargerThanOldCapacity) {
