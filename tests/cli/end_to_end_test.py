@@ -369,6 +369,12 @@ class KnownTree(TreeCase):
             ["--hidden=yes", r],
             [r, "--mask"],
             [],
+            # refused before any work, though each value alone is fine
+            ["--min-size", "2MB", "--max-size", "1MB", r],
+            ["--from", "2024-05-02", "--to", "2024-05-01", r],
+            ["", r],
+            [r, "--", ""],
+            ["--mask", "", r],
         ]
         for args in cases:
             with self.subTest(args=args):
@@ -517,22 +523,6 @@ class Faults(TreeCase):
         self.assertIn(locked + b": cannot open: Permission denied", res.stderr)
         groups = as_groups(parse_json(res.stdout))
         self.assertEqual(groups, self.absolute({"a": {b"shut/a.bin", b"shut/b.bin"}}))
-
-    def test_usage_errors_stop_before_any_work(self):
-        r = self.root
-        cases = [
-            ["--min-size", "2MB", "--max-size", "1MB", r],
-            ["--from", "2024-05-02", "--to", "2024-05-01", r],
-            ["", r],
-            [r, "--", ""],
-            ["--mask", "", r],
-        ]
-        for args in cases:
-            with self.subTest(args=args):
-                res = run(args)
-                self.assertEqual(res.returncode, 2)
-                self.assertEqual(res.stdout, b"")
-                self.assertTrue(res.stderr.strip())
 
     def test_hash_key_is_kept_private(self):
         key = os.path.join(os.environ["XDG_CONFIG_HOME"], "twinsift", "content-hash-key")
