@@ -31,6 +31,7 @@
 #include "fileops/operation_dialogs.h"
 #include "fileops/rename_form.h"
 #include "fs/path_utils.h"
+#include "platform/hash_key.h"
 #include "resources/resources.h"
 #include "results/result_form.h"
 #include "shell/about_form.h"
@@ -587,6 +588,11 @@ void TCSForm::BitBtn1Click() {
   // The rows point into the records that the new run is about to replace.
   ResultRows->Clear();
   GroupBox1->setEnabled(false);
+  platform::HashKey key;
+  std::string key_error;
+  // A key that cannot be kept is still good for this run; only the next run gets another one.
+  platform::LoadOrCreateHashKey(platform::DefaultHashKeyFile(), &key, &key_error);
+  run_->SetHashKey(key);
   if (!run_->Start(std::move(rows), OptionsFromCheckBoxes())) return;
   Auto();
 }

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <filesystem>
+#include <fstream>
 
 #include "find_child.h"
 #include "shell/main_window.h"
@@ -342,6 +343,50 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.ImageViewer()->windowTitle(), QStringLiteral("Image Viewer - a.png"));
     Find<QCheckBox>(w, "CheckBox1")->setChecked(false);
     QVERIFY(!w.ImageViewer()->isVisible());
+  }
+
+  // Every search reads the installation's key, making it the first time; a key that cannot be
+  // kept costs nothing but its use in later runs, so the search goes on without a word.
+  void searchLoadsTheHashKey() {
+    twinsift::testing::TempTree tree;
+    tree.Write("a", "same");
+    tree.Write("b", "same");
+    twinsift::testing::TempTree config;
+    struct Case {
+      const char* name;
+      std::string config_home;
+      bool kept;
+    };
+    const Case cases[] = {
+        {"kept", config.root(), true},
+        {"settings folder is a file", config.Write("not-a-folder", "x"), false},
+    };
+    for (const Case& c : cases) {
+      twinsift::testing::ScopedEnv home("XDG_CONFIG_HOME", c.config_home);
+      const std::string key_file = c.config_home + "/twinsift/content-hash-key";
+      TCSForm w;
+      Recorder recorder;
+      recorder.Attach(w);
+      std::string first_key;
+      for (int search = 0; search < 2; ++search) {
+        Find<QToolButton>(w, "ToolButton1")->click();  // New Search
+        AddFolders(w, {FolderFields(tree.root())});
+        Find<QPushButton>(w, "BitBtn1")->click();
+        QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
+        QCOMPARE(w.Run().ResultRcds().size(), std::size_t{2});
+        QVERIFY2(std::filesystem::exists(key_file) == c.kept, c.name);
+        if (!c.kept) continue;
+        QCOMPARE(std::filesystem::file_size(key_file), std::uintmax_t{16});
+        QCOMPARE(std::filesystem::status(key_file).permissions() & std::filesystem::perms::all,
+                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        std::ifstream in(key_file, std::ios::binary);
+        const std::string key((std::istreambuf_iterator<char>(in)), {});
+        if (search == 0) first_key = key;
+        QVERIFY2(key == first_key, "the second search made a new key");
+      }
+      QVERIFY2(recorder.messages.isEmpty(), c.name);
+      QCOMPARE(recorder.dialogs.size(), 2);
+    }
   }
 
   void resizeScalesColumns() {
