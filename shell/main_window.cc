@@ -573,16 +573,22 @@ void TCSForm::BitBtn1Click() {
   const engine::DateReader read_date = [&locale](std::string_view text) {
     return criteria::ReadShortDate(locale, text);
   };
+  QStringList refused;
   for (int i = 0; i < RowCount(); ++i) {
     engine::RunRow row;
     std::string error;
-    // The rows are written by the Add dialog, so their sizes always read back; a row that does
-    // not is left out rather than searched with limits it did not ask for.
     if (engine::ConvertRow(criteria::ToCriteriaRow(Row(i)), read_date, &row, &error)) {
       rows.push_back(std::move(row));
+    } else {
+      refused << QStringLiteral("Cannot search \"%1\": %2.")
+                     .arg(Row(i).folder, QString::fromStdString(error));
     }
   }
-  if (rows.empty()) return;
+  // Searching the other rows alone would look like a full search that found less.
+  if (!refused.isEmpty()) {
+    showMessage(QMessageBox::Warning, refused.join(QLatin1Char('\n')));
+    return;
+  }
   // A stopped scan may still be finishing; it is of no further use.
   if (run_->Running()) run_->Abort();
   // The rows point into the records that the new run is about to replace.

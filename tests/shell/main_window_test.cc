@@ -104,6 +104,61 @@ class MainWindowTest : public QObject {
     QVERIFY(Find<QPushButton>(w, "BitBtn1")->isEnabled());
   }
 
+  // A row the run cannot take stops the whole search with its folder and reason: searching the
+  // other rows alone would look like a full search that found less.
+  void refusedRowsStopTheStart() {
+    twinsift::testing::TempTree tree;
+    tree.Write("a", "same");
+    tree.Write("b", "same");
+    const QString good = QString::fromStdString(tree.root());
+    AddFolderFields reversed = FolderFields("/reversed");
+    reversed.allDates = false;
+    reversed.minDate = QDate(2024, 5, 2);
+    reversed.maxDate = QDate(2024, 5, 1);
+    twinsift::criteria::RowTexts bad_size =
+        twinsift::criteria::BuildRowTexts(FolderFields("/sizes"), QLocale::system());
+    bad_size.maxSize = QStringLiteral("1.5KB");
+    const QString reversed_text =
+        QStringLiteral("Cannot search \"/reversed\": the date range ends before it starts.");
+    const QString bad_size_text =
+        QStringLiteral("Cannot search \"/sizes\": not a size: \"1.5KB\".");
+    struct Case {
+      const char* name;
+      bool reversed_dates, bad_size;
+      QString message;
+    };
+    const Case cases[] = {
+        {"dates end before they start", true, false, reversed_text},
+        {"size is not a size", false, true, bad_size_text},
+        {"both, in list order", true, true, reversed_text + u'\n' + bad_size_text},
+    };
+    for (const Case& c : cases) {
+      TCSForm w;
+      Recorder recorder;
+      recorder.Attach(w);
+      AddFolders(w, {FolderFields(tree.root())});
+      if (c.reversed_dates) AddFolders(w, {reversed});
+      if (c.bad_size) w.AppendRow(bad_size);
+      Find<QPushButton>(w, "BitBtn1")->click();
+      QCOMPARE(recorder.messages, QStringList{c.message});
+      QVERIFY2(!w.Run().Running(), c.name);
+      QVERIFY(Find<QGroupBox>(w, "GroupBox1")->isEnabled());
+      QVERIFY(Find<QPushButton>(w, "BitBtn1")->isEnabled());
+      QCOMPARE(w.StatusText(0), QStringLiteral(" "));
+
+      // Without the refused rows the same list searches.
+      for (int row = w.RowCount() - 1; row > 0; --row) {
+        Find<QTableWidget>(w, "FolderListView")->selectRow(row);
+        Find<QToolButton>(w, "SpeedButton2")->click();
+      }
+      QCOMPARE(w.Row(0).folder, good);
+      Find<QPushButton>(w, "BitBtn1")->click();
+      QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
+      QCOMPARE(w.Run().ResultRcds().size(), std::size_t{2});
+      QCOMPARE(recorder.messages.size(), 1);
+    }
+  }
+
   void addAndRemoveRows() {
     TCSForm w;
     AddFolderFields limited = FolderFields("/data");
