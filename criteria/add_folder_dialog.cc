@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,6 +31,13 @@ template <typename W>
 W* Named(W* widget, const char* name) {
   widget->setObjectName(QLatin1String(name));
   return widget;
+}
+
+QLabel* MessageLabel(const char* name, QWidget* parent) {
+  auto* label = Named(new QLabel(parent), name);
+  label->setWordWrap(true);
+  label->hide();
+  return label;
 }
 
 }  // namespace
@@ -102,14 +110,22 @@ TSTVForm::TSTVForm(QWidget* parent) : QDialog(parent) {
   button_row->addWidget(BitBtn1);
   button_row->addWidget(BitBtn2);
 
+  folderMessage = MessageLabel("folderMessage", this);
+  sizeMessage = MessageLabel("sizeMessage", this);
+  dateMessage = MessageLabel("dateMessage", this);
+  ColourMessages();
+
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(GroupBox1, 1);
   layout->addWidget(TntEdit1);
+  layout->addWidget(folderMessage);
   layout->addWidget(SubFoldercbx);
   layout->addWidget(AllSizecbx);
   layout->addWidget(AllDatecbx);
   layout->addLayout(size_row);
+  layout->addWidget(sizeMessage);
   layout->addLayout(date_row);
+  layout->addWidget(dateMessage);
   layout->addLayout(button_row);
 
   connect(tree_, &FolderTree::folderChanged, TntEdit1, &QLineEdit::setText);
@@ -118,8 +134,40 @@ TSTVForm::TSTVForm(QWidget* parent) : QDialog(parent) {
   connect(BitBtn1, &QPushButton::clicked, this, &TSTVForm::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TSTVForm::BitBtn2Click);
 
+  connect(TntEdit1, &QLineEdit::textChanged, folderMessage, &QWidget::hide);
+  for (QLineEdit* edit : {EdtMinSize, EdtMaxSize})
+    connect(edit, &QLineEdit::textChanged, sizeMessage, &QWidget::hide);
+  connect(SizeCmbBx, &QComboBox::currentIndexChanged, sizeMessage, &QWidget::hide);
+  connect(AllSizecbx, &QCheckBox::toggled, sizeMessage, &QWidget::hide);
+  for (QDateEdit* picker : {MinDateTimePicker, MaxDateTimePicker})
+    connect(picker, &QDateEdit::dateChanged, dateMessage, &QWidget::hide);
+  connect(AllDatecbx, &QCheckBox::toggled, dateMessage, &QWidget::hide);
+
   AllSizecbxClick(AllSizecbx->isChecked());
   AllDatecbxClick(AllDatecbx->isChecked());
+}
+
+void TSTVForm::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) ColourMessages();
+}
+
+void TSTVForm::ColourMessages() {
+  // A red that reads on the window's own background, light or dark.
+  const bool dark = palette().color(QPalette::Window).lightness() < 128;
+  const QColor warning = dark ? QColor(255, 138, 128) : QColor(179, 38, 30);
+  for (QLabel* label : {folderMessage, sizeMessage, dateMessage}) {
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, warning);
+    label->setPalette(colours);
+  }
+}
+
+void TSTVForm::Refuse(QLabel* message, const QString& text, QWidget* field) {
+  message->setText(text);
+  message->show();
+  field->setFocus();
+  if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
 }
 
 AddFolderFields TSTVForm::Fields() const {
@@ -150,6 +198,11 @@ void TSTVForm::AllDatecbxClick(bool checked) {
 
 void TSTVForm::BitBtn1Click() {
   accepted_ = false;
+  const QString path = TrimBlanksAndControls(TntEdit1->text()).toString();
+  if (path.isEmpty()) {
+    Refuse(folderMessage, QStringLiteral("Choose a folder or type its path."), TntEdit1);
+    return;
+  }
   if (!AllSizecbx->isChecked()) {
     const std::pair<QLineEdit*, QString> edits[] = {{EdtMinSize, QStringLiteral("lower")},
                                                     {EdtMaxSize, QStringLiteral("upper")}};
@@ -160,9 +213,18 @@ void TSTVForm::BitBtn1Click() {
       edit->selectAll();
       return;
     }
+    if (SizeLimitsCrossed(Fields())) {
+      Refuse(sizeMessage, QStringLiteral("The minimum size is larger than the maximum."),
+             EdtMinSize);
+      return;
+    }
   }
-  const QString path = TrimBlanksAndControls(TntEdit1->text()).toString();
-  if (!path.isEmpty() && QFileInfo(path).isDir()) {
+  if (!AllDatecbx->isChecked() && MaxDateTimePicker->date() < MinDateTimePicker->date()) {
+    Refuse(dateMessage, QStringLiteral("The end date is before the start date."),
+           MaxDateTimePicker);
+    return;
+  }
+  if (QFileInfo(path).isDir()) {
     accepted_ = true;
     accept();
     return;

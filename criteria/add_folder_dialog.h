@@ -37,7 +37,14 @@ class TSTVForm : public QDialog {
   void BitBtn1Click();
   void BitBtn2Click();
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  // Shows the message under the field it is about and puts the focus there; the dialog stays.
+  void Refuse(QLabel* message, const QString& text, QWidget* field);
+  void ColourMessages();
+
   bool accepted_ = false;
 
   QGroupBox* GroupBox1;
@@ -57,6 +64,10 @@ class TSTVForm : public QDialog {
   QDateEdit* MaxDateTimePicker;
   QPushButton* BitBtn1;
   QPushButton* BitBtn2;
+  // Why OK did not close the dialog, under the field concerned; hidden once it is edited.
+  QLabel* folderMessage;
+  QLabel* sizeMessage;
+  QLabel* dateMessage;
 };
 
 }  // namespace twinsift::criteria

@@ -97,6 +97,18 @@ RowTexts BuildRowTexts(const AddFolderFields& fields, const QLocale& locale) {
   return row;
 }
 
+bool SizeLimitsCrossed(const AddFolderFields& fields) {
+  if (fields.allSizes) return false;
+  const RowTexts row = BuildRowTexts(fields, QLocale::c());
+  std::int64_t lower = 0, upper = 0;
+  std::string error;
+  if (!engine::SizeLimitFromText(Utf8(row.minSize), &lower, &error) ||
+      !engine::SizeLimitFromText(Utf8(row.maxSize), &upper, &error)) {
+    return false;
+  }
+  return lower != 0 && upper != 0 && lower > upper;
+}
+
 bool SizeEntryAcceptable(const QString& text) {
   const QStringView trimmed = TrimBlanksAndControls(text);
   return trimmed.isEmpty() || ReadInt32(trimmed).has_value();

@@ -32,6 +32,10 @@ struct AddFolderFields {
 // The row appended to the list for the dialog's fields; dates in the locale's short format.
 RowTexts BuildRowTexts(const AddFolderFields& fields, const QLocale& locale);
 
+// True when the fields limit sizes both ways and the lower limit is above the upper one, in
+// bytes as the search reads them; blank or 0 on either side is no limit.
+bool SizeLimitsCrossed(const AddFolderFields& fields);
+
 // True for a size edit's text the dialog lets through: blank, "0" or a signed 32-bit number.
 bool SizeEntryAcceptable(const QString& text);
 // The text without leading and trailing blanks and control characters, as typed entries are read.

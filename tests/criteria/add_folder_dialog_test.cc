@@ -10,9 +10,12 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
+#include <cmath>
 
 #include "criteria/add_folder_dialog.h"
 #include "find_child.h"
+
+using namespace Qt::StringLiterals;
 
 namespace twinsift::criteria {
 namespace {
@@ -169,8 +172,6 @@ class AddFolderDialogTest : public QObject {
     QTest::addColumn<bool>("accepted");
     QTest::newRow("folder with blanks around") << QStringLiteral("folder") << true;
     QTest::newRow("link to a folder") << QStringLiteral("link") << true;
-    QTest::newRow("empty") << QStringLiteral("empty") << false;
-    QTest::newRow("blanks only") << QStringLiteral("blanks") << false;
     QTest::newRow("a file") << QStringLiteral("file") << false;
     QTest::newRow("missing") << QStringLiteral("missing") << false;
   }
@@ -189,8 +190,6 @@ class AddFolderDialogTest : public QObject {
         {QStringLiteral("folder"),
          QStringLiteral(" \t") + dir.filePath(QStringLiteral("sub")) + QStringLiteral("  ")},
         {QStringLiteral("link"), dir.filePath(QStringLiteral("link"))},
-        {QStringLiteral("empty"), QString()},
-        {QStringLiteral("blanks"), QStringLiteral("   ")},
         {QStringLiteral("file"), file.fileName()},
         {QStringLiteral("missing"), dir.filePath(QStringLiteral("gone"))},
     };
@@ -285,6 +284,173 @@ class AddFolderDialogTest : public QObject {
     QVERIFY(!f.dialog.isVisible());
   }
 
+  // Input that could never find a file keeps the dialog open with a message under the field
+  // concerned, which goes away as soon as that field is edited.
+  void refusalKeepsDialogOpen_data() {
+    QTest::addColumn<QString>("folder");  // "@" stands for an existing folder
+    QTest::addColumn<bool>("limitSizes");
+    QTest::addColumn<QString>("minSize");
+    QTest::addColumn<QString>("maxSize");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<bool>("limitDates");
+    QTest::addColumn<QDate>("fromDate");
+    QTest::addColumn<QDate>("toDate");
+    QTest::addColumn<QString>("message");  // empty: accepted at once
+    QTest::addColumn<QString>("field");    // has the focus after the refusal
+    QTest::addColumn<QString>("editWith");
+
+    const QString folder = u"@"_s, none, kb = u"KB"_s, gb = u"GB"_s;
+    const QDate may1(2024, 5, 1), may10(2024, 5, 10);
+    auto row = [&](const char* name, const QString& path, bool sizes, const QString& min,
+                   const QString& max, const QString& unit, bool dates, QDate from, QDate to,
+                   const QString& message, const QString& field, const QString& edit) {
+      QTest::newRow(name) << path << sizes << min << max << unit << dates << from << to << message
+                          << field << edit;
+    };
+    row("empty folder", none, false, none, none, kb, false, may1, may1, u"folderMessage"_s,
+        u"TntEdit1"_s, u"TntEdit1"_s);
+    row("blanks only", u" \t "_s, false, none, none, kb, false, may1, may1, u"folderMessage"_s,
+        u"TntEdit1"_s, u"TntEdit1"_s);
+    row("empty folder before crossed sizes", none, true, u"10"_s, u"9"_s, kb, false, may1, may1,
+        u"folderMessage"_s, u"TntEdit1"_s, u"TntEdit1"_s);
+    row("minimum above maximum", folder, true, u"10"_s, u"9"_s, kb, false, may1, may1,
+        u"sizeMessage"_s, u"EdtMinSize"_s, u"EdtMaxSize"_s);
+    row("crossed in gigabytes", folder, true, u"2147483647"_s, u"2147483646"_s, gb, false, may1,
+        may1, u"sizeMessage"_s, u"EdtMinSize"_s, u"SizeCmbBx"_s);
+    row("crossed sizes, all sizes ticked again", folder, true, u"10"_s, u"9"_s, kb, false, may1,
+        may1, u"sizeMessage"_s, u"EdtMinSize"_s, u"AllSizecbx"_s);
+    row("to-date before from-date", folder, false, none, none, kb, true, may10, may1,
+        u"dateMessage"_s, u"MaxDateTimePicker"_s, u"MaxDateTimePicker"_s);
+    row("crossed dates, edit the from-date", folder, false, none, none, kb, true, may10, may1,
+        u"dateMessage"_s, u"MaxDateTimePicker"_s, u"MinDateTimePicker"_s);
+    row("crossed dates, all dates ticked again", folder, false, none, none, kb, true, may10, may1,
+        u"dateMessage"_s, u"MaxDateTimePicker"_s, u"AllDatecbx"_s);
+    row("equal sizes", folder, true, u"10"_s, u"10"_s, kb, false, may1, may1, none, none, none);
+    row("9 below 10", folder, true, u"9"_s, u"10"_s, kb, false, may1, may1, none, none, none);
+    row("upper 0 is no limit", folder, true, u"10"_s, u"0"_s, kb, false, may1, may1, none, none,
+        none);
+    row("blank lower is no limit", folder, true, none, u"1"_s, kb, false, may1, may1, none, none,
+        none);
+    row("one day", folder, false, none, none, kb, true, may1, may1, none, none, none);
+    row("crossed limits not in use", folder, false, u"10"_s, u"9"_s, kb, false, may10, may1, none,
+        none, none);
+  }
+  void refusalKeepsDialogOpen() {
+    QFETCH(QString, folder);
+    QFETCH(bool, limitSizes);
+    QFETCH(QString, minSize);
+    QFETCH(QString, maxSize);
+    QFETCH(QString, unit);
+    QFETCH(bool, limitDates);
+    QFETCH(QDate, fromDate);
+    QFETCH(QDate, toDate);
+    QFETCH(QString, message);
+    QFETCH(QString, field);
+    QFETCH(QString, editWith);
+    QTemporaryDir temp;
+    Fixture f;
+    f.dialog.show();
+    f.dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.dialog));
+    f.path()->setText(folder == u"@" ? temp.path() : folder);
+    auto* min_edit = f.get<QLineEdit>(u"EdtMinSize"_s);
+    auto* max_edit = f.get<QLineEdit>(u"EdtMaxSize"_s);
+    auto* from = f.get<QDateEdit>(u"MinDateTimePicker"_s);
+    auto* to = f.get<QDateEdit>(u"MaxDateTimePicker"_s);
+    if (limitSizes) f.get<QCheckBox>(u"AllSizecbx"_s)->click();
+    if (limitDates) f.get<QCheckBox>(u"AllDatecbx"_s)->click();
+    min_edit->setText(minSize);
+    max_edit->setText(maxSize);
+    f.get<QComboBox>(u"SizeCmbBx"_s)->setCurrentText(unit);
+    from->setDate(fromDate);
+    to->setDate(toDate);
+    const QStringList messages = {u"folderMessage"_s, u"sizeMessage"_s, u"dateMessage"_s};
+    f.ok()->click();
+    QVERIFY(f.warnings.isEmpty());  // no box: the message is in the dialog
+    if (message.isEmpty()) {
+      QVERIFY(f.dialog.Accepted());
+      QVERIFY(!f.dialog.isVisible());
+      return;
+    }
+
+    QVERIFY(f.dialog.isVisible());
+    QVERIFY(!f.dialog.Accepted());
+    for (const QString& name : messages)
+      QVERIFY2(f.get<QLabel>(name)->isVisible() == (name == message), qPrintable(name));
+    auto* shown = f.get<QLabel>(message);
+    QVERIFY(!shown->text().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), f.get(field));
+    // Under its field, inside the dialog, and the dialog keeps its size.
+    QVERIFY(shown->geometry().top() >= f.get(field)->geometry().bottom());
+    QVERIFY(f.dialog.rect().contains(shown->geometry()));
+    QCOMPARE(f.dialog.size(), QSize(390, 537));
+    QVERIFY(shown->palette().color(QPalette::WindowText) !=
+            f.dialog.palette().color(QPalette::WindowText));
+
+    QWidget* edited = f.get(editWith);
+    if (auto* edit = qobject_cast<QLineEdit*>(edited)) {
+      QTest::keyClicks(edit, u"1"_s);
+    } else if (auto* picker = qobject_cast<QDateEdit*>(edited)) {
+      picker->setFocus();
+      QTest::keyClick(picker, Qt::Key_Up);
+    } else if (auto* combo = qobject_cast<QComboBox*>(edited)) {
+      combo->setCurrentIndex((combo->currentIndex() + 1) % combo->count());
+    } else {
+      qobject_cast<QCheckBox*>(edited)->click();
+    }
+    QVERIFY(!shown->isVisible());
+    QVERIFY(f.dialog.isVisible());
+
+    // Valid input goes through the same OK.
+    f.path()->setText(temp.path());
+    max_edit->setText(min_edit->text());
+    to->setDate(from->date());
+    f.ok()->click();
+    QVERIFY(f.warnings.isEmpty());
+    QVERIFY(f.dialog.Accepted());
+    QVERIFY(!f.dialog.isVisible());
+    for (const QString& name : messages)
+      QVERIFY2(!f.get<QLabel>(name)->isVisible(), qPrintable(name));
+  }
+
+  // The message must read on the window's background, light or dark.
+  void messageColourReads_data() {
+    QTest::addColumn<QColor>("window");
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("light") << QColor(239, 239, 239) << QColor(Qt::black);
+    QTest::newRow("white") << QColor(Qt::white) << QColor(Qt::black);
+    QTest::newRow("dark") << QColor(53, 53, 53) << QColor(Qt::white);
+    QTest::newRow("black") << QColor(Qt::black) << QColor(230, 230, 230);
+  }
+  void messageColourReads() {
+    QFETCH(QColor, window);
+    QFETCH(QColor, text);
+    auto luminance = [](const QColor& c) {
+      auto channel = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+      };
+      return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+             0.0722 * channel(c.blueF());
+    };
+    auto contrast = [&](const QColor& a, const QColor& b) {
+      const double x = luminance(a), y = luminance(b);
+      return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+    };
+    Fixture f;
+    QPalette colours = f.dialog.palette();
+    colours.setColor(QPalette::Window, window);
+    colours.setColor(QPalette::WindowText, text);
+    f.dialog.setPalette(colours);
+    f.dialog.show();
+    f.ok()->click();  // empty folder
+    auto* shown = f.get<QLabel>(u"folderMessage"_s);
+    QVERIFY(shown->isVisible());
+    const QColor colour = shown->palette().color(QPalette::WindowText);
+    QCOMPARE(shown->palette().color(QPalette::Window), window);
+    QVERIFY2(contrast(colour, window) >= 4.5, qPrintable(colour.name()));
+    QVERIFY(colour != text);
+  }
+
   void refusedSizeIgnoredWhileAllSizes() {
     QTemporaryDir temp;
     Fixture f;
@@ -299,8 +465,10 @@ class AddFolderDialogTest : public QObject {
 
   // Without the hook the warning is a real box over the dialog; it must not hang the test.
   void defaultWarningIsAMessageBox() {
+    QTemporaryDir temp;
     TSTVForm dialog;
     dialog.show();
+    dialog.findChild<QLineEdit*>(QStringLiteral("TntEdit1"))->setText(temp.filePath(u"gone"_s));
     QString caption, text;
     QWidget* owner = nullptr;
     QTimer::singleShot(0, &dialog, [&] {

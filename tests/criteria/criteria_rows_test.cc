@@ -146,6 +146,54 @@ class CriteriaRowsTest : public QObject {
     QCOMPARE(SizeEntryAcceptable(text), acceptable);
   }
 
+  void sizeLimitsCrossed_data() {
+    QTest::addColumn<bool>("allSizes");
+    QTest::addColumn<QString>("minSize");
+    QTest::addColumn<QString>("maxSize");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<bool>("crossed");
+    struct Row {
+      const char* name;
+      bool all_sizes;
+      const char* min;
+      const char* max;
+      const char* unit;
+      bool crossed;
+    };
+    const Row rows[] = {
+        {"lower above upper", false, "10", "9", "KB", true},
+        {"compared as numbers, not texts", false, "9", "10", "KB", false},
+        {"equal", false, "10", "10", "MB", false},
+        {"blanks and signs around", false, " +20 ", "\t3", "KB", true},
+        {"no upper limit", false, "10", "", "KB", false},
+        {"upper 0 is no limit", false, "10", "0", "GB", false},
+        {"lower 00 is no limit", false, "00", "5", "KB", false},
+        {"no lower limit", false, "  ", "1", "KB", false},
+        {"beyond 32 bits in bytes", false, "2147483647", "2147483646", "GB", true},
+        {"both negative", false, "-5", "-10", "KB", true},
+        {"negative lower", false, "-10", "5", "KB", false},
+        {"a text that is no number is refused elsewhere", false, "abc", "1", "KB", false},
+        {"all sizes", true, "10", "9", "KB", false},
+    };
+    for (const Row& r : rows) {
+      QTest::newRow(r.name) << r.all_sizes << QString::fromUtf8(r.min) << QString::fromUtf8(r.max)
+                            << QString::fromUtf8(r.unit) << r.crossed;
+    }
+  }
+  void sizeLimitsCrossed() {
+    QFETCH(bool, allSizes);
+    QFETCH(QString, minSize);
+    QFETCH(QString, maxSize);
+    QFETCH(QString, unit);
+    QFETCH(bool, crossed);
+    AddFolderFields fields;
+    fields.allSizes = allSizes;
+    fields.minSize = minSize;
+    fields.maxSize = maxSize;
+    fields.unit = unit;
+    QCOMPARE(SizeLimitsCrossed(fields), crossed);
+  }
+
   void datesRoundTrip_data() {
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QDate>("from");
