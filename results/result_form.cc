@@ -13,6 +13,8 @@ constexpr int kLabelLeft = 30;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
 constexpr int kButtonBottomMargin = 20;
+// Room for the line and the button on what was not checked.
+constexpr int kNotCheckedHeight = 44;
 
 }  // namespace
 
@@ -41,6 +43,26 @@ TResultForm::TResultForm(const QString& label1, const QString& label2, QWidget* 
                        kButtonHeight);
   Button1->setDefault(true);
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TResultForm::AddNotCheckedLine(const QString& text) {
+  if (notCheckedLabel != nullptr) {
+    notCheckedLabel->setText(text);
+    return;
+  }
+  const int height = kClientHeight + kNotCheckedHeight;
+  setFixedSize(kClientWidth, height);
+  notCheckedLabel = new QLabel(text, this);
+  notCheckedLabel->setObjectName(QStringLiteral("notCheckedLabel"));
+  notCheckedLabel->move(kLabelLeft, 90);
+  notCheckedLabel->resize(Label1->width(), notCheckedLabel->sizeHint().height());
+  notCheckedButton = new QPushButton(QStringLiteral("Files not checked..."), this);
+  notCheckedButton->setObjectName(QStringLiteral("notCheckedButton"));
+  notCheckedButton->setAutoDefault(false);
+  notCheckedButton->move(kLabelLeft, notCheckedLabel->geometry().bottom() + 8);
+  notCheckedButton->resize(notCheckedButton->sizeHint());
+  connect(notCheckedButton, &QPushButton::clicked, this, &TResultForm::notCheckedRequested);
+  Button1->move(Button1->x(), height - kButtonBottomMargin - kButtonHeight);
 }
 
 void TResultForm::showEvent(QShowEvent* event) {

@@ -17,9 +17,16 @@ class TResultForm : public QDialog {
  public:
   TResultForm(const QString& label1, const QString& label2, QWidget* parent = nullptr);
 
+  // A third line saying how many folders and files were not checked, and a button that asks for
+  // their list. Without it the dialog stays as it always was.
+  void AddNotCheckedLine(const QString& text);
+
   // Runs when the dialog is shown (its FormShow); the main window uses it to set every row's
   // check box from its record.
   std::function<void()> onShow;
+
+ signals:
+  void notCheckedRequested();
 
  protected:
   // Calls onShow once per show, then the base.
@@ -29,6 +36,8 @@ class TResultForm : public QDialog {
   QLabel* Label1;
   QLabel* Label2;
   QPushButton* Button1;
+  QLabel* notCheckedLabel = nullptr;
+  QPushButton* notCheckedButton = nullptr;
 };
 
 }  // namespace twinsift::results

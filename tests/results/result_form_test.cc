@@ -1,6 +1,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
@@ -61,6 +62,47 @@ class ResultFormTest : public QObject {
     QVERIFY(qAbs(leftMargin - rightMargin) <= 1);
     QVERIFY(button->geometry().top() > label2->geometry().bottom());
     QVERIFY(form.rect().contains(button->geometry()));
+    // Nothing about files not checked unless there were some.
+    QVERIFY(form.findChild<QLabel*>(QStringLiteral("notCheckedLabel")) == nullptr);
+    QVERIFY(form.findChild<QPushButton*>(QStringLiteral("notCheckedButton")) == nullptr);
+  }
+
+  // A third line when folders or files were not checked, and a button that asks for their list;
+  // the first two lines keep their places and Enter still means OK.
+  void notCheckedLine() {
+    TResultForm form(kText1, kText2);
+    const QString text = QStringLiteral("3 folders and 9 files were not checked.");
+    form.AddNotCheckedLine(text);
+    QSignalSpy asked(&form, &TResultForm::notCheckedRequested);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    auto* label1 = Child<QLabel>(form, "Label1");
+    auto* label2 = Child<QLabel>(form, "Label2");
+    auto* line = Child<QLabel>(form, "notCheckedLabel");
+    auto* list_button = Child<QPushButton>(form, "notCheckedButton");
+    auto* ok = Child<QPushButton>(form, "Button1");
+    QCOMPARE(label1->pos(), QPoint(30, 42));
+    QCOMPARE(label2->pos(), QPoint(30, 66));
+    QCOMPARE(line->text(), text);
+    QCOMPARE(list_button->text(), QStringLiteral("Files not checked..."));
+    QVERIFY(line->fontMetrics().horizontalAdvance(text) <= line->width());
+    // Top to bottom, nothing overlapping, all inside the dialog.
+    const QWidget* order[] = {label1, label2, line, list_button, ok};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+      QVERIFY(order[i]->geometry().bottom() < order[i + 1]->geometry().top());
+    for (const QWidget* w : order) QVERIFY(form.rect().contains(w->geometry()));
+    QVERIFY(list_button->width() >= list_button->sizeHint().width());
+    QVERIFY(qAbs(ok->geometry().left() - (form.width() - ok->geometry().right() - 1)) <= 1);
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+
+    list_button->click();
+    QCOMPARE(asked.count(), 1);
+    QVERIFY(form.isVisible());
+    QTest::keyClick(&form, Qt::Key_Return);
+    QVERIFY(!form.isVisible());
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(asked.count(), 1);
   }
 
   void closesAccepted_data() {

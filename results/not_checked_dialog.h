@@ -1,0 +1,33 @@
+// Lists the folders and files a search could not check, with the reason for each.
+#pragma once
+
+#include <QDialog>
+#include <vector>
+
+#include "results/not_checked_list.h"
+
+class QLabel;
+class QPushButton;
+class QTableView;
+
+namespace twinsift::results {
+
+class NotCheckedDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit NotCheckedDialog(std::vector<NotCheckedRow> rows, QWidget* parent = nullptr);
+
+  NotCheckedModel* Model() const { return model_; }
+
+ private:
+  void CopyList();
+
+  NotCheckedModel* model_;
+  QLabel* summaryLabel;
+  QTableView* list;
+  QPushButton* copyButton;
+  QPushButton* closeButton;
+};
+
+}  // namespace twinsift::results
