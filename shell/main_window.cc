@@ -33,6 +33,7 @@
 #include "fs/path_utils.h"
 #include "platform/hash_key.h"
 #include "resources/resources.h"
+#include "results/not_checked_dialog.h"
 #include "results/result_form.h"
 #include "shell/about_form.h"
 #include "shell/am_form.h"
@@ -220,6 +221,9 @@ void TCSForm::BuildMenus() {
       action(FileMnu, QStringLiteral("Stop Searching"), QStringLiteral("MnuCancelSearch"));
   CancelSearch->setIcon(resources::Icon(QStringLiteral("stop")));
   connect(CancelSearch, &QAction::triggered, this, &TCSForm::ToolButton2Click);
+  notCheckedAction =
+      action(FileMnu, QStringLiteral("Files Not Checked..."), QStringLiteral("notCheckedAction"));
+  connect(notCheckedAction, &QAction::triggered, this, &TCSForm::NotCheckedExecute);
   FileMnu->addSeparator();
   MnuLoadSession =
       action(FileMnu, QStringLiteral("Load Session"), QStringLiteral("MnuLoadSession"));
@@ -424,9 +428,15 @@ void TCSForm::BuildStatusBar() {
   StatusPanel2->setObjectName(QStringLiteral("StatusPanel2"));
   StatusPanel2->setMinimumWidth(50);
   StatusPanel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  notCheckedNote = new QLabel;
+  notCheckedNote->setObjectName(QStringLiteral("notCheckedNote"));
+  notCheckedNote->setTextFormat(Qt::RichText);
+  notCheckedNote->setToolTip(QStringLiteral("Show the folders and files that were not checked"));
+  connect(notCheckedNote, &QLabel::linkActivated, this, &TCSForm::NotCheckedExecute);
   bar->addWidget(StatusPanel0);
   bar->addWidget(StatusPanel1);
   bar->addWidget(StatusPanel2, 1);
+  bar->addPermanentWidget(notCheckedNote);
 }
 
 void TCSForm::FormCreate() {
@@ -436,6 +446,7 @@ void TCSForm::FormCreate() {
   QApplication::setApplicationDisplayName(QString());
   CheckBox1->setText(QStringLiteral(" Image \nPreview"));
   ApplyStates(CommandStates::Idle());
+  SetNotChecked({});
   AnyRadio->setChecked(true);
   // "Any" is the only file type: it cannot be unchecked.
   connect(AnyRadio, &QRadioButton::toggled, AnyRadio, [this](bool on) {
@@ -599,6 +610,7 @@ void TCSForm::BitBtn1Click() {
   // A key that cannot be kept is still good for this run; only the next run gets another one.
   platform::LoadOrCreateHashKey(platform::DefaultHashKeyFile(), &key, &key_error);
   run_->SetHashKey(key);
+  SetNotChecked({});
   if (!run_->Start(std::move(rows), OptionsFromCheckBoxes())) return;
   Auto();
 }
@@ -665,6 +677,7 @@ void TCSForm::RunCompleted() {
   ResultRows->SetRecords(&run_->ResultRcds());
   PageControl1->setCurrentWidget(TabSheet2);
   if (options_.NotifyBySound) playCompletionSound();
+  SetNotChecked(results::NotCheckedRows(run_->NotCheckedItems()));
   ShowResult();
 }
 
@@ -676,6 +689,28 @@ void TCSForm::ShowResult() {
                               results::SummaryGroupsText(run_->DupFiles(), run_->GroupCount()),
                               this);
   dialog.onShow = [this] { SyncChecksFromRecords(); };
+  if (!notChecked_.empty()) {
+    dialog.AddNotCheckedLine(results::NotCheckedSummaryText(notChecked_));
+    connect(&dialog, &results::TResultForm::notCheckedRequested, this,
+            [this, &dialog] { ShowNotChecked(&dialog); });
+  }
+  runDialog(dialog);
+}
+
+void TCSForm::SetNotChecked(std::vector<results::NotCheckedRow> rows) {
+  notChecked_ = std::move(rows);
+  notCheckedAction->setEnabled(!notChecked_.empty());
+  notCheckedNote->setVisible(!notChecked_.empty());
+  notCheckedNote->setText(QStringLiteral("<a href=\"not-checked\">%1</a>")
+                              .arg(results::NotCheckedSummaryText(notChecked_).toHtmlEscaped()));
+}
+
+void TCSForm::NotCheckedExecute() {
+  if (!notChecked_.empty()) ShowNotChecked(this);
+}
+
+void TCSForm::ShowNotChecked(QWidget* parent) {
+  results::NotCheckedDialog dialog(notChecked_, parent);
   runDialog(dialog);
 }
 
@@ -969,6 +1004,7 @@ void TCSForm::ToolButton1Click() {
   ResultRows->Clear();
   FolderListView->setRowCount(0);
   ApplyStates(states_.NewSearch());
+  SetNotChecked({});
   StatusPanel0->setText(QStringLiteral(" "));
   StatusPanel1Text->setText(QStringLiteral(" "));
   StatusPanel2->setText(QStringLiteral(" "));

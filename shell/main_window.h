@@ -17,6 +17,7 @@
 #include "fileops/move_form.h"
 #include "platform/file_operations.h"
 #include "results/image_viewer.h"
+#include "results/not_checked_list.h"
 #include "results/result_model.h"
 #include "results/result_view.h"
 #include "shell/command_states.h"
@@ -113,6 +114,8 @@ class TCSForm : public QMainWindow {
   void OptionsExecute();
   void HelpContentsExecute();
   void AboutExecute();
+  // "Files Not Checked...": the list of what the last completed search could not check.
+  void NotCheckedExecute();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -151,6 +154,10 @@ class TCSForm : public QMainWindow {
   // Hands the records of a completed run to the result list.
   void ShowResult();
   engine::RunOptions OptionsFromCheckBoxes() const;
+  // Keeps what a completed search could not check, for the menu item and the status note;
+  // no rows turns both off.
+  void SetNotChecked(std::vector<results::NotCheckedRow> rows);
+  void ShowNotChecked(QWidget* parent);
 
   std::unique_ptr<engine::SearchRun> run_;
   CommandStates states_;
@@ -172,6 +179,7 @@ class TCSForm : public QMainWindow {
   QAction* MnuSaveSessionAs = nullptr;
   QAction* MnuOptions = nullptr;
   QAction* MnuExit = nullptr;
+  QAction* notCheckedAction = nullptr;
 
   QToolButton* ToolButton1 = nullptr;
   QToolButton* ToolButton2 = nullptr;
@@ -226,6 +234,9 @@ class TCSForm : public QMainWindow {
   QLabel* StatusPanel1Text = nullptr;
   QLabel* StatusPanel2 = nullptr;
   QPointer<QProgressBar> ProgressBar1;
+  QLabel* notCheckedNote = nullptr;
+  // Kept from the completed search until the next one or New Search.
+  std::vector<results::NotCheckedRow> notChecked_;
 };
 
 }  // namespace twinsift::shell

@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "find_child.h"
+#include "results/not_checked_dialog.h"
 #include "shell/main_window.h"
 #include "temp_tree.h"
 
@@ -31,17 +32,23 @@ AddFolderFields FolderFields(const std::string& folder) {
 
 // Dialogs and message boxes are recorded instead of shown, so no test waits for a click.
 struct Recorder {
-  QStringList dialogs;  // "caption|label1|label2"
+  QStringList dialogs;  // "caption|label1|label2", then the line on files not checked if any
   QStringList messages;
+  QStringList notCheckedLists;  // the copied text of each list of files not checked
+  // Runs while a dialog is up, to press its buttons.
+  std::function<void(QDialog&)> whileShown;
   void Attach(TCSForm& w) {
     w.runDialog = [this](QDialog& d) {
       QString text = d.windowTitle();
-      for (const char* name : {"Label1", "Label2"}) {
+      for (const char* name : {"Label1", "Label2", "notCheckedLabel", "summaryLabel"}) {
         if (auto* label = d.findChild<QLabel*>(QLatin1String(name)))
           text += QLatin1Char('|') + label->text();
       }
       d.show();  // runs the dialog's show handling, as exec() would
       dialogs << text;
+      if (auto* list = qobject_cast<twinsift::results::NotCheckedDialog*>(&d))
+        notCheckedLists << list->Model()->CopyText();
+      if (whileShown) whileShown(d);
       d.close();
     };
     w.showMessage = [this](QMessageBox::Icon, const QString& text) { messages << text; };
@@ -220,6 +227,74 @@ class MainWindowTest : public QObject {
     QVERIFY(Find<QPushButton>(w, "BitBtn1")->isEnabled());
     QCOMPARE(Find<QTabWidget>(w, "PageControl1")->currentIndex(), 0);
     QCOMPARE(w.StatusText(0), QStringLiteral(" "));
+  }
+
+  // A search that could not check some folders says so in its summary; the list stays at hand
+  // from the File menu and the status bar until New Search, and a search that checked
+  // everything shows the summary as it always was.
+  void notCheckedListStaysAtHand() {
+    twinsift::testing::TempTree tree;
+    tree.Write("a/one", "same bytes");
+    tree.Write("b/two", "same bytes");
+    const std::string missing = tree.Path("missing");
+    const std::string file = tree.Path("b/two");
+    TCSForm w;
+    Recorder recorder;
+    recorder.Attach(w);
+    // The summary's button opens the list on top of it.
+    recorder.whileShown = [](QDialog& d) {
+      if (auto* button = d.findChild<QPushButton*>(QStringLiteral("notCheckedButton")))
+        button->click();
+    };
+    w.show();
+    auto* action = Find<QAction>(w, "notCheckedAction");
+    auto* note = Find<QLabel>(w, "notCheckedNote");
+    QVERIFY(Find<QMenu>(w, "FileMnu")->actions().contains(action));
+    QVERIFY(!action->isEnabled());
+    QVERIFY(!note->isVisible());
+
+    AddFolders(w, {FolderFields(tree.root()), FolderFields(missing), FolderFields(file)});
+    Find<QPushButton>(w, "BitBtn1")->click();
+    QVERIFY(!action->isEnabled());
+    QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
+    const QString summary = QStringLiteral(
+        "Twinsift Search Result|2 Total files were found with 20 bytes in size.|2 "
+        "Total files in 1 groups.");
+    const QString line = QStringLiteral("2 folders were not checked.");
+    const QString list_title = QStringLiteral("Files not checked|") + line;
+    QCOMPARE(recorder.dialogs, (QStringList{summary + u'|' + line, list_title}));
+    using twinsift::engine::NotCheckedReason;
+    auto item = [](const std::string& path, NotCheckedReason reason, int error) {
+      return QString::fromStdString(path) + u'\t' +
+             QString::fromStdString(twinsift::engine::ReasonText({path, reason, error})) + u'\n';
+    };
+    // Sorted by path: "b/two" comes before "missing".
+    const QString list = item(file, NotCheckedReason::kNotAFolder, ENOTDIR) +
+                         item(missing, NotCheckedReason::kFolderMissing, ENOENT);
+    QCOMPARE(recorder.notCheckedLists, QStringList{list});
+    // The duplicates were still found.
+    QCOMPARE(w.Run().ResultRcds().size(), std::size_t{2});
+
+    // After the summary: the menu item and the note in the status bar.
+    QVERIFY(action->isEnabled());
+    QVERIFY(note->isVisible());
+    QVERIFY(note->text().contains(line));
+    action->trigger();
+    emit note->linkActivated(QStringLiteral("not-checked"));
+    QCOMPARE(recorder.dialogs.size(), 4);
+    QCOMPARE(recorder.dialogs.mid(2), (QStringList{list_title, list_title}));
+    QCOMPARE(recorder.notCheckedLists, (QStringList{list, list, list}));
+
+    Find<QToolButton>(w, "ToolButton1")->click();  // New Search
+    QVERIFY(!action->isEnabled());
+    QVERIFY(!note->isVisible());
+
+    AddFolders(w, {FolderFields(tree.root())});
+    Find<QPushButton>(w, "BitBtn1")->click();
+    QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
+    QCOMPARE(recorder.dialogs.last(), summary);
+    QVERIFY(!action->isEnabled());
+    QVERIFY(!note->isVisible());
   }
 
   void searchWithoutDuplicatesLeavesFileCommandsOff() {
