@@ -6,9 +6,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace twinsift::results {
 
@@ -34,7 +37,7 @@ NotCheckedDialog::NotCheckedDialog(std::vector<NotCheckedRow> rows, QWidget* par
   setWindowTitle(QStringLiteral("Files not checked"));
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
   setSizeGripEnabled(true);
-  resize(760, 420);
+  resize(840, 440);
 
   const QString summary = NotCheckedSummaryText(rows);
   model_ = new NotCheckedModel(std::move(rows), this);
@@ -58,7 +61,17 @@ NotCheckedDialog::NotCheckedDialog(std::vector<NotCheckedRow> rows, QWidget* par
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setStretchLastSection(true);
-  header->resizeSection(NotCheckedModel::kPath, 480);
+  // The reasons are a handful of short phrases, so each is measured once.
+  QSet<QString> reasons;
+  const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+  reasonWidth_ = header->sectionSizeHint(NotCheckedModel::kReason);
+  for (int row = 0; row < model_->rowCount(); ++row) {
+    const QString& reason = model_->Row(row).reason;
+    if (reasons.contains(reason)) continue;
+    reasons.insert(reason);
+    reasonWidth_ =
+        std::max(reasonWidth_, list->fontMetrics().horizontalAdvance(reason) + margins + 1);
+  }
   header->setSortIndicator(NotCheckedModel::kPath, Qt::AscendingOrder);
   list->setSortingEnabled(true);
 
@@ -79,6 +92,16 @@ NotCheckedDialog::NotCheckedDialog(std::vector<NotCheckedRow> rows, QWidget* par
   layout->addWidget(summaryLabel);
   layout->addWidget(list, 1);
   layout->addLayout(buttons);
+}
+
+void NotCheckedDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (columnsPlaced_) return;
+  columnsPlaced_ = true;
+  // The path keeps at least half: long reasons are cut before paths are.
+  const int width = list->viewport()->width();
+  list->horizontalHeader()->resizeSection(NotCheckedModel::kPath,
+                                          std::max(width / 2, width - reasonWidth_));
 }
 
 void NotCheckedDialog::CopyList() {

@@ -20,6 +20,10 @@ class NotCheckedDialog : public QDialog {
 
   NotCheckedModel* Model() const { return model_; }
 
+ protected:
+  // Gives the reasons the room they need once the list has its width, and the path the rest.
+  void showEvent(QShowEvent* event) override;
+
  private:
   void CopyList();
 
@@ -28,6 +32,8 @@ class NotCheckedDialog : public QDialog {
   QTableView* list;
   QPushButton* copyButton;
   QPushButton* closeButton;
+  int reasonWidth_ = 0;
+  bool columnsPlaced_ = false;
 };
 
 }  // namespace twinsift::results

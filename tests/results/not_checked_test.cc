@@ -147,15 +147,18 @@ class NotCheckedTest : public QObject {
   }
 
   void dialogShowsTheList() {
+    const QString protected_reason =
+        u"inside a protected system folder: its sub-folders were not searched"_s;
     NotCheckedDialog dialog({File(u"/b/deep/"_s + QString(200, u'n') + u"/end.txt"_s),
-                             Folder(u"/a"_s), File(u"/c"_s, u"cannot open: Permission denied"_s)});
+                             Folder(u"/a"_s), File(u"/c"_s, u"cannot open: Permission denied"_s),
+                             Folder(u"/usr/share/doc"_s, protected_reason)});
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.windowTitle(), u"Files not checked"_s);
     QCOMPARE(testing::FindChild<QLabel>(dialog, "summaryLabel")->text(),
-             u"1 folder and 2 files were not checked."_s);
+             u"2 folders and 2 files were not checked."_s);
     auto* list = testing::FindChild<QTableView>(dialog, "notCheckedList");
-    QCOMPARE(list->model()->rowCount(), 3);
+    QCOMPARE(list->model()->rowCount(), 4);
     QCOMPARE(list->model()->columnCount(), 2);
     QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), u"Folder or file"_s);
     QCOMPARE(list->model()->headerData(1, Qt::Horizontal).toString(), u"Reason"_s);
@@ -171,18 +174,22 @@ class NotCheckedTest : public QObject {
     // The whole path is in the tip.
     const QModelIndex long_row = list->model()->index(1, 0);
     QVERIFY(long_row.data(Qt::ToolTipRole).toString().endsWith(u"/end.txt"_s));
-    // A long path does not widen its column past the window; it is shortened instead.
+    // The reasons show whole; a long path does not widen its column past the window, it is
+    // shortened instead.
+    QVERIFY(header->sectionSize(1) > list->fontMetrics().horizontalAdvance(protected_reason));
+    QVERIFY(header->sectionSize(0) >= list->viewport()->width() / 2);
     QVERIFY(header->sectionSize(0) + header->sectionSize(1) <= list->viewport()->width());
 
     QApplication::clipboard()->clear();
     testing::FindChild<QPushButton>(dialog, "copyButton")->click();
     const QString copied = QApplication::clipboard()->text();
     const QStringList lines = copied.split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.size(), 4);
     // In the order shown: by reason now.
     QCOMPARE(lines[0], u"/c\tcannot open: Permission denied"_s);
     QVERIFY(lines[1].endsWith(u"/end.txt\tchanged while read"_s));
-    QCOMPARE(lines[2], u"/a\tno such folder"_s);
+    QCOMPARE(lines[2], u"/usr/share/doc\t"_s + protected_reason);
+    QCOMPARE(lines[3], u"/a\tno such folder"_s);
 
     testing::FindChild<QPushButton>(dialog, "closeButton")->click();
     QVERIFY(!dialog.isVisible());
