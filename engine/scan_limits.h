@@ -62,8 +62,8 @@ platform::FileTime LocalMidnight(const CivilDate& date);
 
 // Turns a row's texts into what the scanner needs: files from the local midnight that begins
 // the from-date up to the one that ends the to-date. A date that no longer reads back leaves the
-// row without a date limit. False for a size text that is not a size, and for a date range that
-// ends before it starts.
+// row without a date limit. False for a size text that is not a size, a minimum size above the
+// maximum, and a date range that ends before it starts.
 bool ConvertRow(const CriteriaRow& row, const DateReader& read_date, RunRow* out,
                 std::string* error);
 

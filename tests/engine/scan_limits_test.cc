@@ -127,6 +127,24 @@ TEST(RowConversion, ReadsFlagsAndRefusesBadSizes) {
   EXPECT_FALSE(out.SubFolders);
   row.MaxSize = "lotsKB";
   EXPECT_FALSE(ConvertRow(row, no_dates, &out, &error));
+  // Crossed limits are refused; a lone limit, or equal ones, are not.
+  const struct {
+    const char* min;
+    const char* max;
+    bool converts;
+  } limits[] = {
+      {"2MB", "1MB", false},
+      {"1025KB", "1MB", false},
+      {"1024KB", "1MB", true},
+      {"2MB", "(No Limit)", true},
+  };
+  for (const auto& c : limits) {
+    row.MinSize = c.min;
+    row.MaxSize = c.max;
+    error.clear();
+    EXPECT_EQ(ConvertRow(row, no_dates, &out, &error), c.converts) << c.min << " .. " << c.max;
+    EXPECT_EQ(error.empty(), c.converts);
+  }
 }
 
 }  // namespace
