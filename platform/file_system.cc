@@ -212,7 +212,9 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
       return nullptr;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Of the status flags F_SETFL changes, only O_NONBLOCK was set: clearing them all spares
+    // an F_GETFL call per file, which adds up over millions of small files.
+    ::fcntl(fd, F_SETFL, 0);
     return std::make_unique<PosixFile>(fd, InfoFromStat(st));
   }
 
