@@ -230,8 +230,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
   engine::SizeLimitFromText(options->min_size, &min_bytes, error);
   engine::SizeLimitFromText(options->max_size, &max_bytes, error);
   error->clear();
-  // 0 on either side means no limit, so it never conflicts.
-  if (min_bytes != 0 && max_bytes != 0 && min_bytes > max_bytes) {
+  if (engine::SizeLimitsCross(min_bytes, max_bytes)) {
     *error = "--min-size " + options->min_size + " is larger than --max-size " + options->max_size;
     return ParseResult::kError;
   }

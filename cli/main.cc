@@ -5,14 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/cli_options.h"
 #include "cli/output.h"
 #include "engine/search_run.h"
-#include "fs/path_utils.h"
 #include "fs/size_text.h"
 #include "platform/hash_key.h"
 
@@ -31,20 +29,6 @@ void ClearProgressLine(bool shown) {
 void TellNotChecked(const twinsift::engine::NotChecked& item) {
   std::fprintf(stderr, "twinsift-cli: %s: %s\n", item.path.c_str(),
                twinsift::engine::ReasonText(item).c_str());
-}
-
-// The folder as the search will meet it; nullopt when it can be searched.
-std::optional<twinsift::engine::NotChecked> CheckFolder(const twinsift::engine::PathString& path) {
-  using twinsift::engine::NotCheckedReason;
-  if (twinsift::fs::WideDirectoryExists(path)) return std::nullopt;
-  twinsift::platform::FileInfo info;
-  int error = 0;
-  if (!twinsift::platform::RealFileSystem().Stat(path, &info, &error)) {
-    if (error == ENOENT)
-      return twinsift::engine::NotChecked{path, NotCheckedReason::kFolderMissing};
-    return twinsift::engine::NotChecked{path, NotCheckedReason::kCannotList, error};
-  }
-  return twinsift::engine::NotChecked{path, NotCheckedReason::kNotAFolder};
 }
 
 }  // namespace
@@ -70,22 +54,17 @@ int main(int argc, char** argv) {
   }
 
   // Every row is converted before any work, so a bad value stops the run before it starts.
+  // A folder that is missing or not a folder is named by the search itself.
   std::vector<engine::RunRow> rows;
-  std::vector<engine::NotChecked> missing;
   for (const engine::CriteriaRow& row : cli::RowsFor(options)) {
     engine::RunRow run_row;
     if (!engine::ConvertRow(row, cli::ReadIsoDate, &run_row, &error)) {
       std::fprintf(stderr, "twinsift-cli: %s\n", error.c_str());
       return 2;
     }
-    if (auto problem = CheckFolder(row.Folder)) {
-      missing.push_back(*problem);
-      continue;
-    }
     rows.push_back(std::move(run_row));
   }
-  for (const auto& item : missing) TellNotChecked(item);
-  int status = missing.empty() ? 0 : 1;
+  int status = 0;
 
   struct sigaction action = {};
   action.sa_handler = OnInterrupt;
@@ -99,8 +78,8 @@ int main(int argc, char** argv) {
   // Without a kept key the hashes are still sound within this run.
   platform::LoadOrCreateHashKey(platform::DefaultHashKeyFile(), &key, &error);
   run.SetHashKey(key);
-  bool completed = rows.empty();
-  if (!rows.empty() && run.Start(std::move(rows), options.run)) {
+  bool completed = false;
+  if (run.Start(std::move(rows), options.run)) {
     for (;;) {
       run.WaitForHandover(std::chrono::milliseconds(200));
       if (g_interrupted) {

@@ -106,7 +106,7 @@ bool SizeLimitsCrossed(const AddFolderFields& fields) {
       !engine::SizeLimitFromText(Utf8(row.maxSize), &upper, &error)) {
     return false;
   }
-  return lower != 0 && upper != 0 && lower > upper;
+  return engine::SizeLimitsCross(lower, upper);
 }
 
 bool SizeEntryAcceptable(const QString& text) {

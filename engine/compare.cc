@@ -1,6 +1,7 @@
 #include "engine/compare.h"
 
 #include <cerrno>
+#include <optional>
 
 #include "fs/block_equal.h"
 #include "fs/file_stream.h"
@@ -9,51 +10,12 @@ namespace twinsift::engine {
 
 namespace {
 
-bool Matches(const platform::FileInfo& info, const ListedAs& listed) {
-  return info.size == listed.size && info.modified == listed.modified && info.id == listed.id;
-}
-
 CompareResult Failed(bool first, NotCheckedReason reason, int error = 0) {
   return {first ? CompareOutcome::kFirstFailed : CompareOutcome::kSecondFailed, reason, error};
 }
 
-// Opens one side; on failure fills *failure.
-std::unique_ptr<fs::TMyFileStream> OpenSide(platform::FileSystem& fs,
-                                            const platform::PathString& path,
-                                            const ListedAs* listed, bool first,
-                                            CompareResult* failure) {
-  std::unique_ptr<fs::TMyFileStream> stream;
-  try {
-    stream = std::make_unique<fs::TMyFileStream>(fs, path);
-  } catch (const fs::EFOpenError& e) {
-    *failure = Failed(
-        first,
-        e.error_code() == ENOENT ? NotCheckedReason::kVanished : NotCheckedReason::kCannotOpen,
-        e.error_code());
-    return nullptr;
-  }
-  if (listed != nullptr && !Matches(stream->Info(), *listed)) {
-    *failure = Failed(first, NotCheckedReason::kChangedSinceListed);
-    return nullptr;
-  }
-  return stream;
-}
-
-// After the comparison: still as listed (or as opened)?
-bool Unchanged(fs::TMyFileStream& stream, const ListedAs* listed, bool first,
-               CompareResult* failure) {
-  platform::FileInfo now;
-  int error = 0;
-  if (!stream.StatNow(&now, &error)) {
-    *failure = Failed(first, NotCheckedReason::kReadError, error);
-    return false;
-  }
-  const ListedAs opened{stream.Info().size, stream.Info().modified, stream.Info().id};
-  if (!Matches(now, listed != nullptr ? *listed : opened)) {
-    *failure = Failed(first, NotCheckedReason::kChangedWhileRead);
-    return false;
-  }
-  return true;
+CompareResult Failed(bool first, const ReadProblem& problem) {
+  return Failed(first, problem.reason, problem.error);
 }
 
 }  // namespace
@@ -61,16 +23,20 @@ bool Unchanged(fs::TMyFileStream& stream, const ListedAs* listed, bool first,
 CompareResult FileComparer::Compare(const platform::PathString& a, const ListedAs* listed_a,
                                     const platform::PathString& b, const ListedAs* listed_b,
                                     const std::atomic<bool>* stop) {
-  CompareResult failure;
-  auto fa = OpenSide(fs_, a, listed_a, true, &failure);
-  if (!fa) return failure;
-  auto fb = OpenSide(fs_, b, listed_b, false, &failure);
-  if (!fb) return failure;
+  ReadProblem problem;
+  auto fa = OpenAsListed(fs_, a, listed_a, &problem);
+  if (!fa) return Failed(true, problem);
+  auto fb = OpenAsListed(fs_, b, listed_b, &problem);
+  if (!fb) return Failed(false, problem);
+  // Both still as listed after the read, or the first that is not.
+  auto unchanged = [&]() -> std::optional<CompareResult> {
+    if (!StillAsListed(*fa, listed_a, &problem)) return Failed(true, problem);
+    if (!StillAsListed(*fb, listed_b, &problem)) return Failed(false, problem);
+    return std::nullopt;
+  };
   // A file that changed is told as changed, not passed off as merely different.
   auto different = [&]() -> CompareResult {
-    if (!Unchanged(*fa, listed_a, true, &failure)) return failure;
-    if (!Unchanged(*fb, listed_b, false, &failure)) return failure;
-    return {CompareOutcome::kDifferent};
+    return unchanged().value_or(CompareResult{CompareOutcome::kDifferent});
   };
   // The same file reached twice is not a duplicate of itself.
   if (fa->Info().id == fb->Info().id) return {CompareOutcome::kDifferent};
@@ -101,9 +67,7 @@ CompareResult FileComparer::Compare(const platform::PathString& a, const ListedA
   char probe;
   if (fa->Read(&probe, 1) != 0) return Failed(true, NotCheckedReason::kChangedWhileRead);
   if (fb->Read(&probe, 1) != 0) return Failed(false, NotCheckedReason::kChangedWhileRead);
-  if (!Unchanged(*fa, listed_a, true, &failure)) return failure;
-  if (!Unchanged(*fb, listed_b, false, &failure)) return failure;
-  return {CompareOutcome::kEqual};
+  return unchanged().value_or(CompareResult{CompareOutcome::kEqual});
 }
 
 }  // namespace twinsift::engine

@@ -21,6 +21,40 @@ void Fail(CrcResult* result, NotCheckedReason reason, int error = 0) {
 
 }  // namespace
 
+std::unique_ptr<fs::TMyFileStream> OpenAsListed(platform::FileSystem& fs,
+                                                const platform::PathString& path,
+                                                const ListedAs* listed, ReadProblem* problem) {
+  std::unique_ptr<fs::TMyFileStream> stream;
+  try {
+    stream = std::make_unique<fs::TMyFileStream>(fs, path);
+  } catch (const fs::EFOpenError& e) {
+    *problem = {
+        e.error_code() == ENOENT ? NotCheckedReason::kVanished : NotCheckedReason::kCannotOpen,
+        e.error_code()};
+    return nullptr;
+  }
+  if (listed != nullptr && !Matches(stream->Info(), *listed)) {
+    *problem = {NotCheckedReason::kChangedSinceListed, 0};
+    return nullptr;
+  }
+  return stream;
+}
+
+bool StillAsListed(fs::TMyFileStream& stream, const ListedAs* listed, ReadProblem* problem) {
+  platform::FileInfo now;
+  int error = 0;
+  if (!stream.StatNow(&now, &error)) {
+    *problem = {NotCheckedReason::kReadError, error};
+    return false;
+  }
+  const ListedAs opened{stream.Info().size, stream.Info().modified, stream.Info().id};
+  if (!Matches(now, listed != nullptr ? *listed : opened)) {
+    *problem = {NotCheckedReason::kChangedWhileRead, 0};
+    return false;
+  }
+  return true;
+}
+
 char* CrcReader::Buffer() {
   if (!buffer_) buffer_.reset(new char[kFullReadBlock]);
   return buffer_.get();
@@ -28,37 +62,21 @@ char* CrcReader::Buffer() {
 
 std::unique_ptr<fs::TMyFileStream> CrcReader::Open(const platform::PathString& name,
                                                    const ListedAs* listed, CrcResult* result) {
-  std::unique_ptr<fs::TMyFileStream> stream;
-  try {
-    stream = std::make_unique<fs::TMyFileStream>(fs_, name);
-  } catch (const fs::EFOpenError& e) {
-    if (e.error_code() == ENOENT) {
-      Fail(result, NotCheckedReason::kVanished, ENOENT);
-    } else {
-      Fail(result, NotCheckedReason::kCannotOpen, e.error_code());
-    }
-    return nullptr;
-  }
-  result->info = stream->Info();
-  if (listed != nullptr && !Matches(result->info, *listed)) {
-    Fail(result, NotCheckedReason::kChangedSinceListed);
-    return nullptr;
+  ReadProblem problem;
+  auto stream = OpenAsListed(fs_, name, listed, &problem);
+  if (stream) {
+    result->info = stream->Info();
+  } else {
+    Fail(result, problem.reason, problem.error);
   }
   return stream;
 }
 
 void CrcReader::CheckUnchanged(fs::TMyFileStream& stream, const ListedAs* listed,
                                CrcResult* result) {
-  if (!result->Ok) return;
-  platform::FileInfo now;
-  int error = 0;
-  if (!stream.StatNow(&now, &error)) {
-    Fail(result, NotCheckedReason::kReadError, error);
-    return;
-  }
-  const ListedAs as_opened{result->info.size, result->info.modified, result->info.id};
-  if (!Matches(now, listed != nullptr ? *listed : as_opened)) {
-    Fail(result, NotCheckedReason::kChangedWhileRead);
+  ReadProblem problem;
+  if (result->Ok && !StillAsListed(stream, listed, &problem)) {
+    Fail(result, problem.reason, problem.error);
   }
 }
 

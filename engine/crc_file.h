@@ -27,6 +27,20 @@ struct ListedAs {
   platform::FileId id;
 };
 
+// Why a file could not be read as listed.
+struct ReadProblem {
+  NotCheckedReason reason = NotCheckedReason::kCannotOpen;
+  int error = 0;  // errno where the reason carries one
+};
+
+// Opens the file for reading; nullptr with *problem when it cannot be opened or, given listed,
+// no longer matches it.
+std::unique_ptr<fs::TMyFileStream> OpenAsListed(platform::FileSystem& fs,
+                                                const platform::PathString& path,
+                                                const ListedAs* listed, ReadProblem* problem);
+// After a read: true when the open file still matches listed (without it: how it was opened).
+bool StillAsListed(fs::TMyFileStream& stream, const ListedAs* listed, ReadProblem* problem);
+
 struct CrcResult {
   std::uint32_t Crc = 0xFFFFFFFFu;
   // False when the file could not be opened or read, or did not keep its size while read.

@@ -64,9 +64,7 @@ bool ConvertRow(const CriteriaRow& row, const DateReader& read_date, RunRow* out
   result.Limits.Mask = row.FileType;
   if (!SizeLimitFromText(row.MinSize, &result.Limits.MinSize, error)) return false;
   if (!SizeLimitFromText(row.MaxSize, &result.Limits.MaxSize, error)) return false;
-  // 0 on either side is no limit; crossed limits would search and silently find nothing.
-  if (result.Limits.MinSize != 0 && result.Limits.MaxSize != 0 &&
-      result.Limits.MinSize > result.Limits.MaxSize) {
+  if (SizeLimitsCross(result.Limits.MinSize, result.Limits.MaxSize)) {
     *error = "the minimum size is larger than the maximum";
     return false;
   }

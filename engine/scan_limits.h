@@ -53,6 +53,12 @@ struct CivilDate {
 // ISO dates on the command line); nullopt when the text no longer reads as a date.
 using DateReader = std::function<std::optional<CivilDate>(std::string_view)>;
 
+// 0 on either side is no limit, so it never conflicts; otherwise the lower must not exceed the
+// upper, or the row would search and silently find nothing.
+inline bool SizeLimitsCross(std::int64_t min_size, std::int64_t max_size) {
+  return min_size != 0 && max_size != 0 && min_size > max_size;
+}
+
 // "100KB" -> 102400, "(No Limit)" -> 0. False (with a message) when the text is not a size.
 bool SizeLimitFromText(std::string_view text, std::int64_t* bytes, std::string* error);
 

@@ -10,6 +10,14 @@
 
 namespace twinsift::engine {
 
+namespace {
+
+ListedAs Listed(const FileCRC& f) {
+  return {f.Size, f.modified, f.id};
+}
+
+}  // namespace
+
 SearchRun::SearchRun(platform::FileSystem& fs, fs::NumberLocale locale,
                      std::vector<PathString> system_folders)
     : fs_(fs),
@@ -338,13 +346,12 @@ void SearchRun::FindCRC() {
   for (std::size_t i = 0; i < same_size_list_.size(); ++i) {
     if (same_size_list_[i].Path != "!") to_read.push_back(i);
   }
-  auto listed_as = [](const FileCRC& f) { return ListedAs{f.Size, f.modified, f.id}; };
   std::vector<CrcResult> quick(to_read.size());
   ForEachFile(to_read.size(), std::min<std::int64_t>(group_size, 2 * kQuickBlock),
               [&](unsigned worker, std::size_t j) {
                 if (abort_) return;
                 const FileCRC& f = same_size_list_[to_read[j]];
-                const ListedAs listed = listed_as(f);
+                const ListedAs listed = Listed(f);
                 quick[j] = readers_[worker]->QuickCrc(f.Path, &listed);
               });
   for (std::size_t j = 0; j < to_read.size(); ++j) {
@@ -380,7 +387,7 @@ void SearchRun::FindCRC() {
     std::vector<CrcResult> full(match_list_.size());
     ForEachFile(match_list_.size(), group_size, [&](unsigned worker, std::size_t j) {
       if (abort_) return;
-      const ListedAs listed = listed_as(match_list_[j]);
+      const ListedAs listed = Listed(match_list_[j]);
       full[j] = readers_[worker]->FullCrc(match_list_[j].Path, &abort_, &listed);
     });
     std::vector<FileCRC> kept;
@@ -471,7 +478,7 @@ std::vector<std::vector<std::size_t>> SearchRun::SplitByContent(
                 [&](unsigned worker, std::size_t j) {
                   const FileCRC& a = match_list_[pairs[j].model];
                   const FileCRC& b = match_list_[pairs[j].other];
-                  const ListedAs la{a.Size, a.modified, a.id}, lb{b.Size, b.modified, b.id};
+                  const ListedAs la = Listed(a), lb = Listed(b);
                   results[j] = comparers_[worker]->Compare(a.Path, &la, b.Path, &lb, &abort_);
                 });
     std::size_t j = 0;

@@ -1,6 +1,6 @@
 #include "platform/file_operations.h"
 
-#include "platform/rename_no_replace.h"
+#include "platform/file_helpers.h"
 
 #include <dirent.h>
 #include <fcntl.h>

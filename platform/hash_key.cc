@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/rename_no_replace.h"
+#include "platform/file_helpers.h"
 
 namespace twinsift::platform {
 
@@ -19,20 +19,8 @@ std::string Reason(const std::string& what, const PathString& path, int error) {
   return what + " " + path + ": " + std::strerror(error);
 }
 
-bool WriteAll(int fd, const unsigned char* data, std::size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, data, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
-
-// 1: read a good key; 0: no file; -1: a file that must be replaced (errno-free reason in *why).
+// 1: read a good key; 0: no file; -1: a file that cannot be used (*error says why when open
+// failed).
 int ReadKey(const PathString& file, HashKey* key, int* error) {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
@@ -49,15 +37,6 @@ int ReadKey(const PathString& file, HashKey* key, int* error) {
   ::close(fd);
   *error = 0;
   return good ? 1 : -1;
-}
-
-bool MakeFolders(const PathString& folder) {
-  if (folder.empty()) return false;
-  struct stat st;
-  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  const auto slash = folder.find_last_of('/');
-  if (slash != PathString::npos && slash > 0 && !MakeFolders(folder.substr(0, slash))) return false;
-  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
 }  // namespace
@@ -110,8 +89,8 @@ bool LoadOrCreateHashKey(const PathString& file, HashKey* key, std::string* erro
   }
   const auto slash = file.find_last_of('/');
   const PathString folder = slash == PathString::npos ? PathString(".") : file.substr(0, slash);
-  if (!MakeFolders(folder)) {
-    *error = Reason("cannot create", folder, errno);
+  if (const int folder_error = internal::MakePrivateFolders(folder); folder_error != 0) {
+    *error = Reason("cannot create", folder, folder_error);
     return false;
   }
   PathString temporary = file + ".new-XXXXXX";
@@ -120,8 +99,10 @@ bool LoadOrCreateHashKey(const PathString& file, HashKey* key, std::string* erro
     *error = Reason("cannot create", temporary, errno);
     return false;
   }
-  const bool written = WriteAll(fd, key->data(), key->size()) && ::fsync(fd) == 0;
-  const int write_error = errno;
+  int write_error = internal::WriteAll(
+      fd, std::string_view(reinterpret_cast<const char*>(key->data()), key->size()));
+  if (write_error == 0 && ::fsync(fd) != 0) write_error = errno;
+  const bool written = write_error == 0;
   ::close(fd);
   if (!written) {
     ::unlink(temporary.c_str());

@@ -1,7 +1,7 @@
 // The freedesktop.org trash: an item goes to the trash of its own file system, with an info
 // file that says where it came from and when.
 #include "platform/file_operations.h"
-#include "platform/rename_no_replace.h"
+#include "platform/file_helpers.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -64,20 +64,6 @@ int OwnFolder(const PathString& path) {
   if (!S_ISDIR(st.st_mode)) return ENOTDIR;
   if (st.st_uid != ::getuid()) return EACCES;
   return 0;
-}
-
-// mkdir -p with private new folders, for the folders above the home trash.
-int MakeFolders(const PathString& folder) {
-  std::size_t pos = 0;
-  while (pos != PathString::npos) {
-    pos = folder.find('/', pos + 1);
-    const PathString part = folder.substr(0, pos);
-    if (::mkdir(part.c_str(), 0700) == 0 || errno == EEXIST) continue;
-    return errno;
-  }
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0) return errno;
-  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
 int MakeTrash(const PathString& trash) {
@@ -164,18 +150,6 @@ PathString TrashName(const PathString& name, int number) {
   return stem + tag + ext;
 }
 
-int WriteAll(int fd, const std::string& text) {
-  for (std::size_t done = 0; done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 // Reserves a free name with the info file (O_EXCL), then moves the item under that name.
 int MoveInto(const PathString& trash, const PathString& item, const PathString& name,
              const std::string& info_path) {
@@ -190,7 +164,7 @@ int MoveInto(const PathString& trash, const PathString& item, const PathString& 
       if (errno == EEXIST) continue;
       return errno;
     }
-    int error = WriteAll(fd, info);
+    int error = internal::WriteAll(fd, info);
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     // A left-over entry without info file holds the name too.
@@ -226,7 +200,7 @@ int MoveToTrash(const PathString& path) {
   const PathString home_trash = HomeTrash();
   dev_t home_dev = 0;
   if (!home_trash.empty() && DeviceOf(home_trash, &home_dev) && home_dev == st.st_dev) {
-    if (int error = MakeFolders(Parent(home_trash)); error != 0) return error;
+    if (int error = internal::MakePrivateFolders(Parent(home_trash)); error != 0) return error;
     if (int error = MakeTrash(home_trash); error != 0) return error;
     trash = home_trash;
     info_path = absolute;
@@ -241,5 +215,34 @@ int MoveToTrash(const PathString& path) {
   if (trash_st.st_dev != st.st_dev) return EXDEV;
   return MoveInto(trash, absolute, name, info_path);
 }
+
+namespace internal {
+
+int MakePrivateFolders(const PathString& folder) {
+  std::size_t pos = 0;
+  while (pos != PathString::npos) {
+    pos = folder.find('/', pos + 1);
+    const PathString part = folder.substr(0, pos);
+    if (::mkdir(part.c_str(), 0700) == 0 || errno == EEXIST) continue;
+    return errno;
+  }
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return errno;
+  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+int WriteAll(int fd, std::string_view bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace internal
 
 }  // namespace twinsift::platform
