@@ -521,13 +521,11 @@ std::vector<std::vector<std::size_t>> SearchRun::SplitByContent(
       j = end;
     }
   }
-  // Classes by their first file, which is also the order of the runs.
+  // Classes by their first file, which is also the order of the runs. A class lists its model
+  // first and the rest in the order they stood, so it is in path order already.
   std::vector<std::vector<std::size_t>> classes;
   for (Run& run : work) {
-    for (auto& members : run.classes) {
-      std::sort(members.begin(), members.end());
-      classes.push_back(std::move(members));
-    }
+    for (auto& members : run.classes) classes.push_back(std::move(members));
   }
   return classes;
 }

@@ -45,6 +45,12 @@ struct Fixture {
   QLineEdit* path() { return get<QLineEdit>(QStringLiteral("TntEdit1")); }
   QPushButton* ok() { return get<QPushButton>(QStringLiteral("BitBtn1")); }
   QAction* action(const char* name) { return get<QAction>(QLatin1String(name)); }
+  // Focus moves only inside an active window.
+  bool showActive() {
+    dialog.show();
+    dialog.activateWindow();
+    return QTest::qWaitForWindowActive(&dialog);
+  }
 };
 
 QString Canonical(const QTemporaryDir& dir) {
@@ -256,9 +262,7 @@ class AddFolderDialogTest : public QObject {
     QFETCH(QString, badEdit);
     QTemporaryDir temp;
     Fixture f;
-    f.dialog.show();
-    f.dialog.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&f.dialog));
+    QVERIFY(f.showActive());
     f.path()->setText(temp.path());
     f.get<QCheckBox>(QStringLiteral("AllSizecbx"))->click();
     auto* min_edit = f.get<QLineEdit>(QStringLiteral("EdtMinSize"));
@@ -349,9 +353,7 @@ class AddFolderDialogTest : public QObject {
     QFETCH(QString, editWith);
     QTemporaryDir temp;
     Fixture f;
-    f.dialog.show();
-    f.dialog.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&f.dialog));
+    QVERIFY(f.showActive());
     f.path()->setText(folder == u"@" ? temp.path() : folder);
     auto* min_edit = f.get<QLineEdit>(u"EdtMinSize"_s);
     auto* max_edit = f.get<QLineEdit>(u"EdtMaxSize"_s);

@@ -25,6 +25,16 @@ int ThisYear() {
   return QDate::currentDate().year();
 }
 
+AddFolderFields SizeFields(bool all_sizes, const QString& min_size, const QString& max_size,
+                           const QString& unit) {
+  AddFolderFields fields;
+  fields.allSizes = all_sizes;
+  fields.minSize = min_size;
+  fields.maxSize = max_size;
+  fields.unit = unit;
+  return fields;
+}
+
 }  // namespace
 
 class CriteriaRowsTest : public QObject {
@@ -92,12 +102,7 @@ class CriteriaRowsTest : public QObject {
     QFETCH(QString, unit);
     QFETCH(QString, expectedMin);
     QFETCH(QString, expectedMax);
-    AddFolderFields fields;
-    fields.allSizes = allSizes;
-    fields.minSize = minSize;
-    fields.maxSize = maxSize;
-    fields.unit = unit;
-    const RowTexts row = BuildRowTexts(fields, QLocale::c());
+    const RowTexts row = BuildRowTexts(SizeFields(allSizes, minSize, maxSize, unit), QLocale::c());
     QCOMPARE(row.minSize, expectedMin);
     QCOMPARE(row.maxSize, expectedMax);
 
@@ -186,12 +191,7 @@ class CriteriaRowsTest : public QObject {
     QFETCH(QString, maxSize);
     QFETCH(QString, unit);
     QFETCH(bool, crossed);
-    AddFolderFields fields;
-    fields.allSizes = allSizes;
-    fields.minSize = minSize;
-    fields.maxSize = maxSize;
-    fields.unit = unit;
-    QCOMPARE(SizeLimitsCrossed(fields), crossed);
+    QCOMPARE(SizeLimitsCrossed(SizeFields(allSizes, minSize, maxSize, unit)), crossed);
   }
 
   void datesRoundTrip_data() {
