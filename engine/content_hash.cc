@@ -50,4 +50,11 @@ Hash128 ContentHasher::Digest() const {
   return {h.low64, h.high64};
 }
 
+Hash128 ContentHasher::HashWhole(const void* data, std::size_t n, std::uint32_t* crc) const {
+  *crc = Crc32Update(0, data, n);
+  const XXH128_hash_t h =
+      XXH3_128bits_withSecret_dispatch(data, n, state_->secret, sizeof state_->secret);
+  return {h.low64, h.high64};
+}
+
 }  // namespace twinsift::engine

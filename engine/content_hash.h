@@ -31,6 +31,10 @@ class ContentHasher {
   std::uint32_t Crc() const { return crc_; }
   Hash128 Digest() const;
 
+  // One short buffer at once: the same values as Reset(), Update() and Digest(), without
+  // setting up the streaming state, which costs more than hashing a small file.
+  Hash128 HashWhole(const void* data, std::size_t n, std::uint32_t* crc) const;
+
  private:
   struct State;
   std::unique_ptr<State> state_;

@@ -107,10 +107,7 @@ CrcResult CrcReader::QuickCrc(const platform::PathString& name, const ListedAs* 
     if (size > 2 * kQuickBlock) {
       result.Crc = Crc32Update(0, buffer, static_cast<std::size_t>(got));
     } else {
-      hasher_.Reset();
-      hasher_.Update(buffer, static_cast<std::size_t>(got));
-      result.Crc = hasher_.Crc();
-      result.hash = hasher_.Digest();
+      result.hash = hasher_.HashWhole(buffer, static_cast<std::size_t>(got), &result.Crc);
     }
   } else if (got == -1) {
     Fail(&result, NotCheckedReason::kReadError, read_error);

@@ -71,7 +71,7 @@ TEST(CrcFile, HashOfTheWholeFileDependsOnTheKey) {
   const platform::HashKey key_a = platform::RandomHashKey(), key_b = platform::RandomHashKey();
   CrcReader a(platform::RealFileSystem(), key_a), a_again(platform::RealFileSystem(), key_a),
       b(platform::RealFileSystem(), key_b);
-  for (std::size_t size : {1u, 47u, 16384u, 16385u, 3145735u}) {
+  for (std::size_t size : {1u, 47u, 240u, 241u, 16384u, 16385u, 3145735u}) {
     SCOPED_TRACE(size);
     const std::string bytes = testing::Bytes(size, static_cast<std::uint32_t>(size) + 1);
     std::string other = bytes;
@@ -87,8 +87,9 @@ TEST(CrcFile, HashOfTheWholeFileDependsOnTheKey) {
     // The quick pass hashes only what it reads whole.
     const CrcResult quick = a.QuickCrc(p);
     EXPECT_EQ(quick.hash.has_value(), size <= 16384);
-    if (quick.hash) {
+    if (quick.hash) {  // read whole at once, but the same values as the streamed pass
       EXPECT_EQ(quick.hash, full.hash);
+      EXPECT_EQ(quick.Crc, full.Crc);
     }
   }
 }
