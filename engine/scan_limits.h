@@ -40,7 +40,12 @@ struct RunRow {
   PathString Folder;
   bool SubFolders = true;
   ScanLimits Limits;
+  // Files under a reference folder are searched and shown but never acted on.
+  bool Reference = false;
 };
+
+// The row's folder holds the path: directly, or at any depth when the row takes sub-folders.
+bool RowCovers(const RunRow& row, const PathString& path);
 
 struct CivilDate {
   int year = 0;

@@ -359,6 +359,7 @@ void SearchRun::FindCRC() {
     if (quick[j].Ok) {
       f.Crc = Adjusted(f.Path, quick[j].Crc);
       f.Read = true;
+      f.links = quick[j].info.links;
       if (quick[j].hash) f.hash = Adjusted(f.Path, *quick[j].hash);
     } else {
       ReportNotChecked(f, quick[j].reason, quick[j].error);
@@ -549,6 +550,11 @@ void SearchRun::RecordGroup(const std::vector<std::size_t>& members) {
     rcd.Size = f.Size;
     rcd.Ext = fs::WideExtractFileExt(f.Path);
     rcd.Modified = f.modified;
+    rcd.Id = f.id;
+    rcd.Links = f.links;
+    rcd.Reference = std::any_of(rows_.begin(), rows_.end(), [&](const RunRow& row) {
+      return row.Reference && RowCovers(row, f.Path);
+    });
     rcd.Index = static_cast<std::int64_t>(result_rcds_.size());
     result_rcds_.push_back(std::move(rcd));
     last_group_crc_ = f.Crc;

@@ -40,6 +40,7 @@ struct FileCRC {
   // The file was read and still matched its listing: only such entries may join a group.
   bool Read = false;
   platform::FileTime modified;  // as listed
+  std::uint64_t links = 1;      // names of the file, as the read saw them
   Hash128 hash;                 // of the whole file, once it has been read whole
 };
 
@@ -51,6 +52,9 @@ struct TFileRcd {
   std::int64_t Size = 0;
   PathString Ext;               // with its dot; empty when the name has none
   platform::FileTime Modified;  // the last write, as listed and checked
+  platform::FileId Id;          // as listed: an action first checks the file is still this one
+  std::uint64_t Links = 1;      // names of the file; more than one frees nothing when deleted
+  bool Reference = false;       // under a reference row: never marked or acted on
   std::uint8_t Marked = 0;
   std::int64_t Index = 0;
 };

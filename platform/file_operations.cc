@@ -195,7 +195,7 @@ int OpenSource(const PathString& from, Fd* in, struct stat* st) {
 }
 
 int Copy(const PathString& from, const PathString& to, bool rename_on_collision,
-         ProgressScope& progress) {
+         ProgressScope& progress, PathString* placed) {
   Fd in;
   struct stat src {};
   if (int error = OpenSource(from, &in, &src); error != 0) return error;
@@ -212,6 +212,8 @@ int Copy(const PathString& from, const PathString& to, bool rename_on_collision,
     if (error != 0) {
       out.Reset();
       ::unlink(target.c_str());
+    } else {
+      *placed = target;
     }
     return error;
   }
@@ -241,7 +243,7 @@ int PlaceNoReplace(const PathString& from, const PathString& to, bool rename_on_
 // Copy to a hidden temporary beside the target, then rename it into place; the source goes
 // only once the copy is complete and durable.
 int MoveAcrossFileSystems(const PathString& from, const PathString& to, bool rename_on_collision,
-                          ProgressScope& progress) {
+                          ProgressScope& progress, PathString* placed_as) {
   Fd in;
   struct stat src {};
   if (int error = OpenSource(from, &in, &src); error != 0) return error;
@@ -264,15 +266,15 @@ int MoveAcrossFileSystems(const PathString& from, const PathString& to, bool ren
     ::unlink(placed.c_str());
     return error;
   }
+  *placed_as = placed;
   return 0;
 }
 
 int Move(const PathString& from, const PathString& to, bool rename_on_collision,
-         ProgressScope& progress) {
-  PathString placed;
-  const int error = PlaceNoReplace(from, to, rename_on_collision, &placed);
+         ProgressScope& progress, PathString* placed) {
+  const int error = PlaceNoReplace(from, to, rename_on_collision, placed);
   if (error != EXDEV) return error;
-  return MoveAcrossFileSystems(from, to, rename_on_collision, progress);
+  return MoveAcrossFileSystems(from, to, rename_on_collision, progress, placed);
 }
 
 // Removes the entries of an open folder without following links and without leaving its
@@ -370,7 +372,8 @@ int Delete(const FileOperation& op, OperationUi& ui, const PathString& from,
   return to_trash ? MoveToTrash(from) : DeletePermanently(from, st);
 }
 
-int MoveOrCopy(const FileOperation& op, OperationUi& ui, const PathString& from) {
+int MoveOrCopy(const FileOperation& op, OperationUi& ui, const PathString& from,
+               PathString* placed) {
   const PathString to = StripTrailingSlashes(op.pTo);
   const std::string name = NameOf(to);
   if (name.empty() || name == "." || name == ".." || to == "/") return EINVAL;
@@ -383,8 +386,8 @@ int MoveOrCopy(const FileOperation& op, OperationUi& ui, const PathString& from)
   }
   ProgressScope progress(op, ui);
   const bool rename_on_collision = (op.fFlags & FOF_RENAMEONCOLLISION) != 0;
-  return copy ? Copy(from, to, rename_on_collision, progress)
-              : Move(from, to, rename_on_collision, progress);
+  return copy ? Copy(from, to, rename_on_collision, progress, placed)
+              : Move(from, to, rename_on_collision, progress, placed);
 }
 
 int Rename(const FileOperation& op, OperationUi& ui, const PathString& from) {
@@ -403,7 +406,9 @@ int Rename(const FileOperation& op, OperationUi& ui, const PathString& from) {
 
 }  // namespace
 
-int SHFileOperation(const FileOperation& op, OperationUi& ui) {
+int SHFileOperation(const FileOperation& op, OperationUi& ui, PathString* placed) {
+  PathString ignored;
+  if (placed == nullptr) placed = &ignored;
   const PathString from = StripTrailingSlashes(op.pFrom);
   if (from.empty()) return EINVAL;
   struct stat st {};
@@ -413,7 +418,7 @@ int SHFileOperation(const FileOperation& op, OperationUi& ui) {
       return Delete(op, ui, from, st);
     case FO_MOVE:
     case FO_COPY:
-      return MoveOrCopy(op, ui, from);
+      return MoveOrCopy(op, ui, from, placed);
     case FO_RENAME:
       return Rename(op, ui, from);
   }

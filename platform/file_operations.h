@@ -44,8 +44,9 @@ class OperationUi {
 };
 
 // 0 on success, otherwise an errno value (ECANCELED when the user cancelled). A "No" answer
-// skips the item and counts as success.
-int SHFileOperation(const FileOperation& op, OperationUi& ui);
+// skips the item and counts as success. For a move or copy that was done, *placed (when given)
+// receives the name the item got, which differs from pTo after a name collision.
+int SHFileOperation(const FileOperation& op, OperationUi& ui, PathString* placed = nullptr);
 
 // Moves an item to the freedesktop.org trash that serves its file system, with its info file.
 // 0 on success, otherwise an errno value. Never copies across file systems.

@@ -30,6 +30,7 @@ FileInfo InfoFromStat(const struct stat& st) {
   info.modified = {static_cast<std::int64_t>(st.st_mtim.tv_sec),
                    static_cast<std::int32_t>(st.st_mtim.tv_nsec)};
   info.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  info.links = static_cast<std::uint64_t>(st.st_nlink);
   return info;
 }
 

@@ -48,6 +48,7 @@ struct FileInfo {
   std::int64_t size = 0;
   FileTime modified;
   FileId id;
+  std::uint64_t links = 1;  // names the file has
 };
 
 class ReadableFile {

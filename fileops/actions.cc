@@ -1,0 +1,626 @@
+#include "fileops/actions.h"
+
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "engine/compare.h"
+#include "fs/path_utils.h"
+#include "fs/size_text.h"
+#include "platform/file_operations.h"
+
+namespace twinsift::fileops {
+
+namespace {
+
+PathString NameOf(const PathString& path) {
+  const auto slash = path.rfind(platform::kPathDelimiter);
+  return slash == PathString::npos ? path : path.substr(slash + 1);
+}
+
+PathString FolderOf(const PathString& path) {
+  const auto slash = path.rfind(platform::kPathDelimiter);
+  if (slash == PathString::npos) return ".";
+  return slash == 0 ? PathString("/") : path.substr(0, slash);
+}
+
+bool IsUnder(const PathString& path, PathString folder) {
+  if (folder.empty()) return false;
+  if (folder.back() != platform::kPathDelimiter) folder += platform::kPathDelimiter;
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0;
+}
+
+// Answers every question of the file operation with yes: the plan was the question.
+class SilentOperationUi : public platform::OperationUi {
+ public:
+  platform::Answer Confirm(const std::string&) override { return platform::Answer::kYes; }
+  platform::Answer ConfirmMakeFolder(const PathString&) override { return platform::Answer::kYes; }
+  void ProgressBegin(const std::string&) override {}
+  void ProgressUpdate(double) override {}
+  void ProgressEnd() override {}
+};
+
+}  // namespace
+
+std::vector<Group> GroupsOf(const std::vector<engine::TFileRcd>& records) {
+  std::vector<Group> groups;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const engine::TFileRcd& r = records[i];
+    if (groups.empty() || groups.back().number != r.Group) {
+      groups.push_back({r.Group, {}});
+    }
+    GroupFile f;
+    f.path = r.Folder + r.FileName;
+    f.size = r.Size;
+    f.modified = r.Modified;
+    f.id = r.Id;
+    f.links = r.Links;
+    f.reference = r.Reference;
+    f.marked = r.Marked == 1 && !r.Reference;
+    f.record = i;
+    groups.back().files.push_back(std::move(f));
+  }
+  return groups;
+}
+
+// ---- Keep rules ----
+
+std::optional<KeepRule> ParseKeepRule(std::string_view text) {
+  static const std::pair<std::string_view, KeepRuleKind> kPlain[] = {
+      {"first", KeepRuleKind::kFirst},
+      {"oldest", KeepRuleKind::kOldest},
+      {"newest", KeepRuleKind::kNewest},
+      {"shortest-path", KeepRuleKind::kShortestPath},
+      {"longest-path", KeepRuleKind::kLongestPath},
+  };
+  for (const auto& [name, kind] : kPlain) {
+    if (text == name) return KeepRule{kind, {}, {}};
+  }
+  if (text.starts_with("in:") && text.size() > 3) {
+    PathString folder(text.substr(3));
+    while (folder.size() > 1 && folder.back() == platform::kPathDelimiter) folder.pop_back();
+    return KeepRule{KeepRuleKind::kInFolder, folder, {}};
+  }
+  if (text.starts_with("name:") && text.size() > 5) {
+    return KeepRule{KeepRuleKind::kNameMatches, {}, std::string(text.substr(5))};
+  }
+  return std::nullopt;
+}
+
+std::string KeepRuleText(const KeepRule& rule) {
+  switch (rule.kind) {
+    case KeepRuleKind::kFirst:
+      return "first";
+    case KeepRuleKind::kOldest:
+      return "oldest";
+    case KeepRuleKind::kNewest:
+      return "newest";
+    case KeepRuleKind::kShortestPath:
+      return "shortest-path";
+    case KeepRuleKind::kLongestPath:
+      return "longest-path";
+    case KeepRuleKind::kInFolder:
+      return "in:" + rule.folder;
+    case KeepRuleKind::kNameMatches:
+      return "name:" + rule.pattern;
+  }
+  return "first";
+}
+
+std::size_t KeptIndex(const Group& group, const KeepRule& rule) {
+  const auto& files = group.files;
+  if (files.empty()) return 0;
+  // The first file for which better(candidate, best) never holds wins: search order breaks ties.
+  auto best_by = [&](auto better) {
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < files.size(); ++i) {
+      if (better(files[i], files[best])) best = i;
+    }
+    return best;
+  };
+  auto first_where = [&](auto wanted) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (wanted(files[i])) return i;
+    }
+    return std::size_t{0};
+  };
+  switch (rule.kind) {
+    case KeepRuleKind::kFirst:
+      return 0;
+    case KeepRuleKind::kOldest:
+      return best_by([](const GroupFile& a, const GroupFile& b) { return a.modified < b.modified; });
+    case KeepRuleKind::kNewest:
+      return best_by([](const GroupFile& a, const GroupFile& b) { return a.modified > b.modified; });
+    case KeepRuleKind::kShortestPath:
+      return best_by(
+          [](const GroupFile& a, const GroupFile& b) { return a.path.size() < b.path.size(); });
+    case KeepRuleKind::kLongestPath:
+      return best_by(
+          [](const GroupFile& a, const GroupFile& b) { return a.path.size() > b.path.size(); });
+    case KeepRuleKind::kInFolder:
+      return first_where([&](const GroupFile& f) { return IsUnder(f.path, rule.folder); });
+    case KeepRuleKind::kNameMatches:
+      return first_where([&](const GroupFile& f) {
+        return ::fnmatch(rule.pattern.c_str(), NameOf(f.path).c_str(), 0) == 0;
+      });
+  }
+  return 0;
+}
+
+namespace {
+
+std::vector<bool> MarksFor(const Group& group, const std::optional<KeepRule>& rule) {
+  std::vector<bool> marks(group.files.size(), false);
+  const bool has_reference = std::any_of(group.files.begin(), group.files.end(),
+                                         [](const GroupFile& f) { return f.reference; });
+  if (has_reference) {
+    for (std::size_t i = 0; i < marks.size(); ++i) marks[i] = !group.files[i].reference;
+  } else if (rule && group.files.size() >= 2) {
+    const std::size_t kept = KeptIndex(group, *rule);
+    for (std::size_t i = 0; i < marks.size(); ++i) marks[i] = i != kept;
+  }
+  return marks;
+}
+
+}  // namespace
+
+void ApplyKeepRule(Group& group, const std::optional<KeepRule>& rule) {
+  const std::vector<bool> marks = MarksFor(group, rule);
+  for (std::size_t i = 0; i < marks.size(); ++i) group.files[i].marked = marks[i];
+}
+
+MarkCount PreviewKeepRule(const std::vector<Group>& groups, const std::optional<KeepRule>& rule) {
+  MarkCount count;
+  for (const Group& group : groups) {
+    const std::vector<bool> marks = MarksFor(group, rule);
+    bool any = false;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+      if (!marks[i]) continue;
+      any = true;
+      ++count.files;
+      count.bytes += group.files[i].size;
+    }
+    count.groups += any;
+  }
+  return count;
+}
+
+// ---- Plans ----
+
+std::string_view ActionName(ActionKind action) {
+  switch (action) {
+    case ActionKind::kTrash:
+      return "trash";
+    case ActionKind::kDelete:
+      return "delete";
+    case ActionKind::kMove:
+      return "move";
+    case ActionKind::kCopy:
+      return "copy";
+    case ActionKind::kLink:
+      return "link";
+    case ActionKind::kReflink:
+      return "reflink";
+  }
+  return "?";
+}
+
+bool TakesCopyAway(ActionKind action) { return action != ActionKind::kCopy; }
+
+Plan MakePlan(const std::vector<Group>& groups, ActionKind action) {
+  Plan plan;
+  plan.action = action;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const auto& files = groups[g].files;
+    std::vector<std::size_t> marked, kept;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (files[i].marked && !files[i].reference) {
+        marked.push_back(i);
+      } else if (files[i].reference) {
+        kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(std::count_if(
+                                       kept.begin(), kept.end(),
+                                       [&](std::size_t k) { return files[k].reference; })),
+                    i);
+      } else {
+        kept.push_back(i);
+      }
+    }
+    if (marked.empty()) continue;
+    if (!TakesCopyAway(action)) {
+      for (std::size_t i : marked) plan.files.push_back({g, i, {}});
+      continue;
+    }
+    if (kept.empty()) {
+      plan.whole_groups.push_back(g);
+      continue;
+    }
+    for (std::size_t i : marked) plan.files.push_back({g, i, kept});
+  }
+  return plan;
+}
+
+void KeepOneOf(std::vector<Group>& groups, const std::vector<std::size_t>& which,
+               const KeepRule& rule) {
+  for (std::size_t g : which) {
+    if (g >= groups.size() || groups[g].files.empty()) continue;
+    groups[g].files[KeptIndex(groups[g], rule)].marked = false;
+  }
+}
+
+// ---- Carrying out ----
+
+ErrorChoice ActionUi::OnSkip(const Outcome&) { return ErrorChoice::kSkip; }
+void ActionUi::Progress(std::size_t, std::size_t) {}
+
+std::int64_t ActionReport::DoneFiles() const {
+  return std::count_if(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.done; });
+}
+
+std::int64_t ActionReport::DoneBytes() const {
+  std::int64_t bytes = 0;
+  for (const Outcome& o : outcomes) bytes += o.done ? o.bytes : 0;
+  return bytes;
+}
+
+std::int64_t ActionReport::NotDone() const {
+  return static_cast<std::int64_t>(outcomes.size()) - DoneFiles();
+}
+
+namespace {
+
+engine::ListedAs ListedOf(const GroupFile& f) { return {f.size, f.modified, f.id}; }
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+// Why the file must not be acted on, or empty when it may: it is as the search found it and
+// equal byte for byte to a kept twin that is too. *kept gets that twin.
+std::string Recheck(engine::FileComparer& comparer, const Group& group, const PlannedFile& item,
+                    std::size_t* kept, int* error, const std::atomic<bool>* stop) {
+  const GroupFile& file = group.files[item.file];
+  const engine::ListedAs listed = ListedOf(file);
+  std::string reason(kReasonKeptChanged);
+  for (std::size_t k : item.kept) {
+    const GroupFile& twin = group.files[k];
+    const engine::ListedAs twin_listed = ListedOf(twin);
+    const engine::CompareResult result =
+        comparer.Compare(file.path, &listed, twin.path, &twin_listed, stop);
+    switch (result.outcome) {
+      case engine::CompareOutcome::kEqual:
+        *kept = k;
+        return {};
+      case engine::CompareOutcome::kFirstFailed:
+        *error = result.error;
+        if (result.reason == engine::NotCheckedReason::kVanished ||
+            (result.reason == engine::NotCheckedReason::kCannotOpen && result.error == ENOENT)) {
+          return std::string(kReasonGone);
+        }
+        if (result.reason == engine::NotCheckedReason::kCannotOpen ||
+            result.reason == engine::NotCheckedReason::kReadError) {
+          return "cannot be read: " + ErrorText(result.error);
+        }
+        return std::string(kReasonChanged);
+      case engine::CompareOutcome::kStopped:
+        return std::string(kReasonStopped);
+      case engine::CompareOutcome::kDifferent:
+        // Both are as listed yet differ: only a forged or mistaken match does that. Another
+        // kept twin may still match.
+        reason = kReasonDiffers;
+        break;
+      case engine::CompareOutcome::kSecondFailed:
+        break;
+    }
+  }
+  return reason;
+}
+
+// The same file system, owner and mode: a link must not change who may read or write the name.
+std::string LinkRefusal(const PathString& path, const PathString& kept, struct stat* file_st,
+                        int* error) {
+  struct stat kept_st {};
+  if (::lstat(path.c_str(), file_st) != 0 || ::lstat(kept.c_str(), &kept_st) != 0) {
+    *error = errno;
+    return *error == ENOENT ? std::string(kReasonGone) : "cannot be examined: " + ErrorText(*error);
+  }
+  if (file_st->st_dev != kept_st.st_dev) return std::string(kReasonOtherFileSystem);
+  if (file_st->st_uid != kept_st.st_uid || file_st->st_gid != kept_st.st_gid ||
+      (file_st->st_mode & 07777) != (kept_st.st_mode & 07777)) {
+    return std::string(kReasonOwnerOrMode);
+  }
+  return {};
+}
+
+// A free hidden name beside the file, for building its replacement before it takes the name.
+PathString TemporaryBeside(const PathString& path, int attempt) {
+  return FolderOf(path) + "/.twinsift-link-" + std::to_string(::getpid()) + "-" +
+         std::to_string(attempt);
+}
+
+int HardLinkOver(const PathString& path, const PathString& kept) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const PathString temp = TemporaryBeside(path, attempt);
+    if (::link(kept.c_str(), temp.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      return errno;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+      const int error = errno;
+      ::unlink(temp.c_str());
+      return error;
+    }
+    return 0;
+  }
+  return EEXIST;
+}
+
+// A new file sharing the kept file's data, with the replaced file's owner, mode and times, put
+// over the replaced file's name.
+int ReflinkOver(const PathString& path, const PathString& kept, const struct stat& file_st) {
+  const int in = ::open(kept.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (in < 0) return errno;
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const PathString temp = TemporaryBeside(path, attempt);
+    const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+      error = errno;
+      if (error == EEXIST) continue;
+      break;
+    }
+    error = 0;
+    if (::ioctl(out, FICLONE, in) != 0) error = errno;
+    if (error == 0 && ::fchown(out, file_st.st_uid, file_st.st_gid) != 0) error = errno;
+    if (error == 0 && ::fchmod(out, file_st.st_mode & 07777) != 0) error = errno;
+    const struct timespec times[2] = {file_st.st_atim, file_st.st_mtim};
+    if (error == 0 && ::futimens(out, times) != 0) error = errno;
+    if (error == 0 && ::fsync(out) != 0) error = errno;
+    if (::close(out) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) ::unlink(temp.c_str());
+    break;
+  }
+  ::close(in);
+  return error;
+}
+
+PathString TargetFor(const GroupFile& file, const ActionOptions& options) {
+  PathString destination = options.destination;
+  while (destination.size() > 1 && destination.back() == platform::kPathDelimiter) {
+    destination.pop_back();
+  }
+  const PathString name = NameOf(file.path);
+  if (!options.keep_structure) {
+    return destination == "/" ? "/" + name : destination + "/" + name;
+  }
+  // The whole folder of the file, rebuilt below the destination.
+  PathString folder = FolderOf(file.path);
+  if (folder == "/") folder.clear();
+  return (destination == "/" ? PathString() : destination) + folder + "/" + name;
+}
+
+// Acts on one file that passed its checks; 0 or an errno value.
+int Act(ActionKind action, const GroupFile& file, const PathString& kept,
+        const ActionOptions& options, PathString* placed, std::string* refusal) {
+  platform::FileOperation op;
+  SilentOperationUi silent;
+  switch (action) {
+    case ActionKind::kTrash:
+      return platform::MoveToTrash(file.path);
+    case ActionKind::kDelete:
+      return ::unlink(file.path.c_str()) == 0 ? 0 : errno;
+    case ActionKind::kMove:
+    case ActionKind::kCopy:
+      op.wFunc = action == ActionKind::kMove ? platform::FO_MOVE : platform::FO_COPY;
+      op.pFrom = file.path;
+      op.pTo = TargetFor(file, options);
+      op.fFlags = platform::FOF_NOCONFIRMATION | platform::FOF_NOCONFIRMMKDIR |
+                  platform::FOF_RENAMEONCOLLISION;
+      return platform::SHFileOperation(op, silent, placed);
+    case ActionKind::kLink:
+    case ActionKind::kReflink: {
+      struct stat file_st {};
+      int error = 0;
+      if (std::string why = LinkRefusal(file.path, kept, &file_st, &error); !why.empty()) {
+        // Across owners a reflink would be fine (it gets the file's own owner and mode), but
+        // a hard link would not.
+        if (action == ActionKind::kLink || why != kReasonOwnerOrMode) {
+          *refusal = std::move(why);
+          return error == 0 ? -1 : error;
+        }
+      }
+      if (action == ActionKind::kLink) return HardLinkOver(file.path, kept);
+      error = ReflinkOver(file.path, kept, file_st);
+      if (error == EOPNOTSUPP || error == ENOTTY || error == EINVAL || error == EXDEV) {
+        *refusal = std::string(kReasonNoReflink);
+      }
+      return error;
+    }
+  }
+  return EINVAL;
+}
+
+}  // namespace
+
+ActionReport Execute(const std::vector<Group>& groups, const Plan& plan,
+                     const ActionOptions& options, ActionUi& ui, platform::FileSystem& fs,
+                     const std::atomic<bool>* stop) {
+  ActionReport report;
+  report.action = plan.action;
+  report.dry_run = options.dry_run;
+  engine::FileComparer comparer(fs);
+  std::set<std::string> skip_all;
+  const std::size_t total = plan.files.size();
+  for (std::size_t n = 0; n < total; ++n) {
+    const PlannedFile& item = plan.files[n];
+    const Group& group = groups[item.group];
+    const GroupFile& file = group.files[item.file];
+    Outcome outcome;
+    outcome.group = item.group;
+    outcome.file = item.file;
+    outcome.path = file.path;
+    outcome.bytes = file.size;
+    if (!item.kept.empty()) outcome.kept = group.files[item.kept.front()].path;
+    ui.Progress(n, total);
+    if (report.stopped || (stop != nullptr && stop->load())) {
+      report.stopped = true;
+      outcome.reason = kReasonStopped;
+      report.outcomes.push_back(std::move(outcome));
+      continue;
+    }
+    if (options.dry_run) {
+      if (plan.action == ActionKind::kMove || plan.action == ActionKind::kCopy) {
+        outcome.placed = TargetFor(file, options);
+      }
+      report.outcomes.push_back(std::move(outcome));
+      continue;
+    }
+    if (TakesCopyAway(plan.action)) {
+      std::size_t kept = item.kept.front();
+      outcome.reason = Recheck(comparer, group, item, &kept, &outcome.error, stop);
+      outcome.kept = group.files[kept].path;
+    }
+    if (outcome.reason.empty()) {
+      std::string refusal;
+      const int error = Act(plan.action, file, outcome.kept, options, &outcome.placed, &refusal);
+      if (error == 0) {
+        outcome.done = true;
+      } else {
+        outcome.error = error > 0 ? error : 0;
+        outcome.reason = !refusal.empty() ? refusal : ErrorText(error);
+      }
+    }
+    if (!outcome.done && outcome.reason == kReasonStopped) report.stopped = true;
+    if (!outcome.done && !report.stopped && !skip_all.contains(outcome.reason)) {
+      switch (ui.OnSkip(outcome)) {
+        case ErrorChoice::kSkip:
+          break;
+        case ErrorChoice::kSkipAll:
+          skip_all.insert(outcome.reason);
+          break;
+        case ErrorChoice::kStop:
+          report.stopped = true;
+          break;
+      }
+    }
+    report.outcomes.push_back(std::move(outcome));
+  }
+  ui.Progress(total, total);
+  return report;
+}
+
+std::string SummaryText(const ActionReport& report) {
+  static const std::map<ActionKind, std::pair<std::string, std::string>> kVerbs = {
+      {ActionKind::kTrash, {"moved to the trash", "to move to the trash"}},
+      {ActionKind::kDelete, {"deleted for good", "to delete for good"}},
+      {ActionKind::kMove, {"moved", "to move"}},
+      {ActionKind::kCopy, {"copied", "to copy"}},
+      {ActionKind::kLink, {"replaced by hard links", "to replace by hard links"}},
+      {ActionKind::kReflink, {"replaced by reflinks", "to replace by reflinks"}},
+  };
+  const auto& [done_verb, planned_verb] = kVerbs.at(report.action);
+  auto files = [](std::int64_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); };
+  std::int64_t count = 0, bytes = 0;
+  for (const Outcome& o : report.outcomes) {
+    if (o.done || report.dry_run) {
+      ++count;
+      bytes += o.bytes;
+    }
+  }
+  std::string size = fs::SizeText(bytes, {});
+  if (bytes < 1024) size = std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  if (report.dry_run) {
+    return "Dry run: " + files(count) + " " + planned_verb + " (" + size + "), nothing changed";
+  }
+  std::string text = files(count) + " " + done_verb + " (" + size + ")";
+  // The reasons in the order they first came up, each with its count.
+  std::vector<std::pair<std::string, std::int64_t>> reasons;
+  for (const Outcome& o : report.outcomes) {
+    if (o.done) continue;
+    auto it = std::find_if(reasons.begin(), reasons.end(),
+                           [&](const auto& r) { return r.first == o.reason; });
+    if (it == reasons.end()) {
+      reasons.emplace_back(o.reason, 1);
+    } else {
+      ++it->second;
+    }
+  }
+  for (const auto& [reason, n] : reasons) {
+    text += ", " + std::to_string(n) + " skipped: " + reason;
+  }
+  return text;
+}
+
+void FollowDisk(std::vector<engine::TFileRcd>& records, const std::vector<Group>& groups,
+                const ActionReport& report) {
+  if (report.dry_run) return;
+  std::vector<bool> gone(records.size(), false);
+  for (const Outcome& o : report.outcomes) {
+    if (!o.done) continue;
+    const std::size_t index = groups[o.group].files[o.file].record;
+    if (index >= records.size()) continue;
+    engine::TFileRcd& r = records[index];
+    r.Marked = 0;
+    switch (report.action) {
+      case ActionKind::kTrash:
+      case ActionKind::kDelete:
+        gone[index] = true;
+        break;
+      case ActionKind::kMove:
+        r.Folder = fs::WideExtractFilePath(o.placed);
+        r.FileName = fs::WideExtractFileName(o.placed);
+        r.Ext = fs::WideExtractFileExt(o.placed);
+        break;
+      case ActionKind::kCopy:
+        break;
+      case ActionKind::kLink:
+      case ActionKind::kReflink: {
+        struct stat st {};
+        if (::lstat(o.path.c_str(), &st) == 0) {
+          r.Id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+          r.Links = static_cast<std::uint64_t>(st.st_nlink);
+          r.Modified = {static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                        static_cast<std::int32_t>(st.st_mtim.tv_nsec)};
+        }
+        // A name that is now a link of its kept twin: the kept file has one more name as well.
+        if (report.action == ActionKind::kLink) {
+          const std::size_t kept_index = [&] {
+            for (const GroupFile& f : groups[o.group].files) {
+              if (f.path == o.kept) return f.record;
+            }
+            return records.size();
+          }();
+          if (kept_index < records.size()) records[kept_index].Links = r.Links;
+        }
+        break;
+      }
+    }
+  }
+  std::vector<engine::TFileRcd> kept;
+  kept.reserve(records.size());
+  for (std::size_t begin = 0; begin < records.size();) {
+    std::size_t end = begin;
+    std::size_t left = 0;
+    while (end < records.size() && records[end].Group == records[begin].Group) {
+      left += !gone[end];
+      ++end;
+    }
+    if (left >= 2) {
+      for (std::size_t i = begin; i < end; ++i) {
+        if (!gone[i]) kept.push_back(std::move(records[i]));
+      }
+    }
+    begin = end;
+  }
+  for (std::size_t i = 0; i < kept.size(); ++i) kept[i].Index = static_cast<std::int64_t>(i);
+  records = std::move(kept);
+}
+
+}  // namespace twinsift::fileops

@@ -1,0 +1,181 @@
+// Actions on the files of a result: the rules that choose which file of a group stays, a plan
+// that never takes the last copy of a group, and the steps that check every file again right
+// before it is acted on. The window and the command line both drive this; it knows no Qt.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/search_run.h"
+#include "platform/file_system.h"
+
+namespace twinsift::fileops {
+
+using platform::PathString;
+
+// One file of a group as the search saw it.
+struct GroupFile {
+  PathString path;
+  std::int64_t size = 0;
+  platform::FileTime modified;
+  platform::FileId id;
+  std::uint64_t links = 1;
+  bool reference = false;  // never marked, never acted on
+  bool marked = false;
+  std::size_t record = 0;  // index of its record in the result it came from
+};
+
+struct Group {
+  std::int64_t number = 0;
+  std::vector<GroupFile> files;  // in search order
+};
+
+// The groups of a result, in record order; marks as the records hold them (never on a
+// reference file).
+std::vector<Group> GroupsOf(const std::vector<engine::TFileRcd>& records);
+
+// ---- Keep rules ----
+
+enum class KeepRuleKind {
+  kFirst,         // search order
+  kOldest,        // earliest modified time
+  kNewest,        // latest modified time
+  kShortestPath,  // fewest bytes in the whole path
+  kLongestPath,
+  kInFolder,      // the first file under folder; without one, the first file
+  kNameMatches,   // the first file whose name matches the pattern; without one, the first
+};
+
+struct KeepRule {
+  KeepRuleKind kind = KeepRuleKind::kFirst;
+  PathString folder;    // kInFolder
+  std::string pattern;  // kNameMatches: a shell pattern on the file name, as fnmatch reads it
+};
+
+// "first", "oldest", "newest", "shortest-path", "longest-path", "in:DIR", "name:PATTERN";
+// nullopt for anything else.
+std::optional<KeepRule> ParseKeepRule(std::string_view text);
+// The same form back.
+std::string KeepRuleText(const KeepRule& rule);
+
+// The file the rule keeps; ties go to the earlier file in search order.
+std::size_t KeptIndex(const Group& group, const KeepRule& rule);
+
+// Marks every file that may go: in a group holding a reference file, every other file; in any
+// other group, every file but the one the rule keeps; without a rule, none there.
+void ApplyKeepRule(Group& group, const std::optional<KeepRule>& rule);
+
+struct MarkCount {
+  std::int64_t groups = 0;  // groups with at least one file marked
+  std::int64_t files = 0;
+  std::int64_t bytes = 0;
+};
+// What ApplyKeepRule would mark over all groups, without marking anything.
+MarkCount PreviewKeepRule(const std::vector<Group>& groups, const std::optional<KeepRule>& rule);
+
+// ---- Plans ----
+
+enum class ActionKind { kTrash, kDelete, kMove, kCopy, kLink, kReflink };
+
+// "trash", "delete", "move", "copy", "link", "reflink".
+std::string_view ActionName(ActionKind action);
+// Every action but copy takes a copy away from its place (a link keeps the name, not the data).
+bool TakesCopyAway(ActionKind action);
+
+struct PlannedFile {
+  std::size_t group = 0;
+  std::size_t file = 0;
+  // Files of the group that stay, in the order they are tried as the twin to check against:
+  // reference files first, then search order. Empty for a copy.
+  std::vector<std::size_t> kept;
+};
+
+struct Plan {
+  ActionKind action = ActionKind::kTrash;
+  std::vector<PlannedFile> files;
+  // Groups in which every file is marked for an action that takes copies away: none of their
+  // files is planned. The caller may keep one by a rule (KeepOneOf) and plan again.
+  std::vector<std::size_t> whole_groups;
+};
+
+Plan MakePlan(const std::vector<Group>& groups, ActionKind action);
+
+// Unmarks, in each listed group, the file the rule keeps.
+void KeepOneOf(std::vector<Group>& groups, const std::vector<std::size_t>& which,
+               const KeepRule& rule);
+
+// ---- Carrying out ----
+
+struct ActionOptions {
+  PathString destination;       // move and copy: an existing folder
+  bool keep_structure = false;  // move and copy: the file's whole folder is rebuilt below it
+  bool dry_run = false;         // check nothing, change nothing: every file is reported planned
+};
+
+struct Outcome {
+  std::size_t group = 0;
+  std::size_t file = 0;
+  PathString path;
+  PathString kept;    // the copy it was checked against and stays
+  PathString placed;  // move and copy: where the file went
+  bool done = false;
+  std::string reason;  // why not, when not done
+  int error = 0;       // the system's error number behind the reason, when there is one
+  std::int64_t bytes = 0;
+};
+
+enum class ErrorChoice { kSkip, kSkipAll, kStop };
+
+// What the caller shows and answers while a plan runs. The defaults ask nothing: skip, go on.
+class ActionUi {
+ public:
+  virtual ~ActionUi() = default;
+  // A file was not acted on; outcome names it and the reason. kSkipAll skips every later file
+  // with the same reason without asking again; kStop leaves the rest of the plan undone.
+  virtual ErrorChoice OnSkip(const Outcome& outcome);
+  virtual void Progress(std::size_t done, std::size_t total);
+};
+
+struct ActionReport {
+  ActionKind action = ActionKind::kTrash;
+  bool dry_run = false;
+  bool stopped = false;
+  std::vector<Outcome> outcomes;  // one per planned file, in plan order
+  std::int64_t DoneFiles() const;
+  std::int64_t DoneBytes() const;
+  std::int64_t NotDone() const;
+};
+
+// Carries out the plan: every file that takes a copy away is first found unchanged since the
+// search (size, time, identity) and equal byte for byte to a kept twin that is itself unchanged.
+ActionReport Execute(const std::vector<Group>& groups, const Plan& plan,
+                     const ActionOptions& options, ActionUi& ui,
+                     platform::FileSystem& fs = platform::RealFileSystem(),
+                     const std::atomic<bool>* stop = nullptr);
+
+// "12 files moved to the trash (3.4 MB), 1 skipped: changed since the search".
+std::string SummaryText(const ActionReport& report);
+
+// The records after the report: deleted and trashed files leave, a moved file's record points
+// at its new place, a linked file shows its new link count, marks of files acted on are
+// dropped, and groups left with one file leave. Index is renumbered; group numbers stay.
+void FollowDisk(std::vector<engine::TFileRcd>& records, const std::vector<Group>& groups,
+                const ActionReport& report);
+
+// Reasons a file is skipped, as reports show them.
+inline constexpr std::string_view kReasonGone = "gone since the search";
+inline constexpr std::string_view kReasonChanged = "changed since the search";
+inline constexpr std::string_view kReasonKeptChanged = "no kept copy is as the search found it";
+inline constexpr std::string_view kReasonDiffers = "differs from its kept copy";
+inline constexpr std::string_view kReasonStopped = "stopped before it was reached";
+inline constexpr std::string_view kReasonOwnerOrMode =
+    "differs from its kept copy in owner or mode (a link would change who may read or write it)";
+inline constexpr std::string_view kReasonOtherFileSystem = "on another file system than its kept copy";
+inline constexpr std::string_view kReasonNoReflink = "this file system cannot share data (reflink)";
+
+}  // namespace twinsift::fileops
