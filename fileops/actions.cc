@@ -259,6 +259,7 @@ void KeepOneOf(std::vector<Group>& groups, const std::vector<std::size_t>& which
 // ---- Carrying out ----
 
 ErrorChoice ActionUi::OnSkip(const Outcome&) { return ErrorChoice::kSkip; }
+Confirmation ActionUi::Confirm(const Outcome&) { return Confirmation::kYes; }
 void ActionUi::Progress(std::size_t, std::size_t) {}
 
 std::int64_t ActionReport::DoneFiles() const {
@@ -457,6 +458,7 @@ ActionReport Execute(const std::vector<Group>& groups, const Plan& plan,
   report.dry_run = options.dry_run;
   engine::FileComparer comparer(fs);
   std::set<std::string> skip_all;
+  bool confirm_all = false;
   const std::size_t total = plan.files.size();
   for (std::size_t n = 0; n < total; ++n) {
     const PlannedFile& item = plan.files[n];
@@ -487,6 +489,26 @@ ActionReport Execute(const std::vector<Group>& groups, const Plan& plan,
       outcome.reason = Recheck(comparer, group, item, &kept, &outcome.error, stop);
       outcome.kept = group.files[kept].path;
     }
+    const bool confirm = options.confirm_each && !confirm_all;
+    if (outcome.reason.empty() && confirm) {
+      if (plan.action == ActionKind::kMove || plan.action == ActionKind::kCopy) {
+        outcome.placed = FolderOf(TargetFor(file, options));
+      }
+      switch (ui.Confirm(outcome)) {
+        case Confirmation::kYes:
+          break;
+        case Confirmation::kYesToAll:
+          confirm_all = true;
+          break;
+        case Confirmation::kNo:
+          outcome.reason = kReasonNotConfirmed;
+          break;
+        case Confirmation::kStop:
+          outcome.reason = kReasonStopped;
+          break;
+      }
+      outcome.placed.clear();
+    }
     if (outcome.reason.empty()) {
       std::string refusal;
       const int error = Act(plan.action, file, outcome.kept, options, &outcome.placed, &refusal);
@@ -498,7 +520,9 @@ ActionReport Execute(const std::vector<Group>& groups, const Plan& plan,
       }
     }
     if (!outcome.done && outcome.reason == kReasonStopped) report.stopped = true;
-    if (!outcome.done && !report.stopped && !skip_all.contains(outcome.reason)) {
+    // The answer was the user's own: nothing to ask about it again.
+    const bool answered = outcome.reason == kReasonNotConfirmed;
+    if (!outcome.done && !report.stopped && !answered && !skip_all.contains(outcome.reason)) {
       switch (ui.OnSkip(outcome)) {
         case ErrorChoice::kSkip:
           break;

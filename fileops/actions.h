@@ -115,6 +115,7 @@ struct ActionOptions {
   PathString destination;       // move and copy: an existing folder
   bool keep_structure = false;  // move and copy: the file's whole folder is rebuilt below it
   bool dry_run = false;         // check nothing, change nothing: every file is reported planned
+  bool confirm_each = false;    // ask ActionUi::Confirm before each file
 };
 
 struct Outcome {
@@ -130,6 +131,7 @@ struct Outcome {
 };
 
 enum class ErrorChoice { kSkip, kSkipAll, kStop };
+enum class Confirmation { kYes, kYesToAll, kNo, kStop };
 
 // What the caller shows and answers while a plan runs. The defaults ask nothing: skip, go on.
 class ActionUi {
@@ -138,6 +140,9 @@ class ActionUi {
   // A file was not acted on; outcome names it and the reason. kSkipAll skips every later file
   // with the same reason without asking again; kStop leaves the rest of the plan undone.
   virtual ErrorChoice OnSkip(const Outcome& outcome);
+  // Asked before each file when ActionOptions::confirm_each is set, after its checks passed:
+  // outcome.path and, for move and copy, the target folder in outcome.placed.
+  virtual Confirmation Confirm(const Outcome& outcome);
   virtual void Progress(std::size_t done, std::size_t total);
 };
 
@@ -173,6 +178,7 @@ inline constexpr std::string_view kReasonChanged = "changed since the search";
 inline constexpr std::string_view kReasonKeptChanged = "no kept copy is as the search found it";
 inline constexpr std::string_view kReasonDiffers = "differs from its kept copy";
 inline constexpr std::string_view kReasonStopped = "stopped before it was reached";
+inline constexpr std::string_view kReasonNotConfirmed = "not confirmed";
 inline constexpr std::string_view kReasonOwnerOrMode =
     "differs from its kept copy in owner or mode (a link would change who may read or write it)";
 inline constexpr std::string_view kReasonOtherFileSystem = "on another file system than its kept copy";
