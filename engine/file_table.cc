@@ -2,8 +2,9 @@
 
 namespace twinsift::engine {
 
-std::uint32_t FileTable::AddFolder(const PathString& folder) {
+std::uint32_t FileTable::AddFolder(const PathString& folder, bool reference) {
   folders_.push_back(folder);
+  folder_reference_.push_back(reference);
   return static_cast<std::uint32_t>(folders_.size() - 1);
 }
 
@@ -33,6 +34,7 @@ void FileTable::Clear() {
   std::vector<FileEntry>().swap(entries_);
   std::vector<PathString>().swap(folders_);
   std::vector<char>().swap(names_);
+  std::vector<bool>().swap(folder_reference_);
 }
 
 }  // namespace twinsift::engine

@@ -24,8 +24,9 @@ struct FileEntry {
 
 class FileTable {
  public:
-  // folder must end with the path delimiter; returns the index to pass to Add.
-  std::uint32_t AddFolder(const PathString& folder);
+  // folder must end with the path delimiter; returns the index to pass to Add. Files of a
+  // reference folder are never acted on.
+  std::uint32_t AddFolder(const PathString& folder, bool reference = false);
   void Add(std::uint32_t folder, std::string_view name, std::int64_t size, platform::FileId id,
            platform::FileTime modified);
 
@@ -33,6 +34,7 @@ class FileTable {
   std::vector<FileEntry>& Entries() { return entries_; }
   const std::vector<FileEntry>& Entries() const { return entries_; }
   PathString Path(const FileEntry& entry) const;
+  bool IsReference(const FileEntry& entry) const { return folder_reference_[entry.folder]; }
 
   // Empties the table and gives its memory back.
   void Clear();
@@ -40,6 +42,7 @@ class FileTable {
  private:
   std::vector<FileEntry> entries_;
   std::vector<PathString> folders_;
+  std::vector<bool> folder_reference_;
   std::vector<char> names_;
 };
 

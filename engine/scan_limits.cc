@@ -91,13 +91,4 @@ bool ConvertRow(const CriteriaRow& row, const DateReader& read_date, RunRow* out
   return true;
 }
 
-bool RowCovers(const RunRow& row, const PathString& path) {
-  PathString folder = row.Folder;
-  if (folder.empty()) return false;
-  if (folder.back() != platform::kPathDelimiter) folder += platform::kPathDelimiter;
-  if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
-  return row.SubFolders ||
-         path.find(platform::kPathDelimiter, folder.size()) == PathString::npos;
-}
-
 }  // namespace twinsift::engine

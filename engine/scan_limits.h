@@ -44,9 +44,6 @@ struct RunRow {
   bool Reference = false;
 };
 
-// The row's folder holds the path: directly, or at any depth when the row takes sub-folders.
-bool RowCovers(const RunRow& row, const PathString& path);
-
 struct CivilDate {
   int year = 0;
   int month = 0;

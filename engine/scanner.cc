@@ -52,7 +52,7 @@ void Scanner::AddFiles(const PathString& folder, const std::vector<platform::Dir
     if (entry.kind != platform::EntryKind::kFile) continue;
     if (!PassesFileTest(entry, limits, options_.IncludeHidden)) continue;
     if (!folder_added) {
-      folder_index = table_.AddFolder(folder);
+      folder_index = table_.AddFolder(folder, reference_);
       folder_added = true;
     }
     table_.Add(folder_index, entry.name, entry.size, entry.id, entry.modified);

@@ -35,6 +35,9 @@ class Scanner {
   // The folder alone.
   void ScanFolderWide(const PathString& folder, const ScanLimits& limits);
 
+  // Files listed from now on belong to a reference row.
+  void SetReference(bool reference) { reference_ = reference; }
+
   // Folders that could not be listed or were left out as protected, in the order met.
   const std::vector<NotChecked>& Failures() const { return failures_; }
 
@@ -46,6 +49,7 @@ class Scanner {
 
   platform::FileSystem& fs_;
   FileTable& table_;
+  bool reference_ = false;
   ScanOptions options_;
   std::vector<PathString> system_folders_;
   const std::atomic<bool>* stop_;

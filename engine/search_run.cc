@@ -97,6 +97,7 @@ void SearchRun::ProA() {
   Scanner scanner(fs_, file_table_, {options_.IncludeHidden, options_.ProtectSystem},
                   system_folders_, &abort_, &files_listed_);
   for (const RunRow& row : rows_) {
+    scanner.SetReference(row.Reference);
     // A failure in one row ends that row only.
     try {
       if (row.SubFolders) {
@@ -271,6 +272,7 @@ void SearchRun::MoveSameSize() {
       f.Size = entries[i].Size;
       f.id = entries[i].id;
       f.modified = entries[i].modified;
+      f.reference = file_table_.IsReference(entries[i]);
       same_size_list_.push_back(std::move(f));
     }
   }
@@ -334,10 +336,16 @@ void SearchRun::FindCRC() {
       const FileCRC &x = same_size_list_[a], &y = same_size_list_[b];
       return x.id != y.id ? x.id < y.id : a < b;
     });
+    // The file is a reference file when any of its names was found under a reference row.
+    std::size_t first = 0;
     for (std::size_t i = 1; i < order.size(); ++i) {
-      if (same_size_list_[order[i]].id == same_size_list_[order[i - 1]].id) {
-        same_size_list_[order[i]].Path = "!";
-        same_size_list_[order[i]].Size = 0;
+      FileCRC& entry = same_size_list_[order[i]];
+      if (entry.id == same_size_list_[order[first]].id) {
+        same_size_list_[order[first]].reference |= entry.reference;
+        entry.Path = "!";
+        entry.Size = 0;
+      } else {
+        first = i;
       }
     }
   }
@@ -552,9 +560,7 @@ void SearchRun::RecordGroup(const std::vector<std::size_t>& members) {
     rcd.Modified = f.modified;
     rcd.Id = f.id;
     rcd.Links = f.links;
-    rcd.Reference = std::any_of(rows_.begin(), rows_.end(), [&](const RunRow& row) {
-      return row.Reference && RowCovers(row, f.Path);
-    });
+    rcd.Reference = f.reference;
     rcd.Index = static_cast<std::int64_t>(result_rcds_.size());
     result_rcds_.push_back(std::move(rcd));
     last_group_crc_ = f.Crc;

@@ -41,6 +41,7 @@ struct FileCRC {
   bool Read = false;
   platform::FileTime modified;  // as listed
   std::uint64_t links = 1;      // names of the file, as the read saw them
+  bool reference = false;       // listed by a reference row
   Hash128 hash;                 // of the whole file, once it has been read whole
 };
 

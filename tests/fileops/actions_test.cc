@@ -509,7 +509,7 @@ TEST(Reflinks, OnXfsTheCopyKeepsItsNameOwnerModeAndTimeAndSharesTheData) {
   EXPECT_EQ(Read(a), bytes);
 }
 
-TEST(ReferenceFolders, TheSearchMarksFilesUnderAReferenceRow) {
+TEST(ReferenceFolders, AFileFoundUnderAReferenceRowIsAReferenceFileUnderAnyName) {
   TempTree tree;
   const std::string bytes = testing::Bytes(5000, 4);
   tree.Write("work/x.dat", bytes);
@@ -518,19 +518,20 @@ TEST(ReferenceFolders, TheSearchMarksFilesUnderAReferenceRow) {
   tree.Write("ref/sub/z.dat", bytes);
   engine::RunRow reference = testing::Row(tree.Path("ref"), false);
   reference.Reference = true;
+  // The whole tree by another spelling, which sorts first and so names the files in the result.
+  const PathString other = tree.root() + "/.";
   engine::SearchRun run;
-  ASSERT_EQ(testing::RunToEnd(run, {testing::Row(tree.Path("work")), reference,
-                                    testing::Row(tree.Path("ref/sub"))}),
+  ASSERT_EQ(testing::RunToEnd(run, {reference, testing::Row(other)}),
             engine::DriverEvent::kCompleted);
   std::vector<Group> groups = GroupsOf(run.ResultRcds());
   ASSERT_EQ(groups.size(), 1u);
   std::map<PathString, bool> reference_of;
   for (const GroupFile& f : groups[0].files) reference_of[f.path] = f.reference;
-  // The row does not take sub-folders, so ref/sub/z.dat (found by another row) may go.
-  EXPECT_EQ(reference_of, (std::map<PathString, bool>{{tree.Path("work/x.dat"), false},
-                                                      {tree.Path("work/y.dat"), false},
-                                                      {tree.Path("ref/x.dat"), true},
-                                                      {tree.Path("ref/sub/z.dat"), false}}));
+  // The row does not take sub-folders, so ref/sub/z.dat may go.
+  EXPECT_EQ(reference_of, (std::map<PathString, bool>{{other + "/work/x.dat", false},
+                                                      {other + "/work/y.dat", false},
+                                                      {other + "/ref/x.dat", true},
+                                                      {other + "/ref/sub/z.dat", false}}));
   MarkAll(groups);
   ScriptedUi ui;
   const ActionReport report = Execute(groups, MakePlan(groups, ActionKind::kDelete), {}, ui);
