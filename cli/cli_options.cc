@@ -39,6 +39,20 @@ bool SizeOption(std::string_view text, std::string* row_text, std::string* error
   return true;
 }
 
+std::optional<fileops::ActionKind> ActionOption(std::string_view name) {
+  if (name == "--trash") return fileops::ActionKind::kTrash;
+  if (name == "--delete") return fileops::ActionKind::kDelete;
+  if (name == "--link") return fileops::ActionKind::kLink;
+  if (name == "--reflink") return fileops::ActionKind::kReflink;
+  if (name == "--move-to") return fileops::ActionKind::kMove;
+  return std::nullopt;
+}
+
+std::string ActionOptionName(fileops::ActionKind action) {
+  return action == fileops::ActionKind::kMove ? "--move-to"
+                                              : "--" + std::string(fileops::ActionName(action));
+}
+
 }  // namespace
 
 std::optional<engine::CivilDate> ReadIsoDate(std::string_view text) {
@@ -62,7 +76,10 @@ std::optional<engine::CivilDate> ReadIsoDate(std::string_view text) {
 
 std::string UsageText() {
   return R"(Usage: twinsift-cli [OPTION]... FOLDER...
-Search the folders for duplicate files and print the groups found, one line per file.
+  or:  twinsift-cli [OPTION]... [--keep RULE] [--reference DIR]... ACTION [--dry-run] [--yes]
+                    FOLDER...
+Search the folders for duplicate files and print the groups found, one line per file; or act
+on the copies of each group that the keep rule or the reference folders let go.
 
 Search criteria (the same for every folder):
   -n, --no-subfolders      search each folder alone, not the folders below it
@@ -83,6 +100,32 @@ Search options:
                            files match when their size, CRC-32 and a keyed 128-bit hash of the
                            whole file (XXH3, with a secret key kept in
                            $XDG_CONFIG_HOME/twinsift, by default ~/.config/twinsift) agree
+Actions (one at a time; each file is checked again right before it is acted on: it must be
+as the search found it and equal byte for byte to a copy that stays, or it is skipped):
+      --trash              move the copies to the desktop trash
+      --delete             delete the copies for good; asks once when stdin is a terminal
+      --link               replace each copy by a hard link to the copy kept (same file
+                           system, same owner and mode; the name stays)
+      --reflink            replace each copy by a reflink of the copy kept, sharing its data
+                           (file systems that support it, such as XFS and Btrfs)
+      --move-to DIR        move the copies below DIR, rebuilding each file's whole folder
+                           there (/home/ann/a.jpg goes to DIR/home/ann/a.jpg); a taken name
+                           gets a number ("a (2).jpg"); nothing is ever overwritten
+      --keep RULE          the copy of each group that stays:
+                             first           the first in search order (path order)
+                             oldest, newest  by last modified time
+                             shortest-path, longest-path
+                             in:DIR          the first under DIR (else the first)
+                             name:PATTERN    the first whose name matches the shell
+                                             pattern (else the first)
+                           ties go to the first in search order
+      --reference DIR      search DIR too (repeatable); its files always stay, and in a
+                           group that holds one every other copy may go. Groups without one
+                           are decided by --keep, or left alone without it
+      --dry-run            print the plan; change nothing
+      --yes                do not ask before --delete
+  An action needs --keep or --reference: no group ever loses its last copy.
+
 Output:
   -f, --format FORMAT      text (default), csv or json
   -q, --quiet              no progress line and no summary; folders and files that were not
@@ -102,19 +145,31 @@ Output: one record per duplicate file, in group order; the files of a group foll
   json   one array of objects {"group", "size", "modified", "path"}. A byte that is not valid
          UTF-8 is written as \udcNN (NN its value), which Python's surrogateescape reads back.
 
+With an action, the output is one record per file acted on (in a dry run, planned):
+  text   ACTION, path, path of the copy kept, separated by tabs; the summary goes to stderr
+  csv    a header "action,path,kept,done,reason", then one line per file planned
+  json   {"actions": [{"action", "path", "kept", "done", "reason"}], "summary": {"dry_run",
+         "done", "bytes", "skipped", "text"}}; a moved file also has "placed"
+Every file planned but not acted on is named on stderr with the reason.
+
 Every folder or file that could not be checked (missing, not a folder, unreadable, inside a
 protected system folder, or changed while it was read) is named on stderr with the reason, as
 "twinsift-cli: PATH: REASON".
 
 Exit status:
   0    everything asked was done; every file the criteria admit was checked
-  1    done, but something was not checked (a folder or file, named on stderr); also when the
-       output could not be written (a full disk, a closed pipe)
+  1    done, but something was not checked or not acted on (a folder or file, named on
+       stderr); also when the output could not be written (a full disk, a closed pipe)
   2    usage error, found before any work (a bad option or value, --min-size larger than
        --max-size, a date range that ends before it starts, an empty folder name or mask)
-  130  interrupted (Ctrl+C); no output was written
+  130  interrupted (Ctrl+C); no output was written, or during an action, the files done
+       so far are listed and the rest left alone
 
-Example: twinsift-cli --min-size 100KB --hidden --format csv ~/Pictures /media/backup > dups.csv
+
+Examples:
+  twinsift-cli --min-size 100KB --hidden --format csv ~/Pictures /media/backup > dups.csv
+  twinsift-cli --reference ~/Pictures --trash --dry-run /media/backup
+  twinsift-cli --keep oldest --link ~/Music
 )";
 }
 
@@ -211,12 +266,48 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
         *error = "--format: choose text, csv or json, not \"" + text + "\"";
         return ParseResult::kError;
       }
+    } else if (name == "--keep") {
+      std::string text;
+      if (!take_value(&text)) return ParseResult::kError;
+      options->keep = fileops::ParseKeepRule(text);
+      if (!options->keep) {
+        *error = "--keep: choose first, oldest, newest, shortest-path, longest-path, in:DIR or "
+                 "name:PATTERN, not \"" + text + "\"";
+        return ParseResult::kError;
+      }
+    } else if (name == "--reference") {
+      std::string folder;
+      if (!take_value(&folder)) return ParseResult::kError;
+      if (folder.empty()) {
+        *error = "--reference: the folder name is empty";
+        return ParseResult::kError;
+      }
+      options->references.push_back(folder);
+    } else if (const auto action = ActionOption(name)) {
+      if (*action == fileops::ActionKind::kMove) {
+        if (!take_value(&options->move_to)) return ParseResult::kError;
+        if (options->move_to.empty()) {
+          *error = "--move-to: the folder name is empty";
+          return ParseResult::kError;
+        }
+      } else if (!no_value()) {
+        return ParseResult::kError;
+      }
+      if (options->action && *options->action != *action) {
+        *error = "choose one action, not both " + ActionOptionName(*options->action) + " and " +
+                 name;
+        return ParseResult::kError;
+      }
+      options->action = action;
+    } else if (name == "--dry-run" || name == "--yes") {
+      if (!no_value()) return ParseResult::kError;
+      (name == "--dry-run" ? options->dry_run : options->yes) = true;
     } else {
       *error = "unknown option " + arg;
       return ParseResult::kError;
     }
   }
-  if (options->folders.empty()) {
+  if (options->folders.empty() && options->references.empty()) {
     *error = "no folder to search";
     return ParseResult::kError;
   }
@@ -224,6 +315,24 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
     if (folder.empty()) {
       *error = "a folder name is empty";
       return ParseResult::kError;
+    }
+  }
+  if (options->action) {
+    // Without a rule or a reference nothing says which copy stays.
+    if (!options->keep && options->references.empty()) {
+      *error = ActionOptionName(*options->action) +
+               " needs --keep RULE or --reference DIR to tell which copy of each group stays";
+      return ParseResult::kError;
+    }
+  } else {
+    for (const auto& [given, what] : {std::pair{options->keep.has_value(), "--keep"},
+                                      std::pair{options->dry_run, "--dry-run"},
+                                      std::pair{options->yes, "--yes"}}) {
+      if (given) {
+        *error = std::string(what) +
+                 " goes with an action: --trash, --delete, --link, --reflink or --move-to DIR";
+        return ParseResult::kError;
+      }
     }
   }
   std::int64_t min_bytes = 0, max_bytes = 0;
@@ -246,9 +355,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
 
 std::vector<engine::CriteriaRow> RowsFor(const CliOptions& options) {
   std::vector<engine::CriteriaRow> rows;
-  for (const auto& folder : options.folders) {
+  std::vector<std::pair<engine::PathString, bool>> folders;
+  for (const auto& folder : options.folders) folders.emplace_back(folder, false);
+  for (const auto& folder : options.references) folders.emplace_back(folder, true);
+  for (const auto& [folder, reference] : folders) {
     engine::CriteriaRow row;
     row.Folder = folder;
+    row.Reference = reference;
     row.SubFolders = options.subfolders ? "Yes" : "No";
     row.FileType = options.mask;
     row.MinSize = options.min_size;

@@ -8,6 +8,7 @@
 
 #include "engine/scan_limits.h"
 #include "engine/search_run.h"
+#include "fileops/actions.h"
 
 namespace twinsift::cli {
 
@@ -24,6 +25,13 @@ struct CliOptions {
   std::string mask = "*.*";
   OutputFormat format = OutputFormat::kText;
   bool quiet = false;
+  // Searched like the folders, but their files are never acted on.
+  std::vector<engine::PathString> references;
+  std::optional<fileops::KeepRule> keep;
+  std::optional<fileops::ActionKind> action;
+  engine::PathString move_to;
+  bool dry_run = false;
+  bool yes = false;
 };
 
 enum class ParseResult { kRun, kHelp, kVersion, kError };
@@ -35,7 +43,8 @@ std::string UsageText();
 // "YYYY-MM-DD" of a real calendar day.
 std::optional<engine::CivilDate> ReadIsoDate(std::string_view text);
 
-// One criteria row per folder, written as the criteria list writes them.
+// One criteria row per folder, then one per reference folder, written as the criteria list
+// writes them.
 std::vector<engine::CriteriaRow> RowsFor(const CliOptions& options);
 
 }  // namespace twinsift::cli

@@ -1,6 +1,10 @@
 // twinsift-cli: the search engine without a window.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <iostream>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,9 +21,12 @@
 namespace {
 
 volatile sig_atomic_t g_interrupted = 0;
+// Ends an action run before its next file; what is under way finishes.
+std::atomic<bool> g_stop_actions{false};
 
 void OnInterrupt(int) {
   g_interrupted = 1;
+  g_stop_actions = true;
 }
 
 void ClearProgressLine(bool shown) {
@@ -29,6 +36,23 @@ void ClearProgressLine(bool shown) {
 void TellNotChecked(const twinsift::engine::NotChecked& item) {
   std::fprintf(stderr, "twinsift-cli: %s: %s\n", item.path.c_str(),
                twinsift::engine::ReasonText(item).c_str());
+}
+
+// Asks on the terminal; only a yes goes on.
+bool ConfirmOnTerminal(const std::string& question) {
+  std::fprintf(stderr, "%s [y/N] ", question.c_str());
+  std::fflush(stderr);
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return false;
+  return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes";
+}
+
+// Keeps, in every group, the copy that the reference folders or the rule keep; plans the rest.
+twinsift::fileops::Plan PlanActions(const twinsift::cli::CliOptions& options,
+                                    std::vector<twinsift::fileops::Group>& groups) {
+  using namespace twinsift;
+  for (fileops::Group& group : groups) fileops::ApplyKeepRule(group, options.keep);
+  return fileops::MakePlan(groups, *options.action);
 }
 
 }  // namespace
@@ -63,6 +87,14 @@ int main(int argc, char** argv) {
       return 2;
     }
     rows.push_back(std::move(run_row));
+  }
+  if (options.action == fileops::ActionKind::kMove) {
+    struct stat st {};
+    if (::stat(options.move_to.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      std::fprintf(stderr, "twinsift-cli: --move-to: not an existing folder: %s\n",
+                   options.move_to.c_str());
+      return 2;
+    }
   }
   int status = 0;
 
@@ -115,11 +147,44 @@ int main(int argc, char** argv) {
   for (const auto& item : run.NotCheckedItems()) TellNotChecked(item);
   if (!run.NotCheckedItems().empty()) status = 1;
 
+  std::optional<fileops::ActionReport> report;
+  if (options.action) {
+    std::vector<fileops::Group> groups = fileops::GroupsOf(run.ResultRcds());
+    const fileops::Plan plan = PlanActions(options, groups);
+    for (std::size_t g : plan.whole_groups) {
+      std::fprintf(stderr, "twinsift-cli: group %lld: every copy would go; the group is left alone\n",
+                   static_cast<long long>(groups[g].number));
+      status = 1;
+    }
+    if (*options.action == fileops::ActionKind::kDelete && !options.dry_run && !options.yes &&
+        !plan.files.empty() && ::isatty(STDIN_FILENO)) {
+      const std::size_t n = plan.files.size();
+      if (!ConfirmOnTerminal("Delete " + std::to_string(n) + (n == 1 ? " file" : " files") +
+                             " for good?")) {
+        std::fputs("twinsift-cli: nothing was deleted\n", stderr);
+        return 1;
+      }
+    }
+    fileops::ActionOptions action_options;
+    action_options.destination = options.move_to;
+    action_options.keep_structure = true;
+    action_options.dry_run = options.dry_run;
+    fileops::ActionUi quiet_ui;  // skips are named below, after the run
+    report = fileops::Execute(groups, plan, action_options, quiet_ui,
+                              platform::RealFileSystem(), &g_stop_actions);
+    for (const fileops::Outcome& o : report->outcomes) {
+      if (o.done || report->dry_run) continue;
+      std::fprintf(stderr, "twinsift-cli: %s: not done: %s\n", o.path.c_str(), o.reason.c_str());
+      status = 1;
+    }
+  }
+
   // Once the output has begun it is finished whole: a Ctrl+C now would leave half a list that
   // looks complete. A second Ctrl+C still ends the program.
   action.sa_flags = SA_RESETHAND;
   sigaction(SIGINT, &action, nullptr);
-  const bool written = cli::WriteRecords(stdout, run.ResultRcds(), options.format);
+  const bool written = report ? cli::WriteActions(stdout, *report, options.format)
+                              : cli::WriteRecords(stdout, run.ResultRcds(), options.format);
   int write_error = errno;
   const bool flushed = written && std::fflush(stdout) == 0;
   if (written && !flushed) write_error = errno;
@@ -130,7 +195,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "twinsift-cli: cannot write the output: %s\n", std::strerror(write_error));
     return 1;
   }
-  if (!options.quiet) {
+  if (report) {
+    if (options.format == cli::OutputFormat::kText && !options.quiet) {
+      std::fprintf(stderr, "%s\n", fileops::SummaryText(*report).c_str());
+    }
+    if (report->stopped) return 130;
+  } else if (!options.quiet) {
     fs::NumberLocale locale;
     std::fprintf(stderr, "%lld groups, %lld files; %lld extra copies hold %s bytes\n",
                  static_cast<long long>(run.GroupCount()), static_cast<long long>(run.DupFiles()),

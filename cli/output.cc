@@ -101,4 +101,46 @@ bool WriteRecords(std::FILE* out, const std::vector<engine::TFileRcd>& records,
   return std::fwrite(chunk.data(), 1, chunk.size(), out) == chunk.size();
 }
 
+bool WriteActions(std::FILE* out, const fileops::ActionReport& report, OutputFormat format) {
+  const std::string action(fileops::ActionName(report.action));
+  std::string chunk;
+  if (format == OutputFormat::kCsv) chunk = "action,path,kept,done,reason\r\n";
+  if (format == OutputFormat::kJson) chunk = "{\"actions\": [";
+  bool first = true;
+  for (const fileops::Outcome& o : report.outcomes) {
+    switch (format) {
+      case OutputFormat::kText:
+        // Only what was done, or planned: the files skipped are named on stderr.
+        if (o.done || report.dry_run) chunk += action + "\t" + o.path + "\t" + o.kept + "\n";
+        break;
+      case OutputFormat::kCsv:
+        chunk += action + "," + CsvField(o.path) + "," + CsvField(o.kept) + "," +
+                 (o.done ? "yes" : "no") + "," + CsvField(o.reason) + "\r\n";
+        break;
+      case OutputFormat::kJson:
+        chunk += first ? "\n" : ",\n";
+        chunk += "{\"action\": \"" + action + "\", \"path\": " + JsonString(o.path) +
+                 ", \"kept\": " + JsonString(o.kept);
+        if (!o.placed.empty()) chunk += ", \"placed\": " + JsonString(o.placed);
+        chunk += std::string(", \"done\": ") + (o.done ? "true" : "false") +
+                 ", \"reason\": " + JsonString(o.reason) + "}";
+        break;
+    }
+    first = false;
+    if (chunk.size() >= 1 << 16) {
+      if (std::fwrite(chunk.data(), 1, chunk.size(), out) != chunk.size()) return false;
+      chunk.clear();
+    }
+  }
+  if (format == OutputFormat::kJson) {
+    chunk += first ? "]" : "\n]";
+    chunk += ",\n\"summary\": {\"dry_run\": " + std::string(report.dry_run ? "true" : "false") +
+             ", \"done\": " + std::to_string(report.DoneFiles()) +
+             ", \"bytes\": " + std::to_string(report.DoneBytes()) +
+             ", \"skipped\": " + std::to_string(report.dry_run ? 0 : report.NotDone()) +
+             ", \"text\": " + JsonString(fileops::SummaryText(report)) + "}}\n";
+  }
+  return std::fwrite(chunk.data(), 1, chunk.size(), out) == chunk.size();
+}
+
 }  // namespace twinsift::cli

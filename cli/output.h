@@ -21,4 +21,8 @@ std::string CsvField(std::string_view bytes);
 bool WriteRecords(std::FILE* out, const std::vector<engine::TFileRcd>& records,
                   OutputFormat format);
 
+// One record per file acted on, or planned in a dry run: text "ACTION<TAB>PATH<TAB>KEPT" for
+// files done only; CSV and JSON every file with whether it was done and why not.
+bool WriteActions(std::FILE* out, const fileops::ActionReport& report, OutputFormat format);
+
 }  // namespace twinsift::cli

@@ -61,6 +61,7 @@ bool ConvertRow(const CriteriaRow& row, const DateReader& read_date, RunRow* out
   RunRow result;
   result.Folder = row.Folder;
   result.SubFolders = row.SubFolders == "Yes";
+  result.Reference = row.Reference;
   result.Limits.Mask = row.FileType;
   if (!SizeLimitFromText(row.MinSize, &result.Limits.MinSize, error)) return false;
   if (!SizeLimitFromText(row.MaxSize, &result.Limits.MaxSize, error)) return false;

@@ -34,6 +34,7 @@ struct CriteriaRow {
   std::string MaxSize = std::string(kNoLimit);
   std::string FromDate = std::string(kNoLimit);  // "(No Limit)" or a date text
   std::string ToDate = std::string(kNoLimit);
+  bool Reference = false;  // searched and shown, never acted on
 };
 
 struct RunRow {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -402,7 +403,8 @@ PathString TargetFor(const GroupFile& file, const ActionOptions& options) {
     return destination == "/" ? "/" + name : destination + "/" + name;
   }
   // The whole folder of the file, rebuilt below the destination.
-  PathString folder = FolderOf(file.path);
+  PathString folder = std::filesystem::absolute(FolderOf(file.path)).lexically_normal().native();
+  while (folder.size() > 1 && folder.back() == platform::kPathDelimiter) folder.pop_back();
   if (folder == "/") folder.clear();
   return (destination == "/" ? PathString() : destination) + folder + "/" + name;
 }

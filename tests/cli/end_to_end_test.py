@@ -19,8 +19,9 @@ import zlib
 
 CLI = os.environ.get("TWINSIFT_CLI", "")
 TIMEOUT = 20  # seconds; a guard against hangs, never a speed check
-# The key file of the content hash goes here, never into the user's settings.
+# The key file of the content hash goes here, never into the user's settings; the trash too.
 os.environ["XDG_CONFIG_HOME"] = tempfile.mkdtemp(prefix="twinsift-e2e-config-")
+os.environ["XDG_DATA_HOME"] = tempfile.mkdtemp(prefix="twinsift-e2e-data-")
 
 
 def run(args):
@@ -536,6 +537,128 @@ class Faults(TreeCase):
         run(["-q", self.path(b"a")])
         with open(key, "rb") as f:
             self.assertEqual(f.read(), first, "the key must stay from run to run")
+
+class Actions(unittest.TestCase):
+    """Each test acts on a fresh tree: groups a (three copies, one in ref/), b (two copies)."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="twinsift-e2e-act-")
+        self.root = os.fsencode(self.tmp)
+        self.a = content(30000, 1)
+        self.b = content(700, 2)
+        for rel, data, mtime in [(b"w/a1.dat", self.a, OLD), (b"w/sub/a2.dat", self.a, NOW_ISH),
+                                 (b"ref/a0.dat", self.a, NOW_ISH), (b"w/b1.txt", self.b, NOW_ISH),
+                                 (b"w/sub/b2.txt", self.b, OLD), (b"w/u.txt", content(700, 3), OLD)]:
+            full = self.p(rel)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "wb") as f:
+                f.write(data)
+            os.utime(full, (mtime, mtime))
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def p(self, rel):
+        return os.path.join(self.root, rel)
+
+    def snapshot(self):
+        out = {}
+        for folder, _, names in os.walk(self.root):
+            for name in names:
+                full = os.path.join(folder, name)
+                st = os.lstat(full)
+                with open(full, "rb") as f:
+                    out[os.path.relpath(full, self.root)] = (f.read(), st.st_ino, st.st_mtime_ns)
+        return out
+
+    def test_each_action_leaves_one_copy_per_group(self):
+        dest = os.path.join(self.root, b"dest")
+        cases = [
+            # args, files left in w/ and ref/, records expected (action, path, kept)
+            # ref/ is searched only when named
+            (["--keep", "first", "--delete"], {b"ref/a0.dat", b"w/a1.dat", b"w/b1.txt", b"w/u.txt"},
+             {(b"delete", b"w/sub/a2.dat", b"w/a1.dat"), (b"delete", b"w/sub/b2.txt", b"w/b1.txt")}),
+            (["--keep", "oldest", "--trash"],
+             {b"ref/a0.dat", b"w/a1.dat", b"w/sub/b2.txt", b"w/u.txt"},
+             {(b"trash", b"w/sub/a2.dat", b"w/a1.dat"), (b"trash", b"w/b1.txt", b"w/sub/b2.txt")}),
+            # the reference folder decides group a; group b has no reference and no rule
+            (["--reference", "ref", "--trash"],
+             {b"ref/a0.dat", b"w/b1.txt", b"w/sub/b2.txt", b"w/u.txt"},
+             {(b"trash", b"w/a1.dat", b"ref/a0.dat"), (b"trash", b"w/sub/a2.dat", b"ref/a0.dat")}),
+            (["--reference", "ref", "--keep", "in:w/sub", "--move-to", dest],
+             {b"ref/a0.dat", b"w/sub/b2.txt", b"w/u.txt"},
+             {(b"move", b"w/a1.dat", b"ref/a0.dat"), (b"move", b"w/sub/a2.dat", b"ref/a0.dat"),
+              (b"move", b"w/b1.txt", b"w/sub/b2.txt")}),
+        ]
+        for args, left, records in cases:
+            with self.subTest(args=args):
+                self.setUp()
+                os.makedirs(dest, exist_ok=True)
+                res = subprocess.run([CLI, *args, b"w"], cwd=self.root, stdin=subprocess.DEVNULL,
+                                     capture_output=True, timeout=TIMEOUT)
+                self.assertEqual(res.returncode, 0, res.stderr)
+                got = {tuple(line.split(b"\t")) for line in res.stdout.splitlines()}
+                self.assertEqual(got, records)
+                on_disk = {k for k in self.snapshot() if not k.startswith(b"dest/")}
+                self.assertEqual(on_disk, left)
+                if "--move-to" in args:
+                    # the whole folder of each file is rebuilt below the destination
+                    for _, path, _ in records:
+                        moved = dest + os.path.join(self.root, path)
+                        self.assertTrue(os.path.isfile(moved), moved)
+                self.assertIn(b"(", res.stderr)  # the summary line, with its size
+                self.tearDown()
+
+    def test_links_share_the_kept_file_and_a_refused_one_is_named(self):
+        os.chown(self.p(b"w/sub/b2.txt"), 4321, 4321)
+        res = subprocess.run([CLI, "--keep", "first", "--link", b"w"], cwd=self.root,
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
+        self.assertEqual(res.returncode, 1)
+        self.assertEqual(os.stat(self.p(b"w/a1.dat")).st_ino, os.stat(self.p(b"w/sub/a2.dat")).st_ino)
+        self.assertNotEqual(os.stat(self.p(b"w/b1.txt")).st_ino,
+                            os.stat(self.p(b"w/sub/b2.txt")).st_ino)
+        self.assertIn(b"w/sub/b2.txt: not done: ", res.stderr)
+        self.assertIn(b"owner or mode", res.stderr)
+
+    def test_dry_run_and_refused_command_lines_change_nothing(self):
+        before = self.snapshot()
+        res = subprocess.run([CLI, "--keep", "newest", "--delete", "--dry-run", "-f", "json", b"w"],
+                             cwd=self.root, stdin=subprocess.DEVNULL, capture_output=True,
+                             timeout=TIMEOUT)
+        self.assertEqual(res.returncode, 0, res.stderr)
+        doc = json.loads(res.stdout)
+        self.assertEqual(len(doc["actions"]), 2)  # one of a1/a2, one of b1/b2
+        for record in doc["actions"]:
+            self.assertEqual(set(record), {"action", "path", "kept", "done", "reason"})
+            self.assertFalse(record["done"])
+        self.assertTrue(doc["summary"]["dry_run"])
+        self.assertEqual(doc["summary"]["done"], 0)
+        for args in (["--delete"], ["--trash", "--reference", ""], ["--keep", "biggest", "--trash"],
+                     ["--keep", "first", "--trash", "--delete"], ["--dry-run"],
+                     ["--keep", "first"], ["--keep", "first", "--move-to", "/nonexistent/x"],
+                     ["--keep", "first", "--trash=yes"]):
+            with self.subTest(args=args):
+                res = subprocess.run([CLI, *args, b"w"], cwd=self.root, stdin=subprocess.DEVNULL,
+                                     capture_output=True, timeout=TIMEOUT)
+                self.assertEqual(res.returncode, 2, res.stderr)
+                self.assertEqual(res.stdout, b"")
+        self.assertEqual(self.snapshot(), before)
+
+    def test_delete_asks_once_on_a_terminal(self):
+        import pty
+        for answer, deleted in ((b"n\n", False), (b"y\n", True)):
+            with self.subTest(answer=answer):
+                master, slave = pty.openpty()
+                try:
+                    os.write(master, answer)
+                    res = subprocess.run([CLI, "--keep", "first", "--delete", b"w"], cwd=self.root,
+                                         stdin=slave, capture_output=True, timeout=TIMEOUT)
+                finally:
+                    os.close(slave)
+                    os.close(master)
+                self.assertIn(b"Delete 2 files for good? [y/N]", res.stderr)
+                self.assertEqual(res.returncode, 1 if not deleted else 0, res.stderr)
+                self.assertEqual(os.path.exists(self.p(b"w/sub/a2.dat")), not deleted)
 
 
 class Interrupt(TreeCase):
