@@ -324,6 +324,17 @@ std::string Recheck(engine::FileComparer& comparer, const Group& group, const Pl
   return reason;
 }
 
+// The name still holds the file that was compared: the last look right before acting, which
+// leaves no room for a read of the whole file between the check and the act.
+bool StillAsSearched(const GroupFile& file) {
+  struct stat st {};
+  return ::lstat(file.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == file.size &&
+         st.st_mtim.tv_sec == file.modified.seconds &&
+         st.st_mtim.tv_nsec == file.modified.nanoseconds &&
+         static_cast<std::uint64_t>(st.st_dev) == file.id.dev &&
+         static_cast<std::uint64_t>(st.st_ino) == file.id.ino;
+}
+
 // The same file system, owner and mode: a link must not change who may read or write the name.
 std::string LinkRefusal(const PathString& path, const PathString& kept, struct stat* file_st,
                         int* error) {
@@ -510,6 +521,9 @@ ActionReport Execute(const std::vector<Group>& groups, const Plan& plan,
           break;
       }
       outcome.placed.clear();
+    }
+    if (outcome.reason.empty() && TakesCopyAway(plan.action) && !StillAsSearched(file)) {
+      outcome.reason = kReasonChanged;
     }
     if (outcome.reason.empty()) {
       std::string refusal;

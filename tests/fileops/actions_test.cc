@@ -62,10 +62,18 @@ class ScriptedUi : public ActionUi {
   std::function<ErrorChoice(const Outcome&)> on_skip = [](const Outcome&) {
     return ErrorChoice::kSkip;
   };
+  std::function<Confirmation(const Outcome&)> on_confirm = [](const Outcome&) {
+    return Confirmation::kYes;
+  };
   std::vector<Outcome> skips;
+  std::vector<Outcome> questions;
   ErrorChoice OnSkip(const Outcome& outcome) override {
     skips.push_back(outcome);
     return on_skip(outcome);
+  }
+  Confirmation Confirm(const Outcome& outcome) override {
+    questions.push_back(outcome);
+    return on_confirm(outcome);
   }
 };
 
@@ -349,6 +357,33 @@ TEST_F(ActionsOnDisk, SkipAllAsksOncePerReasonAndStopLeavesTheRest) {
   EXPECT_EQ(report.outcomes[2].reason, kReasonStopped);
   EXPECT_TRUE(Exists(P("two/deep/a3.dat")));
   EXPECT_TRUE(Exists(P("two/b2.txt")));
+}
+
+TEST_F(ActionsOnDisk, AnswersAreHeardAndAFileChangedWhileTheQuestionWaitsIsLeft) {
+  MarkBy(groups_, *ParseKeepRule("first"));  // a2, a3, b2
+  ActionOptions options;
+  options.confirm_each = true;
+  options.destination = tree_.Folder("dest");
+  ScriptedUi ui;
+  ui.on_confirm = [&](const Outcome& o) {
+    if (o.path == P("two/a2.dat")) return Confirmation::kNo;
+    // The user takes a while to answer; meanwhile the file is rewritten.
+    if (o.path == P("two/deep/a3.dat")) {
+      std::ofstream(o.path, std::ios::binary | std::ios::app) << "late";
+    }
+    return Confirmation::kYes;
+  };
+  const ActionReport report = Execute(groups_, MakePlan(groups_, ActionKind::kMove), options, ui);
+  ASSERT_EQ(report.outcomes.size(), 3u);
+  EXPECT_EQ(report.outcomes[0].reason, kReasonNotConfirmed);
+  EXPECT_EQ(report.outcomes[1].reason, kReasonChanged);
+  EXPECT_TRUE(report.outcomes[2].done);
+  ASSERT_EQ(ui.questions.size(), 3u);
+  EXPECT_EQ(ui.questions[2].placed, options.destination);  // the question names the folder
+  EXPECT_EQ(ui.skips.size(), 1u);  // a "no" is the user's own answer: not asked about again
+  EXPECT_TRUE(Exists(P("two/a2.dat")));
+  EXPECT_TRUE(Exists(P("two/deep/a3.dat")));
+  EXPECT_FALSE(Exists(P("two/b2.txt")));
 }
 
 TEST_F(ActionsOnDisk, MoveNeverOverwritesAndTheRowFollowsTheFile) {
