@@ -45,6 +45,13 @@ void ContentHasher::Update(const void* data, std::size_t n) {
   }
 }
 
+void ContentHasher::ContinueFrom(const ContentHasher& other) {
+  crc_ = other.crc_;
+  XXH3_copyState(&state_->xxh, &other.state_->xxh);
+  // The copy points at the other's secret; ours holds the same bytes and lives as long as we do.
+  state_->xxh.extSecret = state_->secret;
+}
+
 Hash128 ContentHasher::Digest() const {
   const XXH128_hash_t h = XXH3_128bits_digest(&state_->xxh);
   return {h.low64, h.high64};

@@ -28,6 +28,9 @@ class ContentHasher {
 
   void Reset();
   void Update(const void* data, std::size_t n);
+  // Takes over where other stands, so two files equal so far need to be hashed only once.
+  // Both must have been made with the same key.
+  void ContinueFrom(const ContentHasher& other);
   std::uint32_t Crc() const { return crc_; }
   Hash128 Digest() const;
 

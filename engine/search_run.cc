@@ -11,6 +11,11 @@
 namespace twinsift::engine {
 
 namespace {
+// Waking the helpers costs some microseconds: not worth it for a pair of small files.
+constexpr std::int64_t kWorthSharing = 256 * 1024;
+}  // namespace
+
+namespace {
 
 ListedAs Listed(const FileCRC& f) {
   return {f.Size, f.modified, f.id};
@@ -128,6 +133,7 @@ void SearchRun::ProC() {
   pool_ = std::make_unique<ParallelFor>(helpers_);
   for (unsigned w = 0; w < pool_->Workers(); ++w) {
     readers_.push_back(std::make_unique<CrcReader>(fs_, hash_key_));
+    lock_step_readers_.push_back(std::make_unique<LockStepReader>(fs_, hash_key_));
     comparers_.push_back(std::make_unique<FileComparer>(fs_));
   }
   Init();
@@ -142,6 +148,7 @@ void SearchRun::ProC() {
   }
   pool_.reset();
   readers_.clear();
+  lock_step_readers_.clear();
   comparers_.clear();
   if (cancelled_) {
     compare_cancelled_ = true;
@@ -283,8 +290,6 @@ void SearchRun::MoveSameSize() {
 
 void SearchRun::ForEachFile(std::size_t count, std::int64_t bytes_each,
                             const std::function<void(unsigned, std::size_t)>& body) {
-  // Waking the helpers costs some microseconds: not worth it for a pair of small files.
-  constexpr std::int64_t kWorthSharing = 256 * 1024;
   if (count >= 8 || (count >= 2 && bytes_each >= kWorthSharing)) {
     pool_->Run(count, body);
   } else {
@@ -392,31 +397,76 @@ void SearchRun::FindCRC() {
     i = j;
   }
 
-  if (group_size > 2 * kQuickBlock) {
-    std::vector<CrcResult> full(match_list_.size());
-    ForEachFile(match_list_.size(), group_size, [&](unsigned worker, std::size_t j) {
-      if (abort_) return;
-      const ListedAs listed = Listed(match_list_[j]);
-      full[j] = readers_[worker]->FullCrc(match_list_[j].Path, &abort_, &listed);
-    });
-    std::vector<FileCRC> kept;
-    kept.reserve(match_list_.size());
-    for (std::size_t j = 0; j < match_list_.size(); ++j) {
-      FileCRC& f = match_list_[j];
-      if (full[j].Ok) {
-        f.Crc = Adjusted(f.Path, full[j].Crc);
-        f.hash = Adjusted(f.Path, *full[j].hash);
-        kept.push_back(std::move(f));
-      } else {
-        ReportNotChecked(f, full[j].reason, full[j].error);
-      }
-    }
-    match_list_ = std::move(kept);
-  }
+  if (group_size > 2 * kQuickBlock) ReadWholeFiles(group_size);
 
   if (!match_list_.empty()) group_size_text_ = fs::ProgressSizeText(group_size, locale_);
   PublishProgressText();
   same_size_list_.clear();
+}
+
+void SearchRun::ReadWholeFiles(std::int64_t size) {
+  // Files that share a quick CRC are read together in batches, so that copies are hashed once.
+  std::vector<std::vector<std::size_t>> batches;
+  for (std::size_t i = 0; i < match_list_.size();) {
+    std::size_t j = i;
+    while (j < match_list_.size() && match_list_[j].Crc == match_list_[i].Crc) ++j;
+    for (std::size_t b = i; b < j; b += kMaxLockStepFiles) {
+      std::vector<std::size_t>& batch = batches.emplace_back();
+      for (std::size_t k = b; k < std::min(j, b + kMaxLockStepFiles); ++k) batch.push_back(k);
+    }
+    i = j;
+  }
+  // A helper without a batch would only wait: large files are worth hashing twice to keep every
+  // worker reading.
+  if (size >= kWorthSharing) {
+    while (batches.size() < pool_->Workers()) {
+      auto largest = std::max_element(batches.begin(), batches.end(),
+                                      [](const auto& a, const auto& b) { return a.size() < b.size(); });
+      if (largest == batches.end() || largest->size() < 2) break;
+      const std::size_t half = largest->size() / 2;
+      std::vector<std::size_t> rest(largest->begin() + static_cast<std::ptrdiff_t>(half),
+                                    largest->end());
+      largest->resize(half);
+      batches.push_back(std::move(rest));
+    }
+  }
+  std::vector<std::vector<LockStepResult>> results(batches.size());
+  ForEachFile(batches.size(), size, [&](unsigned worker, std::size_t b) {
+    if (abort_) return;
+    std::vector<LockStepFile> files;
+    files.reserve(batches[b].size());
+    for (std::size_t k : batches[b]) files.push_back({match_list_[k].Path, Listed(match_list_[k])});
+    results[b] = lock_step_readers_[worker]->Read(files, size, &abort_);
+  });
+  std::vector<const LockStepResult*> result_of(match_list_.size(), nullptr);
+  std::vector<std::uint64_t> same_bytes(match_list_.size(), 0);
+  for (std::size_t b = 0; b < batches.size(); ++b) {
+    // Contents are numbered within a batch, below its size: give every batch its own range.
+    const std::uint64_t base = same_bytes_serial_ + 1;
+    for (std::size_t i = 0; i < results[b].size(); ++i) {
+      const std::size_t k = batches[b][i];
+      result_of[k] = &results[b][i];
+      same_bytes[k] = base + results[b][i].content;
+    }
+    same_bytes_serial_ += batches[b].size() + 1;
+  }
+  std::vector<FileCRC> kept;
+  kept.reserve(match_list_.size());
+  for (std::size_t k = 0; k < match_list_.size(); ++k) {
+    FileCRC& f = match_list_[k];
+    const LockStepResult* r = result_of[k];
+    if (r != nullptr && r->ok) {
+      f.Crc = Adjusted(f.Path, r->crc);
+      f.hash = Adjusted(f.Path, r->hash);
+      f.same_bytes = same_bytes[k];
+      kept.push_back(std::move(f));
+    } else if (r != nullptr) {
+      ReportNotChecked(f, r->reason, r->error);
+    } else {
+      ReportNotChecked(f, NotCheckedReason::kReadError, ECANCELED);
+    }
+  }
+  match_list_ = std::move(kept);
 }
 
 // ---- Verification and group numbering ----
@@ -487,6 +537,11 @@ std::vector<std::vector<std::size_t>> SearchRun::SplitByContent(
                 [&](unsigned worker, std::size_t j) {
                   const FileCRC& a = match_list_[pairs[j].model];
                   const FileCRC& b = match_list_[pairs[j].other];
+                  // Read side by side and found equal already, each as listed.
+                  if (a.same_bytes != 0 && a.same_bytes == b.same_bytes) {
+                    results[j] = {CompareOutcome::kEqual, {}, 0};
+                    return;
+                  }
                   const ListedAs la = Listed(a), lb = Listed(b);
                   results[j] = comparers_[worker]->Compare(a.Path, &la, b.Path, &lb, &abort_);
                 });

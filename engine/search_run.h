@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/compare.h"
+#include "engine/lockstep_read.h"
 #include "engine/content_hash.h"
 #include "engine/crc_file.h"
 #include "engine/file_table.h"
@@ -42,6 +43,8 @@ struct FileCRC {
   platform::FileTime modified;  // as listed
   std::uint64_t links = 1;      // names of the file, as the read saw them
   bool reference = false;       // listed by a reference row
+  // Entries with the same value, not 0, were read side by side and found equal byte for byte.
+  std::uint64_t same_bytes = 0;
   Hash128 hash;                 // of the whole file, once it has been read whole
 };
 
@@ -158,6 +161,8 @@ class SearchRun {
   void Init();
   void MoveSameSize();
   void FindCRC();
+  // The full pass of a size group over MatchList: whole files, their CRC-32 and hash.
+  void ReadWholeFiles(std::int64_t size);
   void CompareSameSize();
   void QuickSort();
   void SortSameSizeInNameOrder();
@@ -214,6 +219,8 @@ class SearchRun {
   // One reader and one comparer per worker of the pool; the pool lives for one compare phase.
   std::unique_ptr<ParallelFor> pool_;
   std::vector<std::unique_ptr<CrcReader>> readers_;
+  std::vector<std::unique_ptr<LockStepReader>> lock_step_readers_;
+  std::uint64_t same_bytes_serial_ = 0;
   std::vector<std::unique_ptr<FileComparer>> comparers_;
   unsigned helpers_ = ParallelFor::DefaultHelpers();
 

@@ -1,5 +1,11 @@
 #include "engine/crc_file.h"
 
+#include <algorithm>
+#include <fstream>
+#include <map>
+
+#include "engine/lockstep_read.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -126,6 +132,80 @@ TEST(CrcFile, AFileUnlikeItsListingIsNotRead) {
         EXPECT_EQ(r.reason, NotCheckedReason::kChangedSinceListed);
       }
     }
+  }
+}
+
+// Files read side by side must get exactly what reading each alone gives, and share a content
+// number only with files of equal bytes, whichever file comes first and whichever fails.
+TEST(LockStep, EachFileGetsItsOwnValuesAndEqualFilesShareOneContent) {
+  testing::TempTree tree;
+  testing::FaultyFileSystem fs;
+  const platform::HashKey key = platform::RandomHashKey();
+  const std::size_t size = 4 * kFullReadBlock + 777;  // the last block is short
+  const std::string base = testing::Bytes(size, 11);
+  auto with = [&](std::size_t at, char x) {
+    std::string s = base;
+    s[at] = static_cast<char>(s[at] ^ x);
+    return s;
+  };
+  // name -> bytes; names with the same letter hold the same bytes.
+  const std::map<std::string, std::string> files = {
+      {"a1", base},
+      {"a2", base},
+      {"b1", with(2 * kFullReadBlock + 5, 1)},
+      {"b2", with(2 * kFullReadBlock + 5, 1)},
+      {"c1", with(2 * kFullReadBlock + 5, 2)},  // parts from a and b in the same block
+      {"d1", with(size - 1, 1)},                // the very last byte
+      {"e1", with(0, 1)},                       // the very first byte
+      {"bad", base},                            // a read fails in its third block
+      {"grows", base},                          // grows while it is read
+  };
+  std::map<std::string, platform::PathString> path;
+  for (const auto& [name, bytes] : files) path[name] = tree.Write(name, bytes);
+  fs.bad_ranges[path["bad"]] = {2 * kFullReadBlock + 100, 2 * kFullReadBlock + 101};
+  CrcReader alone(platform::RealFileSystem(), key);
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : files) names.push_back(name);
+  LockStepReader reader(fs, key);
+  // Every file in turn comes first, which makes it the one whose blocks are hashed.
+  for (std::size_t turn = 0; turn < names.size(); ++turn) {
+    std::rotate(names.begin(), names.begin() + 1, names.end());
+    SCOPED_TRACE(names.front());
+    std::vector<LockStepFile> batch;
+    for (const auto& name : names) {
+      platform::FileInfo info;
+      int error = 0;
+      ASSERT_TRUE(platform::RealFileSystem().Stat(path[name], &info, &error));
+      batch.push_back({path[name], {info.size, info.modified, info.id}});
+    }
+    const platform::PathString grows = path["grows"];
+    fs.after_first_read[grows] = [grows] { std::ofstream(grows, std::ios::app) << "more"; };
+    const auto results = reader.Read(batch, static_cast<std::int64_t>(size));
+    ASSERT_EQ(results.size(), names.size());
+    std::map<std::size_t, std::string> content_bytes;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::string& name = names[i];
+      SCOPED_TRACE(name);
+      if (name == "bad") {
+        EXPECT_FALSE(results[i].ok);
+        EXPECT_EQ(results[i].reason, NotCheckedReason::kReadError);
+        continue;
+      }
+      if (name == "grows") {
+        EXPECT_FALSE(results[i].ok);
+        EXPECT_EQ(results[i].reason, NotCheckedReason::kChangedWhileRead);
+        tree.Write("grows", base);
+        continue;
+      }
+      ASSERT_TRUE(results[i].ok);
+      const CrcResult own = alone.FullCrc(path[name]);
+      EXPECT_EQ(results[i].crc, own.Crc);
+      EXPECT_EQ(results[i].hash, own.hash);
+      const auto [it, added] = content_bytes.emplace(results[i].content, files.at(name));
+      EXPECT_EQ(it->second, files.at(name)) << "a content holds different bytes";
+    }
+    // Five different byte strings among the files that were read: five contents.
+    EXPECT_EQ(content_bytes.size(), 5u);
   }
 }
 

@@ -1,0 +1,140 @@
+#include "engine/lockstep_read.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace twinsift::engine {
+
+namespace {
+
+// Reads exactly n bytes at offset unless the file ends or fails first: the count, or -1.
+std::int64_t ReadFull(fs::TMyFileStream& stream, char* buffer, std::size_t n, std::int64_t offset) {
+  std::size_t done = 0;
+  while (done < n) {
+    const std::int64_t got =
+        stream.ReadAt(buffer + done, n - done, offset + static_cast<std::int64_t>(done));
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+}  // namespace
+
+std::unique_ptr<ContentHasher> LockStepReader::NewHasher() {
+  if (spare_.empty()) return std::make_unique<ContentHasher>(key_);
+  auto hasher = std::move(spare_.back());
+  spare_.pop_back();
+  return hasher;
+}
+
+std::vector<LockStepResult> LockStepReader::Read(const std::vector<LockStepFile>& files,
+                                                 std::int64_t size,
+                                                 const std::atomic<bool>* stop) {
+  const std::size_t n = files.size();
+  std::vector<LockStepResult> results(n);
+  std::vector<std::unique_ptr<fs::TMyFileStream>> streams(n);
+  while (buffers_.size() < n) buffers_.push_back(std::make_unique<char[]>(kFullReadBlock));
+
+  auto fail = [&](std::size_t f, NotCheckedReason reason, int error) {
+    results[f].ok = false;
+    results[f].reason = reason;
+    results[f].error = error;
+    streams[f].reset();
+  };
+
+  std::deque<Content> contents;
+  contents.push_back({{}, NewHasher()});
+  contents.front().hasher->Reset();
+  for (std::size_t f = 0; f < n; ++f) {
+    ReadProblem problem;
+    streams[f] = OpenAsListed(fs_, files[f].path, &files[f].listed, &problem);
+    if (!streams[f]) {
+      fail(f, problem.reason, problem.error);
+      continue;
+    }
+    results[f].ok = true;
+    contents.front().members.push_back(f);
+  }
+
+  for (std::int64_t position = 0; position < size;) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+      for (std::size_t f = 0; f < n; ++f) {
+        if (streams[f]) fail(f, NotCheckedReason::kReadError, ECANCELED);
+      }
+      break;
+    }
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::int64_t>(size - position, kFullReadBlock));
+    for (Content& content : contents) {
+      std::erase_if(content.members, [&](std::size_t f) {
+        if (!streams[f]) return true;
+        const std::int64_t got = ReadFull(*streams[f], buffers_[f].get(), want, position);
+        if (got == static_cast<std::int64_t>(want)) return false;
+        // A file that ends early has shrunk since it was listed.
+        if (got < 0) {
+          fail(f, NotCheckedReason::kReadError, errno);
+        } else {
+          fail(f, NotCheckedReason::kChangedWhileRead, 0);
+        }
+        return true;
+      });
+    }
+    // Files whose block differs from their content's first file part from it: each such set
+    // of equal blocks starts a new content that continues from the hash of the shared part.
+    const std::size_t before = contents.size();
+    for (std::size_t c = 0; c < before; ++c) {
+      std::vector<std::size_t>& members = contents[c].members;
+      if (members.size() < 2) continue;
+      const char* model = buffers_[members.front()].get();
+      std::vector<std::size_t> parted;
+      std::erase_if(members, [&](std::size_t f) {
+        if (std::memcmp(buffers_[f].get(), model, want) == 0) return false;
+        parted.push_back(f);
+        return true;
+      });
+      while (!parted.empty()) {
+        Content split{{}, NewHasher()};
+        split.hasher->ContinueFrom(*contents[c].hasher);
+        const char* first = buffers_[parted.front()].get();
+        std::erase_if(parted, [&](std::size_t f) {
+          if (std::memcmp(buffers_[f].get(), first, want) != 0) return false;
+          split.members.push_back(f);
+          return true;
+        });
+        contents.push_back(std::move(split));
+      }
+    }
+    for (Content& content : contents) {
+      if (!content.members.empty()) {
+        content.hasher->Update(buffers_[content.members.front()].get(), want);
+      }
+    }
+    position += static_cast<std::int64_t>(want);
+  }
+
+  for (std::size_t c = 0; c < contents.size(); ++c) {
+    const std::uint32_t crc = contents[c].hasher->Crc();
+    const Hash128 hash = contents[c].hasher->Digest();
+    for (std::size_t f : contents[c].members) {
+      if (!streams[f]) continue;
+      // One byte past the size tells whether the file has grown since it was listed.
+      char probe;
+      ReadProblem problem;
+      if (streams[f]->ReadAt(&probe, 1, size) != 0) {
+        fail(f, NotCheckedReason::kChangedWhileRead, 0);
+      } else if (!StillAsListed(*streams[f], &files[f].listed, &problem)) {
+        fail(f, problem.reason, problem.error);
+      } else {
+        results[f].content = c;
+        results[f].crc = crc;
+        results[f].hash = hash;
+      }
+    }
+    spare_.push_back(std::move(contents[c].hasher));
+  }
+  return results;
+}
+
+}  // namespace twinsift::engine

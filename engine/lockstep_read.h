@@ -1,0 +1,59 @@
+// Reads files of one size together, block by block, and sorts them into classes of identical
+// content as their blocks part. The CRC-32 and the hash are taken once per class, from the
+// blocks its files share, so each byte is hashed once however many copies hold it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "engine/content_hash.h"
+#include "engine/crc_file.h"
+#include "engine/not_checked.h"
+#include "platform/file_system.h"
+#include "platform/hash_key.h"
+
+namespace twinsift::engine {
+
+// More files than this are read in several batches, to bound open files and buffers.
+inline constexpr std::size_t kMaxLockStepFiles = 16;
+
+struct LockStepFile {
+  platform::PathString path;
+  ListedAs listed;
+};
+
+struct LockStepResult {
+  bool ok = false;
+  NotCheckedReason reason = NotCheckedReason::kCannotOpen;  // when not ok
+  int error = 0;
+  std::size_t content = 0;  // files with the same value here had equal bytes, read as listed
+  std::uint32_t crc = 0;
+  Hash128 hash;
+};
+
+class LockStepReader {
+ public:
+  LockStepReader(platform::FileSystem& fs, const platform::HashKey& key) : fs_(fs), key_(key) {}
+
+  // Every file must have been listed with the given size. One result per file, in order. stop,
+  // when set, ends the reading with every file not ok.
+  std::vector<LockStepResult> Read(const std::vector<LockStepFile>& files, std::int64_t size,
+                                   const std::atomic<bool>* stop = nullptr);
+
+ private:
+  struct Content {
+    std::vector<std::size_t> members;  // files still equal; the first is the one hashed
+    std::unique_ptr<ContentHasher> hasher;
+  };
+  std::unique_ptr<ContentHasher> NewHasher();
+
+  platform::FileSystem& fs_;
+  platform::HashKey key_;
+  std::vector<std::unique_ptr<char[]>> buffers_;
+  std::vector<std::unique_ptr<ContentHasher>> spare_;  // hashers kept for the next call
+};
+
+}  // namespace twinsift::engine
