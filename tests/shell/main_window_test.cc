@@ -408,7 +408,7 @@ class MainWindowTest : public QObject {
     Find<QAction>(w, "AdvMarker")->trigger();
     QVERIFY(recorder.dialogs.last().startsWith(QStringLiteral("Powerful Marker")));
     // The pop-up menu holds every command and two separators.
-    QCOMPARE(list->actions().size(), 17);
+    QCOMPARE(list->actions().size(), 19);
   }
 
   void screenSaverAndSoundFollowTheRun() {
