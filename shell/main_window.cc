@@ -38,7 +38,7 @@
 #include "results/not_checked_dialog.h"
 #include "results/result_form.h"
 #include "shell/about_form.h"
-#include "shell/am_form.h"
+#include "shell/keep_rule_dialog.h"
 #include "shell/column_widths.h"
 
 namespace twinsift::shell {
@@ -161,6 +161,8 @@ TCSForm::TCSForm(QWidget* parent)
 
 TCSForm::~TCSForm() {
   run_->Abort();
+  // The list may still lay itself out while the widgets close, after the records are gone.
+  ResultRows->Clear();
 }
 
 void TCSForm::BuildCommands() {
@@ -184,7 +186,7 @@ void TCSForm::BuildCommands() {
       command(QStringLiteral("Validate a Group"), QStringLiteral("GroupConfirm"), key("Ctrl+L"));
   connect(GroupConfirm, &QAction::triggered, this, &TCSForm::GroupConfirmExecute);
   AdvMarker =
-      command(QStringLiteral("Powerful Marker"), QStringLiteral("AdvMarker"), key("Ctrl+M"));
+      command(QStringLiteral("Mark by Rule..."), QStringLiteral("AdvMarker"), key("Ctrl+M"));
   connect(AdvMarker, &QAction::triggered, this, &TCSForm::AdvMarkerExecute);
   MarkAllFiles = command(QStringLiteral("Mark All"), QStringLiteral("MarkAllFiles"), key("Ctrl+A"));
   connect(MarkAllFiles, &QAction::triggered, this, &TCSForm::MarkAllFilesExecute);
@@ -1100,8 +1102,21 @@ void TCSForm::AboutExecute() {
 }
 
 void TCSForm::AdvMarkerExecute() {
-  TAmForm dialog(this);
+  if (validating_) return;  // the validation still holds rows of this list
+  DropUnlistedRecords();
+  std::vector<engine::TFileRcd>& records = run_->ResultRcds();
+  KeepRuleDialog dialog(fileops::GroupsOf(records), keep_rule_, this);
   runDialog(dialog);
+  if (!dialog.Applied()) return;
+  for (const fileops::Group& group : dialog.Groups()) {
+    for (const fileops::GroupFile& f : group.files) records[f.record].Marked = f.marked ? 1 : 0;
+  }
+  marking_by_rule_ = true;
+  const int scroll = VST->verticalScrollBar()->value();
+  ResultRows->RebindRecords(&records);
+  VST->verticalScrollBar()->setValue(scroll);
+  marking_by_rule_ = false;
+  keep_rule_ = dialog.Rule();
 }
 
 void TCSForm::ToolButton9Click() {

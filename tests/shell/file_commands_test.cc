@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -15,6 +16,7 @@
 #include "fileops/action_dialogs.h"
 #include "fileops/operation_dialogs.h"
 #include "find_child.h"
+#include "shell/keep_rule_dialog.h"
 #include "shell/main_window.h"
 #include "temp_tree.h"
 
@@ -375,6 +377,31 @@ class FileCommandsTest : public QObject {
       QVERIFY(Exists("b/x.txt"));
       QCOMPARE(Read(tree_->Path("b/x.txt")), std::string("0123456789"));
     }
+  }
+
+  // The marker's rule marks the list and becomes the rule that keeps one of a whole group;
+  // marking by hand afterwards puts "first" back.
+  void markerRuleMarksListAndBecomesActive() {
+    Search({{"a/x.txt", "0123456789"},
+            {"bb/x.txt", "0123456789"},
+            {"a/y.bin", std::string(3000, 'y')},
+            {"cc/y.bin", std::string(3000, 'y')}});
+    w_->runDialog = [](QDialog& d) {
+      if (!qobject_cast<twinsift::shell::KeepRuleDialog*>(&d)) return;
+      twinsift::testing::FindChild<QRadioButton>(d, "longestRadio")->setChecked(true);
+      twinsift::testing::FindChild<QPushButton>(d, "applyButton")->click();
+    };
+    Trigger("AdvMarker");
+    QCOMPARE(w_->ActiveKeepRule().kind, twinsift::fileops::KeepRuleKind::kLongestPath);
+    auto* rows = w_->ResultList()->Model();
+    QStringList marked;
+    for (int r = 0; r < rows->rowCount(); ++r) {
+      if (rows->IsChecked(r)) marked << QString::fromStdString(rows->Record(r).Folder).right(2);
+    }
+    QCOMPARE(marked, (QStringList{QStringLiteral("a/"), QStringLiteral("a/")}));
+    QCOMPARE(w_->StatusText(0), QStringLiteral("2 selected of 4 total files (2.94 KB)"));
+    Trigger("MarkAllFiles");
+    QCOMPARE(w_->ActiveKeepRule().kind, twinsift::fileops::KeepRuleKind::kFirst);
   }
 
   void noFolderChosen() {
