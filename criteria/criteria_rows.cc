@@ -82,6 +82,7 @@ RowTexts BuildRowTexts(const AddFolderFields& fields, const QLocale& locale) {
   row.folder = fields.folder;
   row.subFolders = fields.subFolders ? QStringLiteral("Yes") : QStringLiteral("No");
   row.fileType = QStringLiteral("*.*");
+  row.reference = fields.reference ? QStringLiteral("Yes") : QStringLiteral("No");
   if (fields.allSizes) {
     row.minSize = row.maxSize = NoLimit();
   } else {
@@ -125,6 +126,10 @@ engine::CriteriaRow ToCriteriaRow(const RowTexts& row) {
   out.FromDate = Utf8(row.fromDate);
   out.ToDate = Utf8(row.toDate);
   return out;
+}
+
+bool IsReferenceRow(const RowTexts& row) {
+  return row.reference == QStringLiteral("Yes");
 }
 
 std::optional<engine::CivilDate> ReadShortDate(const QLocale& locale, std::string_view text) {

@@ -47,7 +47,8 @@ namespace {
 
 constexpr int kWindowWidth = 980;
 constexpr int kWindowHeight = 650;
-const int kFolderColumnWidths[] = {180, 108, 300, 70, 70, 80, 80};
+constexpr int kFolderColumns = 8;
+const int kFolderColumnWidths[kFolderColumns] = {180, 108, 230, 70, 70, 80, 80, 70};
 
 fs::NumberLocale UserNumberLocale() {
   const QLocale locale = QLocale::system();
@@ -398,12 +399,12 @@ void TCSForm::BuildPages() {
   top_row->addWidget(BitBtn1, 0, Qt::AlignTop);
   criteria_layout->addLayout(top_row);
 
-  FolderListView = new QTableWidget(0, 7);
+  FolderListView = new QTableWidget(0, kFolderColumns);
   FolderListView->setObjectName(QStringLiteral("FolderListView"));
   FolderListView->setHorizontalHeaderLabels(
       {QStringLiteral("Folder"), QStringLiteral("Inc. Sub-Folder(s)"), QStringLiteral("File Type"),
        QStringLiteral("Min. Size"), QStringLiteral("Max. Size"), QStringLiteral("From Filedate"),
-       QStringLiteral("To Filedate")});
+       QStringLiteral("To Filedate"), QStringLiteral("Reference")});
   FolderListView->verticalHeader()->hide();
   FolderListView->setShowGrid(true);
   FolderListView->setWordWrap(false);
@@ -416,7 +417,7 @@ void TCSForm::BuildPages() {
   FolderListView->horizontalHeader()->setStretchLastSection(false);
   FolderListView->horizontalHeader()->setSectionsClickable(false);
   FolderListView->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  for (int c = 0; c < 7; ++c) FolderListView->setColumnWidth(c, kFolderColumnWidths[c]);
+  for (int c = 0; c < kFolderColumns; ++c) FolderListView->setColumnWidth(c, kFolderColumnWidths[c]);
   criteria_layout->addWidget(FolderListView, 1);
   PageControl1->addTab(TabSheet1, QStringLiteral("Search Criteria"));
 
@@ -425,6 +426,7 @@ void TCSForm::BuildPages() {
   auto* result_layout = new QVBoxLayout(TabSheet2);
   ResultRows = new results::ResultModel(this);
   ResultRows->SetLocale(QLocale::system());
+  ResultRows->SetReferenceColour(results::ReferenceColourFor(palette()));
   VST = new results::ResultView(ResultRows);
   auto separator = [this] {
     auto* a = new QAction(this);
@@ -543,6 +545,14 @@ void TCSForm::FormResize() {
   for (int c = 0; c < 6; ++c) VST->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
 }
 
+void TCSForm::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && ResultRows != nullptr) {
+    ResultRows->SetReferenceColour(results::ReferenceColourFor(palette()));
+    VST->viewport()->update();
+  }
+}
+
 void TCSForm::closeEvent(QCloseEvent* event) {
   // A validation holds on to rows; it ends at its next block, then the window closes.
   if (validating_) {
@@ -577,13 +587,13 @@ void TCSForm::MnuExitClick() {
 void TCSForm::AppendRow(const criteria::RowTexts& row) {
   const int r = FolderListView->rowCount();
   FolderListView->insertRow(r);
-  const QString texts[] = {row.folder,  row.subFolders, row.fileType, row.minSize,
-                           row.maxSize, row.fromDate,   row.toDate};
-  for (int c = 0; c < 7; ++c) {
+  const QString texts[kFolderColumns] = {row.folder,  row.subFolders, row.fileType, row.minSize,
+                                         row.maxSize, row.fromDate,   row.toDate,   row.reference};
+  for (int c = 0; c < kFolderColumns; ++c) {
     auto* item = new QTableWidgetItem(texts[c]);
     // Only the folder can be edited in place.
     if (c > 0) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    if (c == 1) item->setTextAlignment(Qt::AlignCenter);
+    if (c == 1 || c == 7) item->setTextAlignment(Qt::AlignCenter);
     FolderListView->setItem(r, c, item);
   }
 }
@@ -594,7 +604,7 @@ int TCSForm::RowCount() const {
 
 criteria::RowTexts TCSForm::Row(int index) const {
   auto text = [&](int c) { return FolderListView->item(index, c)->text(); };
-  return {text(0), text(1), text(2), text(3), text(4), text(5), text(6)};
+  return {text(0), text(1), text(2), text(3), text(4), text(5), text(6), text(7)};
 }
 
 void TCSForm::SpeedButton1Click() {
@@ -627,6 +637,7 @@ void TCSForm::BitBtn1Click() {
     engine::RunRow row;
     std::string error;
     if (engine::ConvertRow(criteria::ToCriteriaRow(Row(i)), read_date, &row, &error)) {
+      row.Reference = criteria::IsReferenceRow(Row(i));
       rows.push_back(std::move(row));
     } else {
       refused << QStringLiteral("Cannot search \"%1\": %2.")

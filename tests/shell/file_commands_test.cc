@@ -404,6 +404,72 @@ class FileCommandsTest : public QObject {
     QCOMPARE(w_->ActiveKeepRule().kind, twinsift::fileops::KeepRuleKind::kFirst);
   }
 
+  // Files under a reference row show in their own colour and no command marks them; a group
+  // holding one never counts as having every copy marked.
+  void referenceFilesAreNeverMarked() {
+    Search({{"ref/x.txt", "0123456789"}, {"work/x.txt", "0123456789"}, {"work/x2.txt", "0123456789"}});
+    // The first search had one plain row over the whole tree: start again with two rows.
+    Trigger("MnuNewSearch");
+    std::vector<twinsift::criteria::AddFolderFields> answers(2);
+    answers[0].folder = QString::fromStdString(tree_->Path("ref"));
+    answers[0].reference = true;
+    answers[1].folder = QString::fromStdString(tree_->Path("work"));
+    std::size_t next = 0;
+    w_->askForFolder = [&](twinsift::criteria::AddFolderFields* f) {
+      *f = answers[next++];
+      return true;
+    };
+    for (int i = 0; i < 2; ++i) twinsift::testing::FindChild<QToolButton>(*w_, "SpeedButton1")->click();
+    QCOMPARE(w_->Row(0).reference, QStringLiteral("Yes"));
+    QCOMPARE(w_->Row(1).reference, QStringLiteral("No"));
+    twinsift::testing::FindChild<QPushButton>(*w_, "BitBtn1")->click();
+    QTRY_COMPARE(w_->StatusText(0), QStringLiteral("Search Completed."));
+    auto* rows = w_->ResultList()->Model();
+    QCOMPARE(rows->rowCount(), 3);
+    int ref = -1;
+    for (int r = 0; r < rows->rowCount(); ++r) {
+      if (rows->Record(r).Reference) ref = r;
+    }
+    QVERIFY(ref >= 0);
+    QCOMPARE(rows->Record(ref).Folder, tree_->Path("ref") + "/");
+    const QModelIndex cell = rows->index(ref, 0);
+    QVERIFY(!(rows->flags(cell) & Qt::ItemIsUserCheckable));
+    QVERIFY(rows->data(cell, Qt::ForegroundRole).isValid());
+    QVERIFY(!rows->data(rows->index(ref == 0 ? 1 : 0, 0), Qt::ForegroundRole).isValid());
+
+    struct Step {
+      const char* name;
+      std::function<void()> run;
+      int marked;  // of the two plain files
+    };
+    const Step steps[] = {
+        {"mark all", [&] { Trigger("MarkAllFiles"); }, 2},
+        {"invert", [&] { Trigger("InvertSelected"); }, 0},
+        {"invert back", [&] { Trigger("InvertSelected"); }, 2},
+        {"clear", [&] { Trigger("ClearAllSelected"); }, 0},
+        {"mark selected",
+         [&] {
+           w_->ResultList()->selectAll();
+           Trigger("MarkSelected");
+         },
+         2},
+        {"click", [&] { rows->setData(cell, Qt::Checked, Qt::CheckStateRole); }, 2},
+    };
+    for (const Step& step : steps) {
+      step.run();
+      QVERIFY2(!rows->IsChecked(ref), step.name);
+      QVERIFY2(rows->Record(ref).Marked == 0, step.name);
+      QCOMPARE(rows->Statistics().marked, step.marked);
+    }
+    // Both plain copies marked: the reference copy stays, so nothing is asked and both go.
+    DeleteForGood();
+    Trigger("DeleteMarked");
+    QVERIFY(Exists("ref/x.txt"));
+    QVERIFY(!Exists("work/x.txt") && !Exists("work/x2.txt"));
+    QVERIFY(summary_.startsWith(QStringLiteral("2 files deleted for good")));
+    QCOMPARE(rows->rowCount(), 0);
+  }
+
   void noFolderChosen() {
     Search();
     Mark({QStringLiteral("a/x.txt")});
