@@ -134,6 +134,7 @@ WholeGroupsDialog::WholeGroupsDialog(const std::vector<Group>& groups,
   layout->addWidget(list, 1);
   layout->addWidget(rule_label);
   layout->addLayout(row);
+  setMinimumWidth(520);
   resize(560, 340);
 }
 

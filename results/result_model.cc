@@ -304,8 +304,6 @@ QString ResultModel::CellText(int row, int column) const {
     case kFolder:
       return Text(r.Folder);
     case kSize:
-      // Quiet for the usual single name; several names share one copy of the data.
-      if (r.Links > 1) return QStringLiteral("%1 (%2 links)").arg(r.Size).arg(r.Links);
       return QString::number(r.Size);
     case kModified: {
       const auto [date, time] = LocalDateAndTime(r.Modified);
@@ -334,6 +332,11 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
   const Row& r = rows_[static_cast<std::size_t>(index.row())];
   switch (role) {
     case Qt::DisplayRole:
+      // Quiet for the usual single name; several names share one copy of the data.
+      if (index.column() == kFileName && Record(index.row()).Links > 1) {
+        return CellText(index.row(), kFileName) +
+               QStringLiteral("  (%1 links)").arg(Record(index.row()).Links);
+      }
       return CellText(index.row(), index.column());
     case Qt::CheckStateRole:
       if (index.column() == kFileName) return r.checked ? Qt::Checked : Qt::Unchecked;
@@ -343,7 +346,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
       if (index.column() >= kSize) return int(Qt::AlignRight | Qt::AlignVCenter);
       return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::BackgroundRole:
-      if (Record(index.row()).Group % 2 == 0) return QColor(166, 202, 240);
+      if (Record(index.row()).Group % 2 == 0) return band_colour_;
       return {};
     case Qt::ToolTipRole: {
       const engine::TFileRcd& rec = Record(index.row());
@@ -410,6 +413,24 @@ QColor ReferenceColourFor(const QPalette& palette) {
   return QColor::fromRgbF(static_cast<float>(link.redF() * keep + text.redF() * (1 - keep)),
                           static_cast<float>(link.greenF() * keep + text.greenF() * (1 - keep)),
                           static_cast<float>(link.blueF() * keep + text.blueF() * (1 - keep)));
+}
+
+void ResultModel::SetColoursFrom(const QPalette& palette) {
+  reference_colour_ = ReferenceColourFor(palette);
+  const QColor base = palette.color(QPalette::Base);
+  if (base.lightness() >= 128) {
+    band_colour_ = QColor(166, 202, 240);
+  } else {
+    // The light band would put light text on a light ground: a tint of the link colour instead.
+    const QColor link = palette.color(QPalette::Link);
+    band_colour_ = QColor::fromRgbF(static_cast<float>(base.redF() * 0.7 + link.redF() * 0.3),
+                                    static_cast<float>(base.greenF() * 0.7 + link.greenF() * 0.3),
+                                    static_cast<float>(base.blueF() * 0.7 + link.blueF() * 0.3));
+  }
+  if (!rows_.empty()) {
+    emit dataChanged(index(0, 0), index(static_cast<int>(rows_.size()) - 1, kColumnCount - 1),
+                     {Qt::ForegroundRole, Qt::BackgroundRole});
+  }
 }
 
 QString LinksNote(std::uint64_t links) {

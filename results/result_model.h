@@ -73,9 +73,9 @@ class ResultModel : public QAbstractTableModel {
   // Texts and colours follow this locale (tests fix it; the window passes the user's).
   void SetLocale(const QLocale& locale) { locale_ = locale; }
   QString CellText(int row, int column) const;
-  // The colour of reference files: the palette's link colour blended into its text colour, so it
-  // reads on light and dark palettes alike.
-  void SetReferenceColour(const QColor& colour) { reference_colour_ = colour; }
+  // Colours that follow the palette: reference files in the link colour blended into the text
+  // colour, and the band behind every other group, so both read on light and dark palettes.
+  void SetColoursFrom(const QPalette& palette);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -101,6 +101,7 @@ class ResultModel : public QAbstractTableModel {
   std::vector<Row> rows_;
   QLocale locale_ = QLocale::system();
   QColor reference_colour_ = QColor(0, 96, 160);
+  QColor band_colour_ = QColor(166, 202, 240);
 };
 
 // The colour reference files show in, for a palette.

@@ -426,7 +426,7 @@ void TCSForm::BuildPages() {
   auto* result_layout = new QVBoxLayout(TabSheet2);
   ResultRows = new results::ResultModel(this);
   ResultRows->SetLocale(QLocale::system());
-  ResultRows->SetReferenceColour(results::ReferenceColourFor(palette()));
+  ResultRows->SetColoursFrom(palette());
   VST = new results::ResultView(ResultRows);
   auto separator = [this] {
     auto* a = new QAction(this);
@@ -548,8 +548,7 @@ void TCSForm::FormResize() {
 void TCSForm::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::PaletteChange && ResultRows != nullptr) {
-    ResultRows->SetReferenceColour(results::ReferenceColourFor(palette()));
-    VST->viewport()->update();
+    ResultRows->SetColoursFrom(palette());
   }
 }
 

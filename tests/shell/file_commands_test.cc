@@ -357,7 +357,9 @@ class FileCommandsTest : public QObject {
     QCOMPARE(rows->rowCount(), 4);
     for (int r = 0; r < rows->rowCount(); ++r) {
       QCOMPARE(rows->Record(r).Links, std::uint64_t{2});
-      QVERIFY(rows->CellText(r, 3).endsWith(QStringLiteral("(2 links)")));
+      QVERIFY(rows->data(rows->index(r, 0)).toString().endsWith(QStringLiteral("  (2 links)")));
+      QCOMPARE(rows->CellText(r, 3), rows->Record(r).Size == 10 ? QStringLiteral("10")
+                                                                : QStringLiteral("3000"));
     }
     QCOMPARE(rows->Statistics().marked, 0);
   }
