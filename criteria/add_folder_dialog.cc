@@ -49,7 +49,7 @@ TSTVForm::TSTVForm(QWidget* parent) : QDialog(parent) {
 
   setWindowTitle(QStringLiteral("Add Folder"));
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-  setFixedSize(390, 537);
+  setFixedSize(390, 561);
 
   GroupBox1 = Named(new QGroupBox(QStringLiteral("Select Folder to Search"), this), "GroupBox1");
   tree_ = new FolderTree(QStringLiteral("SearchTreeview"), GroupBox1);
@@ -65,6 +65,12 @@ TSTVForm::TSTVForm(QWidget* parent) : QDialog(parent) {
   AllSizecbx = Named(new QCheckBox(QStringLiteral("Search All File &Size"), this), "AllSizecbx");
   AllDatecbx = Named(new QCheckBox(QStringLiteral("Search All File &Date"), this), "AllDatecbx");
   for (QCheckBox* box : {SubFoldercbx, AllSizecbx, AllDatecbx}) box->setChecked(true);
+  referenceCheck = Named(
+      new QCheckBox(QStringLiteral("&Reference folder (searched, never changed)"), this),
+      "referenceCheck");
+  referenceCheck->setToolTip(
+      QStringLiteral("Its files are compared with the others but never marked, moved, deleted or "
+                     "replaced: the copy in it is the one that stays"));
 
   lblMinSize = Named(new QLabel(QStringLiteral("File Size Between"), this), "lblMinSize");
   EdtMinSize = Named(new QLineEdit(this), "EdtMinSize");
@@ -126,6 +132,7 @@ TSTVForm::TSTVForm(QWidget* parent) : QDialog(parent) {
   layout->addWidget(sizeMessage);
   layout->addLayout(date_row);
   layout->addWidget(dateMessage);
+  layout->addWidget(referenceCheck);
   layout->addLayout(button_row);
 
   connect(tree_, &FolderTree::folderChanged, TntEdit1, &QLineEdit::setText);
@@ -181,6 +188,7 @@ AddFolderFields TSTVForm::Fields() const {
   fields.allDates = AllDatecbx->isChecked();
   fields.minDate = MinDateTimePicker->date();
   fields.maxDate = MaxDateTimePicker->date();
+  fields.reference = referenceCheck->isChecked();
   return fields;
 }
 

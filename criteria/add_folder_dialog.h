@@ -53,6 +53,7 @@ class TSTVForm : public QDialog {
   QCheckBox* SubFoldercbx;
   QCheckBox* AllSizecbx;
   QCheckBox* AllDatecbx;
+  QCheckBox* referenceCheck;
   QLabel* lblMinSize;
   QLineEdit* EdtMinSize;
   QLabel* lblMaxSize;

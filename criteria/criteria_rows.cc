@@ -82,6 +82,7 @@ RowTexts BuildRowTexts(const AddFolderFields& fields, const QLocale& locale) {
   row.folder = fields.folder;
   row.subFolders = fields.subFolders ? QStringLiteral("Yes") : QStringLiteral("No");
   row.fileType = QStringLiteral("*.*");
+  row.reference = fields.reference ? QStringLiteral("Yes") : QStringLiteral("No");
   if (fields.allSizes) {
     row.minSize = row.maxSize = NoLimit();
   } else {
@@ -124,7 +125,12 @@ engine::CriteriaRow ToCriteriaRow(const RowTexts& row) {
   out.MaxSize = Utf8(row.maxSize);
   out.FromDate = Utf8(row.fromDate);
   out.ToDate = Utf8(row.toDate);
+  out.Reference = IsReferenceRow(row);
   return out;
+}
+
+bool IsReferenceRow(const RowTexts& row) {
+  return row.reference == QStringLiteral("Yes");
 }
 
 std::optional<engine::CivilDate> ReadShortDate(const QLocale& locale, std::string_view text) {

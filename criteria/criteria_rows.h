@@ -13,9 +13,10 @@
 
 namespace twinsift::criteria {
 
-// The seven columns of a row, in list order.
+// The columns of a row, in list order.
 struct RowTexts {
   QString folder, subFolders, fileType, minSize, maxSize, fromDate, toDate;
+  QString reference = QStringLiteral("No");  // "Yes": searched, never marked or changed
 };
 
 // What the Add Folder dialog holds when it is accepted.
@@ -27,6 +28,7 @@ struct AddFolderFields {
   QString unit = QStringLiteral("KB");  // "KB", "MB" or "GB"
   bool allDates = true;                 // "Search All File &Date"
   QDate minDate, maxDate;
+  bool reference = false;  // "Reference folder (searched, never changed)"
 };
 
 // The row appended to the list for the dialog's fields; dates in the locale's short format.
@@ -43,6 +45,8 @@ QStringView TrimBlanksAndControls(QStringView text);
 
 // The engine's row: the folder in the system's bytes, the other texts as UTF-8.
 engine::CriteriaRow ToCriteriaRow(const RowTexts& row);
+// Whether the row's files are reference files.
+bool IsReferenceRow(const RowTexts& row);
 
 // Reads a date written in the locale's short format back; a two-digit year lands in
 // [this year - 80, this year + 19]. nullopt when the text is not a valid date.

@@ -3,13 +3,17 @@
 #include "fileops/dialog_parts.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
+#include "criteria/criteria_rows.h"
 #include "criteria/folder_tree.h"
 
 namespace twinsift::fileops {
@@ -18,6 +22,12 @@ TMoveForm::TMoveForm(bool copy, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), copy_(copy) {
   showWarning = [this](const QString& text) {
     QMessageBox::warning(this, QStringLiteral("Twinsift"), text);
+  };
+  askCreateFolder = [this](const QString& folder) {
+    return QMessageBox::question(
+               this, QStringLiteral("Twinsift"),
+               QStringLiteral("The folder \"%1\" does not exist. Create it?").arg(folder)) ==
+           QMessageBox::Yes;
   };
 
   setWindowTitle(copy ? QStringLiteral("Copying Files to") : QStringLiteral("Move Files to"));
@@ -52,9 +62,17 @@ TMoveForm::TMoveForm(bool copy, QWidget* parent)
   for (QCheckBox* box : {ChkBx1, ChkBx2, ChkBx3, ChkBx4, ChkBx5}) layout->addWidget(box);
   layout->addLayout(button_row);
 
+  // What the box shows is where the files go. The tree fills it as the user picks there, but
+  // once a path is typed only a click in the tree replaces it: a stray key in the tree must not.
+  connect(Edit1, &QLineEdit::textEdited, this, [this] { typed_ = true; });
   connect(tree_, &criteria::FolderTree::folderChanged, this, [this](const QString& path) {
-    destination_ = path;
-    Edit1->setText(destination_);
+    if (!typed_) Edit1->setText(path);
+  });
+  connect(tree_->View(), &QAbstractItemView::clicked, this, [this] {
+    const QString picked = tree_->SelectedFolder();
+    if (picked.isEmpty()) return;
+    typed_ = false;
+    Edit1->setText(picked);
   });
   connect(Button1, &QPushButton::clicked, this, &TMoveForm::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TMoveForm::Button2Click);
@@ -67,7 +85,8 @@ MoveCopyOptions TMoveForm::Options() const {
   options.OpenDestination = ChkBx3->isChecked();
   options.CreateFolders = ChkBx4->isChecked();
   options.RemoveEmptyDirectory = !copy_ && ChkBx5->isChecked();
-  options.Destination = destination_;
+  const QString path = criteria::TrimBlanksAndControls(Edit1->text()).toString();
+  options.Destination = path.isEmpty() ? QString() : QDir::cleanPath(path);
   return options;
 }
 
@@ -76,8 +95,32 @@ void TMoveForm::SelectFolder(const QString& path) {
 }
 
 void TMoveForm::Button1Click() {
-  // The tree is the authority: text typed into the edit box is not a destination.
-  destination_ = tree_->SelectedFolder();
+  const QString path = criteria::TrimBlanksAndControls(Edit1->text()).toString();
+  // No folder at all is the window's to tell; a typed one must be a whole path to a folder.
+  if (!path.isEmpty()) {
+    const QFileInfo info(path);
+    if (QDir::isRelativePath(path)) {
+      showWarning(QStringLiteral("Type the whole path of the folder, starting with \"/\"."));
+      return;
+    }
+    if (info.exists() && !info.isDir()) {
+      showWarning(QStringLiteral("\"%1\" is not a folder.").arg(path));
+      return;
+    }
+    if (!info.exists()) {
+      if (!ChkBx4->isChecked()) {
+        showWarning(QStringLiteral("The folder \"%1\" does not exist. Tick \"Create folder as "
+                                   "needed\" to have it made, or choose another.")
+                        .arg(path));
+        return;
+      }
+      if (!askCreateFolder(path)) return;
+      if (!QDir().mkpath(path)) {
+        showWarning(QStringLiteral("The folder \"%1\" could not be created.").arg(path));
+        return;
+      }
+    }
+  }
   accepted_ = true;
   accept();
 }

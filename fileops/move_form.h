@@ -1,4 +1,5 @@
-// The Move Files to / Copying Files to dialog: a destination folder picked in a tree, and options.
+// The Move Files to / Copying Files to dialog: a destination folder picked in a tree or typed, and
+// options.
 #pragma once
 
 #include <QDialog>
@@ -41,6 +42,8 @@ class TMoveForm : public QDialog {
 
   // Every message box goes through here, so tests can capture the texts instead of blocking.
   std::function<void(const QString&)> showWarning;
+  // Asks whether to make a typed folder that does not exist yet.
+  std::function<bool(const QString& folder)> askCreateFolder;
 
  private slots:
   void Button1Click();
@@ -49,7 +52,8 @@ class TMoveForm : public QDialog {
  private:
   const bool copy_;
   bool accepted_ = false;
-  QString destination_;
+  // Set once the user types in the box: the tree no longer overwrites it until clicked.
+  bool typed_ = false;
 
   QGroupBox* GroupBox1;
   criteria::FolderTree* tree_;

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDate>
 #include <QDateTime>
+#include <QStringList>
 #include <QTime>
 #include <algorithm>
 #include <numeric>
@@ -84,6 +85,23 @@ void ResultModel::SetRecords(std::vector<engine::TFileRcd>* records) {
   endResetModel();
 }
 
+void ResultModel::RebindRecords(std::vector<engine::TFileRcd>* records) {
+  beginResetModel();
+  records_ = records;
+  rows_.clear();
+  if (records_ != nullptr) {
+    rows_.resize(records_->size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      engine::TFileRcd& r = (*records_)[i];
+      if (r.Reference) r.Marked = 0;
+      rows_[i].index = static_cast<std::int64_t>(i);
+      rows_[i].checked = r.Marked == 1;
+    }
+  }
+  endResetModel();
+  emit marksChanged();
+}
+
 void ResultModel::Clear() {
   beginResetModel();
   rows_.clear();
@@ -98,6 +116,7 @@ const engine::TFileRcd& ResultModel::Record(int row) const {
 
 void ResultModel::SetChecked(int row, bool checked) {
   Row& r = rows_[static_cast<std::size_t>(row)];
+  if (checked && Record(row).Reference) return;
   if (r.checked == checked) return;
   r.checked = checked;
   (*records_)[static_cast<std::size_t>(r.index)].Marked = checked ? 1 : 0;
@@ -121,6 +140,7 @@ void ResultModel::NotifyAllChecks() {
 
 void ResultModel::MarkAll() {
   for (Row& r : rows_) {
+    if ((*records_)[static_cast<std::size_t>(r.index)].Reference) continue;
     r.checked = true;
     (*records_)[static_cast<std::size_t>(r.index)].Marked = 1;
   }
@@ -130,6 +150,7 @@ void ResultModel::MarkAll() {
 void ResultModel::MarkRows(const std::vector<int>& rows) {
   for (int row : rows) {
     Row& r = rows_[static_cast<std::size_t>(row)];
+    if ((*records_)[static_cast<std::size_t>(r.index)].Reference) continue;
     r.checked = true;
     (*records_)[static_cast<std::size_t>(r.index)].Marked = 1;
   }
@@ -138,6 +159,7 @@ void ResultModel::MarkRows(const std::vector<int>& rows) {
 
 void ResultModel::InvertMarks() {
   for (Row& r : rows_) {
+    if ((*records_)[static_cast<std::size_t>(r.index)].Reference) continue;
     r.checked = !r.checked;
     (*records_)[static_cast<std::size_t>(r.index)].Marked = r.checked ? 1 : 0;
   }
@@ -310,6 +332,11 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
   const Row& r = rows_[static_cast<std::size_t>(index.row())];
   switch (role) {
     case Qt::DisplayRole:
+      // Quiet for the usual single name; several names share one copy of the data.
+      if (index.column() == kFileName && Record(index.row()).Links > 1) {
+        return CellText(index.row(), kFileName) +
+               QStringLiteral("  (%1 links)").arg(Record(index.row()).Links);
+      }
       return CellText(index.row(), index.column());
     case Qt::CheckStateRole:
       if (index.column() == kFileName) return r.checked ? Qt::Checked : Qt::Unchecked;
@@ -319,9 +346,18 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
       if (index.column() >= kSize) return int(Qt::AlignRight | Qt::AlignVCenter);
       return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::BackgroundRole:
-      if (Record(index.row()).Group % 2 == 0) return QColor(166, 202, 240);
+      if (Record(index.row()).Group % 2 == 0) return band_colour_;
       return {};
+    case Qt::ToolTipRole: {
+      const engine::TFileRcd& rec = Record(index.row());
+      QStringList notes;
+      if (rec.Reference) notes << QStringLiteral("In a reference folder: never marked or changed");
+      if (rec.Links > 1) notes << LinksNote(rec.Links);
+      if (notes.isEmpty()) return {};
+      return notes.join(QLatin1Char('\n'));
+    }
     case Qt::ForegroundRole:
+      if (r.code == kNotValidated && Record(index.row()).Reference) return reference_colour_;
       switch (r.code) {
         case kDiffers:
           return QColor(255, 0, 0);
@@ -349,7 +385,7 @@ bool ResultModel::setData(const QModelIndex& index, const QVariant& value, int r
 Qt::ItemFlags ResultModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-  if (index.column() == kFileName) f |= Qt::ItemIsUserCheckable;
+  if (index.column() == kFileName && !Record(index.row()).Reference) f |= Qt::ItemIsUserCheckable;
   return f;
 }
 
@@ -366,6 +402,55 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
     return int(Qt::AlignLeft | Qt::AlignVCenter);
   }
   return {};
+}
+
+QColor ReferenceColourFor(const QPalette& palette) {
+  const QColor link = palette.color(QPalette::Link);
+  const QColor text = palette.color(QPalette::Text);
+  const bool dark = palette.color(QPalette::Base).lightness() < 128;
+  // On a dark base the link colour alone is often too deep to read; lean towards the text there.
+  const double keep = dark ? 0.55 : 0.75;
+  return QColor::fromRgbF(static_cast<float>(link.redF() * keep + text.redF() * (1 - keep)),
+                          static_cast<float>(link.greenF() * keep + text.greenF() * (1 - keep)),
+                          static_cast<float>(link.blueF() * keep + text.blueF() * (1 - keep)));
+}
+
+void ResultModel::SetColoursFrom(const QPalette& palette) {
+  reference_colour_ = ReferenceColourFor(palette);
+  const QColor base = palette.color(QPalette::Base);
+  if (base.lightness() >= 128) {
+    band_colour_ = QColor(166, 202, 240);
+  } else {
+    // The light band would put light text on a light ground: a tint of the link colour instead.
+    const QColor link = palette.color(QPalette::Link);
+    band_colour_ = QColor::fromRgbF(static_cast<float>(base.redF() * 0.7 + link.redF() * 0.3),
+                                    static_cast<float>(base.greenF() * 0.7 + link.greenF() * 0.3),
+                                    static_cast<float>(base.blueF() * 0.7 + link.blueF() * 0.3));
+  }
+  if (!rows_.empty()) {
+    emit dataChanged(index(0, 0), index(static_cast<int>(rows_.size()) - 1, kColumnCount - 1),
+                     {Qt::ForegroundRole, Qt::BackgroundRole});
+  }
+}
+
+QString LinksNote(std::uint64_t links) {
+  if (links <= 1) return {};
+  return QStringLiteral("%1 links: deleting it frees no space").arg(links);
+}
+
+ResultCounts CountsOf(const std::vector<engine::TFileRcd>& records) {
+  ResultCounts counts;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const bool first = i == 0 || records[i - 1].Group != records[i].Group;
+    counts.groups += first;
+    ++counts.dup_files;
+    counts.dup_bytes += records[i].Size;
+    if (!first) {
+      ++counts.extra_files;
+      counts.extra_bytes += records[i].Size;
+    }
+  }
+  return counts;
 }
 
 QString StatisticsText(const MarkStatistics& stats, const QLocale& locale) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
+#include <QPalette>
 #include <QLocale>
 #include <cstdint>
 #include <vector>
@@ -37,6 +39,9 @@ class ResultModel : public QAbstractTableModel {
   // Binds row i to record i for every record, all unchecked, and clears every record's Marked.
   // records must outlive the rows (until Clear).
   void SetRecords(std::vector<engine::TFileRcd>* records);
+  // Binds row i to record i like SetRecords, but a record's Marked stays and checks its row:
+  // after an action the marks of the files still there and not acted on survive.
+  void RebindRecords(std::vector<engine::TFileRcd>* records);
   void Clear();
 
   // The record a row is bound to.
@@ -44,11 +49,13 @@ class ResultModel : public QAbstractTableModel {
   std::int64_t RecordIndex(int row) const { return rows_[static_cast<std::size_t>(row)].index; }
   bool IsChecked(int row) const { return rows_[static_cast<std::size_t>(row)].checked; }
   // The check event: mirrors the state into the record's Marked; raised for real changes only.
+  // A reference file is never checked.
   void SetChecked(int row, bool checked);
   std::uint8_t Code(int row) const { return rows_[static_cast<std::size_t>(row)].code; }
   void SetCode(int row, std::uint8_t code);
 
-  // The marking commands: one change notice for the whole list, no per-row check events.
+  // The marking commands: one change notice for the whole list, no per-row check events. Each
+  // passes over reference files.
   void MarkAll();
   void MarkRows(const std::vector<int>& rows);
   void InvertMarks();
@@ -66,6 +73,9 @@ class ResultModel : public QAbstractTableModel {
   // Texts and colours follow this locale (tests fix it; the window passes the user's).
   void SetLocale(const QLocale& locale) { locale_ = locale; }
   QString CellText(int row, int column) const;
+  // Colours that follow the palette: reference files in the link colour blended into the text
+  // colour, and the band behind every other group, so both read on light and dark palettes.
+  void SetColoursFrom(const QPalette& palette);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -90,7 +100,24 @@ class ResultModel : public QAbstractTableModel {
   std::vector<engine::TFileRcd>* records_ = nullptr;
   std::vector<Row> rows_;
   QLocale locale_ = QLocale::system();
+  QColor reference_colour_ = QColor(0, 96, 160);
+  QColor band_colour_ = QColor(166, 202, 240);
 };
+
+// The colour reference files show in, for a palette.
+QColor ReferenceColourFor(const QPalette& palette);
+// "3 links: deleting it frees no space" for a file with more than one name; empty otherwise.
+QString LinksNote(std::uint64_t links);
+
+// What the records of a result hold: the summary's numbers, recounted after an action.
+struct ResultCounts {
+  std::int64_t groups = 0;
+  std::int64_t dup_files = 0;
+  std::int64_t dup_bytes = 0;
+  std::int64_t extra_files = 0;  // every file of a group but its first
+  std::int64_t extra_bytes = 0;
+};
+ResultCounts CountsOf(const std::vector<engine::TFileRcd>& records);
 
 // "%d selected of %d total files (%s)" or "... (%s bytes)" below 1 KiB.
 QString StatisticsText(const MarkStatistics& stats, const QLocale& locale);

@@ -25,8 +25,10 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <set>
 
 #include "criteria/add_folder_dialog.h"
+#include "fileops/action_dialogs.h"
 #include "fileops/empty_folder.h"
 #include "fileops/operation_dialogs.h"
 #include "fileops/rename_form.h"
@@ -36,7 +38,7 @@
 #include "results/not_checked_dialog.h"
 #include "results/result_form.h"
 #include "shell/about_form.h"
-#include "shell/am_form.h"
+#include "shell/keep_rule_dialog.h"
 #include "shell/column_widths.h"
 
 namespace twinsift::shell {
@@ -45,7 +47,8 @@ namespace {
 
 constexpr int kWindowWidth = 980;
 constexpr int kWindowHeight = 650;
-const int kFolderColumnWidths[] = {180, 108, 300, 70, 70, 80, 80};
+constexpr int kFolderColumns = 8;
+const int kFolderColumnWidths[kFolderColumns] = {180, 108, 230, 70, 70, 80, 80, 70};
 
 fs::NumberLocale UserNumberLocale() {
   const QLocale locale = QLocale::system();
@@ -131,6 +134,24 @@ TCSForm::TCSForm(QWidget* parent)
     fileops::TPropertiesForm dialog(path, this);
     runDialog(dialog);
   };
+  askOnSkip = [this](fileops::ActionKind action, const fileops::Outcome& outcome) {
+    return fileops::AskOnSkip(this, action, outcome);
+  };
+  askConfirm = [this](fileops::ActionKind action, const fileops::Outcome& outcome) {
+    return fileops::AskConfirm(this, action, outcome);
+  };
+  askToProceed = [this](const QString& question) {
+    return QMessageBox::question(this, QStringLiteral("Twinsift"), question) == QMessageBox::Yes;
+  };
+  showReport = [this](const QString& summary, const QStringList& not_done) {
+    QMessageBox box(not_done.isEmpty() ? QMessageBox::Information : QMessageBox::Warning,
+                    QStringLiteral("Twinsift"), summary, QMessageBox::Ok, this);
+    if (!not_done.isEmpty()) {
+      box.setInformativeText(QStringLiteral("Every file not acted on is listed with its reason."));
+      box.setDetailedText(not_done.join(QLatin1Char('\n')));
+    }
+    box.exec();
+  };
   operationUi = std::make_unique<fileops::QtOperationUi>(this);
   screenSaver = std::make_unique<DBusScreenSaver>();
   playCompletionSound = [this] { completion_sound_.Play(); };
@@ -141,6 +162,8 @@ TCSForm::TCSForm(QWidget* parent)
 
 TCSForm::~TCSForm() {
   run_->Abort();
+  // The list may still lay itself out while the widgets close, after the records are gone.
+  ResultRows->Clear();
 }
 
 void TCSForm::BuildCommands() {
@@ -164,7 +187,7 @@ void TCSForm::BuildCommands() {
       command(QStringLiteral("Validate a Group"), QStringLiteral("GroupConfirm"), key("Ctrl+L"));
   connect(GroupConfirm, &QAction::triggered, this, &TCSForm::GroupConfirmExecute);
   AdvMarker =
-      command(QStringLiteral("Powerful Marker"), QStringLiteral("AdvMarker"), key("Ctrl+M"));
+      command(QStringLiteral("Mark by Rule..."), QStringLiteral("AdvMarker"), key("Ctrl+M"));
   connect(AdvMarker, &QAction::triggered, this, &TCSForm::AdvMarkerExecute);
   MarkAllFiles = command(QStringLiteral("Mark All"), QStringLiteral("MarkAllFiles"), key("Ctrl+A"));
   connect(MarkAllFiles, &QAction::triggered, this, &TCSForm::MarkAllFilesExecute);
@@ -186,6 +209,16 @@ void TCSForm::BuildCommands() {
                        key("Ctrl+V"), QStringLiteral("move"));
   DeleteMarked = command(QStringLiteral("Delete Marked Files"), QStringLiteral("DeleteMarked"),
                          QKeySequence(Qt::Key_Delete), QStringLiteral("delete"));
+  LinkMarked = command(QStringLiteral("Replace with Hard Links"), QStringLiteral("LinkMarked"), {});
+  LinkMarked->setToolTip(QStringLiteral(
+      "Each marked file becomes another name of the copy that stays: the space is freed, and a "
+      "change through one name shows through all"));
+  ReflinkMarked = command(QStringLiteral("Replace with Reflinks"), QStringLiteral("ReflinkMarked"), {});
+  ReflinkMarked->setToolTip(QStringLiteral(
+      "Each marked file shares its data with the copy that stays until one of them is changed "
+      "(Btrfs, XFS and others that can share data)"));
+  connect(LinkMarked, &QAction::triggered, this, &TCSForm::LinkFileWide);
+  connect(ReflinkMarked, &QAction::triggered, this, &TCSForm::ReflinkFileWide);
   RenameFile = command(QStringLiteral("Rename"), QStringLiteral("RenameFile"), key("Ctrl+R"),
                        QStringLiteral("rename"));
   ExportFile = command(QStringLiteral("Export Result"), QStringLiteral("ExportFile"), key("Ctrl+E"),
@@ -248,7 +281,8 @@ void TCSForm::BuildMenus() {
 
   ActionMnu = bar->addMenu(QStringLiteral("&Action"));
   ActionMnu->setObjectName(QStringLiteral("ActionMnu"));
-  ActionMnu->addActions({CopyMarked, MoveMarked, DeleteMarked, RenameFile, ExportFile});
+  ActionMnu->addActions({CopyMarked, MoveMarked, DeleteMarked, LinkMarked, ReflinkMarked,
+                         RenameFile, ExportFile});
 
   HelpMnu = bar->addMenu(QStringLiteral("&Help"));
   HelpMnu->setObjectName(QStringLiteral("HelpMnu"));
@@ -365,12 +399,12 @@ void TCSForm::BuildPages() {
   top_row->addWidget(BitBtn1, 0, Qt::AlignTop);
   criteria_layout->addLayout(top_row);
 
-  FolderListView = new QTableWidget(0, 7);
+  FolderListView = new QTableWidget(0, kFolderColumns);
   FolderListView->setObjectName(QStringLiteral("FolderListView"));
   FolderListView->setHorizontalHeaderLabels(
       {QStringLiteral("Folder"), QStringLiteral("Inc. Sub-Folder(s)"), QStringLiteral("File Type"),
        QStringLiteral("Min. Size"), QStringLiteral("Max. Size"), QStringLiteral("From Filedate"),
-       QStringLiteral("To Filedate")});
+       QStringLiteral("To Filedate"), QStringLiteral("Reference")});
   FolderListView->verticalHeader()->hide();
   FolderListView->setShowGrid(true);
   FolderListView->setWordWrap(false);
@@ -383,7 +417,7 @@ void TCSForm::BuildPages() {
   FolderListView->horizontalHeader()->setStretchLastSection(false);
   FolderListView->horizontalHeader()->setSectionsClickable(false);
   FolderListView->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  for (int c = 0; c < 7; ++c) FolderListView->setColumnWidth(c, kFolderColumnWidths[c]);
+  for (int c = 0; c < kFolderColumns; ++c) FolderListView->setColumnWidth(c, kFolderColumnWidths[c]);
   criteria_layout->addWidget(FolderListView, 1);
   PageControl1->addTab(TabSheet1, QStringLiteral("Search Criteria"));
 
@@ -392,6 +426,7 @@ void TCSForm::BuildPages() {
   auto* result_layout = new QVBoxLayout(TabSheet2);
   ResultRows = new results::ResultModel(this);
   ResultRows->SetLocale(QLocale::system());
+  ResultRows->SetColoursFrom(palette());
   VST = new results::ResultView(ResultRows);
   auto separator = [this] {
     auto* a = new QAction(this);
@@ -400,8 +435,13 @@ void TCSForm::BuildPages() {
   };
   VST->addActions({OpenFile, OpenFolder, FileProperties, GroupConfirm, separator(), AdvMarker,
                    MarkAllFiles, MarkSelected, InvertSelected, ClearAllSelected, IgnoreSelected,
-                   separator(), CopyMarked, DeleteMarked, MoveMarked, RenameFile, ExportFile});
+                   separator(), CopyMarked, DeleteMarked, MoveMarked, LinkMarked, ReflinkMarked,
+                   RenameFile, ExportFile});
   connect(ResultRows, &results::ResultModel::marksChanged, this, &TCSForm::RefreshMarkStatistics);
+  // Marks set by hand have no rule behind them: a group with every copy marked keeps its first.
+  connect(ResultRows, &results::ResultModel::marksChanged, this, [this] {
+    if (!marking_by_rule_) keep_rule_ = fileops::KeepRule{};
+  });
   connect(VST, &QAbstractItemView::clicked, this, &TCSForm::VSTColumnClick);
   connect(VST, &QAbstractItemView::doubleClicked, this, &TCSForm::VSTColumnDblClick);
   result_layout->addWidget(VST);
@@ -505,6 +545,13 @@ void TCSForm::FormResize() {
   for (int c = 0; c < 6; ++c) VST->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
 }
 
+void TCSForm::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && ResultRows != nullptr) {
+    ResultRows->SetColoursFrom(palette());
+  }
+}
+
 void TCSForm::closeEvent(QCloseEvent* event) {
   // A validation holds on to rows; it ends at its next block, then the window closes.
   if (validating_) {
@@ -539,13 +586,13 @@ void TCSForm::MnuExitClick() {
 void TCSForm::AppendRow(const criteria::RowTexts& row) {
   const int r = FolderListView->rowCount();
   FolderListView->insertRow(r);
-  const QString texts[] = {row.folder,  row.subFolders, row.fileType, row.minSize,
-                           row.maxSize, row.fromDate,   row.toDate};
-  for (int c = 0; c < 7; ++c) {
+  const QString texts[kFolderColumns] = {row.folder,  row.subFolders, row.fileType, row.minSize,
+                                         row.maxSize, row.fromDate,   row.toDate,   row.reference};
+  for (int c = 0; c < kFolderColumns; ++c) {
     auto* item = new QTableWidgetItem(texts[c]);
     // Only the folder can be edited in place.
     if (c > 0) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    if (c == 1) item->setTextAlignment(Qt::AlignCenter);
+    if (c == 1 || c == 7) item->setTextAlignment(Qt::AlignCenter);
     FolderListView->setItem(r, c, item);
   }
 }
@@ -556,7 +603,7 @@ int TCSForm::RowCount() const {
 
 criteria::RowTexts TCSForm::Row(int index) const {
   auto text = [&](int c) { return FolderListView->item(index, c)->text(); };
-  return {text(0), text(1), text(2), text(3), text(4), text(5), text(6)};
+  return {text(0), text(1), text(2), text(3), text(4), text(5), text(6), text(7)};
 }
 
 void TCSForm::SpeedButton1Click() {
@@ -806,32 +853,15 @@ engine::TFileRcd* TCSForm::FocusedRecord() {
 }
 
 void TCSForm::DeleteFileWide() {
-  if (!AnyMarked()) return;
+  if (validating_ || !AnyMarked()) return;
   fileops::DeleteOptions options;
   if (!askDeleteOptions(&options)) return;
-  unsigned flags = platform::FOF_SIMPLEPROGRESS;
-  if (options.YesToAll) flags |= platform::FOF_NOCONFIRMATION;
   // No method chosen counts as the trash: only an explicit choice deletes for good.
-  if (!options.DeletePermanently || options.ToRecycleBin) flags |= platform::FOF_ALLOWUNDO;
-  fileops::EmptyFolderStep empty_folders(*operationUi);
-  for (const engine::TFileRcd& r : run_->ResultRcds()) {
-    if (r.Marked != 1) continue;
-    platform::FileOperation op;
-    op.wFunc = platform::FO_DELETE;
-    op.pFrom = r.Folder + r.FileName;
-    op.fFlags = flags;
-    op.lpszProgressTitle = (flags & platform::FOF_ALLOWUNDO)
-                               ? "Removing " + r.FileName + " to Recycle Bin ..."
-                               : "Deleting " + r.FileName + " ...";
-    int error = platform::SHFileOperation(op, *operationUi);
-    if (error == 0 && options.RemoveEmptyDirectory)
-      error = empty_folders.RemoveEmptyFolder(r.Folder);
-    if (error != 0) {
-      // The first failure ends the run; what was done stays done.
-      showMessage(QMessageBox::Critical, fileops::SystemErrorText(error));
-      return;
-    }
-  }
+  const bool for_good = options.DeletePermanently && !options.ToRecycleBin;
+  fileops::ActionOptions action_options;
+  action_options.confirm_each = !options.YesToAll;
+  RunAction(for_good ? fileops::ActionKind::kDelete : fileops::ActionKind::kTrash, action_options,
+            options.RemoveEmptyDirectory);
 }
 
 void TCSForm::MoveFileWide() {
@@ -843,7 +873,7 @@ void TCSForm::CopyFileWide() {
 }
 
 void TCSForm::MoveOrCopy(bool copy) {
-  if (!AnyMarked()) return;
+  if (validating_ || !AnyMarked()) return;
   fileops::MoveCopyOptions options;
   if (!askMoveOptions(copy, &options)) return;
   const platform::PathString destination = QFile::encodeName(options.Destination).toStdString();
@@ -851,33 +881,138 @@ void TCSForm::MoveOrCopy(bool copy) {
     showMessage(QMessageBox::Information, QStringLiteral("You haven't selected a folder."));
     return;
   }
-  unsigned flags =
-      platform::FOF_SIMPLEPROGRESS | platform::FOF_ALLOWUNDO | platform::FOF_RENAMEONCOLLISION;
-  if (options.YesToAll) flags |= platform::FOF_NOCONFIRMATION;
-  if (options.CreateFolders) flags |= platform::FOF_NOCONFIRMMKDIR;
-  fileops::EmptyFolderStep empty_folders(*operationUi);
-  for (const engine::TFileRcd& r : run_->ResultRcds()) {
-    if (r.Marked != 1) continue;
-    platform::FileOperation op;
-    op.wFunc = copy ? platform::FO_COPY : platform::FO_MOVE;
-    op.pFrom = r.Folder + r.FileName;
-    // With the structure, the file's whole folder is rebuilt below the destination.
-    op.pTo = options.KeepDirectoryStructure
-                 ? destination + fs::StripDriveOrShare(r.Folder) + r.FileName
-                 : destination + "/" + r.FileName;
-    op.fFlags = flags;
-    op.lpszProgressTitle =
-        (copy ? "Copying " : "Moving ") + r.FileName + " to " + destination + " ...";
-    int error = platform::SHFileOperation(op, *operationUi);
-    if (error == 0 && !copy && options.RemoveEmptyDirectory) {
-      error = empty_folders.RemoveEmptyFolder(r.Folder);
-    }
-    if (error != 0) {
-      showMessage(QMessageBox::Critical, fileops::SystemErrorText(error));
-      return;
-    }
+  fileops::ActionOptions action_options;
+  action_options.destination = destination;
+  action_options.keep_structure = options.KeepDirectoryStructure;
+  action_options.confirm_each = !options.YesToAll;
+  if (!RunAction(copy ? fileops::ActionKind::kCopy : fileops::ActionKind::kMove, action_options,
+                 !copy && options.RemoveEmptyDirectory)) {
+    return;
   }
   if (options.OpenDestination) openUrl(QUrl::fromLocalFile(options.Destination));
+}
+
+void TCSForm::LinkFileWide() {
+  ReplaceWithLinks(fileops::ActionKind::kLink);
+}
+
+void TCSForm::ReflinkFileWide() {
+  ReplaceWithLinks(fileops::ActionKind::kReflink);
+}
+
+void TCSForm::ReplaceWithLinks(fileops::ActionKind action) {
+  if (validating_ || !AnyMarked()) return;
+  const QString question =
+      action == fileops::ActionKind::kLink
+          ? QStringLiteral("Replace each marked file with a hard link to the copy that stays?\n\n"
+                           "Every file is first compared byte for byte with that copy. Afterwards "
+                           "the names share one file: a change through one shows through all.")
+          : QStringLiteral("Replace each marked file with a reflink of the copy that stays?\n\n"
+                           "Every file is first compared byte for byte with that copy. Afterwards "
+                           "the files share their data until one of them is changed.");
+  if (!askToProceed(question)) return;
+  RunAction(action, {}, false);
+}
+
+void TCSForm::DropUnlistedRecords() {
+  std::vector<engine::TFileRcd>& records = run_->ResultRcds();
+  if (static_cast<std::size_t>(ResultRows->rowCount()) == records.size()) return;
+  std::vector<bool> listed(records.size(), false);
+  for (int row = 0; row < ResultRows->rowCount(); ++row) {
+    listed[static_cast<std::size_t>(ResultRows->RecordIndex(row))] = true;
+  }
+  std::vector<engine::TFileRcd> kept;
+  kept.reserve(static_cast<std::size_t>(ResultRows->rowCount()));
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (listed[i]) kept.push_back(std::move(records[i]));
+  }
+  ResultRows->Clear();
+  records = std::move(kept);
+  // A group the user thinned to one file is no longer a group of twins.
+  fileops::FollowDisk(records, fileops::GroupsOf(records), fileops::ActionReport{});
+  ResultRows->RebindRecords(&records);
+}
+
+void TCSForm::ShowRecordsAgain() {
+  std::vector<engine::TFileRcd>& records = run_->ResultRcds();
+  const int scroll = VST->verticalScrollBar()->value();
+  ResultRows->RebindRecords(&records);
+  VST->verticalScrollBar()->setValue(scroll);
+  const results::ResultCounts counts = results::CountsOf(records);
+  StatusPanel1Text->setText(
+      results::SummaryStatusText(counts.extra_files, counts.extra_bytes, QLocale::system()));
+  RefreshMarkStatistics();
+  if (records.size() < 2) {
+    CommandStates s = states_;
+    s.fileCommands = s.resultMenus = false;
+    ApplyStates(s);
+  }
+}
+
+bool TCSForm::RunAction(fileops::ActionKind action, const fileops::ActionOptions& options,
+                        bool remove_empty_folders) {
+  DropUnlistedRecords();
+  std::vector<engine::TFileRcd>& records = run_->ResultRcds();
+  std::vector<fileops::Group> groups = fileops::GroupsOf(records);
+  fileops::Plan plan = fileops::MakePlan(groups, action);
+  QStringList not_done;
+  std::size_t skipped_in_groups = 0;
+  if (!plan.whole_groups.empty()) {
+    fileops::WholeGroupsDialog dialog(groups, plan.whole_groups, action, keep_rule_, this);
+    runDialog(dialog);
+    switch (dialog.Chosen()) {
+      case fileops::WholeGroupsDialog::Answer::kCancel:
+        return false;
+      case fileops::WholeGroupsDialog::Answer::kKeepOne:
+        fileops::KeepOneOf(groups, plan.whole_groups, keep_rule_);
+        // The kept file shows unmarked from now on.
+        for (std::size_t g : plan.whole_groups) {
+          for (const fileops::GroupFile& f : groups[g].files) {
+            records[f.record].Marked = f.marked ? 1 : 0;
+          }
+        }
+        plan = fileops::MakePlan(groups, action);
+        break;
+      case fileops::WholeGroupsDialog::Answer::kSkipGroups:
+        for (std::size_t g : plan.whole_groups) {
+          for (const fileops::GroupFile& f : groups[g].files) {
+            ++skipped_in_groups;
+            not_done << fileops::Shown(f.path) +
+                            QStringLiteral(": every copy in its group was marked (group skipped)");
+          }
+        }
+        break;
+    }
+  }
+  fileops::QtActionUi ui(
+      this, [this, action](const fileops::Outcome& o) { return askOnSkip(action, o); },
+      [this, action](const fileops::Outcome& o) { return askConfirm(action, o); });
+  const fileops::ActionReport report =
+      fileops::Execute(groups, plan, options, ui, platform::RealFileSystem(), ui.StopFlag());
+  not_done = fileops::NotDoneLines(report) + not_done;
+  QString summary = QString::fromStdString(fileops::SummaryText(report));
+  if (skipped_in_groups > 0) {
+    summary += QStringLiteral(", %1 skipped: every copy in its group was marked")
+                   .arg(skipped_in_groups);
+  }
+  if (remove_empty_folders && action != fileops::ActionKind::kCopy &&
+      action != fileops::ActionKind::kLink && action != fileops::ActionKind::kReflink) {
+    fileops::EmptyFolderStep empty_folders(*operationUi);
+    std::set<platform::PathString> tried;
+    for (const fileops::Outcome& o : report.outcomes) {
+      if (!o.done) continue;
+      const platform::PathString folder = fs::WideExtractFilePath(o.path);
+      if (!tried.insert(folder).second) continue;
+      if (const int error = empty_folders.RemoveEmptyFolder(folder); error != 0) {
+        not_done << fileops::Shown(folder) + QStringLiteral(": emptied, but not removed: ") +
+                        fileops::SystemErrorText(error).replace(QLatin1Char('\n'), QLatin1Char(' '));
+      }
+    }
+  }
+  fileops::FollowDisk(records, groups, report);
+  ShowRecordsAgain();
+  showReport(summary, not_done);
+  return true;
 }
 
 void TCSForm::RenameFileWide() {
@@ -976,8 +1111,21 @@ void TCSForm::AboutExecute() {
 }
 
 void TCSForm::AdvMarkerExecute() {
-  TAmForm dialog(this);
+  if (validating_) return;  // the validation still holds rows of this list
+  DropUnlistedRecords();
+  std::vector<engine::TFileRcd>& records = run_->ResultRcds();
+  KeepRuleDialog dialog(fileops::GroupsOf(records), keep_rule_, this);
   runDialog(dialog);
+  if (!dialog.Applied()) return;
+  for (const fileops::Group& group : dialog.Groups()) {
+    for (const fileops::GroupFile& f : group.files) records[f.record].Marked = f.marked ? 1 : 0;
+  }
+  marking_by_rule_ = true;
+  const int scroll = VST->verticalScrollBar()->value();
+  ResultRows->RebindRecords(&records);
+  VST->verticalScrollBar()->setValue(scroll);
+  marking_by_rule_ = false;
+  keep_rule_ = dialog.Rule();
 }
 
 void TCSForm::ToolButton9Click() {

@@ -13,6 +13,7 @@
 #include "criteria/criteria_rows.h"
 #include "engine/compare.h"
 #include "engine/search_run.h"
+#include "fileops/actions.h"
 #include "fileops/delete_form.h"
 #include "fileops/move_form.h"
 #include "platform/file_operations.h"
@@ -72,6 +73,14 @@ class TCSForm : public QMainWindow {
   std::function<bool(const QString& full_path, const QString& name, QString* new_name)> askNewName;
   std::function<void(const QUrl&)> openUrl;
   std::function<void(const platform::PathString&)> showProperties;
+  // The questions while an action runs: a file not acted on (Skip, Skip All, Stop), and each
+  // file before it is acted on when "Yes to all" is off.
+  std::function<fileops::ErrorChoice(fileops::ActionKind, const fileops::Outcome&)> askOnSkip;
+  std::function<fileops::Confirmation(fileops::ActionKind, const fileops::Outcome&)> askConfirm;
+  // The one question before files are replaced by links.
+  std::function<bool(const QString& question)> askToProceed;
+  // The end of an action: its summary and every file not acted on, with the reason.
+  std::function<void(const QString& summary, const QStringList& not_done)> showReport;
   // Questions and progress of the file operations.
   std::unique_ptr<platform::OperationUi> operationUi;
   // The screen saver is held off while a search runs; tests observe it.
@@ -85,6 +94,8 @@ class TCSForm : public QMainWindow {
 
   results::ResultView* ResultList() const { return VST; }
   bool Validating() const { return validating_; }
+  // The rule that keeps one file of a group: the marker's last, or "first" after marking by hand.
+  const fileops::KeepRule& ActiveKeepRule() const { return keep_rule_; }
 
  public slots:
   void SpeedButton1Click();  // Add
@@ -104,6 +115,8 @@ class TCSForm : public QMainWindow {
   void DeleteFileWide();
   void MoveFileWide();
   void CopyFileWide();
+  void LinkFileWide();
+  void ReflinkFileWide();
   void RenameFileWide();
   void OpenSelectedFileWide();
   void OpenSelectedFolderWide();
@@ -120,6 +133,7 @@ class TCSForm : public QMainWindow {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void BuildMenus();
@@ -129,6 +143,16 @@ class TCSForm : public QMainWindow {
   void BuildCommands();
   void RefreshMarkStatistics();
   void MoveOrCopy(bool copy);
+  void ReplaceWithLinks(fileops::ActionKind action);
+  // The whole path of an action on the marked files: the plan, the question about groups with
+  // every copy marked, the run with its questions, the report, and the list following the disk.
+  // False when nothing was done (cancelled).
+  bool RunAction(fileops::ActionKind action, const fileops::ActionOptions& options,
+                 bool remove_empty_folders);
+  // Drops the records the user took off the list, so the records are what the list shows.
+  void DropUnlistedRecords();
+  // Rebinds the list to the records as they are now, with their marks, and recounts.
+  void ShowRecordsAgain();
   bool AnyMarked();
   // The record of the focused row, or none.
   engine::TFileRcd* FocusedRecord();
@@ -218,6 +242,8 @@ class TCSForm : public QMainWindow {
   QAction* CopyMarked = nullptr;
   QAction* MoveMarked = nullptr;
   QAction* DeleteMarked = nullptr;
+  QAction* LinkMarked = nullptr;
+  QAction* ReflinkMarked = nullptr;
   QAction* RenameFile = nullptr;
   QAction* ExportFile = nullptr;
   engine::FileComparer validator_;
@@ -226,6 +252,9 @@ class TCSForm : public QMainWindow {
   CompletionSound completion_sound_;
   std::unique_ptr<HelpLauncher> help_;
   bool validating_ = false;
+  fileops::KeepRule keep_rule_;
+  // Set while the marker's marks are written to the list: they are not marks by hand.
+  bool marking_by_rule_ = false;
   bool close_after_validation_ = false;
   std::atomic<bool> stop_validation_{false};
 

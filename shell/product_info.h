@@ -10,10 +10,7 @@ inline constexpr char kReleaseYear[] = "2026";
 inline constexpr char kMakerName[] = "Corvane";
 // The example.* domains are placeholders until the maker gives its real addresses.
 inline constexpr char kWebAddress[] = "https://corvane.example/twinsift";
-inline constexpr char kOfferMailto[] =
-    "mailto:offers@corvane.example?subject=Twinsift%20Powerful%20Marker";
-
-// The About dialog asks for an offer of the edition itself, not of the Powerful Marker.
+// The About dialog asks for an offer of the edition.
 inline constexpr char kAboutMailto[] =
     "mailto:offers@corvane.example?subject=Twinsift%20Desktop%20Edition";
 // The user manual, installed beside the executable.

@@ -66,9 +66,9 @@ class AddFolderDialogTest : public QObject {
   void startState() {
     Fixture f;
     QCOMPARE(f.dialog.windowTitle(), QStringLiteral("Add Folder"));
-    QCOMPARE(f.dialog.size(), QSize(390, 537));
-    QCOMPARE(f.dialog.minimumSize(), QSize(390, 537));
-    QCOMPARE(f.dialog.maximumSize(), QSize(390, 537));
+    QCOMPARE(f.dialog.size(), QSize(390, 561));
+    QCOMPARE(f.dialog.minimumSize(), QSize(390, 561));
+    QCOMPARE(f.dialog.maximumSize(), QSize(390, 561));
     QVERIFY(!f.dialog.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
     QVERIFY(!f.dialog.Accepted());
 
@@ -146,7 +146,7 @@ class AddFolderDialogTest : public QObject {
     TSTVForm dialog(&parent);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QCOMPARE(dialog.size(), QSize(390, 537));
+    QCOMPARE(dialog.size(), QSize(390, 561));
     const QPoint offset = dialog.frameGeometry().center() - parent.frameGeometry().center();
     QVERIFY2(offset.manhattanLength() <= 2,
              qPrintable(QStringLiteral("off by %1,%2").arg(offset.x()).arg(offset.y())));
@@ -385,7 +385,7 @@ class AddFolderDialogTest : public QObject {
     // Under its field, inside the dialog, and the dialog keeps its size.
     QVERIFY(shown->geometry().top() >= f.get(field)->geometry().bottom());
     QVERIFY(f.dialog.rect().contains(shown->geometry()));
-    QCOMPARE(f.dialog.size(), QSize(390, 537));
+    QCOMPARE(f.dialog.size(), QSize(390, 561));
     QVERIFY(shown->palette().color(QPalette::WindowText) !=
             f.dialog.palette().color(QPalette::WindowText));
 
@@ -494,6 +494,8 @@ class AddFolderDialogTest : public QObject {
     f.get<QCheckBox>(QStringLiteral("SubFoldercbx"))->click();
     f.get<QCheckBox>(QStringLiteral("AllSizecbx"))->click();
     f.get<QCheckBox>(QStringLiteral("AllDatecbx"))->click();
+    QVERIFY(!f.dialog.Fields().reference);
+    f.get<QCheckBox>(QStringLiteral("referenceCheck"))->click();
     f.get<QLineEdit>(QStringLiteral("EdtMinSize"))->setText(QStringLiteral("10"));
     f.get<QLineEdit>(QStringLiteral("EdtMaxSize"))->setText(QStringLiteral(" 20"));
     f.get<QComboBox>(QStringLiteral("SizeCmbBx"))->setCurrentIndex(2);
@@ -504,6 +506,7 @@ class AddFolderDialogTest : public QObject {
     QVERIFY(!fields.subFolders);
     QVERIFY(!fields.allSizes);
     QVERIFY(!fields.allDates);
+    QVERIFY(fields.reference);
     QCOMPARE(fields.minSize, QStringLiteral("10"));
     QCOMPARE(fields.maxSize, QStringLiteral(" 20"));
     QCOMPARE(fields.unit, QStringLiteral("GB"));

@@ -45,17 +45,21 @@ class CriteriaRowsTest : public QObject {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<bool>("subFolders");
     QTest::addColumn<QString>("expectedSubFolders");
-    QTest::newRow("defaults") << QStringLiteral("/data") << true << QStringLiteral("Yes");
+    QTest::addColumn<bool>("reference");
+    QTest::newRow("defaults") << QStringLiteral("/data") << true << QStringLiteral("Yes") << false;
     QTest::newRow("blanks kept, no sub-folders")
-        << QStringLiteral("  /srv/a b \t") << false << QStringLiteral("No");
+        << QStringLiteral("  /srv/a b \t") << false << QStringLiteral("No") << false;
+    QTest::newRow("reference") << QStringLiteral("/keep") << true << QStringLiteral("Yes") << true;
   }
   void fixedColumns() {
     QFETCH(QString, folder);
     QFETCH(bool, subFolders);
     QFETCH(QString, expectedSubFolders);
+    QFETCH(bool, reference);
     AddFolderFields fields;
     fields.folder = folder;
     fields.subFolders = subFolders;
+    fields.reference = reference;
     const RowTexts row = BuildRowTexts(fields, QLocale::c());
     QCOMPARE(row.folder, folder);
     QCOMPARE(row.subFolders, expectedSubFolders);
@@ -64,6 +68,8 @@ class CriteriaRowsTest : public QObject {
     QCOMPARE(row.maxSize, kNone);
     QCOMPARE(row.fromDate, kNone);
     QCOMPARE(row.toDate, kNone);
+    QCOMPARE(row.reference, reference ? QStringLiteral("Yes") : QStringLiteral("No"));
+    QCOMPARE(IsReferenceRow(row), reference);
   }
 
   void sizeTexts_data() {

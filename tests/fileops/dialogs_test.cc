@@ -470,43 +470,89 @@ class DialogsTest : public QObject {
     QCOMPARE(dialog.Options().Destination, path);
   }
 
-  // The destination is the folder picked in the tree, whatever is typed in the box below it.
-  void destinationComesFromTheTree_data() {
-    QTest::addColumn<bool>("copy");
-    QTest::addColumn<bool>("keepSelection");
-    QTest::newRow("move, folder picked") << false << true;
-    QTest::newRow("copy, folder picked") << true << true;
-    QTest::newRow("move, selection cleared") << false << false;
-  }
-  void destinationComesFromTheTree() {
-    QFETCH(bool, copy);
-    QFETCH(bool, keepSelection);
+  // What the box shows is where the files go: a typed folder wins over the tree, a key pressed in
+  // the tree afterwards does not replace it, and a click in the tree does.
+  void typedDestinationIsHonoured() {
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
     const QString picked = Canonical(temp) + QStringLiteral("/target");
-    const QString other = Canonical(temp) + QStringLiteral("/typed");
+    const QString typed = Canonical(temp) + QStringLiteral("/typed");
     QVERIFY(QDir().mkdir(picked));
-    QVERIFY(QDir().mkdir(other));
+    QVERIFY(QDir().mkdir(typed));
 
-    TMoveForm dialog(copy);
+    TMoveForm dialog(false);
     QVERIFY(ShowActive(dialog));
     auto* edit = Get<QLineEdit>(dialog, QStringLiteral("Edit1"));
     auto* tree = Get<QTreeView>(dialog, QStringLiteral("ShellTreeview1"));
-    QVERIFY(edit->text().isEmpty());
     QVERIFY(SelectWhenLoaded(dialog, picked));
     QCOMPARE(dialog.Options().Destination, picked);
-
-    if (!keepSelection) {
-      tree->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
-      QVERIFY(edit->text().isEmpty());
-    }
-    const QString expected = keepSelection ? picked : QString();
     edit->selectAll();
-    QTest::keyClicks(edit, other);
-    QCOMPARE(edit->text(), other);
+    QTest::keyClicks(edit, typed + QStringLiteral("/ "));  // trailing slash and blank
+    QCOMPARE(dialog.Options().Destination, typed);
+    // Stray keys in the tree move its selection but leave the typed path alone.
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Home);
+    QTest::keyClick(tree, Qt::Key_Space);
+    QCOMPARE(edit->text(), typed + QStringLiteral("/ "));
     Get<QPushButton>(dialog, QStringLiteral("Button1"))->click();
     QVERIFY(dialog.Accepted());
-    QCOMPARE(dialog.Options().Destination, expected);
+    QCOMPARE(dialog.Options().Destination, typed);
+
+    // A click in the tree picks again.
+    TMoveForm again(false);
+    QVERIFY(ShowActive(again));
+    auto* again_edit = Get<QLineEdit>(again, QStringLiteral("Edit1"));
+    auto* again_tree = Get<QTreeView>(again, QStringLiteral("ShellTreeview1"));
+    QTest::keyClicks(again_edit, typed);
+    QVERIFY(QTest::qWaitFor([&] {
+      again.SelectFolder(picked);
+      return again_tree->currentIndex().isValid() &&
+             qobject_cast<QFileSystemModel*>(again_tree->model())
+                     ->filePath(again_tree->currentIndex()) == picked;
+    }));
+    QCOMPARE(again_edit->text(), typed);
+    again_tree->scrollTo(again_tree->currentIndex());
+    QTest::mouseClick(again_tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      again_tree->visualRect(again_tree->currentIndex()).center());
+    QCOMPARE(again_edit->text(), picked);
+    QCOMPARE(again.Options().Destination, picked);
+  }
+
+  // A typed folder that is not there: made when "Create folder as needed" is ticked and the
+  // user agrees, otherwise the dialog says so and stays open.
+  void missingTypedFolder_data() {
+    QTest::addColumn<bool>("create");
+    QTest::addColumn<bool>("agree");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("no create option") << false << true << false;
+    QTest::newRow("create, agreed") << true << true << true;
+    QTest::newRow("create, declined") << true << false << false;
+  }
+  void missingTypedFolder() {
+    QFETCH(bool, create);
+    QFETCH(bool, agree);
+    QFETCH(bool, accepted);
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString missing = Canonical(temp) + QStringLiteral("/new/deeper");
+    TMoveForm dialog(false);
+    QStringList warnings, asked;
+    dialog.showWarning = [&](const QString& text) { warnings << text; };
+    dialog.askCreateFolder = [&](const QString& folder) {
+      asked << folder;
+      return agree;
+    };
+    QVERIFY(ShowActive(dialog));
+    Get<QCheckBox>(dialog, QStringLiteral("ChkBx4"))->setChecked(create);
+    QTest::keyClicks(Get<QLineEdit>(dialog, QStringLiteral("Edit1")), missing);
+    Get<QPushButton>(dialog, QStringLiteral("Button1"))->click();
+    QCOMPARE(dialog.Accepted(), accepted);
+    QCOMPARE(dialog.isVisible(), !accepted);
+    QCOMPARE(QFileInfo(missing).isDir(), accepted);
+    QCOMPARE(asked, create ? QStringList{missing} : QStringList());
+    QCOMPARE(warnings.size(), create ? 0 : 1);
+    if (!create) QVERIFY(warnings[0].contains(QStringLiteral("does not exist")));
+    if (accepted) QCOMPARE(dialog.Options().Destination, missing);
   }
 
   void newFolderInTheTree() {

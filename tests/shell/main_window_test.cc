@@ -406,9 +406,9 @@ class MainWindowTest : public QObject {
     Find<QAction>(w, "ExportFile")->trigger();
     QCOMPARE(recorder.messages.size(), 1);
     Find<QAction>(w, "AdvMarker")->trigger();
-    QVERIFY(recorder.dialogs.last().startsWith(QStringLiteral("Powerful Marker")));
+    QVERIFY(recorder.dialogs.last().startsWith(QStringLiteral("Mark by Rule")));
     // The pop-up menu holds every command and two separators.
-    QCOMPARE(list->actions().size(), 17);
+    QCOMPARE(list->actions().size(), 19);
   }
 
   void screenSaverAndSoundFollowTheRun() {

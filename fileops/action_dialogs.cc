@@ -1,0 +1,220 @@
+#include "fileops/action_dialogs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "fileops/dialog_parts.h"
+
+namespace twinsift::fileops {
+
+QString Shown(const PathString& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+QString ActionTitle(ActionKind action) {
+  switch (action) {
+    case ActionKind::kTrash:
+      return QStringLiteral("Move to Trash");
+    case ActionKind::kDelete:
+      return QStringLiteral("Delete");
+    case ActionKind::kMove:
+      return QStringLiteral("Move");
+    case ActionKind::kCopy:
+      return QStringLiteral("Copy");
+    case ActionKind::kLink:
+      return QStringLiteral("Replace with Hard Links");
+    case ActionKind::kReflink:
+      return QStringLiteral("Replace with Reflinks");
+  }
+  return {};
+}
+
+namespace {
+
+QString ActionGerund(ActionKind action) {
+  switch (action) {
+    case ActionKind::kTrash:
+      return QStringLiteral("Moving to the trash");
+    case ActionKind::kDelete:
+      return QStringLiteral("Deleting");
+    case ActionKind::kMove:
+      return QStringLiteral("Moving");
+    case ActionKind::kCopy:
+      return QStringLiteral("Copying");
+    case ActionKind::kLink:
+    case ActionKind::kReflink:
+      return QStringLiteral("Replacing");
+  }
+  return {};
+}
+
+}  // namespace
+
+QString KeepRuleDescription(const KeepRule& rule) {
+  switch (rule.kind) {
+    case KeepRuleKind::kFirst:
+      return QStringLiteral("the first file in search order");
+    case KeepRuleKind::kOldest:
+      return QStringLiteral("the oldest file");
+    case KeepRuleKind::kNewest:
+      return QStringLiteral("the newest file");
+    case KeepRuleKind::kShortestPath:
+      return QStringLiteral("the file with the shortest path");
+    case KeepRuleKind::kLongestPath:
+      return QStringLiteral("the file with the longest path");
+    case KeepRuleKind::kInFolder:
+      return QStringLiteral("the first file in %1").arg(Shown(rule.folder));
+    case KeepRuleKind::kNameMatches:
+      return QStringLiteral("the first file named like \"%1\"")
+          .arg(QString::fromStdString(rule.pattern));
+  }
+  return {};
+}
+
+WholeGroupsDialog::WholeGroupsDialog(const std::vector<Group>& groups,
+                                     const std::vector<std::size_t>& which, ActionKind action,
+                                     const KeepRule& rule, QWidget* parent)
+    : QDialog(parent) {
+  setObjectName(QStringLiteral("WholeGroupsDialog"));
+  setWindowTitle(QStringLiteral("Every Copy Marked"));
+  auto* intro = Named(new QLabel(this), "introLabel");
+  intro->setWordWrap(true);
+  intro->setText(QStringLiteral("In %1 %2 every file is marked. %3 all of them would leave no "
+                                "copy, so that is never done.")
+                     .arg(which.size())
+                     .arg(which.size() == 1 ? QStringLiteral("group") : QStringLiteral("groups"))
+                     .arg(ActionGerund(action)));
+  auto* list = Named(new QPlainTextEdit(this), "groupList");
+  list->setReadOnly(true);
+  list->setLineWrapMode(QPlainTextEdit::NoWrap);
+  QStringList lines;
+  for (std::size_t g : which) {
+    const Group& group = groups[g];
+    const QString first = group.files.empty() ? QString() : Shown(group.files.front().path);
+    const std::size_t more = group.files.empty() ? 0 : group.files.size() - 1;
+    lines << QStringLiteral("Group %1: %2 (and %3 more)").arg(group.number).arg(first).arg(more);
+  }
+  list->setPlainText(lines.join(QLatin1Char('\n')));
+  auto* rule_label = Named(new QLabel(this), "ruleLabel");
+  rule_label->setWordWrap(true);
+  rule_label->setText(QStringLiteral("\"Keep One in Each\" keeps %1 of each group (%2) and acts "
+                                     "on the others.")
+                          .arg(KeepRuleDescription(rule), QString::fromStdString(KeepRuleText(rule))));
+
+  auto* keep = Named(new QPushButton(QStringLiteral("&Keep One in Each"), this), "keepOneButton");
+  auto* skip = Named(new QPushButton(QStringLiteral("&Skip These Groups"), this), "skipButton");
+  auto* cancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "cancelButton");
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  for (QPushButton* b : {keep, skip, cancel}) {
+    // Enter alone must not start anything on files.
+    b->setAutoDefault(false);
+    row->addWidget(b);
+  }
+  connect(keep, &QPushButton::clicked, this, [this] {
+    chosen_ = Answer::kKeepOne;
+    accept();
+  });
+  connect(skip, &QPushButton::clicked, this, [this] {
+    chosen_ = Answer::kSkipGroups;
+    accept();
+  });
+  connect(cancel, &QPushButton::clicked, this, [this] {
+    chosen_ = Answer::kCancel;
+    reject();
+  });
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(intro);
+  layout->addWidget(list, 1);
+  layout->addWidget(rule_label);
+  layout->addLayout(row);
+  setMinimumWidth(520);
+  resize(560, 340);
+}
+
+QtActionUi::QtActionUi(QWidget* owner, std::function<ErrorChoice(const Outcome&)> on_skip,
+                       std::function<Confirmation(const Outcome&)> confirm)
+    : owner_(owner), on_skip_(std::move(on_skip)), confirm_(std::move(confirm)) {}
+
+QtActionUi::~QtActionUi() {
+  if (progress_) delete progress_.data();
+}
+
+ErrorChoice QtActionUi::OnSkip(const Outcome& outcome) {
+  return on_skip_ ? on_skip_(outcome) : ErrorChoice::kSkip;
+}
+
+Confirmation QtActionUi::Confirm(const Outcome& outcome) {
+  return confirm_ ? confirm_(outcome) : Confirmation::kYes;
+}
+
+void QtActionUi::Progress(std::size_t done, std::size_t total) {
+  if (!progress_) {
+    progress_ = new QProgressDialog(QStringLiteral("Working on the marked files..."),
+                                    QStringLiteral("Stop"), 0, 100, owner_);
+    progress_->setObjectName(QStringLiteral("actionProgress"));
+    progress_->setWindowModality(Qt::WindowModal);
+    progress_->setMinimumDuration(500);
+    progress_->setAutoClose(false);
+    progress_->setAutoReset(false);
+    QObject::connect(progress_.data(), &QProgressDialog::canceled, [this] { stop_ = true; });
+  }
+  progress_->setMaximum(static_cast<int>(std::min<std::size_t>(total, INT32_MAX)));
+  progress_->setValue(static_cast<int>(std::min<std::size_t>(done, INT32_MAX)));
+  progress_->setLabelText(QStringLiteral("%1 of %2 files").arg(done).arg(total));
+  // Lets Stop be pressed between two files.
+  QCoreApplication::processEvents();
+}
+
+ErrorChoice AskOnSkip(QWidget* parent, ActionKind action, const Outcome& outcome) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Twinsift"),
+                  QStringLiteral("%1 was not acted on:\n%2\n\n%3 goes on with the next file.")
+                      .arg(Shown(outcome.path), QString::fromStdString(outcome.reason),
+                           ActionTitle(action)),
+                  QMessageBox::NoButton, parent);
+  QPushButton* skip = box.addButton(QStringLiteral("Skip"), QMessageBox::AcceptRole);
+  QPushButton* skip_all = box.addButton(QStringLiteral("Skip All"), QMessageBox::AcceptRole);
+  QPushButton* stop = box.addButton(QStringLiteral("Stop"), QMessageBox::RejectRole);
+  box.setDefaultButton(skip);
+  box.exec();
+  if (box.clickedButton() == skip_all) return ErrorChoice::kSkipAll;
+  if (box.clickedButton() == stop || box.clickedButton() == nullptr) return ErrorChoice::kStop;
+  return ErrorChoice::kSkip;
+}
+
+Confirmation AskConfirm(QWidget* parent, ActionKind action, const Outcome& outcome) {
+  QString text = QStringLiteral("%1 this file?\n%2").arg(ActionTitle(action), Shown(outcome.path));
+  if (action == ActionKind::kMove || action == ActionKind::kCopy) {
+    text += QStringLiteral("\n\nto the folder\n%1").arg(Shown(outcome.placed));
+  } else if (!outcome.kept.empty()) {
+    text += QStringLiteral("\n\nThe copy that stays:\n%1").arg(Shown(outcome.kept));
+  }
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Twinsift"), text, QMessageBox::NoButton,
+                  parent);
+  QPushButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
+  QPushButton* all = box.addButton(QStringLiteral("Yes to All"), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+  box.addButton(QStringLiteral("Stop"), QMessageBox::RejectRole);
+  box.setDefaultButton(no);
+  box.exec();
+  if (box.clickedButton() == yes) return Confirmation::kYes;
+  if (box.clickedButton() == all) return Confirmation::kYesToAll;
+  if (box.clickedButton() == no) return Confirmation::kNo;
+  return Confirmation::kStop;
+}
+
+QStringList NotDoneLines(const ActionReport& report) {
+  QStringList lines;
+  for (const Outcome& o : report.outcomes) {
+    if (!o.done) lines << Shown(o.path) + QStringLiteral(": ") + QString::fromStdString(o.reason);
+  }
+  return lines;
+}
+
+}  // namespace twinsift::fileops
