@@ -602,6 +602,7 @@ void FollowDisk(std::vector<engine::TFileRcd>& records, const std::vector<Group>
                 const ActionReport& report) {
   if (report.dry_run) return;
   std::vector<bool> gone(records.size(), false);
+  std::set<std::size_t> relinked;
   for (const Outcome& o : report.outcomes) {
     if (!o.done) continue;
     const std::size_t index = groups[o.group].files[o.file].record;
@@ -621,26 +622,22 @@ void FollowDisk(std::vector<engine::TFileRcd>& records, const std::vector<Group>
       case ActionKind::kCopy:
         break;
       case ActionKind::kLink:
-      case ActionKind::kReflink: {
-        struct stat st {};
-        if (::lstat(o.path.c_str(), &st) == 0) {
-          r.Id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-          r.Links = static_cast<std::uint64_t>(st.st_nlink);
-          r.Modified = {static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                        static_cast<std::int32_t>(st.st_mtim.tv_nsec)};
-        }
-        // A name that is now a link of its kept twin: the kept file has one more name as well.
-        if (report.action == ActionKind::kLink) {
-          const std::size_t kept_index = [&] {
-            for (const GroupFile& f : groups[o.group].files) {
-              if (f.path == o.kept) return f.record;
-            }
-            return records.size();
-          }();
-          if (kept_index < records.size()) records[kept_index].Links = r.Links;
-        }
+      case ActionKind::kReflink:
+        relinked.insert(o.group);
         break;
-      }
+    }
+  }
+  // A link changes the names of every file of its inode, in whatever row it shows: look again.
+  for (std::size_t g : relinked) {
+    for (const GroupFile& f : groups[g].files) {
+      if (f.record >= records.size()) continue;
+      engine::TFileRcd& r = records[f.record];
+      struct stat st {};
+      if (::lstat((r.Folder + r.FileName).c_str(), &st) != 0) continue;
+      r.Id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+      r.Links = static_cast<std::uint64_t>(st.st_nlink);
+      r.Modified = {static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                    static_cast<std::int32_t>(st.st_mtim.tv_nsec)};
     }
   }
   std::vector<engine::TFileRcd> kept;

@@ -461,6 +461,16 @@ TEST_F(ActionsOnDisk, HardLinksReplaceTheCopyButNeverAcrossOwnersOrModes) {
       EXPECT_EQ(r.Links, 2u) << r.FileName;
     }
   }
+
+  // Every row of a linked file shows all its names, the ones linked earlier in the run too.
+  ASSERT_EQ(::chown(P("two/deep/a3.dat").c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(P("two/b2.txt").c_str(), 0644), 0);
+  SetUp();
+  MarkBy(groups_, *ParseKeepRule("first"));
+  FollowDisk(records_, groups_, Execute(groups_, MakePlan(groups_, ActionKind::kLink), {}, ui));
+  for (const auto& r : records_) {
+    EXPECT_EQ(r.Links, r.Size == 20000 ? 3u : 2u) << r.FileName;
+  }
 }
 
 TEST_F(ActionsOnDisk, AReflinkWhereTheFileSystemCannotIsRefusedWithAMessage) {
