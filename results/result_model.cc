@@ -72,20 +72,18 @@ fs::NumberLocale NumberFormatOf(const QLocale& locale) {
 ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void ResultModel::SetRecords(std::vector<engine::TFileRcd>* records) {
-  beginResetModel();
-  records_ = records;
-  rows_.clear();
-  if (records_ != nullptr) {
-    rows_.resize(records_->size());
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-      rows_[i].index = static_cast<std::int64_t>(i);
-      (*records_)[i].Marked = 0;
-    }
+  if (records != nullptr) {
+    for (engine::TFileRcd& r : *records) r.Marked = 0;
   }
-  endResetModel();
+  Bind(records);
 }
 
 void ResultModel::RebindRecords(std::vector<engine::TFileRcd>* records) {
+  Bind(records);
+  emit marksChanged();
+}
+
+void ResultModel::Bind(std::vector<engine::TFileRcd>* records) {
   beginResetModel();
   records_ = records;
   rows_.clear();
@@ -99,7 +97,6 @@ void ResultModel::RebindRecords(std::vector<engine::TFileRcd>* records) {
     }
   }
   endResetModel();
-  emit marksChanged();
 }
 
 void ResultModel::Clear() {

@@ -90,6 +90,9 @@ class ResultModel : public QAbstractTableModel {
   void marksChanged();
 
  private:
+  // Row i to record i, each row checked as its record's Marked says (never a reference file).
+  void Bind(std::vector<engine::TFileRcd>* records);
+
   struct Row {
     std::int64_t index = 0;
     bool checked = false;
