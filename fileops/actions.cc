@@ -598,6 +598,23 @@ std::string SummaryText(const ActionReport& report) {
   return text;
 }
 
+int RenameRecord(engine::TFileRcd& record, const PathString& new_name) {
+  if (new_name.empty() || new_name == "." || new_name == ".." ||
+      new_name.find(platform::kPathDelimiter) != PathString::npos) {
+    return EINVAL;
+  }
+  platform::FileOperation op;
+  op.wFunc = platform::FO_RENAME;
+  op.pFrom = record.Folder + record.FileName;
+  op.pTo = record.Folder + new_name;
+  op.fFlags = platform::FOF_NOCONFIRMATION;
+  SilentOperationUi silent;
+  if (const int error = platform::SHFileOperation(op, silent); error != 0) return error;
+  record.FileName = new_name;
+  record.Ext = fs::WideExtractFileExt(op.pTo);
+  return 0;
+}
+
 void FollowDisk(std::vector<engine::TFileRcd>& records, const std::vector<Group>& groups,
                 const ActionReport& report) {
   if (report.dry_run) return;

@@ -172,6 +172,10 @@ std::string SummaryText(const ActionReport& report);
 void FollowDisk(std::vector<engine::TFileRcd>& records, const std::vector<Group>& groups,
                 const ActionReport& report);
 
+// Renames the record's file within its folder, never over another name, and the record
+// follows (name and extension). 0, or an errno value with the record unchanged.
+int RenameRecord(engine::TFileRcd& record, const PathString& new_name);
+
 // Reasons a file is skipped, as reports show them.
 inline constexpr std::string_view kReasonGone = "gone since the search";
 inline constexpr std::string_view kReasonChanged = "changed since the search";

@@ -1022,20 +1022,11 @@ void TCSForm::RenameFileWide() {
   if (!askNewName(Shown(record->Folder + record->FileName), Shown(record->FileName), &new_name)) {
     return;
   }
-  const platform::PathString name = QFile::encodeName(new_name).toStdString();
-  platform::FileOperation op;
-  op.wFunc = platform::FO_RENAME;
-  op.pFrom = record->Folder + record->FileName;
-  op.pTo = record->Folder + name;
   // The dialog was the question: a rename asks nothing more.
-  op.fFlags = platform::FOF_SIMPLEPROGRESS | platform::FOF_ALLOWUNDO | platform::FOF_NOCONFIRMATION;
-  op.lpszProgressTitle = "Renaming " + record->FileName + " to " + name + " ...";
-  if (platform::SHFileOperation(op, *operationUi) != 0) {
+  if (fileops::RenameRecord(*record, QFile::encodeName(new_name).toStdString()) != 0) {
     showMessage(
         QMessageBox::Critical,
         QStringLiteral("The file cannot be renamed. May be a file called this name already."));
-  } else {
-    record->FileName = name;
   }
   VST->viewport()->update();
 }

@@ -386,6 +386,30 @@ TEST_F(ActionsOnDisk, AnswersAreHeardAndAFileChangedWhileTheQuestionWaitsIsLeft)
   EXPECT_FALSE(Exists(P("two/b2.txt")));
 }
 
+TEST_F(ActionsOnDisk, RenameNeverTakesAnotherNameAndTheRecordFollows) {
+  engine::TFileRcd& a1 = records_[groups_[0].files[0].record];
+  const struct {
+    const char* name;
+    int error;
+    const char* file_name;
+    const char* ext;
+  } cases[] = {
+      {"u.bin", EEXIST, "a1.dat", ".dat"},  // taken: nothing changes
+      {"../x", EINVAL, "a1.dat", ".dat"},
+      {"", EINVAL, "a1.dat", ".dat"},
+      {"a1.txt", 0, "a1.txt", ".txt"},
+      {"plain", 0, "plain", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RenameRecord(a1, c.name), c.error);
+    EXPECT_EQ(a1.FileName, c.file_name);
+    EXPECT_EQ(a1.Ext, c.ext);
+    EXPECT_EQ(Read(a1.Folder + a1.FileName), a_);
+  }
+  EXPECT_EQ(Read(P("one/u.bin")), testing::Bytes(20000, 3));
+}
+
 TEST_F(ActionsOnDisk, MoveNeverOverwritesAndTheRowFollowsTheFile) {
   const PathString dest = tree_.Folder("dest");
   tree_.Write("dest/a1.dat", "already here");
