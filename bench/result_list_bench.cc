@@ -18,14 +18,14 @@
 
 #include "results/result_model.h"
 
-using twinsift::engine::TFileRcd;
+using twinsift::engine::DuplicateFile;
 using twinsift::results::ResultModel;
 
 namespace {
 
 // Duplicate groups of 2-5 files: copies of one file (same size) in different folders, some under
 // other names, with sizes and dates spread like a user's disk. Same seed, same records.
-std::vector<TFileRcd> MakeRecords(int n) {
+std::vector<DuplicateFile> MakeRecords(int n) {
   static const char* const kTop[] = {"/home/ann/", "/home/bob/", "/media/backup/", "/srv/share/"};
   static const char* const kMid[] = {"Pictures/", "Documents/", "Music/", "Downloads/",
                                      "Videos/",   "Projects/",  "Desktop/", "Archive/"};
@@ -41,7 +41,7 @@ std::vector<TFileRcd> MakeRecords(int n) {
     return table[rng() % (sizeof(table) / sizeof(table[0]))];
   };
   std::lognormal_distribution<double> size_dist(11.0, 2.5);  // median ~60 KB, long tail
-  std::vector<TFileRcd> records;
+  std::vector<DuplicateFile> records;
   records.reserve(static_cast<std::size_t>(n));
   std::int64_t group = 0;
   while (static_cast<int>(records.size()) < n) {
@@ -54,7 +54,7 @@ std::vector<TFileRcd> MakeRecords(int n) {
     // Days since 1899-12-30 in 2-second steps, 2005..2024.
     const std::int64_t base_day = 1'104'537'600 + static_cast<std::int64_t>(rng() % 7300) * 86400;
     for (int m = 0; m < members && static_cast<int>(records.size()) < n; ++m) {
-      TFileRcd r;
+      DuplicateFile r;
       r.Group = group;
       r.FileName = (m > 0 && rng() % 3 == 0 ? stem + " (" + std::to_string(m) + ")" : stem) + ext;
       r.Ext = ext;
@@ -240,7 +240,7 @@ class Bench {
   }
 
   int n_;
-  std::vector<TFileRcd> records_;
+  std::vector<DuplicateFile> records_;
   std::vector<Row>* out_ = nullptr;
   int reps_ = 3;
   static inline volatile std::int64_t sink_ = 0;

@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         return 130;
       }
       engine::DriverEvent event;
-      while ((event = run.Timer2Timer()) == engine::DriverEvent::kCompareStarted) {
+      while ((event = run.Advance()) == engine::DriverEvent::kCompareStarted) {
       }
       if (event == engine::DriverEvent::kCompleted) {
         completed = true;
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
 
   std::optional<fileops::ActionReport> report;
   if (options.action) {
-    std::vector<fileops::Group> groups = fileops::GroupsOf(run.ResultRcds());
+    std::vector<fileops::Group> groups = fileops::GroupsOf(run.Duplicates());
     const fileops::Plan plan = PlanActions(options, groups);
     for (std::size_t g : plan.whole_groups) {
       std::fprintf(stderr, "twinsift-cli: group %lld: every copy would go; the group is left alone\n",
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
   action.sa_flags = SA_RESETHAND;
   sigaction(SIGINT, &action, nullptr);
   const bool written = report ? cli::WriteActions(stdout, *report, options.format)
-                              : cli::WriteRecords(stdout, run.ResultRcds(), options.format);
+                              : cli::WriteRecords(stdout, run.Duplicates(), options.format);
   int write_error = errno;
   const bool flushed = written && std::fflush(stdout) == 0;
   if (written && !flushed) write_error = errno;

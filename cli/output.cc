@@ -14,7 +14,7 @@ void AppendHex(std::string* out, const char* prefix, unsigned value, int digits)
     out->push_back(kHex[(value >> shift) & 0xF]);
 }
 
-void AppendRecord(std::string* line, const engine::TFileRcd& r, OutputFormat format) {
+void AppendRecord(std::string* line, const engine::DuplicateFile& r, OutputFormat format) {
   const std::string path = r.Folder + r.FileName;
   const std::string modified = fs::FormatLocalTime(r.Modified);
   switch (format) {
@@ -82,7 +82,7 @@ std::string CsvField(std::string_view bytes) {
   return out;
 }
 
-bool WriteRecords(std::FILE* out, const std::vector<engine::TFileRcd>& records,
+bool WriteRecords(std::FILE* out, const std::vector<engine::DuplicateFile>& records,
                   OutputFormat format) {
   std::string chunk;
   if (format == OutputFormat::kCsv) chunk = "group,size,modified,path\r\n";

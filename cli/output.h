@@ -18,7 +18,7 @@ std::string JsonString(std::string_view bytes);
 std::string CsvField(std::string_view bytes);
 
 // False when a write failed (errno tells why); the caller must still flush and close out.
-bool WriteRecords(std::FILE* out, const std::vector<engine::TFileRcd>& records,
+bool WriteRecords(std::FILE* out, const std::vector<engine::DuplicateFile>& records,
                   OutputFormat format);
 
 // One record per file acted on, or planned in a dry run: text "ACTION<TAB>PATH<TAB>KEPT" for

@@ -48,7 +48,7 @@ bool SearchRun::Start(std::vector<RunRow> rows, const RunOptions& options) {
   std::vector<FileCRC>().swap(match_list_);
   cancelled_ = false;
   abort_ = false;
-  result_rcds_.clear();
+  duplicates_.clear();
   not_checked_.clear();
   group_count_ = 0;
   last_group_crc_ = 0;
@@ -79,7 +79,7 @@ void SearchRun::Auto() {
     handover_ = false;
   }
   stage_ = Stage::kScanning;
-  scan_thread_ = std::thread([this] { ProA(); });
+  scan_thread_ = std::thread([this] { ScanPhase(); });
 }
 
 void SearchRun::HandOver() {
@@ -97,7 +97,7 @@ bool SearchRun::WaitForHandover(std::chrono::milliseconds timeout) {
   return got;
 }
 
-void SearchRun::ProA() {
+void SearchRun::ScanPhase() {
   scan_done_ = false;
   Scanner scanner(fs_, file_table_, {options_.IncludeHidden, options_.ProtectSystem},
                   system_folders_, &abort_, &files_listed_);
@@ -119,7 +119,7 @@ void SearchRun::ProA() {
   HandOver();
 }
 
-bool SearchRun::ProB() {
+bool SearchRun::SortPhase() {
   sort_done_ = false;
   if (cancelled_) return false;
   QuickSort();
@@ -128,7 +128,7 @@ bool SearchRun::ProB() {
   return true;
 }
 
-void SearchRun::ProC() {
+void SearchRun::ComparePhase() {
   compare_done_ = false;
   pool_ = std::make_unique<ParallelFor>(helpers_);
   for (unsigned w = 0; w < pool_->Workers(); ++w) {
@@ -140,7 +140,7 @@ void SearchRun::ProC() {
   // One size group at a time, smallest first; Stop takes effect between groups.
   while (CurrentIndex_ < LastIndex_ && !cancelled_) {
     MoveSameSize();
-    FindCRC();
+    ChecksumSizeGroup();
     if (!GroupSkipped_) {
       SortSameSize();
       CompareSameSize();
@@ -153,17 +153,17 @@ void SearchRun::ProC() {
   if (cancelled_) {
     compare_cancelled_ = true;
   } else {
-    for (TFileRcd& rcd : result_rcds_) rcd.Marked = 0;
+    for (DuplicateFile& rcd : duplicates_) rcd.Marked = 0;
     compare_done_ = true;
     phase_ = 3;
   }
   HandOver();
 }
 
-DriverEvent SearchRun::Timer2Timer() {
+DriverEvent SearchRun::Advance() {
   if (stage_ == Stage::kScanning && scan_done_ && phase_ == 1) {
     if (scan_thread_.joinable()) scan_thread_.join();
-    if (!ProB()) {
+    if (!SortPhase()) {
       scan_done_ = false;
       stage_ = Stage::kIdle;
       return DriverEvent::kCancelled;
@@ -172,7 +172,7 @@ DriverEvent SearchRun::Timer2Timer() {
   }
   if (stage_ == Stage::kSorted && sort_done_ && phase_ == 2) {
     stage_ = Stage::kComparing;
-    compare_thread_ = std::thread([this] { ProC(); });
+    compare_thread_ = std::thread([this] { ComparePhase(); });
     return DriverEvent::kCompareStarted;
   }
   if (stage_ == Stage::kComparing && compare_done_ && phase_ == 3) {
@@ -320,7 +320,7 @@ void SearchRun::PublishProgressText() {
   progress_text_ = std::move(line);
 }
 
-void SearchRun::FindCRC() {
+void SearchRun::ChecksumSizeGroup() {
   GroupSkipped_ = false;
   const std::int64_t done = static_cast<std::int64_t>(CurrentIndex_ - FirstIndex_);
   done_count_ = done;
@@ -606,7 +606,7 @@ void SearchRun::RecordGroup(const std::vector<std::size_t>& members) {
       extra_bytes_ += f.Size;
     }
     first = false;
-    TFileRcd rcd;
+    DuplicateFile rcd;
     rcd.Group = group_count_;
     rcd.FileName = fs::WideExtractFileName(f.Path);
     rcd.Folder = fs::WideExtractFilePath(f.Path);
@@ -616,8 +616,8 @@ void SearchRun::RecordGroup(const std::vector<std::size_t>& members) {
     rcd.Id = f.id;
     rcd.Links = f.links;
     rcd.Reference = f.reference;
-    rcd.Index = static_cast<std::int64_t>(result_rcds_.size());
-    result_rcds_.push_back(std::move(rcd));
+    rcd.Index = static_cast<std::int64_t>(duplicates_.size());
+    duplicates_.push_back(std::move(rcd));
     last_group_crc_ = f.Crc;
   }
 }

@@ -1,7 +1,7 @@
 // One search: the tables and counters of a run, its three phases and the two worker threads.
 //
 // The caller drives a run from one thread (the window's, or the command line's main thread):
-// Start() hands the converted rows over and starts the scan worker; Timer2Timer() is the phase
+// Start() hands the converted rows over and starts the scan worker; Advance() is the phase
 // driver, to be called every few milliseconds (or after WaitForHandover() returns); it sorts on
 // the caller's thread and starts the compare worker. Workers never call back into the caller:
 // they publish progress values and hand over by setting a done flag and the phase code last.
@@ -49,7 +49,7 @@ struct FileCRC {
 };
 
 // One duplicate file of the result.
-struct TFileRcd {
+struct DuplicateFile {
   std::int64_t Group = 0;
   PathString FileName;
   PathString Folder;  // with its trailing delimiter
@@ -74,7 +74,7 @@ enum class DriverEvent {
   kNone,
   kCompareStarted,  // scan and sort are over; the compare worker runs
   kCancelled,       // the run was stopped; no result
-  kCompleted,       // ResultRcds and the counters hold the result
+  kCompleted,       // Duplicates and the counters hold the result
 };
 
 struct ProgressValues {
@@ -109,7 +109,7 @@ class SearchRun {
   // is no row or a run is still under way.
   bool Start(std::vector<RunRow> rows, const RunOptions& options);
   // The phase driver.
-  DriverEvent Timer2Timer();
+  DriverEvent Advance();
   // Blocks until a worker hands over or the timeout passes; true on a hand-over.
   bool WaitForHandover(std::chrono::milliseconds timeout);
   // Stop: the scan still finishes its rows; the sort does not run; the compare phase ends after
@@ -128,8 +128,8 @@ class SearchRun {
   std::uint8_t Phase() const { return phase_.load(); }
 
   // The result; read only while no run is under way.
-  std::vector<TFileRcd>& ResultRcds() { return result_rcds_; }
-  const std::vector<TFileRcd>& ResultRcds() const { return result_rcds_; }
+  std::vector<DuplicateFile>& Duplicates() { return duplicates_; }
+  const std::vector<DuplicateFile>& Duplicates() const { return duplicates_; }
   std::int64_t GroupCount() const { return group_count_; }
   std::int64_t DupFiles() const { return dup_files_; }
   std::int64_t DupBytes() const { return dup_bytes_; }
@@ -152,15 +152,15 @@ class SearchRun {
   enum class Stage { kIdle, kScanning, kSorted, kComparing };
 
   void Auto();
-  void ProA();
-  bool ProB();
-  void ProC();
+  void ScanPhase();
+  bool SortPhase();
+  void ComparePhase();
   void HandOver();
   void JoinWorkers();
 
   void Init();
   void MoveSameSize();
-  void FindCRC();
+  void ChecksumSizeGroup();
   // The full pass of a size group over MatchList: whole files, their CRC-32 and hash.
   void ReadWholeFiles(std::int64_t size);
   void CompareSameSize();
@@ -194,7 +194,7 @@ class SearchRun {
   FileTable file_table_;
   std::vector<FileCRC> same_size_list_;
   std::vector<FileCRC> match_list_;
-  std::vector<TFileRcd> result_rcds_;
+  std::vector<DuplicateFile> duplicates_;
   std::vector<NotChecked> not_checked_;
   platform::HashKey hash_key_;
 

@@ -52,10 +52,10 @@ class SilentOperationUi : public platform::OperationUi {
 
 }  // namespace
 
-std::vector<Group> GroupsOf(const std::vector<engine::TFileRcd>& records) {
+std::vector<Group> GroupsOf(const std::vector<engine::DuplicateFile>& records) {
   std::vector<Group> groups;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    const engine::TFileRcd& r = records[i];
+    const engine::DuplicateFile& r = records[i];
     if (groups.empty() || groups.back().number != r.Group) {
       groups.push_back({r.Group, {}});
     }
@@ -598,7 +598,7 @@ std::string SummaryText(const ActionReport& report) {
   return text;
 }
 
-int RenameRecord(engine::TFileRcd& record, const PathString& new_name) {
+int RenameRecord(engine::DuplicateFile& record, const PathString& new_name) {
   if (new_name.empty() || new_name == "." || new_name == ".." ||
       new_name.find(platform::kPathDelimiter) != PathString::npos) {
     return EINVAL;
@@ -615,7 +615,7 @@ int RenameRecord(engine::TFileRcd& record, const PathString& new_name) {
   return 0;
 }
 
-void FollowDisk(std::vector<engine::TFileRcd>& records, const std::vector<Group>& groups,
+void FollowDisk(std::vector<engine::DuplicateFile>& records, const std::vector<Group>& groups,
                 const ActionReport& report) {
   if (report.dry_run) return;
   std::vector<bool> gone(records.size(), false);
@@ -624,7 +624,7 @@ void FollowDisk(std::vector<engine::TFileRcd>& records, const std::vector<Group>
     if (!o.done) continue;
     const std::size_t index = groups[o.group].files[o.file].record;
     if (index >= records.size()) continue;
-    engine::TFileRcd& r = records[index];
+    engine::DuplicateFile& r = records[index];
     r.Marked = 0;
     switch (report.action) {
       case ActionKind::kTrash:
@@ -648,7 +648,7 @@ void FollowDisk(std::vector<engine::TFileRcd>& records, const std::vector<Group>
   for (std::size_t g : relinked) {
     for (const GroupFile& f : groups[g].files) {
       if (f.record >= records.size()) continue;
-      engine::TFileRcd& r = records[f.record];
+      engine::DuplicateFile& r = records[f.record];
       struct stat st {};
       if (::lstat((r.Folder + r.FileName).c_str(), &st) != 0) continue;
       r.Id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
@@ -657,7 +657,7 @@ void FollowDisk(std::vector<engine::TFileRcd>& records, const std::vector<Group>
                     static_cast<std::int32_t>(st.st_mtim.tv_nsec)};
     }
   }
-  std::vector<engine::TFileRcd> kept;
+  std::vector<engine::DuplicateFile> kept;
   kept.reserve(records.size());
   for (std::size_t begin = 0; begin < records.size();) {
     std::size_t end = begin;

@@ -37,7 +37,7 @@ struct Group {
 
 // The groups of a result, in record order; marks as the records hold them (never on a
 // reference file).
-std::vector<Group> GroupsOf(const std::vector<engine::TFileRcd>& records);
+std::vector<Group> GroupsOf(const std::vector<engine::DuplicateFile>& records);
 
 // ---- Keep rules ----
 
@@ -169,12 +169,12 @@ std::string SummaryText(const ActionReport& report);
 // The records after the report: deleted and trashed files leave, a moved file's record points
 // at its new place, a linked file shows its new link count, marks of files acted on are
 // dropped, and groups left with one file leave. Index is renumbered; group numbers stay.
-void FollowDisk(std::vector<engine::TFileRcd>& records, const std::vector<Group>& groups,
+void FollowDisk(std::vector<engine::DuplicateFile>& records, const std::vector<Group>& groups,
                 const ActionReport& report);
 
 // Renames the record's file within its folder, never over another name, and the record
 // follows (name and extension). 0, or an errno value with the record unchanged.
-int RenameRecord(engine::TFileRcd& record, const PathString& new_name);
+int RenameRecord(engine::DuplicateFile& record, const PathString& new_name);
 
 // Reasons a file is skipped, as reports show them.
 inline constexpr std::string_view kReasonGone = "gone since the search";

@@ -57,7 +57,7 @@ int CompareTimes(platform::FileTime a, platform::FileTime b) {
   return a < b ? -1 : b < a ? 1 : 0;
 }
 
-const engine::PathString& TextField(const engine::TFileRcd& r, int column) {
+const engine::PathString& TextField(const engine::DuplicateFile& r, int column) {
   return column == ResultModel::kFileName ? r.FileName
          : column == ResultModel::kExt    ? r.Ext
                                           : r.Folder;
@@ -71,26 +71,26 @@ fs::NumberLocale NumberFormatOf(const QLocale& locale) {
 
 ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ResultModel::SetRecords(std::vector<engine::TFileRcd>* records) {
+void ResultModel::SetRecords(std::vector<engine::DuplicateFile>* records) {
   if (records != nullptr) {
-    for (engine::TFileRcd& r : *records) r.Marked = 0;
+    for (engine::DuplicateFile& r : *records) r.Marked = 0;
   }
   Bind(records);
 }
 
-void ResultModel::RebindRecords(std::vector<engine::TFileRcd>* records) {
+void ResultModel::RebindRecords(std::vector<engine::DuplicateFile>* records) {
   Bind(records);
   emit marksChanged();
 }
 
-void ResultModel::Bind(std::vector<engine::TFileRcd>* records) {
+void ResultModel::Bind(std::vector<engine::DuplicateFile>* records) {
   beginResetModel();
   records_ = records;
   rows_.clear();
   if (records_ != nullptr) {
     rows_.resize(records_->size());
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-      engine::TFileRcd& r = (*records_)[i];
+      engine::DuplicateFile& r = (*records_)[i];
       if (r.Reference) r.Marked = 0;
       rows_[i].index = static_cast<std::int64_t>(i);
       rows_[i].checked = r.Marked == 1;
@@ -107,7 +107,7 @@ void ResultModel::Clear() {
   endResetModel();
 }
 
-const engine::TFileRcd& ResultModel::Record(int row) const {
+const engine::DuplicateFile& ResultModel::Record(int row) const {
   return (*records_)[static_cast<std::size_t>(rows_[static_cast<std::size_t>(row)].index)];
 }
 
@@ -202,7 +202,7 @@ MarkStatistics ResultModel::Statistics() const {
   return s;
 }
 
-int ResultModel::CompareRecords(const engine::TFileRcd& a, const engine::TFileRcd& b, int column) {
+int ResultModel::CompareRecords(const engine::DuplicateFile& a, const engine::DuplicateFile& b, int column) {
   switch (column) {
     case kFileName:
     case kExt:
@@ -226,7 +226,7 @@ void ResultModel::sort(int column, Qt::SortOrder order) {
   std::vector<std::size_t> order_of(n);
   std::iota(order_of.begin(), order_of.end(), std::size_t{0});
   const bool descending = order == Qt::DescendingOrder;
-  auto record = [this](std::size_t row) -> const engine::TFileRcd& {
+  auto record = [this](std::size_t row) -> const engine::DuplicateFile& {
     return (*records_)[static_cast<std::size_t>(rows_[row].index)];
   };
   if (column <= kFolder) {
@@ -292,7 +292,7 @@ void ResultModel::sort(int column, Qt::SortOrder order) {
 }
 
 QString ResultModel::CellText(int row, int column) const {
-  const engine::TFileRcd& r = Record(row);
+  const engine::DuplicateFile& r = Record(row);
   switch (column) {
     case kFileName:
       return Text(r.FileName);
@@ -346,7 +346,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
       if (Record(index.row()).Group % 2 == 0) return band_colour_;
       return {};
     case Qt::ToolTipRole: {
-      const engine::TFileRcd& rec = Record(index.row());
+      const engine::DuplicateFile& rec = Record(index.row());
       QStringList notes;
       if (rec.Reference) notes << QStringLiteral("In a reference folder: never marked or changed");
       if (rec.Links > 1) notes << LinksNote(rec.Links);
@@ -435,7 +435,7 @@ QString LinksNote(std::uint64_t links) {
   return QStringLiteral("%1 links: deleting it frees no space").arg(links);
 }
 
-ResultCounts CountsOf(const std::vector<engine::TFileRcd>& records) {
+ResultCounts CountsOf(const std::vector<engine::DuplicateFile>& records) {
   ResultCounts counts;
   for (std::size_t i = 0; i < records.size(); ++i) {
     const bool first = i == 0 || records[i - 1].Group != records[i].Group;

@@ -38,14 +38,14 @@ class ResultModel : public QAbstractTableModel {
 
   // Binds row i to record i for every record, all unchecked, and clears every record's Marked.
   // records must outlive the rows (until Clear).
-  void SetRecords(std::vector<engine::TFileRcd>* records);
+  void SetRecords(std::vector<engine::DuplicateFile>* records);
   // Binds row i to record i like SetRecords, but a record's Marked stays and checks its row:
   // after an action the marks of the files still there and not acted on survive.
-  void RebindRecords(std::vector<engine::TFileRcd>* records);
+  void RebindRecords(std::vector<engine::DuplicateFile>* records);
   void Clear();
 
   // The record a row is bound to.
-  const engine::TFileRcd& Record(int row) const;
+  const engine::DuplicateFile& Record(int row) const;
   std::int64_t RecordIndex(int row) const { return rows_[static_cast<std::size_t>(row)].index; }
   bool IsChecked(int row) const { return rows_[static_cast<std::size_t>(row)].checked; }
   // The check event: mirrors the state into the record's Marked; raised for real changes only.
@@ -68,7 +68,7 @@ class ResultModel : public QAbstractTableModel {
   // Stable; descending reverses the comparison, not the order of equal rows.
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
   // The comparison of two records by a column: negative, zero or positive.
-  static int CompareRecords(const engine::TFileRcd& a, const engine::TFileRcd& b, int column);
+  static int CompareRecords(const engine::DuplicateFile& a, const engine::DuplicateFile& b, int column);
 
   // Texts and colours follow this locale (tests fix it; the window passes the user's).
   void SetLocale(const QLocale& locale) { locale_ = locale; }
@@ -91,7 +91,7 @@ class ResultModel : public QAbstractTableModel {
 
  private:
   // Row i to record i, each row checked as its record's Marked says (never a reference file).
-  void Bind(std::vector<engine::TFileRcd>* records);
+  void Bind(std::vector<engine::DuplicateFile>* records);
 
   struct Row {
     std::int64_t index = 0;
@@ -100,7 +100,7 @@ class ResultModel : public QAbstractTableModel {
   };
   void NotifyAllChecks();
 
-  std::vector<engine::TFileRcd>* records_ = nullptr;
+  std::vector<engine::DuplicateFile>* records_ = nullptr;
   std::vector<Row> rows_;
   QLocale locale_ = QLocale::system();
   QColor reference_colour_ = QColor(0, 96, 160);
@@ -120,7 +120,7 @@ struct ResultCounts {
   std::int64_t extra_files = 0;  // every file of a group but its first
   std::int64_t extra_bytes = 0;
 };
-ResultCounts CountsOf(const std::vector<engine::TFileRcd>& records);
+ResultCounts CountsOf(const std::vector<engine::DuplicateFile>& records);
 
 // "%d selected of %d total files (%s)" or "... (%s bytes)" below 1 KiB.
 QString StatisticsText(const MarkStatistics& stats, const QLocale& locale);

@@ -6,7 +6,7 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Twinsift"));
-  twinsift::shell::TCSForm window;
+  twinsift::shell::MainWindow window;
   window.show();
   return QApplication::exec();
 }

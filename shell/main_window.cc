@@ -68,7 +68,7 @@ QToolButton* MakeToolButton(const QString& icon, const QString& tooltip, const Q
 
 }  // namespace
 
-TCSForm::TCSForm(QWidget* parent)
+MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
       run_(std::make_unique<engine::SearchRun>(platform::RealFileSystem(), UserNumberLocale())),
       validator_(platform::RealFileSystem()) {
@@ -79,13 +79,13 @@ TCSForm::TCSForm(QWidget* parent)
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(250);
-  connect(Timer1, &QTimer::timeout, this, &TCSForm::Timer1Timer);
+  connect(Timer1, &QTimer::timeout, this, &MainWindow::Timer1Timer);
   Timer2 = new QTimer(this);
   Timer2->setInterval(2);
-  connect(Timer2, &QTimer::timeout, this, &TCSForm::Timer2Timer);
+  connect(Timer2, &QTimer::timeout, this, &MainWindow::Advance);
   Timer3 = new QTimer(this);
   Timer3->setInterval(500);
-  connect(Timer3, &QTimer::timeout, this, &TCSForm::Timer3Timer);
+  connect(Timer3, &QTimer::timeout, this, &MainWindow::Timer3Timer);
 
   BuildCommands();
   BuildMenus();
@@ -160,13 +160,13 @@ TCSForm::TCSForm(QWidget* parent)
   IVForm->showError = [this](const QString& text) { showMessage(QMessageBox::Critical, text); };
 }
 
-TCSForm::~TCSForm() {
+MainWindow::~MainWindow() {
   run_->Abort();
   // The list may still lay itself out while the widgets close, after the records are gone.
   ResultRows->Clear();
 }
 
-void TCSForm::BuildCommands() {
+void MainWindow::BuildCommands() {
   auto command = [this](const QString& text, const QString& name, const QKeySequence& shortcut,
                         const QString& icon = {}) {
     auto* a = new QAction(text, this);
@@ -185,24 +185,24 @@ void TCSForm::BuildCommands() {
       command(QStringLiteral("File Properties"), QStringLiteral("FileProperties"), key("Ctrl+P"));
   GroupConfirm =
       command(QStringLiteral("Validate a Group"), QStringLiteral("GroupConfirm"), key("Ctrl+L"));
-  connect(GroupConfirm, &QAction::triggered, this, &TCSForm::GroupConfirmExecute);
+  connect(GroupConfirm, &QAction::triggered, this, &MainWindow::GroupConfirmExecute);
   AdvMarker =
       command(QStringLiteral("Mark by Rule..."), QStringLiteral("AdvMarker"), key("Ctrl+M"));
-  connect(AdvMarker, &QAction::triggered, this, &TCSForm::AdvMarkerExecute);
+  connect(AdvMarker, &QAction::triggered, this, &MainWindow::AdvMarkerExecute);
   MarkAllFiles = command(QStringLiteral("Mark All"), QStringLiteral("MarkAllFiles"), key("Ctrl+A"));
-  connect(MarkAllFiles, &QAction::triggered, this, &TCSForm::MarkAllFilesExecute);
+  connect(MarkAllFiles, &QAction::triggered, this, &MainWindow::MarkAllFilesExecute);
   MarkSelected =
       command(QStringLiteral("Mark Selected"), QStringLiteral("MarkSelected"), key("Ctrl+S"));
-  connect(MarkSelected, &QAction::triggered, this, &TCSForm::MarkSelectedExecute);
+  connect(MarkSelected, &QAction::triggered, this, &MainWindow::MarkSelectedExecute);
   InvertSelected =
       command(QStringLiteral("Invert Marks"), QStringLiteral("InvertSelected"), key("Ctrl+I"));
-  connect(InvertSelected, &QAction::triggered, this, &TCSForm::InvertSelectedExecute);
+  connect(InvertSelected, &QAction::triggered, this, &MainWindow::InvertSelectedExecute);
   ClearAllSelected =
       command(QStringLiteral("Clear All Marks"), QStringLiteral("ClearAllSelected"), key("Ctrl+Z"));
-  connect(ClearAllSelected, &QAction::triggered, this, &TCSForm::ClearAllSelectedExecute);
+  connect(ClearAllSelected, &QAction::triggered, this, &MainWindow::ClearAllSelectedExecute);
   IgnoreSelected = command(QStringLiteral("Ignore Marked Files (remove from list)"),
                            QStringLiteral("IgnoreSelected"), key("Ctrl+G"));
-  connect(IgnoreSelected, &QAction::triggered, this, &TCSForm::IgnoreSelectedExecute);
+  connect(IgnoreSelected, &QAction::triggered, this, &MainWindow::IgnoreSelectedExecute);
   CopyMarked = command(QStringLiteral("Copy Marked Files"), QStringLiteral("CopyMarked"),
                        key("Ctrl+C"), QStringLiteral("copy"));
   MoveMarked = command(QStringLiteral("Move Marked Files"), QStringLiteral("MoveMarked"),
@@ -217,23 +217,23 @@ void TCSForm::BuildCommands() {
   ReflinkMarked->setToolTip(QStringLiteral(
       "Each marked file shares its data with the copy that stays until one of them is changed "
       "(Btrfs, XFS and others that can share data)"));
-  connect(LinkMarked, &QAction::triggered, this, &TCSForm::LinkFileWide);
-  connect(ReflinkMarked, &QAction::triggered, this, &TCSForm::ReflinkFileWide);
+  connect(LinkMarked, &QAction::triggered, this, &MainWindow::LinkFileWide);
+  connect(ReflinkMarked, &QAction::triggered, this, &MainWindow::ReflinkFileWide);
   RenameFile = command(QStringLiteral("Rename"), QStringLiteral("RenameFile"), key("Ctrl+R"),
                        QStringLiteral("rename"));
   ExportFile = command(QStringLiteral("Export Result"), QStringLiteral("ExportFile"), key("Ctrl+E"),
                        QStringLiteral("export"));
-  connect(ExportFile, &QAction::triggered, this, &TCSForm::ToolButton9Click);
-  connect(DeleteMarked, &QAction::triggered, this, &TCSForm::DeleteFileWide);
-  connect(MoveMarked, &QAction::triggered, this, &TCSForm::MoveFileWide);
-  connect(CopyMarked, &QAction::triggered, this, &TCSForm::CopyFileWide);
-  connect(RenameFile, &QAction::triggered, this, &TCSForm::RenameFileWide);
-  connect(OpenFile, &QAction::triggered, this, &TCSForm::OpenSelectedFileWide);
-  connect(OpenFolder, &QAction::triggered, this, &TCSForm::OpenSelectedFolderWide);
-  connect(FileProperties, &QAction::triggered, this, &TCSForm::FilePropertiesWide);
+  connect(ExportFile, &QAction::triggered, this, &MainWindow::ToolButton9Click);
+  connect(DeleteMarked, &QAction::triggered, this, &MainWindow::DeleteFileWide);
+  connect(MoveMarked, &QAction::triggered, this, &MainWindow::MoveFileWide);
+  connect(CopyMarked, &QAction::triggered, this, &MainWindow::CopyFileWide);
+  connect(RenameFile, &QAction::triggered, this, &MainWindow::RenameFileWide);
+  connect(OpenFile, &QAction::triggered, this, &MainWindow::OpenSelectedFileWide);
+  connect(OpenFolder, &QAction::triggered, this, &MainWindow::OpenSelectedFolderWide);
+  connect(FileProperties, &QAction::triggered, this, &MainWindow::FilePropertiesWide);
 }
 
-void TCSForm::BuildMenus() {
+void MainWindow::BuildMenus() {
   auto action = [this](QMenu* menu, const QString& text, const QString& name,
                        const QKeySequence& shortcut = {}) {
     QAction* a = menu->addAction(text);
@@ -249,14 +249,14 @@ void TCSForm::BuildMenus() {
   NewSearch =
       action(FileMnu, QStringLiteral("Start a &New Search"), QStringLiteral("MnuNewSearch"));
   NewSearch->setIcon(resources::Icon(QStringLiteral("new_search")));
-  connect(NewSearch, &QAction::triggered, this, &TCSForm::ToolButton1Click);
+  connect(NewSearch, &QAction::triggered, this, &MainWindow::ToolButton1Click);
   CancelSearch =
       action(FileMnu, QStringLiteral("Stop Searching"), QStringLiteral("MnuCancelSearch"));
   CancelSearch->setIcon(resources::Icon(QStringLiteral("stop")));
-  connect(CancelSearch, &QAction::triggered, this, &TCSForm::ToolButton2Click);
+  connect(CancelSearch, &QAction::triggered, this, &MainWindow::ToolButton2Click);
   notCheckedAction =
       action(FileMnu, QStringLiteral("Files Not Checked..."), QStringLiteral("notCheckedAction"));
-  connect(notCheckedAction, &QAction::triggered, this, &TCSForm::NotCheckedExecute);
+  connect(notCheckedAction, &QAction::triggered, this, &MainWindow::NotCheckedExecute);
   FileMnu->addSeparator();
   MnuLoadSession =
       action(FileMnu, QStringLiteral("Load Session"), QStringLiteral("MnuLoadSession"));
@@ -266,9 +266,9 @@ void TCSForm::BuildMenus() {
   MnuSaveSessionAs->setVisible(false);
   FileMnu->addSeparator();
   MnuOptions = action(FileMnu, QStringLiteral("Options"), QStringLiteral("MnuOptions"));
-  connect(MnuOptions, &QAction::triggered, this, &TCSForm::OptionsExecute);
+  connect(MnuOptions, &QAction::triggered, this, &MainWindow::OptionsExecute);
   MnuExit = action(FileMnu, QStringLiteral("Exit"), QStringLiteral("MnuExit"));
-  connect(MnuExit, &QAction::triggered, this, &TCSForm::MnuExitClick);
+  connect(MnuExit, &QAction::triggered, this, &MainWindow::MnuExitClick);
 
   ArchiveMnu = bar->addMenu(QStringLiteral("A&rchive"));
   ArchiveMnu->setObjectName(QStringLiteral("ArchiveMnu"));
@@ -287,15 +287,15 @@ void TCSForm::BuildMenus() {
   HelpMnu = bar->addMenu(QStringLiteral("&Help"));
   HelpMnu->setObjectName(QStringLiteral("HelpMnu"));
   connect(action(HelpMnu, QStringLiteral("&Contents"), QStringLiteral("MnuContents")),
-          &QAction::triggered, this, &TCSForm::HelpContentsExecute);
+          &QAction::triggered, this, &MainWindow::HelpContentsExecute);
   action(HelpMnu, QStringLiteral("Check for &New Updates"), QStringLiteral("MnuCheckUpdates"))
       ->setVisible(false);
   HelpMnu->addSeparator();
   connect(action(HelpMnu, QStringLiteral("&About"), QStringLiteral("MnuAbout")),
-          &QAction::triggered, this, &TCSForm::AboutExecute);
+          &QAction::triggered, this, &MainWindow::AboutExecute);
 }
 
-void TCSForm::BuildToolBar() {
+void MainWindow::BuildToolBar() {
   QToolBar* bar = addToolBar(QStringLiteral("ToolBar1"));
   bar->setObjectName(QStringLiteral("ToolBar1"));
   bar->setMovable(false);
@@ -304,10 +304,10 @@ void TCSForm::BuildToolBar() {
 
   ToolButton1 = MakeToolButton(QStringLiteral("new_search"), QStringLiteral("Start a New Search"),
                                QStringLiteral("ToolButton1"));
-  connect(ToolButton1, &QToolButton::clicked, this, &TCSForm::ToolButton1Click);
+  connect(ToolButton1, &QToolButton::clicked, this, &MainWindow::ToolButton1Click);
   ToolButton2 =
       MakeToolButton(QStringLiteral("stop"), QStringLiteral("Stop"), QStringLiteral("ToolButton2"));
-  connect(ToolButton2, &QToolButton::clicked, this, &TCSForm::ToolButton2Click);
+  connect(ToolButton2, &QToolButton::clicked, this, &MainWindow::ToolButton2Click);
   ToolButton4 =
       MakeToolButton(QStringLiteral("copy"), QStringLiteral("Copy"), QStringLiteral("ToolButton4"));
   ToolButton5 =
@@ -333,7 +333,7 @@ void TCSForm::BuildToolBar() {
 
   CheckBox1 = new QCheckBox;
   CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-  connect(CheckBox1, &QCheckBox::toggled, this, &TCSForm::CheckBox1Click);
+  connect(CheckBox1, &QCheckBox::toggled, this, &MainWindow::CheckBox1Click);
   bar->addWidget(CheckBox1);
   bar->addSeparator();
 
@@ -358,7 +358,7 @@ void TCSForm::BuildToolBar() {
   bar->addWidget(GroupBox1);
 }
 
-void TCSForm::BuildPages() {
+void MainWindow::BuildPages() {
   PageControl1 = new QTabWidget;
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   setCentralWidget(PageControl1);
@@ -381,11 +381,11 @@ void TCSForm::BuildPages() {
   SpeedButton1 = MakeToolButton(QStringLiteral("add_folder"), QStringLiteral("Add Folder"),
                                 QStringLiteral("SpeedButton1"));
   SpeedButton1->setAutoRaise(false);
-  connect(SpeedButton1, &QToolButton::clicked, this, &TCSForm::SpeedButton1Click);
+  connect(SpeedButton1, &QToolButton::clicked, this, &MainWindow::SpeedButton1Click);
   SpeedButton2 = MakeToolButton(QStringLiteral("remove_folder"), QStringLiteral("Remove Folder"),
                                 QStringLiteral("SpeedButton2"));
   SpeedButton2->setAutoRaise(false);
-  connect(SpeedButton2, &QToolButton::clicked, this, &TCSForm::SpeedButton2Click);
+  connect(SpeedButton2, &QToolButton::clicked, this, &MainWindow::SpeedButton2Click);
   buttons->addWidget(SpeedButton1);
   buttons->addWidget(SpeedButton2);
   top_row->addLayout(buttons);
@@ -395,7 +395,7 @@ void TCSForm::BuildPages() {
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
   BitBtn1->setIconSize(QSize(32, 32));
   BitBtn1->setFixedSize(170, 84);
-  connect(BitBtn1, &QPushButton::clicked, this, &TCSForm::BitBtn1Click);
+  connect(BitBtn1, &QPushButton::clicked, this, &MainWindow::BitBtn1Click);
   top_row->addWidget(BitBtn1, 0, Qt::AlignTop);
   criteria_layout->addLayout(top_row);
 
@@ -437,18 +437,18 @@ void TCSForm::BuildPages() {
                    MarkAllFiles, MarkSelected, InvertSelected, ClearAllSelected, IgnoreSelected,
                    separator(), CopyMarked, DeleteMarked, MoveMarked, LinkMarked, ReflinkMarked,
                    RenameFile, ExportFile});
-  connect(ResultRows, &results::ResultModel::marksChanged, this, &TCSForm::RefreshMarkStatistics);
+  connect(ResultRows, &results::ResultModel::marksChanged, this, &MainWindow::RefreshMarkStatistics);
   // Marks set by hand have no rule behind them: a group with every copy marked keeps its first.
   connect(ResultRows, &results::ResultModel::marksChanged, this, [this] {
     if (!marking_by_rule_) keep_rule_ = fileops::KeepRule{};
   });
-  connect(VST, &QAbstractItemView::clicked, this, &TCSForm::VSTColumnClick);
-  connect(VST, &QAbstractItemView::doubleClicked, this, &TCSForm::VSTColumnDblClick);
+  connect(VST, &QAbstractItemView::clicked, this, &MainWindow::VSTColumnClick);
+  connect(VST, &QAbstractItemView::doubleClicked, this, &MainWindow::VSTColumnDblClick);
   result_layout->addWidget(VST);
   PageControl1->addTab(TabSheet2, QStringLiteral("Search Result"));
 }
 
-void TCSForm::BuildStatusBar() {
+void MainWindow::BuildStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName(QStringLiteral("StatusBar1"));
   bar->setSizeGripEnabled(true);
@@ -472,14 +472,14 @@ void TCSForm::BuildStatusBar() {
   notCheckedNote->setObjectName(QStringLiteral("notCheckedNote"));
   notCheckedNote->setTextFormat(Qt::RichText);
   notCheckedNote->setToolTip(QStringLiteral("Show the folders and files that were not checked"));
-  connect(notCheckedNote, &QLabel::linkActivated, this, &TCSForm::NotCheckedExecute);
+  connect(notCheckedNote, &QLabel::linkActivated, this, &MainWindow::NotCheckedExecute);
   bar->addWidget(StatusPanel0);
   bar->addWidget(StatusPanel1);
   bar->addWidget(StatusPanel2, 1);
   bar->addPermanentWidget(notCheckedNote);
 }
 
-void TCSForm::FormCreate() {
+void MainWindow::FormCreate() {
   IVForm = new results::TIVForm(this);
   IVForm->hide();
   setWindowTitle(QStringLiteral("Twinsift ") + QStringLiteral("Desktop Edition"));
@@ -496,7 +496,7 @@ void TCSForm::FormCreate() {
   PageControl1->setCurrentWidget(TabSheet1);
 }
 
-void TCSForm::ApplyStates(const CommandStates& s) {
+void MainWindow::ApplyStates(const CommandStates& s) {
   states_ = s;
   BitBtn1->setEnabled(s.criteria);
   SpeedButton1->setEnabled(s.criteria);
@@ -517,7 +517,7 @@ void TCSForm::ApplyStates(const CommandStates& s) {
   MnuSaveSessionAs->setEnabled(s.saveSession);
 }
 
-void TCSForm::MostToolButtonEnabled() {
+void MainWindow::MostToolButtonEnabled() {
   CommandStates s = states_;
   s.newSearch = true;
   s.stop = false;
@@ -525,7 +525,7 @@ void TCSForm::MostToolButtonEnabled() {
   ApplyStates(s);
 }
 
-void TCSForm::MostToolButtonDisabled() {
+void MainWindow::MostToolButtonDisabled() {
   CommandStates s = states_;
   s.newSearch = false;
   s.stop = true;
@@ -533,26 +533,26 @@ void TCSForm::MostToolButtonDisabled() {
   ApplyStates(s);
 }
 
-void TCSForm::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   FormResize();
 }
 
-void TCSForm::FormResize() {
+void MainWindow::FormResize() {
   const int outer_width = frameGeometry().width();
   FolderListView->setColumnWidth(0, FolderColumnWidth(outer_width));
   const auto widths = ResultColumnWidths(outer_width);
   for (int c = 0; c < 6; ++c) VST->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
 }
 
-void TCSForm::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::PaletteChange && ResultRows != nullptr) {
     ResultRows->SetColoursFrom(palette());
   }
 }
 
-void TCSForm::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   // A validation holds on to rows; it ends at its next block, then the window closes.
   if (validating_) {
     close_after_validation_ = true;
@@ -564,7 +564,7 @@ void TCSForm::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TCSForm::QuitRoutine() {
+void MainWindow::QuitRoutine() {
   help_->CloseAll();
   // The workers must be gone before anything they use is released.
   run_->Abort();
@@ -573,17 +573,17 @@ void TCSForm::QuitRoutine() {
   Timer2->stop();
   Timer3->stop();
   ResultRows->Clear();
-  run_->ResultRcds().clear();
-  run_->ResultRcds().shrink_to_fit();
+  run_->Duplicates().clear();
+  run_->Duplicates().shrink_to_fit();
 }
 
-void TCSForm::MnuExitClick() {
+void MainWindow::MnuExitClick() {
   close();
 }
 
 // ---- Criteria list ----
 
-void TCSForm::AppendRow(const criteria::RowTexts& row) {
+void MainWindow::AppendRow(const criteria::RowTexts& row) {
   const int r = FolderListView->rowCount();
   FolderListView->insertRow(r);
   const QString texts[kFolderColumns] = {row.folder,  row.subFolders, row.fileType, row.minSize,
@@ -597,34 +597,34 @@ void TCSForm::AppendRow(const criteria::RowTexts& row) {
   }
 }
 
-int TCSForm::RowCount() const {
+int MainWindow::RowCount() const {
   return FolderListView->rowCount();
 }
 
-criteria::RowTexts TCSForm::Row(int index) const {
+criteria::RowTexts MainWindow::Row(int index) const {
   auto text = [&](int c) { return FolderListView->item(index, c)->text(); };
   return {text(0), text(1), text(2), text(3), text(4), text(5), text(6), text(7)};
 }
 
-void TCSForm::SpeedButton1Click() {
+void MainWindow::SpeedButton1Click() {
   criteria::AddFolderFields fields;
   if (askForFolder && askForFolder(&fields)) {
     AppendRow(criteria::BuildRowTexts(fields, QLocale::system()));
   }
 }
 
-void TCSForm::SpeedButton2Click() {
+void MainWindow::SpeedButton2Click() {
   const auto selected = FolderListView->selectionModel()->selectedRows();
   if (selected.size() == 1) FolderListView->removeRow(selected.front().row());
 }
 
 // ---- The run ----
 
-engine::RunOptions TCSForm::OptionsFromCheckBoxes() const {
+engine::RunOptions MainWindow::OptionsFromCheckBoxes() const {
   return {CheckBox2->isChecked(), CheckBox3->isChecked(), CheckBox4->isChecked()};
 }
 
-void TCSForm::BitBtn1Click() {
+void MainWindow::BitBtn1Click() {
   if (RowCount() == 0) return;
   std::vector<engine::RunRow> rows;
   const QLocale locale = QLocale::system();
@@ -662,7 +662,7 @@ void TCSForm::BitBtn1Click() {
   Auto();
 }
 
-void TCSForm::Auto() {
+void MainWindow::Auto() {
   CommandStates s = states_.Searching();
   ApplyStates(s);
   MostToolButtonDisabled();
@@ -679,8 +679,8 @@ void TCSForm::Auto() {
   Timer2->start();
 }
 
-void TCSForm::Timer2Timer() {
-  const engine::DriverEvent event = run_->Timer2Timer();
+void MainWindow::Advance() {
+  const engine::DriverEvent event = run_->Advance();
   // Every 2 ms: ask only the flag, not for a copy of the progress line under its lock.
   if (Timer1->isActive() && !run_->Scanning()) Timer1->stop();
   switch (event) {
@@ -699,7 +699,7 @@ void TCSForm::Timer2Timer() {
   }
 }
 
-void TCSForm::RunCancelled() {
+void MainWindow::RunCancelled() {
   Timer1->stop();
   Timer2->stop();
   Timer3->stop();
@@ -709,26 +709,26 @@ void TCSForm::RunCancelled() {
   StatusPanel2->setText(QString());
 }
 
-void TCSForm::RunCompleted() {
+void MainWindow::RunCompleted() {
   Timer1->stop();
   Timer2->stop();
   Timer3->stop();
   TimeStop();
   StatusPanel0->setText(QStringLiteral("Search Completed."));
   FreeProgressBar();
-  const auto records = static_cast<long long>(run_->ResultRcds().size());
+  const auto records = static_cast<long long>(run_->Duplicates().size());
   ApplyStates(states_.Completed(records));
   if (records >= 2) MostToolButtonEnabled();
   GroupBox1->setEnabled(true);
   screenSaver->Release();
-  ResultRows->SetRecords(&run_->ResultRcds());
+  ResultRows->SetRecords(&run_->Duplicates());
   PageControl1->setCurrentWidget(TabSheet2);
   if (options_.NotifyBySound) playCompletionSound();
   SetNotChecked(results::NotCheckedRows(run_->NotCheckedItems()));
   ShowResult();
 }
 
-void TCSForm::ShowResult() {
+void MainWindow::ShowResult() {
   const QLocale locale = QLocale::system();
   StatusPanel1Text->setText(
       results::SummaryStatusText(run_->ExtraFiles(), run_->ExtraBytes(), locale));
@@ -744,7 +744,7 @@ void TCSForm::ShowResult() {
   runDialog(dialog);
 }
 
-void TCSForm::SetNotChecked(std::vector<results::NotCheckedRow> rows) {
+void MainWindow::SetNotChecked(std::vector<results::NotCheckedRow> rows) {
   notChecked_ = std::move(rows);
   notCheckedAction->setEnabled(!notChecked_.empty());
   notCheckedNote->setVisible(!notChecked_.empty());
@@ -752,16 +752,16 @@ void TCSForm::SetNotChecked(std::vector<results::NotCheckedRow> rows) {
                               .arg(results::NotCheckedSummaryText(notChecked_).toHtmlEscaped()));
 }
 
-void TCSForm::NotCheckedExecute() {
+void MainWindow::NotCheckedExecute() {
   if (!notChecked_.empty()) ShowNotChecked(this);
 }
 
-void TCSForm::ShowNotChecked(QWidget* parent) {
+void MainWindow::ShowNotChecked(QWidget* parent) {
   results::NotCheckedDialog dialog(notChecked_, parent);
   runDialog(dialog);
 }
 
-void TCSForm::SyncChecksFromRecords() {
+void MainWindow::SyncChecksFromRecords() {
   // Through the regular setter: only rows whose state really changes raise the check event.
   VST->setUpdatesEnabled(false);
   for (int row = 0; row < ResultRows->rowCount(); ++row) {
@@ -772,30 +772,30 @@ void TCSForm::SyncChecksFromRecords() {
 
 // ---- Marks ----
 
-void TCSForm::RefreshMarkStatistics() {
+void MainWindow::RefreshMarkStatistics() {
   StatusPanel0->setText(results::StatisticsText(ResultRows->Statistics(), QLocale::system()));
 }
 
-void TCSForm::MarkAllFilesExecute() {
+void MainWindow::MarkAllFilesExecute() {
   ResultRows->MarkAll();
 }
 
-void TCSForm::MarkSelectedExecute() {
+void MainWindow::MarkSelectedExecute() {
   std::vector<int> rows;
   for (const QModelIndex& index : VST->selectionModel()->selectedRows())
     rows.push_back(index.row());
   ResultRows->MarkRows(rows);
 }
 
-void TCSForm::InvertSelectedExecute() {
+void MainWindow::InvertSelectedExecute() {
   ResultRows->InvertMarks();
 }
 
-void TCSForm::ClearAllSelectedExecute() {
+void MainWindow::ClearAllSelectedExecute() {
   ResultRows->ClearMarks();
 }
 
-void TCSForm::IgnoreSelectedExecute() {
+void MainWindow::IgnoreSelectedExecute() {
   if (validating_) return;  // the validation still holds rows of this list
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const int scroll = VST->verticalScrollBar()->value();
@@ -804,7 +804,7 @@ void TCSForm::IgnoreSelectedExecute() {
   QApplication::restoreOverrideCursor();
 }
 
-void TCSForm::GroupConfirmExecute() {
+void MainWindow::GroupConfirmExecute() {
   const QModelIndex focused = VST->currentIndex();
   if (!focused.isValid() || validating_) return;
   validating_ = true;
@@ -812,11 +812,11 @@ void TCSForm::GroupConfirmExecute() {
   VST->SetSortingBlocked(true);
   const int reference_row = focused.row();
   ResultRows->SetCode(reference_row, results::kReference);
-  const engine::TFileRcd& reference = ResultRows->Record(reference_row);
+  const engine::DuplicateFile& reference = ResultRows->Record(reference_row);
   const engine::PathString reference_path = reference.Folder + reference.FileName;
   const std::int64_t group = reference.Group;
   for (int row = 0; row < ResultRows->rowCount() && !stop_validation_; ++row) {
-    const engine::TFileRcd& r = ResultRows->Record(row);
+    const engine::DuplicateFile& r = ResultRows->Record(row);
     const engine::PathString path = r.Folder + r.FileName;
     if (r.Group != group || path == reference_path) continue;
     const bool same = validator_.CompareFiles(path, reference_path, &stop_validation_);
@@ -838,21 +838,21 @@ QString Shown(const platform::PathString& path) {
 
 }  // namespace
 
-bool TCSForm::AnyMarked() {
-  for (const engine::TFileRcd& r : run_->ResultRcds()) {
+bool MainWindow::AnyMarked() {
+  for (const engine::DuplicateFile& r : run_->Duplicates()) {
     if (r.Marked == 1) return true;
   }
   showMessage(QMessageBox::Information, QStringLiteral("No marked file(s)."));
   return false;
 }
 
-engine::TFileRcd* TCSForm::FocusedRecord() {
+engine::DuplicateFile* MainWindow::FocusedRecord() {
   const QModelIndex focused = VST->currentIndex();
   if (!focused.isValid()) return nullptr;
-  return &run_->ResultRcds()[static_cast<std::size_t>(ResultRows->RecordIndex(focused.row()))];
+  return &run_->Duplicates()[static_cast<std::size_t>(ResultRows->RecordIndex(focused.row()))];
 }
 
-void TCSForm::DeleteFileWide() {
+void MainWindow::DeleteFileWide() {
   if (validating_ || !AnyMarked()) return;
   fileops::DeleteOptions options;
   if (!askDeleteOptions(&options)) return;
@@ -864,15 +864,15 @@ void TCSForm::DeleteFileWide() {
             options.RemoveEmptyDirectory);
 }
 
-void TCSForm::MoveFileWide() {
+void MainWindow::MoveFileWide() {
   MoveOrCopy(false);
 }
 
-void TCSForm::CopyFileWide() {
+void MainWindow::CopyFileWide() {
   MoveOrCopy(true);
 }
 
-void TCSForm::MoveOrCopy(bool copy) {
+void MainWindow::MoveOrCopy(bool copy) {
   if (validating_ || !AnyMarked()) return;
   fileops::MoveCopyOptions options;
   if (!askMoveOptions(copy, &options)) return;
@@ -892,15 +892,15 @@ void TCSForm::MoveOrCopy(bool copy) {
   if (options.OpenDestination) openUrl(QUrl::fromLocalFile(options.Destination));
 }
 
-void TCSForm::LinkFileWide() {
+void MainWindow::LinkFileWide() {
   ReplaceWithLinks(fileops::ActionKind::kLink);
 }
 
-void TCSForm::ReflinkFileWide() {
+void MainWindow::ReflinkFileWide() {
   ReplaceWithLinks(fileops::ActionKind::kReflink);
 }
 
-void TCSForm::ReplaceWithLinks(fileops::ActionKind action) {
+void MainWindow::ReplaceWithLinks(fileops::ActionKind action) {
   if (validating_ || !AnyMarked()) return;
   const QString question =
       action == fileops::ActionKind::kLink
@@ -914,14 +914,14 @@ void TCSForm::ReplaceWithLinks(fileops::ActionKind action) {
   RunAction(action, {}, false);
 }
 
-void TCSForm::DropUnlistedRecords() {
-  std::vector<engine::TFileRcd>& records = run_->ResultRcds();
+void MainWindow::DropUnlistedRecords() {
+  std::vector<engine::DuplicateFile>& records = run_->Duplicates();
   if (static_cast<std::size_t>(ResultRows->rowCount()) == records.size()) return;
   std::vector<bool> listed(records.size(), false);
   for (int row = 0; row < ResultRows->rowCount(); ++row) {
     listed[static_cast<std::size_t>(ResultRows->RecordIndex(row))] = true;
   }
-  std::vector<engine::TFileRcd> kept;
+  std::vector<engine::DuplicateFile> kept;
   kept.reserve(static_cast<std::size_t>(ResultRows->rowCount()));
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (listed[i]) kept.push_back(std::move(records[i]));
@@ -933,8 +933,8 @@ void TCSForm::DropUnlistedRecords() {
   ResultRows->RebindRecords(&records);
 }
 
-void TCSForm::ShowRecordsAgain() {
-  std::vector<engine::TFileRcd>& records = run_->ResultRcds();
+void MainWindow::ShowRecordsAgain() {
+  std::vector<engine::DuplicateFile>& records = run_->Duplicates();
   const int scroll = VST->verticalScrollBar()->value();
   ResultRows->RebindRecords(&records);
   VST->verticalScrollBar()->setValue(scroll);
@@ -949,10 +949,10 @@ void TCSForm::ShowRecordsAgain() {
   }
 }
 
-bool TCSForm::RunAction(fileops::ActionKind action, const fileops::ActionOptions& options,
+bool MainWindow::RunAction(fileops::ActionKind action, const fileops::ActionOptions& options,
                         bool remove_empty_folders) {
   DropUnlistedRecords();
-  std::vector<engine::TFileRcd>& records = run_->ResultRcds();
+  std::vector<engine::DuplicateFile>& records = run_->Duplicates();
   std::vector<fileops::Group> groups = fileops::GroupsOf(records);
   fileops::Plan plan = fileops::MakePlan(groups, action);
   QStringList not_done;
@@ -1015,8 +1015,8 @@ bool TCSForm::RunAction(fileops::ActionKind action, const fileops::ActionOptions
   return true;
 }
 
-void TCSForm::RenameFileWide() {
-  engine::TFileRcd* record = FocusedRecord();
+void MainWindow::RenameFileWide() {
+  engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
   QString new_name;
   if (!askNewName(Shown(record->Folder + record->FileName), Shown(record->FileName), &new_name)) {
@@ -1031,8 +1031,8 @@ void TCSForm::RenameFileWide() {
   VST->viewport()->update();
 }
 
-void TCSForm::OpenSelectedFileWide() {
-  const engine::TFileRcd* record = FocusedRecord();
+void MainWindow::OpenSelectedFileWide() {
+  const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
   const platform::PathString path = record->Folder + record->FileName;
   if (fileops::WouldRunRatherThanOpen(path)) {
@@ -1044,42 +1044,42 @@ void TCSForm::OpenSelectedFileWide() {
   openUrl(QUrl::fromLocalFile(Shown(path)));
 }
 
-void TCSForm::OpenSelectedFolderWide() {
-  const engine::TFileRcd* record = FocusedRecord();
+void MainWindow::OpenSelectedFolderWide() {
+  const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
   openUrl(QUrl::fromLocalFile(Shown(fs::WideStripBackslash(record->Folder))));
 }
 
-void TCSForm::FilePropertiesWide() {
-  const engine::TFileRcd* record = FocusedRecord();
+void MainWindow::FilePropertiesWide() {
+  const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
   showProperties(record->Folder + record->FileName);
 }
 
 // ---- Preview, options, help ----
 
-void TCSForm::CheckBox1Click() {
+void MainWindow::CheckBox1Click() {
   if (!CheckBox1->isChecked()) {
     IVForm->Picture()->hide();
     IVForm->hide();
   }
 }
 
-void TCSForm::VSTColumnClick(const QModelIndex&) {
+void MainWindow::VSTColumnClick(const QModelIndex&) {
   if (!CheckBox1->isChecked()) {
     if (IVForm->isActiveWindow()) IVForm->hide();
     return;
   }
-  const engine::TFileRcd* record = FocusedRecord();
+  const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
   const platform::PathString path = record->Folder + record->FileName;
   if (path.empty()) return;
   IVForm->Preview(path, Shown(record->FileName));
 }
 
-void TCSForm::VSTColumnDblClick(const QModelIndex& index) {
+void MainWindow::VSTColumnDblClick(const QModelIndex& index) {
   if (index.column() != results::ResultModel::kFileName) return;
-  const engine::TFileRcd* record = FocusedRecord();
+  const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
   const platform::PathString path = record->Folder + record->FileName;
   // A double click never starts a program, and says nothing when it refuses.
@@ -1087,24 +1087,24 @@ void TCSForm::VSTColumnDblClick(const QModelIndex& index) {
   openUrl(QUrl::fromLocalFile(Shown(path)));
 }
 
-void TCSForm::OptionsExecute() {
+void MainWindow::OptionsExecute() {
   OptionsUniversal(options_, runDialog, this);
 }
 
-void TCSForm::HelpContentsExecute() {
+void MainWindow::HelpContentsExecute() {
   help_->HelpContentsExecute();
 }
 
-void TCSForm::AboutExecute() {
+void MainWindow::AboutExecute() {
   TAboutForm dialog(this);
   dialog.openUrl = openUrl;
   runDialog(dialog);
 }
 
-void TCSForm::AdvMarkerExecute() {
+void MainWindow::AdvMarkerExecute() {
   if (validating_) return;  // the validation still holds rows of this list
   DropUnlistedRecords();
-  std::vector<engine::TFileRcd>& records = run_->ResultRcds();
+  std::vector<engine::DuplicateFile>& records = run_->Duplicates();
   KeepRuleDialog dialog(fileops::GroupsOf(records), keep_rule_, this);
   runDialog(dialog);
   if (!dialog.Applied()) return;
@@ -1119,17 +1119,17 @@ void TCSForm::AdvMarkerExecute() {
   keep_rule_ = dialog.Rule();
 }
 
-void TCSForm::ToolButton9Click() {
+void MainWindow::ToolButton9Click() {
   showMessage(QMessageBox::Warning,
               QStringLiteral("Exporting the search result is not available in this program."));
 }
 
-void TCSForm::ToolButton2Click() {
+void MainWindow::ToolButton2Click() {
   run_->Cancel();
   ApplyStates(states_.Stopped());
 }
 
-void TCSForm::ToolButton1Click() {
+void MainWindow::ToolButton1Click() {
   if (validating_) return;  // the validation still holds rows of this list
   // A stopped scan may still be listing files: nothing of it is wanted any more.
   if (run_->Running()) {
@@ -1152,11 +1152,11 @@ void TCSForm::ToolButton1Click() {
 
 // ---- Progress display ----
 
-void TCSForm::Timer1Timer() {
+void MainWindow::Timer1Timer() {
   StatusPanel0->setText(spinner_.Tick());
 }
 
-void TCSForm::Timer3Timer() {
+void MainWindow::Timer3Timer() {
   const engine::ProgressValues p = run_->Progress();
   // While files are listed the spinner owns panel 0.
   if (!p.Scanning) {
@@ -1169,19 +1169,19 @@ void TCSForm::Timer3Timer() {
   TimeCount();
 }
 
-void TCSForm::TimeStart() {
+void MainWindow::TimeStart() {
   started_.start();
 }
 
-void TCSForm::TimeCount() {
+void MainWindow::TimeCount() {
   StatusPanel2->setText(ElapsedPanelText(started_.elapsed()));
 }
 
-void TCSForm::TimeStop() {
+void MainWindow::TimeStop() {
   StatusPanel2->setText(DonePanelText(started_.elapsed()));
 }
 
-void TCSForm::PlaceProgressBar() {
+void MainWindow::PlaceProgressBar() {
   if (!ProgressBar1) return;
   StatusPanel1Text->setText(QString());
   ProgressBar1->setParent(StatusPanel1);
@@ -1191,11 +1191,11 @@ void TCSForm::PlaceProgressBar() {
   ProgressBar1->show();
 }
 
-void TCSForm::FreeProgressBar() {
+void MainWindow::FreeProgressBar() {
   if (ProgressBar1) delete ProgressBar1.data();
 }
 
-QString TCSForm::StatusText(int panel) const {
+QString MainWindow::StatusText(int panel) const {
   switch (panel) {
     case 0:
       return StatusPanel0->text();

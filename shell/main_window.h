@@ -44,12 +44,12 @@ class QDialog;
 
 namespace twinsift::shell {
 
-class TCSForm : public QMainWindow {
+class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit TCSForm(QWidget* parent = nullptr);
-  ~TCSForm() override;
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // Appends one criteria row with the given texts.
   void AppendRow(const criteria::RowTexts& row);
@@ -155,7 +155,7 @@ class TCSForm : public QMainWindow {
   void ShowRecordsAgain();
   bool AnyMarked();
   // The record of the focused row, or none.
-  engine::TFileRcd* FocusedRecord();
+  engine::DuplicateFile* FocusedRecord();
   void SyncChecksFromRecords();
   void FormCreate();
   void FormResize();
@@ -166,7 +166,7 @@ class TCSForm : public QMainWindow {
 
   void Auto();
   void Timer1Timer();
-  void Timer2Timer();
+  void Advance();
   void Timer3Timer();
   void TimeStart();
   void TimeCount();

@@ -79,9 +79,9 @@ TEST(CsvField, Escapes) {
   }
 }
 
-engine::TFileRcd Record(std::int64_t group, const std::string& folder, const std::string& name,
+engine::DuplicateFile Record(std::int64_t group, const std::string& folder, const std::string& name,
                         std::int64_t size, platform::FileTime modified) {
-  engine::TFileRcd r;
+  engine::DuplicateFile r;
   r.Group = group;
   r.Folder = folder;
   r.FileName = name;
@@ -95,7 +95,7 @@ engine::TFileRcd Record(std::int64_t group, const std::string& folder, const std
 constexpr platform::FileTime kNewYearNoon{1704110400, 0};
 constexpr platform::FileTime kLeapDayLate{1709251198, 999'999'999};
 
-std::string Written(const std::vector<engine::TFileRcd>& records, OutputFormat format) {
+std::string Written(const std::vector<engine::DuplicateFile>& records, OutputFormat format) {
   char* data = nullptr;
   std::size_t size = 0;
   std::FILE* out = ::open_memstream(&data, &size);
@@ -111,7 +111,7 @@ std::string Written(const std::vector<engine::TFileRcd>& records, OutputFormat f
 class WriteRecordsTest : public ::testing::Test {
  protected:
   testing::ScopedTimeZone utc_{"UTC0"};
-  const std::vector<engine::TFileRcd> records_ = {
+  const std::vector<engine::DuplicateFile> records_ = {
       Record(1, "/d/", "a.txt", 10, kNewYearNoon),
       Record(1, "/e\xe9/", "say \"x\", y\\z", 10, kLeapDayLate),
       Record(2, "/d/", "b", 4096, kNewYearNoon),
@@ -178,7 +178,7 @@ TEST_F(WriteRecordsTest, NoRecords) {
 
 // Output far larger than one write buffer: nothing lost, doubled or reordered at the seams.
 TEST(WriteRecords, LongListArrivesWhole) {
-  std::vector<engine::TFileRcd> records;
+  std::vector<engine::DuplicateFile> records;
   std::string expected;
   const std::string folder = "/" + std::string(150, 'f') + "/";
   for (int i = 0; i < 3000; ++i) {

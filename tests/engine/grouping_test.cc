@@ -93,7 +93,7 @@ TEST_F(GroupingTest, SizesAscendEmptyFilesNeverGroup) {
   EXPECT_EQ(run_.DupBytes(), 5 * 2 + 7 * 3);
   EXPECT_EQ(run_.ExtraFiles(), 3);
   EXPECT_EQ(run_.ExtraBytes(), 5 + 7 * 2);
-  const auto& rcds = run_.ResultRcds();
+  const auto& rcds = run_.Duplicates();
   for (std::size_t i = 0; i < rcds.size(); ++i)
     EXPECT_EQ(rcds[i].Index, static_cast<std::int64_t>(i));
   EXPECT_EQ(rcds[2].FileName, "s7a");
@@ -149,7 +149,7 @@ TEST_F(GroupingTest, OneFileReachedTwiceIsReadOnceAndNeverItsOwnDuplicate) {
   const std::set<PathString>& group = got.begin()->second;
   EXPECT_EQ(group.size(), 2u);
   EXPECT_EQ(group.count(P("b/copy")), 1u);
-  EXPECT_EQ(run_.ResultRcds().size(), 2u);
+  EXPECT_EQ(run_.Duplicates().size(), 2u);
   // The inode behind a/file and a/hardlink was opened for one quick CRC and one full CRC.
   EXPECT_EQ(fs_.opens[P("a/file")] + fs_.opens[P("a/hardlink")], 2);
 }
@@ -366,7 +366,7 @@ TEST_F(GroupingTest, GroupsEqualTheTruthOnRandomTrees) {
   ASSERT_GE(truth.size(), 10u);
   auto found = [&] {
     std::map<std::int64_t, std::set<platform::FileId>> groups;
-    for (const TFileRcd& r : run_.ResultRcds()) {
+    for (const DuplicateFile& r : run_.Duplicates()) {
       platform::FileInfo info;
       int error = 0;
       EXPECT_TRUE(platform::RealFileSystem().Stat(r.Folder + r.FileName, &info, &error));

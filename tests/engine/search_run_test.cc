@@ -22,7 +22,7 @@ using testing::TempTree;
 DriverEvent DriveUntilEvent(SearchRun& run) {
   for (;;) {
     run.WaitForHandover(std::chrono::milliseconds(20));
-    DriverEvent e = run.Timer2Timer();
+    DriverEvent e = run.Advance();
     if (e != DriverEvent::kNone) return e;
   }
 }
@@ -31,7 +31,7 @@ TEST(SearchRunTest, NothingStartsWithoutRows) {
   SearchRun run;
   EXPECT_FALSE(run.Start({}, {}));
   EXPECT_FALSE(run.Running());
-  EXPECT_EQ(run.Timer2Timer(), DriverEvent::kNone);
+  EXPECT_EQ(run.Advance(), DriverEvent::kNone);
 }
 
 TEST(SearchRunTest, PhasesHandOverInOrder) {
@@ -50,13 +50,13 @@ TEST(SearchRunTest, PhasesHandOverInOrder) {
   EXPECT_EQ(DriveUntilEvent(run), DriverEvent::kCompleted);
   EXPECT_EQ(run.Phase(), 3);
   EXPECT_FALSE(run.Running());
-  ASSERT_EQ(run.ResultRcds().size(), 2u);
-  const TFileRcd& first = run.ResultRcds()[0];
+  ASSERT_EQ(run.Duplicates().size(), 2u);
+  const DuplicateFile& first = run.Duplicates()[0];
   EXPECT_EQ(first.FileName, "a");
   EXPECT_EQ(first.Marked, 0);
   EXPECT_EQ(first.Modified, (platform::FileTime{1'700'000'000, 123'456'789}));
   // Later ticks do nothing.
-  EXPECT_EQ(run.Timer2Timer(), DriverEvent::kNone);
+  EXPECT_EQ(run.Advance(), DriverEvent::kNone);
 }
 
 TEST(SearchRunTest, StopDuringScanEndsBeforeSorting) {
@@ -69,7 +69,7 @@ TEST(SearchRunTest, StopDuringScanEndsBeforeSorting) {
   EXPECT_EQ(DriveUntilEvent(run), DriverEvent::kCancelled);
   // The scan still finished every row; no group was formed.
   EXPECT_EQ(run.FileCount(), 100u);
-  EXPECT_TRUE(run.ResultRcds().empty());
+  EXPECT_TRUE(run.Duplicates().empty());
   EXPECT_EQ(run.Phase(), 1);
   EXPECT_FALSE(run.Running());
 }
@@ -131,7 +131,7 @@ TEST(SearchRunTest, EmptyResultStillCompletes) {
   tree.Write("empty2", "");
   SearchRun run;
   ASSERT_EQ(RunToEnd(run, {Row(tree.root()), Row(tree.Path("missing"))}), DriverEvent::kCompleted);
-  EXPECT_TRUE(run.ResultRcds().empty());
+  EXPECT_TRUE(run.Duplicates().empty());
   EXPECT_EQ(run.GroupCount(), 0);
   EXPECT_EQ(run.Progress().TotalToCheck, 0);
   ASSERT_EQ(run.NotCheckedItems().size(), 1u);

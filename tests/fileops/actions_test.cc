@@ -40,10 +40,10 @@ platform::FileId IdOf(const PathString& path) {
 }
 
 // Searches the tree's root the way the window does and returns its result.
-std::vector<engine::TFileRcd> Search(const PathString& root) {
+std::vector<engine::DuplicateFile> Search(const PathString& root) {
   engine::SearchRun run;
   EXPECT_EQ(testing::RunToEnd(run, {testing::Row(root)}), engine::DriverEvent::kCompleted);
-  return run.ResultRcds();
+  return run.Duplicates();
 }
 
 void MarkAll(std::vector<Group>& groups) {
@@ -209,7 +209,7 @@ class ActionsOnDisk : public ::testing::Test {
 
   TempTree tree_;
   std::string a_, b_;
-  std::vector<engine::TFileRcd> records_;
+  std::vector<engine::DuplicateFile> records_;
   std::vector<Group> groups_;
 };
 
@@ -387,7 +387,7 @@ TEST_F(ActionsOnDisk, AnswersAreHeardAndAFileChangedWhileTheQuestionWaitsIsLeft)
 }
 
 TEST_F(ActionsOnDisk, RenameNeverTakesAnotherNameAndTheRecordFollows) {
-  engine::TFileRcd& a1 = records_[groups_[0].files[0].record];
+  engine::DuplicateFile& a1 = records_[groups_[0].files[0].record];
   const struct {
     const char* name;
     int error;
@@ -556,7 +556,7 @@ TEST(Reflinks, OnXfsTheCopyKeepsItsNameOwnerModeAndTimeAndSharesTheData) {
   std::ofstream(b, std::ios::binary) << bytes;
   ASSERT_EQ(::chmod(b.c_str(), 0640), 0);
   ASSERT_EQ(::chown(b.c_str(), 4321, 4321), 0);
-  std::vector<engine::TFileRcd> records = Search(xfs.dir());
+  std::vector<engine::DuplicateFile> records = Search(xfs.dir());
   std::vector<Group> groups = GroupsOf(records);
   ASSERT_EQ(groups.size(), 1u);
   MarkBy(groups, *ParseKeepRule("first"));
@@ -592,7 +592,7 @@ TEST(ReferenceFolders, AFileFoundUnderAReferenceRowIsAReferenceFileUnderAnyName)
   engine::SearchRun run;
   ASSERT_EQ(testing::RunToEnd(run, {reference, testing::Row(other)}),
             engine::DriverEvent::kCompleted);
-  std::vector<Group> groups = GroupsOf(run.ResultRcds());
+  std::vector<Group> groups = GroupsOf(run.Duplicates());
   ASSERT_EQ(groups.size(), 1u);
   std::map<PathString, bool> reference_of;
   for (const GroupFile& f : groups[0].files) reference_of[f.path] = f.reference;

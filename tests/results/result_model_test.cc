@@ -15,10 +15,10 @@
 #include "results/result_model.h"
 #include "temp_tree.h"
 
-using twinsift::engine::TFileRcd;
+using twinsift::engine::DuplicateFile;
 using namespace twinsift::results;
 
-Q_DECLARE_METATYPE(TFileRcd)
+Q_DECLARE_METATYPE(DuplicateFile)
 
 namespace {
 
@@ -35,9 +35,9 @@ twinsift::platform::FileTime Days(double days, std::int32_t nanoseconds = 0) {
   return {1678838400 + static_cast<std::int64_t>(days * 86400), nanoseconds};
 }
 
-TFileRcd Rec(std::int64_t group, std::string name, std::int64_t size = 100,
+DuplicateFile Rec(std::int64_t group, std::string name, std::int64_t size = 100,
              std::string folder = "/data/", twinsift::platform::FileTime modified = Days(0.5)) {
-  TFileRcd r;
+  DuplicateFile r;
   r.Group = group;
   const auto dot = name.rfind('.');
   r.Ext = dot == std::string::npos ? std::string() : name.substr(dot);
@@ -51,7 +51,7 @@ TFileRcd Rec(std::int64_t group, std::string name, std::int64_t size = 100,
 
 // Six records whose name order is the reverse of their record order, so rows and records differ
 // after sorting by name.
-std::vector<TFileRcd> SixFiles() {
+std::vector<DuplicateFile> SixFiles() {
   return {Rec(1, "f.txt", 600), Rec(1, "e.txt", 500), Rec(2, "d.txt", 400),
           Rec(2, "c.txt", 300), Rec(3, "b.txt", 200), Rec(3, "a.txt", 100)};
 }
@@ -109,7 +109,7 @@ class ResultModelTest : public QObject {
     QFETCH(int, column);
     QFETCH(QString, caption);
     QFETCH(int, alignment);
-    std::vector<TFileRcd> records = {Rec(1, "a.txt"), Rec(2, "b.txt")};
+    std::vector<DuplicateFile> records = {Rec(1, "a.txt"), Rec(2, "b.txt")};
     ResultModel model;
     model.SetRecords(&records);
     QCOMPARE(model.columnCount(), 6);
@@ -122,28 +122,28 @@ class ResultModelTest : public QObject {
 
   void cellTexts_data() {
     QTest::addColumn<QLocale>("locale");
-    QTest::addColumn<TFileRcd>("record");
+    QTest::addColumn<DuplicateFile>("record");
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("text");
-    const TFileRcd base = Rec(7, "Grüße 1.jpg", 1234567, "/home/ann/Bilder/",
+    const DuplicateFile base = Rec(7, "Grüße 1.jpg", 1234567, "/home/ann/Bilder/",
                               Stamp(QDate(2023, 7, 15), QTime(13, 45, 30)));
     auto with = [&](auto change) {
-      TFileRcd r = base;
+      DuplicateFile r = base;
       change(r);
       return r;
     };
     QTest::newRow("name, not Latin-1") << kEnglish << base << 0 << QStringLiteral("Grüße 1.jpg");
     QTest::newRow("ext upper-cased without dot") << kEnglish << base << 1 << QStringLiteral("JPG");
     QTest::newRow("mixed-case ext")
-        << kEnglish << with([](TFileRcd& r) { r.Ext = ".Jpeg"; }) << 1 << QStringLiteral("JPEG");
-    QTest::newRow("no ext") << kEnglish << with([](TFileRcd& r) { r.Ext.clear(); }) << 1
+        << kEnglish << with([](DuplicateFile& r) { r.Ext = ".Jpeg"; }) << 1 << QStringLiteral("JPEG");
+    QTest::newRow("no ext") << kEnglish << with([](DuplicateFile& r) { r.Ext.clear(); }) << 1
                             << QString();
     QTest::newRow("folder") << kEnglish << base << 2 << QStringLiteral("/home/ann/Bilder/");
     QTest::newRow("size without separators") << kEnglish << base << 3 << QStringLiteral("1234567");
     QTest::newRow("size, German locale") << kGerman << base << 3 << QStringLiteral("1234567");
-    QTest::newRow("size over 4 GB") << kEnglish << with([](TFileRcd& r) { r.Size = 5000000000LL; })
+    QTest::newRow("size over 4 GB") << kEnglish << with([](DuplicateFile& r) { r.Size = 5000000000LL; })
                                     << 3 << QStringLiteral("5000000000");
-    QTest::newRow("size 0") << kEnglish << with([](TFileRcd& r) { r.Size = 0; }) << 3
+    QTest::newRow("size 0") << kEnglish << with([](DuplicateFile& r) { r.Size = 0; }) << 3
                             << QStringLiteral("0");
     const struct {
       const char* name;
@@ -159,27 +159,27 @@ class ResultModelTest : public QObject {
     };
     for (const auto& s : stamps) {
       QTest::newRow(s.name) << s.locale
-                            << with([&](TFileRcd& r) { r.Modified = Stamp(s.date, s.time); }) << 4
+                            << with([&](DuplicateFile& r) { r.Modified = Stamp(s.date, s.time); }) << 4
                             << s.locale.toString(s.date, QLocale::ShortFormat) + QLatin1Char(' ') +
                                    s.locale.toString(s.time, QLocale::LongFormat);
     }
-    QTest::newRow("midnight: date only") << kEnglish << with([](TFileRcd& r) {
+    QTest::newRow("midnight: date only") << kEnglish << with([](DuplicateFile& r) {
       r.Modified = Stamp(QDate(2024, 2, 29), QTime(0, 0));
     }) << 4 << kEnglish.toString(QDate(2024, 2, 29), QLocale::ShortFormat);
     // The time is shown to the second, so a fraction of a second after midnight is midnight.
-    QTest::newRow("midnight to the second: date only") << kEnglish << with([](TFileRcd& r) {
+    QTest::newRow("midnight to the second: date only") << kEnglish << with([](DuplicateFile& r) {
       r.Modified = Stamp(QDate(2022, 5, 1), QTime(0, 0), 400'000'000);
     }) << 4 << kEnglish.toString(QDate(2022, 5, 1), QLocale::ShortFormat);
     QTest::newRow("group") << kEnglish << base << 5 << QStringLiteral("7");
     QTest::newRow("large group, German")
-        << kGerman << with([](TFileRcd& r) { r.Group = 123456; }) << 5 << QStringLiteral("123456");
+        << kGerman << with([](DuplicateFile& r) { r.Group = 123456; }) << 5 << QStringLiteral("123456");
   }
   void cellTexts() {
     QFETCH(QLocale, locale);
-    QFETCH(TFileRcd, record);
+    QFETCH(DuplicateFile, record);
     QFETCH(int, column);
     QFETCH(QString, text);
-    std::vector<TFileRcd> records = {Rec(1, "other.bin"), record};
+    std::vector<DuplicateFile> records = {Rec(1, "other.bin"), record};
     ResultModel model;
     model.SetLocale(locale);
     model.SetRecords(&records);
@@ -207,7 +207,7 @@ class ResultModelTest : public QObject {
     QFETCH(QDate, date);
     QFETCH(QTime, time);
     twinsift::testing::ScopedTimeZone guard(zone.constData());
-    std::vector<TFileRcd> records = {Rec(1, "a.txt", 1, "/", Stamp(date, time))};
+    std::vector<DuplicateFile> records = {Rec(1, "a.txt", 1, "/", Stamp(date, time))};
     ResultModel model;
     model.SetLocale(kEnglish);
     model.SetRecords(&records);
@@ -235,7 +235,7 @@ class ResultModelTest : public QObject {
     QFETCH(int, code);
     QFETCH(bool, shaded);
     QFETCH(QColor, text);
-    std::vector<TFileRcd> records = {Rec(group, "a.txt"), Rec(group, "b.txt")};
+    std::vector<DuplicateFile> records = {Rec(group, "a.txt"), Rec(group, "b.txt")};
     ResultModel model;
     model.SetRecords(&records);
     model.SetCode(1, static_cast<std::uint8_t>(code));
@@ -253,7 +253,7 @@ class ResultModelTest : public QObject {
   }
 
   void onlyTheNameColumnIsCheckable() {
-    std::vector<TFileRcd> records = SixFiles();
+    std::vector<DuplicateFile> records = SixFiles();
     ResultModel model;
     model.SetRecords(&records);
     model.SetChecked(2, true);
@@ -268,14 +268,14 @@ class ResultModelTest : public QObject {
   }
 
   void setRecordsBindsEveryRecordUnchecked() {
-    std::vector<TFileRcd> first = SixFiles();
+    std::vector<DuplicateFile> first = SixFiles();
     ResultModel model;
     model.SetRecords(&first);
     model.MarkAll();
     model.SetCode(0, kDiffers);
     model.sort(ResultModel::kFileName);
 
-    std::vector<TFileRcd> second = {Rec(4, "x.dat"), Rec(4, "y.dat"), Rec(5, "z.dat")};
+    std::vector<DuplicateFile> second = {Rec(4, "x.dat"), Rec(4, "y.dat"), Rec(5, "z.dat")};
     model.SetRecords(&second);
     QCOMPARE(model.rowCount(), 3);
     for (int row = 0; row < 3; ++row) {
@@ -287,7 +287,7 @@ class ResultModelTest : public QObject {
     QCOMPARE(model.CellText(2, 0), QStringLiteral("z.dat"));
     QCOMPARE(qint64(model.Statistics().marked), qint64(0));
 
-    std::vector<TFileRcd> none;
+    std::vector<DuplicateFile> none;
     model.SetRecords(&none);
     QCOMPARE(model.rowCount(), 0);
   }
@@ -300,7 +300,7 @@ class ResultModelTest : public QObject {
   }
   void checkEventMirrorsIntoTheRecord() {
     QFETCH(QString, how);
-    std::vector<TFileRcd> records = SixFiles();
+    std::vector<DuplicateFile> records = SixFiles();
     ResultModel model;
     model.SetRecords(&records);
     model.sort(ResultModel::kFileName);  // row 1 now shows record 4
@@ -341,7 +341,7 @@ class ResultModelTest : public QObject {
   }
 
   void spaceInAViewTogglesTheCheck() {
-    std::vector<TFileRcd> records = SixFiles();
+    std::vector<DuplicateFile> records = SixFiles();
     ResultModel model;
     model.SetRecords(&records);
     QTreeView view;
@@ -381,7 +381,7 @@ class ResultModelTest : public QObject {
     QFETCH(QList<int>, before);
     QFETCH(QList<int>, rows);
     QFETCH(QList<int>, after);
-    std::vector<TFileRcd> records = SixFiles();
+    std::vector<DuplicateFile> records = SixFiles();
     ResultModel model;
     model.SetRecords(&records);
     model.sort(ResultModel::kFileName);  // row r shows record 5 - r
@@ -419,7 +419,7 @@ class ResultModelTest : public QObject {
   }
 
   void invertTwiceRestores() {
-    std::vector<TFileRcd> records = SixFiles();
+    std::vector<DuplicateFile> records = SixFiles();
     ResultModel model;
     model.SetRecords(&records);
     model.MarkRows({0, 3, 4});
@@ -478,7 +478,7 @@ class ResultModelTest : public QObject {
     QFETCH(QList<int>, checked);
     QFETCH(qint64, bytes);
     QFETCH(QString, text);
-    std::vector<TFileRcd> records;
+    std::vector<DuplicateFile> records;
     for (qsizetype i = 0; i < sizes.size(); ++i) {
       records.push_back(Rec(i / 2 + 1, "f" + std::to_string(i), sizes[i]));
     }
@@ -510,7 +510,7 @@ class ResultModelTest : public QObject {
     QFETCH(int, count);
     QFETCH(QList<int>, checked);
     QFETCH(QList<qint64>, remaining);
-    std::vector<TFileRcd> records;
+    std::vector<DuplicateFile> records;
     for (int i = 0; i < count; ++i) {
       records.push_back(Rec(i / 2 + 1, "file" + std::to_string(i) + ".txt", 10 * (i + 1)));
     }
@@ -534,7 +534,7 @@ class ResultModelTest : public QObject {
   }
 
   void rowsStayBoundThroughSortsAndRemovals() {
-    std::vector<TFileRcd> records;
+    std::vector<DuplicateFile> records;
     for (int i = 0; i < 12; ++i) {
       records.push_back(Rec(i / 3 + 1, "n" + std::to_string(100 + (i * 7) % 12) + ".dat",
                             1000 + (i * 5) % 12, "/dir" + std::to_string(i % 4) + "/"));
@@ -549,7 +549,7 @@ class ResultModelTest : public QObject {
     model.sort(ResultModel::kFolder);
     QCOMPARE(model.rowCount(), 8);
     for (int row = 0; row < model.rowCount(); ++row) {
-      const TFileRcd& r = records[static_cast<std::size_t>(model.RecordIndex(row))];
+      const DuplicateFile& r = records[static_cast<std::size_t>(model.RecordIndex(row))];
       QCOMPARE(&model.Record(row), &r);
       QCOMPARE(model.CellText(row, 0), QString::fromStdString(r.FileName));
       QCOMPARE(model.CellText(row, 2), QString::fromStdString(r.Folder));
@@ -561,12 +561,12 @@ class ResultModelTest : public QObject {
 
   void compareRecords_data() {
     QTest::addColumn<int>("column");
-    QTest::addColumn<TFileRcd>("a");
-    QTest::addColumn<TFileRcd>("b");
+    QTest::addColumn<DuplicateFile>("a");
+    QTest::addColumn<DuplicateFile>("b");
     QTest::addColumn<int>("sign");
     auto name = [](const char* n) { return Rec(1, n); };
     auto ext = [](const char* e) {
-      TFileRcd r = Rec(1, "x");
+      DuplicateFile r = Rec(1, "x");
       r.Ext = e;
       return r;
     };
@@ -606,8 +606,8 @@ class ResultModelTest : public QObject {
   }
   void compareRecords() {
     QFETCH(int, column);
-    QFETCH(TFileRcd, a);
-    QFETCH(TFileRcd, b);
+    QFETCH(DuplicateFile, a);
+    QFETCH(DuplicateFile, b);
     QFETCH(int, sign);
     QCOMPARE(Sign(ResultModel::CompareRecords(a, b, column)), sign);
     QCOMPARE(Sign(ResultModel::CompareRecords(b, a, column)), -sign);
@@ -653,7 +653,7 @@ class ResultModelTest : public QObject {
     QFETCH(int, column);
     QFETCH(int, order);
     QFETCH(QList<qint64>, records);
-    std::vector<TFileRcd> rcds = {
+    std::vector<DuplicateFile> rcds = {
         Rec(2, "b.jpg", 10, "/p/b/", Days(0.5)),           Rec(1, "A", 9, "/p/a/", Days(0.25)),
         Rec(2, "a.PNG", 4294967296LL, "/P/A/", Days(0.5)), Rec(1, "B.JPG", 100, "/p/", Days(1)),
         Rec(3, "_x.bmp", 9, "/p/a/b/", Days(0.25)),
@@ -686,7 +686,7 @@ class ResultModelTest : public QObject {
     const char* folders[] = {"/a/", "/A/", "/a/b/", "/"};
     const std::int64_t sizes[] = {0, 9, 10, 4294967296LL, 4294967297LL, 9};
     const twinsift::platform::FileTime stamps[] = {Days(0.5), Days(0.5, 1), Days(0.25), Days(1)};
-    std::vector<TFileRcd> records;
+    std::vector<DuplicateFile> records;
     std::uint32_t seed = 12345;
     auto next = [&](std::uint32_t n) {
       seed = seed * 1103515245u + 12345u;
@@ -807,7 +807,7 @@ class ResultModelTest : public QObject {
   }
 
   void passesTheModelTesterThroughEveryChange() {
-    std::vector<TFileRcd> records = SixFiles();
+    std::vector<DuplicateFile> records = SixFiles();
     ResultModel model;
     model.SetLocale(kEnglish);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);

@@ -20,7 +20,7 @@
 #include "shell/main_window.h"
 #include "temp_tree.h"
 
-using twinsift::shell::TCSForm;
+using twinsift::shell::MainWindow;
 namespace platform = twinsift::platform;
 
 namespace {
@@ -48,7 +48,7 @@ std::string Read(const std::string& path) {
 }
 
 // Paths of the rows the list shows, relative to root.
-QStringList ListedPaths(TCSForm& w, const std::string& root) {
+QStringList ListedPaths(MainWindow& w, const std::string& root) {
   QStringList paths;
   auto* rows = w.ResultList()->Model();
   for (int r = 0; r < rows->rowCount(); ++r) {
@@ -66,7 +66,7 @@ class FileCommandsTest : public QObject {
 
  private:
   std::unique_ptr<twinsift::testing::TempTree> tree_;
-  std::unique_ptr<TCSForm> w_;
+  std::unique_ptr<MainWindow> w_;
   QStringList messages_;
   QList<QUrl> opened_;
   // The action's report, and the questions it asked.
@@ -92,7 +92,7 @@ class FileCommandsTest : public QObject {
   void Search(const std::vector<std::pair<std::string, std::string>>& files) {
     tree_ = std::make_unique<twinsift::testing::TempTree>();
     for (const auto& [path, content] : files) tree_->Write(path, content);
-    w_ = std::make_unique<TCSForm>();
+    w_ = std::make_unique<MainWindow>();
     messages_.clear();
     opened_.clear();
     summary_.clear();

@@ -20,7 +20,7 @@
 #include "temp_tree.h"
 
 using twinsift::criteria::AddFolderFields;
-using twinsift::shell::TCSForm;
+using twinsift::shell::MainWindow;
 
 namespace {
 
@@ -37,7 +37,7 @@ struct Recorder {
   QStringList notCheckedLists;  // the copied text of each list of files not checked
   // Runs while a dialog is up, to press its buttons.
   std::function<void(QDialog&)> whileShown;
-  void Attach(TCSForm& w) {
+  void Attach(MainWindow& w) {
     w.runDialog = [this](QDialog& d) {
       QString text = d.windowTitle();
       for (const char* name : {"Label1", "Label2", "notCheckedLabel", "summaryLabel"}) {
@@ -56,7 +56,7 @@ struct Recorder {
 };
 
 template <typename T>
-T* Find(TCSForm& w, const char* name) {
+T* Find(MainWindow& w, const char* name) {
   return twinsift::testing::FindChild<T>(w, name);
 }
 
@@ -67,7 +67,7 @@ class MainWindowTest : public QObject {
 
  private:
   // Adds rows through the Add button with the dialog's answers given in advance.
-  static void AddFolders(TCSForm& w, const std::vector<AddFolderFields>& answers) {
+  static void AddFolders(MainWindow& w, const std::vector<AddFolderFields>& answers) {
     std::size_t next = 0;
     w.askForFolder = [&](AddFolderFields* fields) {
       *fields = answers[next++];
@@ -78,7 +78,7 @@ class MainWindowTest : public QObject {
 
  private slots:
   void startsIdleWithTheLayout() {
-    TCSForm w;
+    MainWindow w;
     w.show();
     QVERIFY(w.windowTitle().startsWith(QStringLiteral("Twinsift ")));
     QCOMPARE(w.minimumSize(), QSize(980, 650));
@@ -104,7 +104,7 @@ class MainWindowTest : public QObject {
   }
 
   void startWithoutRowsDoesNothing() {
-    TCSForm w;
+    MainWindow w;
     Find<QPushButton>(w, "BitBtn1")->click();
     QVERIFY(!w.Run().Running());
     QVERIFY(Find<QGroupBox>(w, "GroupBox1")->isEnabled());
@@ -140,7 +140,7 @@ class MainWindowTest : public QObject {
         {"both, in list order", true, true, reversed_text + u'\n' + bad_size_text},
     };
     for (const Case& c : cases) {
-      TCSForm w;
+      MainWindow w;
       Recorder recorder;
       recorder.Attach(w);
       AddFolders(w, {FolderFields(tree.root())});
@@ -161,13 +161,13 @@ class MainWindowTest : public QObject {
       QCOMPARE(w.Row(0).folder, good);
       Find<QPushButton>(w, "BitBtn1")->click();
       QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
-      QCOMPARE(w.Run().ResultRcds().size(), std::size_t{2});
+      QCOMPARE(w.Run().Duplicates().size(), std::size_t{2});
       QCOMPARE(recorder.messages.size(), 1);
     }
   }
 
   void addAndRemoveRows() {
-    TCSForm w;
+    MainWindow w;
     AddFolderFields limited = FolderFields("/data");
     limited.allSizes = false;
     limited.minSize = QStringLiteral("100");
@@ -197,7 +197,7 @@ class MainWindowTest : public QObject {
     tree.Write("a/one", "same bytes");
     tree.Write("b/two", "same bytes");
     tree.Write("c/three", "other");
-    TCSForm w;
+    MainWindow w;
     Recorder recorder;
     recorder.Attach(w);
     w.show();
@@ -208,7 +208,7 @@ class MainWindowTest : public QObject {
     QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
     QVERIFY(w.StatusText(2).startsWith(QStringLiteral("Done in ")));
     QCOMPARE(Find<QTabWidget>(w, "PageControl1")->currentIndex(), 1);
-    QCOMPARE(w.Run().ResultRcds().size(), std::size_t{2});
+    QCOMPARE(w.Run().Duplicates().size(), std::size_t{2});
     QCOMPARE(w.ResultList()->model()->rowCount(), 2);
     QCOMPARE(recorder.dialogs,
              QStringList{
@@ -238,7 +238,7 @@ class MainWindowTest : public QObject {
     tree.Write("b/two", "same bytes");
     const std::string missing = tree.Path("missing");
     const std::string file = tree.Path("b/two");
-    TCSForm w;
+    MainWindow w;
     Recorder recorder;
     recorder.Attach(w);
     // The summary's button opens the list on top of it.
@@ -273,7 +273,7 @@ class MainWindowTest : public QObject {
                          item(missing, NotCheckedReason::kFolderMissing, ENOENT);
     QCOMPARE(recorder.notCheckedLists, QStringList{list});
     // The duplicates were still found.
-    QCOMPARE(w.Run().ResultRcds().size(), std::size_t{2});
+    QCOMPARE(w.Run().Duplicates().size(), std::size_t{2});
 
     // After the summary: the menu item and the note in the status bar.
     QVERIFY(action->isEnabled());
@@ -301,7 +301,7 @@ class MainWindowTest : public QObject {
     twinsift::testing::TempTree tree;
     tree.Write("x", "1");
     tree.Write("y", "22");
-    TCSForm w;
+    MainWindow w;
     Recorder recorder;
     recorder.Attach(w);
     AddFolders(w, {FolderFields(tree.root())});
@@ -316,7 +316,7 @@ class MainWindowTest : public QObject {
   void stopEndsTheRunCancelled() {
     twinsift::testing::TempTree tree;
     for (int i = 0; i < 30; ++i) tree.Write("d/" + std::to_string(i), "dup");
-    TCSForm w;
+    MainWindow w;
     Recorder recorder;
     recorder.Attach(w);
     AddFolders(w, {FolderFields(tree.root())});
@@ -327,14 +327,14 @@ class MainWindowTest : public QObject {
     QVERIFY(!Find<QPushButton>(w, "BitBtn1")->isEnabled());
     QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Cancelled."));
     QCOMPARE(w.StatusText(2), QString());
-    QVERIFY(w.Run().ResultRcds().empty());
+    QVERIFY(w.Run().Duplicates().empty());
     QCOMPARE(Find<QTabWidget>(w, "PageControl1")->currentIndex(), 0);
   }
 
   void closingDuringASearchIsSafe() {
     twinsift::testing::TempTree tree;
     for (int i = 0; i < 40; ++i) tree.Write("big/" + std::to_string(i), std::string(1 << 20, 'q'));
-    auto w = std::make_unique<TCSForm>();
+    auto w = std::make_unique<MainWindow>();
     Recorder recorder;
     recorder.Attach(*w);
     w->show();
@@ -355,7 +355,7 @@ class MainWindowTest : public QObject {
     tree.Write("a3", a);
     tree.Write("b1", b);
     tree.Write("b2", b);
-    TCSForm w;
+    MainWindow w;
     Recorder recorder;
     recorder.Attach(w);
     w.show();
@@ -368,7 +368,7 @@ class MainWindowTest : public QObject {
 
     Find<QAction>(w, "MarkAllFiles")->trigger();
     QCOMPARE(w.StatusText(0), QStringLiteral("5 selected of 5 total files (8.79 KB)"));
-    for (const auto& r : w.Run().ResultRcds()) QCOMPARE(r.Marked, std::uint8_t{1});
+    for (const auto& r : w.Run().Duplicates()) QCOMPARE(r.Marked, std::uint8_t{1});
     Find<QAction>(w, "InvertSelected")->trigger();
     QCOMPARE(w.StatusText(0), QStringLiteral("0 selected of 5 total files (0 bytes)"));
     // A click on one check box: the check event mirrors it into the record.
@@ -381,7 +381,7 @@ class MainWindowTest : public QObject {
     Find<QAction>(w, "IgnoreSelected")->trigger();
     QCOMPARE(rows->rowCount(), 4);
     QCOMPARE(w.StatusText(0), QStringLiteral("0 selected of 4 total files (0 bytes)"));
-    QCOMPARE(w.Run().ResultRcds()[static_cast<std::size_t>(removed_index)].Marked, std::uint8_t{0});
+    QCOMPARE(w.Run().Duplicates()[static_cast<std::size_t>(removed_index)].Marked, std::uint8_t{0});
     for (int r = 0; r < 4; ++r) QVERIFY(rows->RecordIndex(r) != removed_index);
 
     // Validate group 1 after one of its files changed on disk.
@@ -433,7 +433,7 @@ class MainWindowTest : public QObject {
         {"option off", false, false, {QStringLiteral("release")}, 1},
     };
     for (const Case& c : cases) {
-      TCSForm w;
+      MainWindow w;
       Recorder recorder;
       recorder.Attach(w);
       QStringList calls;
@@ -456,7 +456,7 @@ class MainWindowTest : public QObject {
     picture.fill(Qt::red);
     QVERIFY(picture.save(QString::fromStdString(tree.Path("a.png"))));
     std::filesystem::copy_file(tree.Path("a.png"), tree.Path("b.png"));
-    TCSForm w;
+    MainWindow w;
     Recorder recorder;
     recorder.Attach(w);
     w.show();
@@ -494,7 +494,7 @@ class MainWindowTest : public QObject {
     for (const Case& c : cases) {
       twinsift::testing::ScopedEnv home("XDG_CONFIG_HOME", c.config_home);
       const std::string key_file = c.config_home + "/twinsift/content-hash-key";
-      TCSForm w;
+      MainWindow w;
       Recorder recorder;
       recorder.Attach(w);
       std::string first_key;
@@ -503,7 +503,7 @@ class MainWindowTest : public QObject {
         AddFolders(w, {FolderFields(tree.root())});
         Find<QPushButton>(w, "BitBtn1")->click();
         QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
-        QCOMPARE(w.Run().ResultRcds().size(), std::size_t{2});
+        QCOMPARE(w.Run().Duplicates().size(), std::size_t{2});
         QVERIFY2(std::filesystem::exists(key_file) == c.kept, c.name);
         if (!c.kept) continue;
         QCOMPARE(std::filesystem::file_size(key_file), std::uintmax_t{16});
@@ -520,7 +520,7 @@ class MainWindowTest : public QObject {
   }
 
   void resizeScalesColumns() {
-    TCSForm w;
+    MainWindow w;
     w.show();
     w.resize(1280 - (w.frameGeometry().width() - w.width()), 700);
     QTRY_COMPARE(Find<QTableWidget>(w, "FolderListView")->columnWidth(0),

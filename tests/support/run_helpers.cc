@@ -14,7 +14,7 @@ engine::DriverEvent RunToEnd(engine::SearchRun& run, std::vector<engine::RunRow>
   for (int spins = 0; spins < 600'000; ++spins) {
     run.WaitForHandover(std::chrono::milliseconds(50));
     engine::DriverEvent event;
-    while ((event = run.Timer2Timer()) == engine::DriverEvent::kCompareStarted) {
+    while ((event = run.Advance()) == engine::DriverEvent::kCompareStarted) {
     }
     if (event != engine::DriverEvent::kNone) return event;
   }
@@ -24,7 +24,7 @@ engine::DriverEvent RunToEnd(engine::SearchRun& run, std::vector<engine::RunRow>
 
 std::map<std::int64_t, std::set<engine::PathString>> Groups(const engine::SearchRun& run) {
   std::map<std::int64_t, std::set<engine::PathString>> groups;
-  for (const auto& rcd : run.ResultRcds()) groups[rcd.Group].insert(rcd.Folder + rcd.FileName);
+  for (const auto& rcd : run.Duplicates()) groups[rcd.Group].insert(rcd.Folder + rcd.FileName);
   return groups;
 }
 
