@@ -432,12 +432,12 @@ int Act(ActionKind action, const GroupFile& file, const PathString& kept,
       return ::unlink(file.path.c_str()) == 0 ? 0 : errno;
     case ActionKind::kMove:
     case ActionKind::kCopy:
-      op.wFunc = action == ActionKind::kMove ? platform::FO_MOVE : platform::FO_COPY;
-      op.pFrom = file.path;
-      op.pTo = TargetFor(file, options);
-      op.fFlags = platform::FOF_NOCONFIRMATION | platform::FOF_NOCONFIRMMKDIR |
-                  platform::FOF_RENAMEONCOLLISION;
-      return platform::SHFileOperation(op, silent, placed);
+      op.kind = action == ActionKind::kMove ? platform::FileOpKind::kMove : platform::FileOpKind::kCopy;
+      op.from = file.path;
+      op.to = TargetFor(file, options);
+      op.flags = platform::kAskNothing | platform::kMakeFoldersSilently |
+                  platform::kRenameOnCollision;
+      return platform::RunFileOperation(op, silent, placed);
     case ActionKind::kLink:
     case ActionKind::kReflink: {
       struct stat file_st {};
@@ -604,14 +604,14 @@ int RenameRecord(engine::DuplicateFile& record, const PathString& new_name) {
     return EINVAL;
   }
   platform::FileOperation op;
-  op.wFunc = platform::FO_RENAME;
-  op.pFrom = record.Folder + record.FileName;
-  op.pTo = record.Folder + new_name;
-  op.fFlags = platform::FOF_NOCONFIRMATION;
+  op.kind = platform::FileOpKind::kRename;
+  op.from = record.Folder + record.FileName;
+  op.to = record.Folder + new_name;
+  op.flags = platform::kAskNothing;
   SilentOperationUi silent;
-  if (const int error = platform::SHFileOperation(op, silent); error != 0) return error;
+  if (const int error = platform::RunFileOperation(op, silent); error != 0) return error;
   record.FileName = new_name;
-  record.Ext = fs::WideExtractFileExt(op.pTo);
+  record.Ext = fs::WideExtractFileExt(op.to);
   return 0;
 }
 

@@ -153,10 +153,10 @@ int EmptyFolderStep::RemoveEmptyFolder(const PathString& folder) {
   if (!found_[0].Path.empty()) return 0;
 
   platform::FileOperation op;
-  op.wFunc = platform::FO_DELETE;
-  op.pFrom = target;
-  op.fFlags = platform::FOF_ALLOWUNDO | platform::FOF_NOCONFIRMATION;
-  return platform::SHFileOperation(op, ui_);
+  op.kind = platform::FileOpKind::kDelete;
+  op.from = target;
+  op.flags = platform::kToTrash | platform::kAskNothing;
+  return platform::RunFileOperation(op, ui_);
 }
 
 }  // namespace twinsift::fileops

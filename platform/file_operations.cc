@@ -136,8 +136,8 @@ int MakeFolders(const PathString& folder) {
 class ProgressScope {
  public:
   ProgressScope(const FileOperation& op, OperationUi& ui)
-      : ui_(ui), active_((op.fFlags & FOF_SIMPLEPROGRESS) != 0) {
-    if (active_) ui_.ProgressBegin(op.lpszProgressTitle);
+      : ui_(ui), active_((op.flags & kShowProgress) != 0) {
+    if (active_) ui_.ProgressBegin(op.progress_title);
   }
   ~ProgressScope() {
     if (active_) ui_.ProgressEnd();
@@ -328,7 +328,7 @@ int DeletePermanently(const PathString& path, const struct stat& st) {
 
 // Asks the item's question; 0 to go on, -1 to skip, ECANCELED to stop.
 int AskItem(const FileOperation& op, OperationUi& ui, const std::string& question) {
-  if ((op.fFlags & FOF_NOCONFIRMATION) != 0) return 0;
+  if ((op.flags & kAskNothing) != 0) return 0;
   switch (ui.Confirm(question)) {
     case Answer::kYes:
       return 0;
@@ -345,7 +345,7 @@ int PrepareTargetFolder(const FileOperation& op, OperationUi& ui, const PathStri
   struct stat st {};
   if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
   if (errno != ENOENT) return errno;
-  if ((op.fFlags & (FOF_NOCONFIRMMKDIR | FOF_NOCONFIRMATION)) == 0) {
+  if ((op.flags & (kMakeFoldersSilently | kAskNothing)) == 0) {
     switch (ui.ConfirmMakeFolder(folder)) {
       case Answer::kYes:
         break;
@@ -361,7 +361,7 @@ int PrepareTargetFolder(const FileOperation& op, OperationUi& ui, const PathStri
 int Delete(const FileOperation& op, OperationUi& ui, const PathString& from,
            const struct stat& st) {
   if (S_ISDIR(st.st_mode) && IsRootOrMountPoint(from)) return EBUSY;
-  const bool to_trash = (op.fFlags & FOF_ALLOWUNDO) != 0;
+  const bool to_trash = (op.flags & kToTrash) != 0;
   const std::string what = S_ISDIR(st.st_mode) ? "the folder " + Quoted(NameOf(from)) +
                                                      " and everything in it"
                                                : Quoted(NameOf(from));
@@ -374,10 +374,10 @@ int Delete(const FileOperation& op, OperationUi& ui, const PathString& from,
 
 int MoveOrCopy(const FileOperation& op, OperationUi& ui, const PathString& from,
                PathString* placed) {
-  const PathString to = StripTrailingSlashes(op.pTo);
+  const PathString to = StripTrailingSlashes(op.to);
   const std::string name = NameOf(to);
   if (name.empty() || name == "." || name == ".." || to == "/") return EINVAL;
-  const bool copy = op.wFunc == FO_COPY;
+  const bool copy = op.kind == FileOpKind::kCopy;
   const std::string question =
       (copy ? "Copy " : "Move ") + Quoted(NameOf(from)) + " to " + Quoted(to) + "?";
   if (int answer = AskItem(op, ui, question); answer != 0) return answer < 0 ? 0 : answer;
@@ -385,7 +385,7 @@ int MoveOrCopy(const FileOperation& op, OperationUi& ui, const PathString& from,
     return ready < 0 ? 0 : ready;
   }
   ProgressScope progress(op, ui);
-  const bool rename_on_collision = (op.fFlags & FOF_RENAMEONCOLLISION) != 0;
+  const bool rename_on_collision = (op.flags & kRenameOnCollision) != 0;
   return copy ? Copy(from, to, rename_on_collision, progress, placed)
               : Move(from, to, rename_on_collision, progress, placed);
 }
@@ -393,33 +393,33 @@ int MoveOrCopy(const FileOperation& op, OperationUi& ui, const PathString& from,
 int Rename(const FileOperation& op, OperationUi& ui, const PathString& from) {
   const PathString folder = FolderOf(from);
   const PathString prefix = folder == "/" ? folder : folder + "/";
-  if (op.pTo.size() <= prefix.size() || op.pTo.compare(0, prefix.size(), prefix) != 0) {
+  if (op.to.size() <= prefix.size() || op.to.compare(0, prefix.size(), prefix) != 0) {
     return EINVAL;
   }
-  const PathString name = op.pTo.substr(prefix.size());
+  const PathString name = op.to.substr(prefix.size());
   if (name == "." || name == ".." || name.find('/') != PathString::npos) return EINVAL;
   const std::string question = "Rename " + Quoted(NameOf(from)) + " to " + Quoted(name) + "?";
   if (int answer = AskItem(op, ui, question); answer != 0) return answer < 0 ? 0 : answer;
   ProgressScope progress(op, ui);
-  return internal::RenameNoReplace(from, op.pTo);
+  return internal::RenameNoReplace(from, op.to);
 }
 
 }  // namespace
 
-int SHFileOperation(const FileOperation& op, OperationUi& ui, PathString* placed) {
+int RunFileOperation(const FileOperation& op, OperationUi& ui, PathString* placed) {
   PathString ignored;
   if (placed == nullptr) placed = &ignored;
-  const PathString from = StripTrailingSlashes(op.pFrom);
+  const PathString from = StripTrailingSlashes(op.from);
   if (from.empty()) return EINVAL;
   struct stat st {};
   if (::lstat(from.c_str(), &st) != 0) return errno;
-  switch (op.wFunc) {
-    case FO_DELETE:
+  switch (op.kind) {
+    case FileOpKind::kDelete:
       return Delete(op, ui, from, st);
-    case FO_MOVE:
-    case FO_COPY:
+    case FileOpKind::kMove:
+    case FileOpKind::kCopy:
       return MoveOrCopy(op, ui, from, placed);
-    case FO_RENAME:
+    case FileOpKind::kRename:
       return Rename(op, ui, from);
   }
   return EINVAL;

@@ -99,12 +99,12 @@ std::map<PathString, std::string> Snapshot(const PathString& root) {
   return entries;
 }
 
-FileOperation Op(FileFunc func, const PathString& from, const PathString& to, unsigned flags) {
+FileOperation Op(FileOpKind func, const PathString& from, const PathString& to, unsigned flags) {
   FileOperation op;
-  op.wFunc = func;
-  op.pFrom = from;
-  op.pTo = to;
-  op.fFlags = flags;
+  op.kind = func;
+  op.from = from;
+  op.to = to;
+  op.flags = flags;
   return op;
 }
 
@@ -121,8 +121,8 @@ TEST(FileOperationDelete, RemovesAFileAndAWholeTreeButNotWhatLinksPointTo) {
   std::filesystem::create_symlink(tree.Path("nowhere"), tree.Path("tree/dangling"));
 
   ScriptedUi ui;
-  EXPECT_EQ(SHFileOperation(Op(FO_DELETE, file, "", FOF_NOCONFIRMATION), ui), 0);
-  EXPECT_EQ(SHFileOperation(Op(FO_DELETE, tree.Path("tree") + "/", "", FOF_NOCONFIRMATION), ui), 0);
+  EXPECT_EQ(RunFileOperation(Op(FileOpKind::kDelete, file, "", kAskNothing), ui), 0);
+  EXPECT_EQ(RunFileOperation(Op(FileOpKind::kDelete, tree.Path("tree") + "/", "", kAskNothing), ui), 0);
 
   const std::map<PathString, std::string> expected = {
       {"keep", "folder"},
@@ -138,11 +138,11 @@ TEST(FileOperation, AMissingItemIsENOENTWithoutAQuestion) {
   TempTree tree;
   tree.Folder("dest");
   const PathString missing = tree.Path("missing.jpg");
-  for (FileFunc func : {FO_DELETE, FO_MOVE, FO_COPY, FO_RENAME}) {
-    SCOPED_TRACE(func);
-    for (unsigned flags : {0u, unsigned{FOF_ALLOWUNDO}}) {
+  for (FileOpKind func : {FileOpKind::kDelete, FileOpKind::kMove, FileOpKind::kCopy, FileOpKind::kRename}) {
+    SCOPED_TRACE(static_cast<int>(func));
+    for (unsigned flags : {0u, unsigned{kToTrash}}) {
       ScriptedUi ui;
-      EXPECT_EQ(SHFileOperation(Op(func, missing, tree.Path("dest/b.jpg"), flags), ui), ENOENT);
+      EXPECT_EQ(RunFileOperation(Op(func, missing, tree.Path("dest/b.jpg"), flags), ui), ENOENT);
       EXPECT_TRUE(ui.calls.empty());
     }
   }
@@ -156,7 +156,7 @@ TEST(FileOperation, AsksOncePerItemAndFollowsTheAnswer) {
   const std::map<PathString, std::string> start = {{"a.jpg", "file A"}, {"dest", "folder"}};
   struct Case {
     const char* what;
-    FileFunc func;
+    FileOpKind func;
     unsigned flags;
     PathString to;
     std::string question;
@@ -164,22 +164,22 @@ TEST(FileOperation, AsksOncePerItemAndFollowsTheAnswer) {
   };
   const PathString dest = tree.Path("dest/a.jpg");
   const Case cases[] = {
-      {"delete", FO_DELETE, 0, "", "Delete \"a.jpg\" permanently?", {{"dest", "folder"}}},
-      {"trash", FO_DELETE, FOF_ALLOWUNDO, "", "Move \"a.jpg\" to the trash?", {{"dest", "folder"}}},
+      {"delete", FileOpKind::kDelete, 0, "", "Delete \"a.jpg\" permanently?", {{"dest", "folder"}}},
+      {"trash", FileOpKind::kDelete, kToTrash, "", "Move \"a.jpg\" to the trash?", {{"dest", "folder"}}},
       {"move",
-       FO_MOVE,
+       FileOpKind::kMove,
        0,
        dest,
        "Move \"a.jpg\" to \"" + dest + "\"?",
        {{"dest", "folder"}, {"dest/a.jpg", "file A"}}},
       {"copy",
-       FO_COPY,
+       FileOpKind::kCopy,
        0,
        dest,
        "Copy \"a.jpg\" to \"" + dest + "\"?",
        {{"a.jpg", "file A"}, {"dest", "folder"}, {"dest/a.jpg", "file A"}}},
       {"rename",
-       FO_RENAME,
+       FileOpKind::kRename,
        0,
        tree.Path("b.jpg"),
        "Rename \"a.jpg\" to \"b.jpg\"?",
@@ -193,7 +193,7 @@ TEST(FileOperation, AsksOncePerItemAndFollowsTheAnswer) {
       tree.Write("a.jpg", "A");
       tree.Folder("dest");
       ScriptedUi ui({answer});
-      const int result = SHFileOperation(Op(c.func, tree.Path("a.jpg"), c.to, c.flags), ui);
+      const int result = RunFileOperation(Op(c.func, tree.Path("a.jpg"), c.to, c.flags), ui);
       EXPECT_EQ(ui.calls, std::vector<std::string>{"confirm " + c.question});
       EXPECT_EQ(result, answer == Answer::kCancel ? ECANCELED : 0);
       EXPECT_EQ(Snapshot(tree.root()), answer == Answer::kYes ? c.after_yes : start);
@@ -207,7 +207,7 @@ TEST(FileOperation, AskedAboutFoldersByThatName) {
   TempTree tree;
   tree.Write("album/x.jpg", "x");
   ScriptedUi ui({Answer::kNo});
-  EXPECT_EQ(SHFileOperation(Op(FO_DELETE, tree.Path("album"), "", 0), ui), 0);
+  EXPECT_EQ(RunFileOperation(Op(FileOpKind::kDelete, tree.Path("album"), "", 0), ui), 0);
   EXPECT_EQ(ui.calls, std::vector<std::string>{
                           "confirm Delete the folder \"album\" and everything in it permanently?"});
   EXPECT_TRUE(Exists(tree.Path("album/x.jpg")));
@@ -227,20 +227,20 @@ TEST(FileOperationMoveCopy, ATakenNameGetsTheNextFreeNumberAndNothingIsOverwritt
       {"a.tar.gz", {"a.tar.gz"}, "a.tar (2).gz"},
       {"\xff\xfe.jpg", {"\xff\xfe.jpg"}, "\xff\xfe (2).jpg"},
   };
-  for (FileFunc func : {FO_MOVE, FO_COPY}) {
+  for (FileOpKind func : {FileOpKind::kMove, FileOpKind::kCopy}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE((func == FO_MOVE ? "move " : "copy ") + c.source);
+      SCOPED_TRACE((func == FileOpKind::kMove ? "move " : "copy ") + c.source);
       TempTree tree;
       tree.Write("src/" + c.source, "new bytes");
       for (const PathString& name : c.taken) tree.Write("dest/" + name, "old " + name);
       auto expected = Snapshot(tree.root());
       expected["dest/" + c.arrives_as] = "file new bytes";
-      if (func == FO_MOVE) expected.erase("src/" + c.source);
+      if (func == FileOpKind::kMove) expected.erase("src/" + c.source);
 
       ScriptedUi ui;
       EXPECT_EQ(
-          SHFileOperation(Op(func, tree.Path("src/" + c.source), tree.Path("dest/" + c.source),
-                             FOF_NOCONFIRMATION | FOF_RENAMEONCOLLISION),
+          RunFileOperation(Op(func, tree.Path("src/" + c.source), tree.Path("dest/" + c.source),
+                             kAskNothing | kRenameOnCollision),
                           ui),
           0);
       EXPECT_EQ(Snapshot(tree.root()), expected);
@@ -249,16 +249,16 @@ TEST(FileOperationMoveCopy, ATakenNameGetsTheNextFreeNumberAndNothingIsOverwritt
 }
 
 TEST(FileOperationMoveCopy, ATakenNameWithoutRenamingIsEEXISTAndChangesNothing) {
-  for (FileFunc func : {FO_MOVE, FO_COPY}) {
-    SCOPED_TRACE(func);
+  for (FileOpKind func : {FileOpKind::kMove, FileOpKind::kCopy}) {
+    SCOPED_TRACE(static_cast<int>(func));
     TempTree tree;
     tree.Write("src/a.jpg", "new");
     tree.Write("dest/a.jpg", "old");
     const auto before = Snapshot(tree.root());
     ScriptedUi ui;
     EXPECT_EQ(
-        SHFileOperation(
-            Op(func, tree.Path("src/a.jpg"), tree.Path("dest/a.jpg"), FOF_NOCONFIRMATION), ui),
+        RunFileOperation(
+            Op(func, tree.Path("src/a.jpg"), tree.Path("dest/a.jpg"), kAskNothing), ui),
         EEXIST);
     EXPECT_EQ(Snapshot(tree.root()), before);
   }
@@ -274,9 +274,9 @@ TEST(FileOperationMoveCopy, MissingTargetFoldersAreMadeOnlyWhenAllowed) {
     bool moved;
   };
   const Case cases[] = {
-      {"no need to ask", FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR, {}, {}, 0, true},
-      {"confirming everything", FOF_NOCONFIRMATION, {}, {}, 0, true},
-      {"make it", FOF_NOCONFIRMMKDIR, {Answer::kYes}, {"confirm"}, 0, true},
+      {"no need to ask", kAskNothing | kMakeFoldersSilently, {}, {}, 0, true},
+      {"confirming everything", kAskNothing, {}, {}, 0, true},
+      {"make it", kMakeFoldersSilently, {Answer::kYes}, {"confirm"}, 0, true},
       {"yes", 0, {Answer::kYes, Answer::kYes}, {"confirm", "mkdir"}, 0, true},
       {"no", 0, {Answer::kYes, Answer::kNo}, {"confirm", "mkdir"}, 0, false},
       {"cancel", 0, {Answer::kYes, Answer::kCancel}, {"confirm", "mkdir"}, ECANCELED, false},
@@ -288,7 +288,7 @@ TEST(FileOperationMoveCopy, MissingTargetFoldersAreMadeOnlyWhenAllowed) {
     const auto before = Snapshot(tree.root());
     const PathString target = tree.Path("new/deeper/a.jpg");
     ScriptedUi ui(c.answers);
-    EXPECT_EQ(SHFileOperation(Op(FO_MOVE, tree.Path("a.jpg"), target, c.flags), ui), c.result);
+    EXPECT_EQ(RunFileOperation(Op(FileOpKind::kMove, tree.Path("a.jpg"), target, c.flags), ui), c.result);
     ASSERT_EQ(ui.calls.size(), c.questions.size());
     for (std::size_t i = 0; i < c.questions.size(); ++i) {
       EXPECT_EQ(ui.calls[i].substr(0, ui.calls[i].find(' ')), c.questions[i]);
@@ -306,16 +306,16 @@ TEST(FileOperationMoveCopy, MissingTargetFoldersAreMadeOnlyWhenAllowed) {
 }
 
 TEST(FileOperationMoveCopy, ATargetFolderThatIsAFileFailsAndLeavesTheSource) {
-  for (FileFunc func : {FO_MOVE, FO_COPY}) {
+  for (FileOpKind func : {FileOpKind::kMove, FileOpKind::kCopy}) {
     for (const char* target : {"blocker/a.jpg", "blocker/sub/a.jpg"}) {
-      SCOPED_TRACE(std::string(func == FO_MOVE ? "move to " : "copy to ") + target);
+      SCOPED_TRACE(std::string(func == FileOpKind::kMove ? "move to " : "copy to ") + target);
       TempTree tree;
       tree.Write("a.jpg", "A");
       tree.Write("blocker", "a file, not a folder");
       const auto before = Snapshot(tree.root());
       ScriptedUi ui;
-      EXPECT_EQ(SHFileOperation(Op(func, tree.Path("a.jpg"), tree.Path(target),
-                                   FOF_NOCONFIRMATION | FOF_RENAMEONCOLLISION),
+      EXPECT_EQ(RunFileOperation(Op(func, tree.Path("a.jpg"), tree.Path(target),
+                                   kAskNothing | kRenameOnCollision),
                                 ui),
                 ENOTDIR);
       EXPECT_EQ(Snapshot(tree.root()), before);
@@ -334,7 +334,7 @@ TEST(FileOperationMoveCopy, CopyKeepsBytesModeAndModificationTime) {
   ScriptedUi ui;
   const PathString target = tree.Path("dest/big.bin");
   ASSERT_EQ(
-      SHFileOperation(Op(FO_COPY, source, target, FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR), ui), 0);
+      RunFileOperation(Op(FileOpKind::kCopy, source, target, kAskNothing | kMakeFoldersSilently), ui), 0);
   EXPECT_EQ(ReadBytes(target), bytes);
   EXPECT_EQ(ReadBytes(source), bytes);
   struct stat st {};
@@ -351,10 +351,10 @@ TEST(FileOperationMoveCopy, ProgressRunsFromBeginToEndWithTheTitle) {
   tree.Write("taken.bin", "old");
 
   FileOperation op =
-      Op(FO_COPY, source, tree.Path("copy.bin"), FOF_NOCONFIRMATION | FOF_SIMPLEPROGRESS);
-  op.lpszProgressTitle = "Copying files";
+      Op(FileOpKind::kCopy, source, tree.Path("copy.bin"), kAskNothing | kShowProgress);
+  op.progress_title = "Copying files";
   ScriptedUi ui;
-  ASSERT_EQ(SHFileOperation(op, ui), 0);
+  ASSERT_EQ(RunFileOperation(op, ui), 0);
   EXPECT_EQ(ui.calls, (std::vector<std::string>{"begin Copying files", "end"}));
   ASSERT_GE(ui.fractions.size(), 2u);
   for (std::size_t i = 1; i < ui.fractions.size(); ++i) {
@@ -364,16 +364,16 @@ TEST(FileOperationMoveCopy, ProgressRunsFromBeginToEndWithTheTitle) {
   EXPECT_DOUBLE_EQ(ui.fractions.back(), 1.0);
 
   // A failure still ends the progress.
-  op.pTo = tree.Path("taken.bin");
+  op.to = tree.Path("taken.bin");
   ScriptedUi failing;
-  EXPECT_EQ(SHFileOperation(op, failing), EEXIST);
+  EXPECT_EQ(RunFileOperation(op, failing), EEXIST);
   EXPECT_EQ(failing.calls, (std::vector<std::string>{"begin Copying files", "end"}));
   EXPECT_EQ(ReadBytes(tree.Path("taken.bin")), "old");
 
   // No progress calls without the flag.
-  op.fFlags = FOF_NOCONFIRMATION | FOF_RENAMEONCOLLISION;
+  op.flags = kAskNothing | kRenameOnCollision;
   ScriptedUi quiet;
-  EXPECT_EQ(SHFileOperation(op, quiet), 0);
+  EXPECT_EQ(RunFileOperation(op, quiet), 0);
   EXPECT_TRUE(quiet.calls.empty());
   EXPECT_TRUE(quiet.fractions.empty());
 }
@@ -396,7 +396,7 @@ TEST(FileOperationMoveCopy, MoveToAnotherFileSystemArrivesWholeAndLeavesNoTempor
   };
   const Case cases[] = {
       {"free name", false, 0, 0, "a.jpg"},
-      {"taken, renamed", true, FOF_RENAMEONCOLLISION, 0, "a (2).jpg"},
+      {"taken, renamed", true, kRenameOnCollision, 0, "a (2).jpg"},
       {"taken, refused", true, 0, EEXIST, ""},
   };
   const std::string bytes = testing::Bytes((2 << 20) + 77, 11);
@@ -413,7 +413,7 @@ TEST(FileOperationMoveCopy, MoveToAnotherFileSystemArrivesWholeAndLeavesNoTempor
 
     ScriptedUi ui;
     EXPECT_EQ(
-        SHFileOperation(Op(FO_MOVE, source, dest + "/a.jpg", FOF_NOCONFIRMATION | c.flags), ui),
+        RunFileOperation(Op(FileOpKind::kMove, source, dest + "/a.jpg", kAskNothing | c.flags), ui),
         c.result);
     std::map<PathString, std::string> expected;
     if (c.taken) expected["a.jpg"] = "file old";
@@ -452,7 +452,7 @@ TEST(FileOperationRename, RefusesTakenAndInvalidNames) {
     const auto before = Snapshot(tree.root());
     const PathString to = !c.to.empty() && c.to[0] == '/' ? c.to : tree.root() + "/" + c.to;
     ScriptedUi ui;
-    EXPECT_EQ(SHFileOperation(Op(FO_RENAME, tree.Path("a.jpg"), to, FOF_NOCONFIRMATION), ui),
+    EXPECT_EQ(RunFileOperation(Op(FileOpKind::kRename, tree.Path("a.jpg"), to, kAskNothing), ui),
               c.result);
     EXPECT_EQ(Snapshot(tree.root()), before);
   }
@@ -463,12 +463,12 @@ TEST(FileOperationRename, RenamesFilesAndFoldersWithAnyBytes) {
   tree.Write("caf\xe9.jpg", "latin-1 name");
   tree.Write("folder/inside.txt", "in");
   ScriptedUi ui;
-  EXPECT_EQ(SHFileOperation(Op(FO_RENAME, tree.Path("caf\xe9.jpg"), tree.Path("\xff new.jpg"),
-                               FOF_NOCONFIRMATION),
+  EXPECT_EQ(RunFileOperation(Op(FileOpKind::kRename, tree.Path("caf\xe9.jpg"), tree.Path("\xff new.jpg"),
+                               kAskNothing),
                             ui),
             0);
-  EXPECT_EQ(SHFileOperation(
-                Op(FO_RENAME, tree.Path("folder"), tree.Path("renamed"), FOF_NOCONFIRMATION), ui),
+  EXPECT_EQ(RunFileOperation(
+                Op(FileOpKind::kRename, tree.Path("folder"), tree.Path("renamed"), kAskNothing), ui),
             0);
   const std::map<PathString, std::string> expected = {
       {"\xff new.jpg", "file latin-1 name"},
@@ -501,8 +501,8 @@ TEST(IsRootOrMountPoint, KnowsTheRootAndMountPointsAndNothingElse) {
 TEST(FileOperationDelete, RefusesToDeleteAMountPoint) {
   // /proc cannot lose anything; it stands for every mount point.
   ScriptedUi ui;
-  EXPECT_EQ(SHFileOperation(Op(FO_DELETE, "/proc", "", FOF_NOCONFIRMATION), ui), EBUSY);
-  EXPECT_EQ(SHFileOperation(Op(FO_DELETE, "/proc", "", FOF_NOCONFIRMATION | FOF_ALLOWUNDO), ui),
+  EXPECT_EQ(RunFileOperation(Op(FileOpKind::kDelete, "/proc", "", kAskNothing), ui), EBUSY);
+  EXPECT_EQ(RunFileOperation(Op(FileOpKind::kDelete, "/proc", "", kAskNothing | kToTrash), ui),
             EBUSY);
 }
 
