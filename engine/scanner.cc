@@ -15,7 +15,7 @@ bool IsHidden(const PathString& name) {
 
 // A folder as the user would name it: no trailing delimiter, but "/" stays "/".
 PathString FolderName(const PathString& prefix) {
-  PathString name = fs::WideStripBackslash(prefix);
+  PathString name = fs::WithoutTrailingDelimiter(prefix);
   return name.empty() ? prefix : name;
 }
 
@@ -24,7 +24,7 @@ PathString FolderName(const PathString& prefix) {
 bool PassesFileTest(const platform::DirEntry& entry, const ScanLimits& limits,
                     bool include_hidden) {
   if (IsHidden(entry.name) && !include_hidden) return false;
-  if (!fs::PathMatchSpec(entry.name, limits.Mask)) return false;
+  if (!fs::MatchesMaskList(entry.name, limits.Mask)) return false;
   if (limits.MinSize != 0 && entry.size < limits.MinSize) return false;
   if (limits.MaxSize != 0 && entry.size > limits.MaxSize) return false;
   if (limits.ModifiedFrom && entry.modified < *limits.ModifiedFrom) return false;
@@ -66,7 +66,7 @@ void Scanner::ScanFolderTreeWide(const PathString& folder, const ScanLimits& lim
 
 void Scanner::ScanFolderTreeWide(const PathString& folder, const ScanLimits& limits, bool is_root) {
   if (Stopped()) return;
-  const PathString prefix = fs::WideAddBackslash(folder);
+  const PathString prefix = fs::WithTrailingDelimiter(folder);
   // One listing serves both passes: the sub-folders first, depth first, then the files.
   std::vector<platform::DirEntry> entries;
   if (!List(prefix, &entries, is_root)) return;
@@ -100,7 +100,7 @@ void Scanner::ScanFolderTreeWide(const PathString& folder, const ScanLimits& lim
 }
 
 void Scanner::ScanFolderWide(const PathString& folder, const ScanLimits& limits) {
-  const PathString prefix = fs::WideAddBackslash(folder);
+  const PathString prefix = fs::WithTrailingDelimiter(folder);
   if (limits.Mask.empty()) return;
   if (options_.ProtectSystem && platform::SystemFolderContains(system_folders_, prefix)) {
     failures_.push_back({FolderName(prefix), NotCheckedReason::kProtectedFolder, 0});

@@ -608,10 +608,10 @@ void SearchRun::RecordGroup(const std::vector<std::size_t>& members) {
     first = false;
     DuplicateFile rcd;
     rcd.Group = group_count_;
-    rcd.FileName = fs::WideExtractFileName(f.Path);
-    rcd.Folder = fs::WideExtractFilePath(f.Path);
+    rcd.FileName = fs::FileNamePartOf(f.Path);
+    rcd.Folder = fs::FolderPartOf(f.Path);
     rcd.Size = f.Size;
-    rcd.Ext = fs::WideExtractFileExt(f.Path);
+    rcd.Ext = fs::ExtensionOf(f.Path);
     rcd.Modified = f.modified;
     rcd.Id = f.id;
     rcd.Links = f.links;

@@ -611,7 +611,7 @@ int RenameRecord(engine::DuplicateFile& record, const PathString& new_name) {
   SilentOperationUi silent;
   if (const int error = platform::RunFileOperation(op, silent); error != 0) return error;
   record.FileName = new_name;
-  record.Ext = fs::WideExtractFileExt(op.to);
+  record.Ext = fs::ExtensionOf(op.to);
   return 0;
 }
 
@@ -632,9 +632,9 @@ void FollowDisk(std::vector<engine::DuplicateFile>& records, const std::vector<G
         gone[index] = true;
         break;
       case ActionKind::kMove:
-        r.Folder = fs::WideExtractFilePath(o.placed);
-        r.FileName = fs::WideExtractFileName(o.placed);
-        r.Ext = fs::WideExtractFileExt(o.placed);
+        r.Folder = fs::FolderPartOf(o.placed);
+        r.FileName = fs::FileNamePartOf(o.placed);
+        r.Ext = fs::ExtensionOf(o.placed);
         break;
       case ActionKind::kCopy:
         break;

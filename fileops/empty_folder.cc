@@ -26,7 +26,7 @@ struct DirCloser {
 
 // The folder's own name for a report: without the trailing delimiter, except for "/".
 PathString ReportName(const PathString& folder_with_slash) {
-  PathString stripped = fs::WideStripBackslash(folder_with_slash);
+  PathString stripped = fs::WithoutTrailingDelimiter(folder_with_slash);
   return stripped.empty() ? folder_with_slash : stripped;
 }
 
@@ -90,10 +90,10 @@ bool Walk(const PathString& folder, const std::string& masks, const FileFoundPro
   }
 
   for (int n = 1;; ++n) {
-    const std::string mask = fs::GetToken(masks, ',', n);
+    const std::string mask = fs::FieldOf(masks, ',', n);
     if (mask.empty()) break;
     for (const Entry& entry : entries) {
-      if (entry.folder || !fs::PathMatchSpec(entry.name, mask)) continue;
+      if (entry.folder || !fs::MatchesMaskList(entry.name, mask)) continue;
       if (!Report(folder + entry.name, entry.size, callback)) return false;
     }
   }
@@ -104,7 +104,7 @@ bool Walk(const PathString& folder, const std::string& masks, const FileFoundPro
 
 void WalkFolderTree(const PathString& folder, const std::string& masks,
                     const FileFoundProc& callback) {
-  Walk(fs::WideAddBackslash(folder), masks, callback, nullptr);
+  Walk(fs::WithTrailingDelimiter(folder), masks, callback, nullptr);
 }
 
 void EmptyFolderStep::RemoveIfNoFileExistsProc(const PathString& path, bool& keep_going,
@@ -135,7 +135,7 @@ int EmptyFolderStep::RemoveEmptyFolder(const PathString& folder) {
   found_[0].Size = 0;
 
   PathString target = folder;
-  if (target != "/") target = fs::WideStripBackslash(target);
+  if (target != "/") target = fs::WithoutTrailingDelimiter(target);
   if (target == "/" || platform::IsRootOrMountPoint(target)) return 0;
   // A link to a folder is not the folder: only a real folder is a candidate.
   struct stat st {};

@@ -76,7 +76,7 @@ void QtOperationUi::ProgressEnd() {
 QString SystemErrorText(int error_code) {
   return QStringLiteral("System Error.  Code: %1.\n%2")
       .arg(error_code)
-      .arg(QString::fromStdString(fs::WideSysErrorMessage(error_code)));
+      .arg(QString::fromStdString(fs::SystemErrorMessage(error_code)));
 }
 
 TPropertiesForm::TPropertiesForm(const platform::PathString& path, QWidget* parent)
@@ -88,8 +88,8 @@ TPropertiesForm::TPropertiesForm(const platform::PathString& path, QWidget* pare
   struct stat st = {};
   const bool found = ::lstat(path.c_str(), &st) == 0;
   const QLocale locale = QLocale::system();
-  form->addRow(QStringLiteral("Name:"), new QLabel(Shown(fs::WideExtractFileName(path))));
-  form->addRow(QStringLiteral("Folder:"), new QLabel(Shown(fs::WideExtractFilePath(path))));
+  form->addRow(QStringLiteral("Name:"), new QLabel(Shown(fs::FileNamePartOf(path))));
+  form->addRow(QStringLiteral("Folder:"), new QLabel(Shown(fs::FolderPartOf(path))));
   if (found) {
     form->addRow(
         QStringLiteral("Size:"),
@@ -128,7 +128,7 @@ bool ShowPropertiesThroughFileManager(const QString& path) {
 }
 
 bool WouldRunRatherThanOpen(const platform::PathString& path) {
-  const std::string ext = fs::WideUpperCase(fs::WideExtractFileExt(path));
+  const std::string ext = fs::UpperCaseUtf8(fs::ExtensionOf(path));
   if (ext == ".EXE" || ext == ".DESKTOP") return true;
   struct stat st = {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&

@@ -5,7 +5,7 @@
 
 namespace twinsift::fs {
 
-std::string WideSysErrorMessage(int error_code) {
+std::string SystemErrorMessage(int error_code) {
   char buf[256];
   // GNU strerror_r may return a static text instead of filling buf.
   const char* text = ::strerror_r(error_code, buf, sizeof buf);
@@ -16,7 +16,7 @@ std::string WideSysErrorMessage(int error_code) {
   return message;
 }
 
-platform::PathString WideExpandFileName(const platform::PathString& name) {
+platform::PathString AbsolutePathOf(const platform::PathString& name) {
   std::error_code ec;
   auto absolute = std::filesystem::absolute(std::filesystem::path(name), ec);
   return ec ? name : absolute.lexically_normal().native();
@@ -27,7 +27,7 @@ TMyFileStream::TMyFileStream(platform::FileSystem& fs, const platform::PathStrin
   file_ = fs.OpenRead(name, &error);
   if (!file_) {
     throw EFOpenError(
-        "Cannot open file \"" + WideExpandFileName(name) + "\". " + WideSysErrorMessage(error),
+        "Cannot open file \"" + AbsolutePathOf(name) + "\". " + SystemErrorMessage(error),
         error);
   }
 }

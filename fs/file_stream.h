@@ -22,9 +22,9 @@ class EFOpenError : public std::runtime_error {
 };
 
 // The system's text for an error number; "Unspecified error (%d) from system." when it has none.
-std::string WideSysErrorMessage(int error_code);
+std::string SystemErrorMessage(int error_code);
 // The absolute form of a name, without touching the disk.
-platform::PathString WideExpandFileName(const platform::PathString& name);
+platform::PathString AbsolutePathOf(const platform::PathString& name);
 
 // Read-only: Linux has no deny-write sharing, so others may still write while we read.
 class TMyFileStream {

@@ -85,7 +85,7 @@ bool MatchPattern(const std::u32string& name, const std::u32string& pattern) {
 
 }  // namespace
 
-std::size_t WideLastDelimiter(std::string_view delimiters, std::string_view text) {
+std::size_t LastDelimiterPosition(std::string_view delimiters, std::string_view text) {
   for (std::size_t i = text.size(); i > 0; --i) {
     char c = text[i - 1];
     if (c != '\0' && delimiters.find(c) != std::string_view::npos) return i;
@@ -93,39 +93,39 @@ std::size_t WideLastDelimiter(std::string_view delimiters, std::string_view text
   return 0;
 }
 
-PathString WideExtractFilePath(const PathString& path) {
-  return path.substr(0, WideLastDelimiter(kDelimiters, path));
+PathString FolderPartOf(const PathString& path) {
+  return path.substr(0, LastDelimiterPosition(kDelimiters, path));
 }
 
-PathString WideExtractFileName(const PathString& path) {
-  return path.substr(WideLastDelimiter(kDelimiters, path));
+PathString FileNamePartOf(const PathString& path) {
+  return path.substr(LastDelimiterPosition(kDelimiters, path));
 }
 
-PathString WideExtractFileExt(const PathString& path) {
-  std::size_t i = WideLastDelimiter("./", path);
+PathString ExtensionOf(const PathString& path) {
+  std::size_t i = LastDelimiterPosition("./", path);
   if (i > 0 && path[i - 1] == '.') return path.substr(i - 1);
   return {};
 }
 
-PathString WideChangeFileExt(const PathString& path, const PathString& ext) {
-  std::size_t i = WideLastDelimiter("./", path);
+PathString WithExtension(const PathString& path, const PathString& ext) {
+  std::size_t i = LastDelimiterPosition("./", path);
   if (i > 0 && path[i - 1] == '.') return path.substr(0, i - 1) + ext;
   return path + ext;
 }
 
-PathString WideAddBackslash(const PathString& path) {
+PathString WithTrailingDelimiter(const PathString& path) {
   if (path.empty() || path.back() == platform::kPathDelimiter) return path;
   return path + platform::kPathDelimiter;
 }
 
-PathString WideStripBackslash(const PathString& path) {
+PathString WithoutTrailingDelimiter(const PathString& path) {
   if (!path.empty() && path.back() == platform::kPathDelimiter) {
     return path.substr(0, path.size() - 1);
   }
   return path;
 }
 
-std::string GetToken(std::string_view text, char separator, int n) {
+std::string FieldOf(std::string_view text, char separator, int n) {
   if (n < 1) return {};
   std::size_t start = 0;
   for (int field = 1; field < n; ++field) {
@@ -141,7 +141,7 @@ PathString StripDriveOrShare(const PathString& path) {
   return path;
 }
 
-std::string WideUpperCase(std::string_view text) {
+std::string UpperCaseUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   std::size_t pos = 0;
@@ -157,7 +157,7 @@ std::string WideUpperCase(std::string_view text) {
   return out;
 }
 
-bool PathMatchSpec(std::string_view name, std::string_view patterns) {
+bool MatchesMaskList(std::string_view name, std::string_view patterns) {
   std::u32string folded_name;
   bool folded = false;
   std::size_t start = 0;
@@ -180,7 +180,7 @@ bool PathMatchSpec(std::string_view name, std::string_view patterns) {
   return false;
 }
 
-bool WideDirectoryExists(const PathString& path) {
+bool FolderExists(const PathString& path) {
   platform::FileInfo info;
   int error = 0;
   // A link to a folder counts, as the user may type one as a search folder.

@@ -12,29 +12,29 @@ namespace twinsift::fs {
 using platform::PathString;
 
 // 1-based position of the last character of text that occurs in delimiters; 0 when none.
-std::size_t WideLastDelimiter(std::string_view delimiters, std::string_view text);
+std::size_t LastDelimiterPosition(std::string_view delimiters, std::string_view text);
 // The folder part with its trailing delimiter; empty when the path has no delimiter.
-PathString WideExtractFilePath(const PathString& path);
-PathString WideExtractFileName(const PathString& path);
+PathString FolderPartOf(const PathString& path);
+PathString FileNamePartOf(const PathString& path);
 // From the last dot to the end when that dot lies in the last component; empty otherwise.
-PathString WideExtractFileExt(const PathString& path);
-PathString WideChangeFileExt(const PathString& path, const PathString& ext);
+PathString ExtensionOf(const PathString& path);
+PathString WithExtension(const PathString& path, const PathString& ext);
 // Appends the delimiter unless the path already ends with one; an empty path stays empty.
-PathString WideAddBackslash(const PathString& path);
-PathString WideStripBackslash(const PathString& path);
+PathString WithTrailingDelimiter(const PathString& path);
+PathString WithoutTrailingDelimiter(const PathString& path);
 // The n-th field (from 1) of text split at separator; the last field runs to the end.
-std::string GetToken(std::string_view text, char separator, int n);
+std::string FieldOf(std::string_view text, char separator, int n);
 // The folder below a destination that Move and Copy rebuild: a POSIX path has no drive or share,
 // so the absolute folder stays as it is.
 PathString StripDriveOrShare(const PathString& path);
 
 // Upper case of UTF-8 text; bytes that are not valid UTF-8 stay as they are.
-std::string WideUpperCase(std::string_view text);
+std::string UpperCaseUtf8(std::string_view text);
 // File-name pattern list: case-insensitive, "*" any run, "?" one character, "*.*" every name,
 // patterns separated by ";". An empty list matches nothing.
-bool PathMatchSpec(std::string_view name, std::string_view patterns);
+bool MatchesMaskList(std::string_view name, std::string_view patterns);
 
-bool WideDirectoryExists(const PathString& path);
+bool FolderExists(const PathString& path);
 // "YYYY-MM-DD HH:MM:SS" in local time, cut to whole seconds; any year, as it is.
 std::string FormatLocalTime(platform::FileTime time);
 

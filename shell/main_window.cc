@@ -877,7 +877,7 @@ void MainWindow::MoveOrCopy(bool copy) {
   fileops::MoveCopyOptions options;
   if (!askMoveOptions(copy, &options)) return;
   const platform::PathString destination = QFile::encodeName(options.Destination).toStdString();
-  if (destination.empty() || !fs::WideDirectoryExists(destination)) {
+  if (destination.empty() || !fs::FolderExists(destination)) {
     showMessage(QMessageBox::Information, QStringLiteral("You haven't selected a folder."));
     return;
   }
@@ -1001,7 +1001,7 @@ bool MainWindow::RunAction(fileops::ActionKind action, const fileops::ActionOpti
     std::set<platform::PathString> tried;
     for (const fileops::Outcome& o : report.outcomes) {
       if (!o.done) continue;
-      const platform::PathString folder = fs::WideExtractFilePath(o.path);
+      const platform::PathString folder = fs::FolderPartOf(o.path);
       if (!tried.insert(folder).second) continue;
       if (const int error = empty_folders.RemoveEmptyFolder(folder); error != 0) {
         not_done << fileops::Shown(folder) + QStringLiteral(": emptied, but not removed: ") +
@@ -1047,7 +1047,7 @@ void MainWindow::OpenSelectedFileWide() {
 void MainWindow::OpenSelectedFolderWide() {
   const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
-  openUrl(QUrl::fromLocalFile(Shown(fs::WideStripBackslash(record->Folder))));
+  openUrl(QUrl::fromLocalFile(Shown(fs::WithoutTrailingDelimiter(record->Folder))));
 }
 
 void MainWindow::FilePropertiesWide() {

@@ -50,9 +50,9 @@ TEST(FileStream, RefusesWhatIsNotARegularFile) {
 }
 
 TEST(FileStream, ErrorTextsAreNeverBlank) {
-  EXPECT_EQ(WideSysErrorMessage(ENOENT), "No such file or directory");
-  EXPECT_FALSE(WideSysErrorMessage(123456).empty());
-  EXPECT_EQ(WideExpandFileName("/a/./b/../c"), "/a/c");
+  EXPECT_EQ(SystemErrorMessage(ENOENT), "No such file or directory");
+  EXPECT_FALSE(SystemErrorMessage(123456).empty());
+  EXPECT_EQ(AbsolutePathOf("/a/./b/../c"), "/a/c");
 }
 
 TEST(SystemFolders, PrefixIsWholeComponents) {

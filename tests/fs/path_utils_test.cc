@@ -29,24 +29,24 @@ TEST(PathParts, SplitsFolderNameAndExtension) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(WideExtractFilePath(c.path), c.folder);
-    EXPECT_EQ(WideExtractFileName(c.path), c.name);
-    EXPECT_EQ(WideExtractFileExt(c.path), c.ext);
+    EXPECT_EQ(FolderPartOf(c.path), c.folder);
+    EXPECT_EQ(FileNamePartOf(c.path), c.name);
+    EXPECT_EQ(ExtensionOf(c.path), c.ext);
   }
-  EXPECT_EQ(WideChangeFileExt("/d/a.tar.gz", ".bz2"), "/d/a.tar.bz2");
-  EXPECT_EQ(WideChangeFileExt("/d.x/a", ".png"), "/d.x/a.png");
+  EXPECT_EQ(WithExtension("/d/a.tar.gz", ".bz2"), "/d/a.tar.bz2");
+  EXPECT_EQ(WithExtension("/d.x/a", ".png"), "/d.x/a.png");
 }
 
 TEST(PathParts, AddsAndStripsOneDelimiter) {
-  EXPECT_EQ(WideAddBackslash(""), "");
-  EXPECT_EQ(WideAddBackslash("/a"), "/a/");
-  EXPECT_EQ(WideAddBackslash("/a/"), "/a/");
-  EXPECT_EQ(WideStripBackslash("/a/"), "/a");
-  EXPECT_EQ(WideStripBackslash("/a//"), "/a/");
-  EXPECT_EQ(WideStripBackslash("/a"), "/a");
+  EXPECT_EQ(WithTrailingDelimiter(""), "");
+  EXPECT_EQ(WithTrailingDelimiter("/a"), "/a/");
+  EXPECT_EQ(WithTrailingDelimiter("/a/"), "/a/");
+  EXPECT_EQ(WithoutTrailingDelimiter("/a/"), "/a");
+  EXPECT_EQ(WithoutTrailingDelimiter("/a//"), "/a/");
+  EXPECT_EQ(WithoutTrailingDelimiter("/a"), "/a");
   EXPECT_EQ(StripDriveOrShare("/home/ann/Photos"), "/home/ann/Photos");
-  EXPECT_EQ(WideLastDelimiter("/.", "/a/b.c"), 5u);
-  EXPECT_EQ(WideLastDelimiter("/", "abc"), 0u);
+  EXPECT_EQ(LastDelimiterPosition("/.", "/a/b.c"), 5u);
+  EXPECT_EQ(LastDelimiterPosition("/", "abc"), 0u);
 }
 
 TEST(PathParts, GetTokenPicksNthField) {
@@ -60,7 +60,7 @@ TEST(PathParts, GetTokenPicksNthField) {
       {"/a/b", 2, "a"},  {"a//b", 3, "b"},  {"", 1, ""},      {"abc", 0, ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(GetToken(c.text, '/', c.n), c.want) << c.text << " #" << c.n;
+    EXPECT_EQ(FieldOf(c.text, '/', c.n), c.want) << c.text << " #" << c.n;
   }
 }
 
@@ -90,16 +90,16 @@ TEST(PathMatchSpecTest, FollowsShellPatternRules) {
       {"\xff.bin", "\xfe*", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(PathMatchSpec(c.name, c.spec), c.match) << c.name << " vs " << c.spec;
+    EXPECT_EQ(MatchesMaskList(c.name, c.spec), c.match) << c.name << " vs " << c.spec;
   }
 }
 
 TEST(PathMatchSpecTest, UpperCaseKeepsInvalidBytes) {
-  EXPECT_EQ(WideUpperCase("abc\xff"
+  EXPECT_EQ(UpperCaseUtf8("abc\xff"
                           "é"),
             "ABC\xff"
             "É");
-  EXPECT_EQ(WideUpperCase(""), "");
+  EXPECT_EQ(UpperCaseUtf8(""), "");
 }
 
 TEST(FileTimes, LocalTimeToTheSecondAnyYear) {
@@ -126,9 +126,9 @@ TEST(FolderTest, FoldersNotFiles) {
   testing::TempTree tree;
   tree.Write("f", "x");
   tree.Folder("d");
-  EXPECT_TRUE(WideDirectoryExists(tree.Path("d")));
-  EXPECT_FALSE(WideDirectoryExists(tree.Path("f")));
-  EXPECT_FALSE(WideDirectoryExists(tree.Path("missing")));
+  EXPECT_TRUE(FolderExists(tree.Path("d")));
+  EXPECT_FALSE(FolderExists(tree.Path("f")));
+  EXPECT_FALSE(FolderExists(tree.Path("missing")));
 }
 
 }  // namespace
