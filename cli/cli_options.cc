@@ -271,8 +271,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
       if (!take_value(&text)) return ParseResult::kError;
       options->keep = fileops::ParseKeepRule(text);
       if (!options->keep) {
-        *error = "--keep: choose first, oldest, newest, shortest-path, longest-path, in:DIR or "
-                 "name:PATTERN, not \"" + text + "\"";
+        *error =
+            "--keep: choose first, oldest, newest, shortest-path, longest-path, in:DIR or "
+            "name:PATTERN, not \"" +
+            text + "\"";
         return ParseResult::kError;
       }
     } else if (name == "--reference") {
@@ -294,8 +296,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
         return ParseResult::kError;
       }
       if (options->action && *options->action != *action) {
-        *error = "choose one action, not both " + ActionOptionName(*options->action) + " and " +
-                 name;
+        *error =
+            "choose one action, not both " + ActionOptionName(*options->action) + " and " + name;
         return ParseResult::kError;
       }
       options->action = action;
@@ -325,9 +327,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
       return ParseResult::kError;
     }
   } else {
-    for (const auto& [given, what] : {std::pair{options->keep.has_value(), "--keep"},
-                                      std::pair{options->dry_run, "--dry-run"},
-                                      std::pair{options->yes, "--yes"}}) {
+    for (const auto& [given, what] :
+         {std::pair{options->keep.has_value(), "--keep"}, std::pair{options->dry_run, "--dry-run"},
+          std::pair{options->yes, "--yes"}}) {
       if (given) {
         *error = std::string(what) +
                  " goes with an action: --trash, --delete, --link, --reflink or --move-to DIR";

@@ -152,7 +152,8 @@ int main(int argc, char** argv) {
     std::vector<fileops::Group> groups = fileops::GroupsOf(run.Duplicates());
     const fileops::Plan plan = PlanActions(options, groups);
     for (std::size_t g : plan.whole_groups) {
-      std::fprintf(stderr, "twinsift-cli: group %lld: every copy would go; the group is left alone\n",
+      std::fprintf(stderr,
+                   "twinsift-cli: group %lld: every copy would go; the group is left alone\n",
                    static_cast<long long>(groups[g].number));
       status = 1;
     }
@@ -170,8 +171,8 @@ int main(int argc, char** argv) {
     action_options.keep_structure = true;
     action_options.dry_run = options.dry_run;
     fileops::ActionUi quiet_ui;  // skips are named below, after the run
-    report = fileops::Execute(groups, plan, action_options, quiet_ui,
-                              platform::RealFileSystem(), &g_stop_actions);
+    report = fileops::Execute(groups, plan, action_options, quiet_ui, platform::RealFileSystem(),
+                              &g_stop_actions);
     for (const fileops::Outcome& o : report->outcomes) {
       if (o.done || report->dry_run) continue;
       std::fprintf(stderr, "twinsift-cli: %s: not done: %s\n", o.path.c_str(), o.reason.c_str());

@@ -65,9 +65,9 @@ TSTVForm::TSTVForm(QWidget* parent) : QDialog(parent) {
   AllSizecbx = Named(new QCheckBox(QStringLiteral("Search All File &Size"), this), "AllSizecbx");
   AllDatecbx = Named(new QCheckBox(QStringLiteral("Search All File &Date"), this), "AllDatecbx");
   for (QCheckBox* box : {SubFoldercbx, AllSizecbx, AllDatecbx}) box->setChecked(true);
-  referenceCheck = Named(
-      new QCheckBox(QStringLiteral("&Reference folder (searched, never changed)"), this),
-      "referenceCheck");
+  referenceCheck =
+      Named(new QCheckBox(QStringLiteral("&Reference folder (searched, never changed)"), this),
+            "referenceCheck");
   referenceCheck->setToolTip(
       QStringLiteral("Its files are compared with the others but never marked, moved, deleted or "
                      "replaced: the copy in it is the one that stays"));

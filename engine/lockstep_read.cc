@@ -30,8 +30,7 @@ std::unique_ptr<ContentHasher> LockStepReader::NewHasher() {
 }
 
 std::vector<LockStepResult> LockStepReader::Read(const std::vector<LockStepFile>& files,
-                                                 std::int64_t size,
-                                                 const std::atomic<bool>* stop) {
+                                                 std::int64_t size, const std::atomic<bool>* stop) {
   const std::size_t n = files.size();
   std::vector<LockStepResult> results(n);
   std::vector<std::unique_ptr<fs::TMyFileStream>> streams(n);

@@ -420,8 +420,9 @@ void SearchRun::ReadWholeFiles(std::int64_t size) {
   // worker reading.
   if (size >= kWorthSharing) {
     while (batches.size() < pool_->Workers()) {
-      auto largest = std::max_element(batches.begin(), batches.end(),
-                                      [](const auto& a, const auto& b) { return a.size() < b.size(); });
+      auto largest =
+          std::max_element(batches.begin(), batches.end(),
+                           [](const auto& a, const auto& b) { return a.size() < b.size(); });
       if (largest == batches.end() || largest->size() < 2) break;
       const std::size_t half = largest->size() / 2;
       std::vector<std::size_t> rest(largest->begin() + static_cast<std::ptrdiff_t>(half),

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "engine/compare.h"
-#include "engine/lockstep_read.h"
 #include "engine/content_hash.h"
 #include "engine/crc_file.h"
 #include "engine/file_table.h"
+#include "engine/lockstep_read.h"
 #include "engine/not_checked.h"
 #include "engine/parallel_for.h"
 #include "engine/scan_limits.h"

@@ -103,9 +103,10 @@ WholeGroupsDialog::WholeGroupsDialog(const std::vector<Group>& groups,
   list->setPlainText(lines.join(QLatin1Char('\n')));
   auto* rule_label = Named(new QLabel(this), "ruleLabel");
   rule_label->setWordWrap(true);
-  rule_label->setText(QStringLiteral("\"Keep One in Each\" keeps %1 of each group (%2) and acts "
-                                     "on the others.")
-                          .arg(KeepRuleDescription(rule), QString::fromStdString(KeepRuleText(rule))));
+  rule_label->setText(
+      QStringLiteral("\"Keep One in Each\" keeps %1 of each group (%2) and acts "
+                     "on the others.")
+          .arg(KeepRuleDescription(rule), QString::fromStdString(KeepRuleText(rule))));
 
   auto* keep = Named(new QPushButton(QStringLiteral("&Keep One in Each"), this), "keepOneButton");
   auto* skip = Named(new QPushButton(QStringLiteral("&Skip These Groups"), this), "skipButton");
@@ -173,11 +174,11 @@ void QtActionUi::Progress(std::size_t done, std::size_t total) {
 }
 
 ErrorChoice AskOnSkip(QWidget* parent, ActionKind action, const Outcome& outcome) {
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Twinsift"),
-                  QStringLiteral("%1 was not acted on:\n%2\n\n%3 goes on with the next file.")
-                      .arg(Shown(outcome.path), QString::fromStdString(outcome.reason),
-                           ActionTitle(action)),
-                  QMessageBox::NoButton, parent);
+  QMessageBox box(
+      QMessageBox::Warning, QStringLiteral("Twinsift"),
+      QStringLiteral("%1 was not acted on:\n%2\n\n%3 goes on with the next file.")
+          .arg(Shown(outcome.path), QString::fromStdString(outcome.reason), ActionTitle(action)),
+      QMessageBox::NoButton, parent);
   QPushButton* skip = box.addButton(QStringLiteral("Skip"), QMessageBox::AcceptRole);
   QPushButton* skip_all = box.addButton(QStringLiteral("Skip All"), QMessageBox::AcceptRole);
   QPushButton* stop = box.addButton(QStringLiteral("Stop"), QMessageBox::RejectRole);

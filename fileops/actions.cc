@@ -138,9 +138,11 @@ std::size_t KeptIndex(const Group& group, const KeepRule& rule) {
     case KeepRuleKind::kFirst:
       return 0;
     case KeepRuleKind::kOldest:
-      return best_by([](const GroupFile& a, const GroupFile& b) { return a.modified < b.modified; });
+      return best_by(
+          [](const GroupFile& a, const GroupFile& b) { return a.modified < b.modified; });
     case KeepRuleKind::kNewest:
-      return best_by([](const GroupFile& a, const GroupFile& b) { return a.modified > b.modified; });
+      return best_by(
+          [](const GroupFile& a, const GroupFile& b) { return a.modified > b.modified; });
     case KeepRuleKind::kShortestPath:
       return best_by(
           [](const GroupFile& a, const GroupFile& b) { return a.path.size() < b.path.size(); });
@@ -215,7 +217,9 @@ std::string_view ActionName(ActionKind action) {
   return "?";
 }
 
-bool TakesCopyAway(ActionKind action) { return action != ActionKind::kCopy; }
+bool TakesCopyAway(ActionKind action) {
+  return action != ActionKind::kCopy;
+}
 
 Plan MakePlan(const std::vector<Group>& groups, ActionKind action) {
   Plan plan;
@@ -259,8 +263,12 @@ void KeepOneOf(std::vector<Group>& groups, const std::vector<std::size_t>& which
 
 // ---- Carrying out ----
 
-ErrorChoice ActionUi::OnSkip(const Outcome&) { return ErrorChoice::kSkip; }
-Confirmation ActionUi::Confirm(const Outcome&) { return Confirmation::kYes; }
+ErrorChoice ActionUi::OnSkip(const Outcome&) {
+  return ErrorChoice::kSkip;
+}
+Confirmation ActionUi::Confirm(const Outcome&) {
+  return Confirmation::kYes;
+}
 void ActionUi::Progress(std::size_t, std::size_t) {}
 
 std::int64_t ActionReport::DoneFiles() const {
@@ -279,9 +287,13 @@ std::int64_t ActionReport::NotDone() const {
 
 namespace {
 
-engine::ListedAs ListedOf(const GroupFile& f) { return {f.size, f.modified, f.id}; }
+engine::ListedAs ListedOf(const GroupFile& f) {
+  return {f.size, f.modified, f.id};
+}
 
-std::string ErrorText(int error) { return std::strerror(error); }
+std::string ErrorText(int error) {
+  return std::strerror(error);
+}
 
 // Why the file must not be acted on, or empty when it may: it is as the search found it and
 // equal byte for byte to a kept twin that is too. *kept gets that twin.
@@ -432,11 +444,12 @@ int Act(ActionKind action, const GroupFile& file, const PathString& kept,
       return ::unlink(file.path.c_str()) == 0 ? 0 : errno;
     case ActionKind::kMove:
     case ActionKind::kCopy:
-      op.kind = action == ActionKind::kMove ? platform::FileOpKind::kMove : platform::FileOpKind::kCopy;
+      op.kind =
+          action == ActionKind::kMove ? platform::FileOpKind::kMove : platform::FileOpKind::kCopy;
       op.from = file.path;
       op.to = TargetFor(file, options);
-      op.flags = platform::kAskNothing | platform::kMakeFoldersSilently |
-                  platform::kRenameOnCollision;
+      op.flags =
+          platform::kAskNothing | platform::kMakeFoldersSilently | platform::kRenameOnCollision;
       return platform::RunFileOperation(op, silent, placed);
     case ActionKind::kLink:
     case ActionKind::kReflink: {

@@ -47,8 +47,8 @@ enum class KeepRuleKind {
   kNewest,        // latest modified time
   kShortestPath,  // fewest bytes in the whole path
   kLongestPath,
-  kInFolder,      // the first file under folder; without one, the first file
-  kNameMatches,   // the first file whose name matches the pattern; without one, the first
+  kInFolder,     // the first file under folder; without one, the first file
+  kNameMatches,  // the first file whose name matches the pattern; without one, the first
 };
 
 struct KeepRule {
@@ -185,7 +185,8 @@ inline constexpr std::string_view kReasonStopped = "stopped before it was reache
 inline constexpr std::string_view kReasonNotConfirmed = "not confirmed";
 inline constexpr std::string_view kReasonOwnerOrMode =
     "differs from its kept copy in owner or mode (a link would change who may read or write it)";
-inline constexpr std::string_view kReasonOtherFileSystem = "on another file system than its kept copy";
+inline constexpr std::string_view kReasonOtherFileSystem =
+    "on another file system than its kept copy";
 inline constexpr std::string_view kReasonNoReflink = "this file system cannot share data (reflink)";
 
 }  // namespace twinsift::fileops

@@ -27,8 +27,7 @@ TMyFileStream::TMyFileStream(platform::FileSystem& fs, const platform::PathStrin
   file_ = fs.OpenRead(name, &error);
   if (!file_) {
     throw EFOpenError(
-        "Cannot open file \"" + AbsolutePathOf(name) + "\". " + SystemErrorMessage(error),
-        error);
+        "Cannot open file \"" + AbsolutePathOf(name) + "\". " + SystemErrorMessage(error), error);
   }
 }
 

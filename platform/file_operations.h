@@ -12,11 +12,11 @@ namespace twinsift::platform {
 enum class FileOpKind { kMove, kCopy, kDelete, kRename };
 
 enum FileOpFlag : unsigned {
-  kRenameOnCollision = 0x8,  // an arriving item whose name is taken gets a free name
-  kAskNothing = 0x10,    // ask nothing; act as if every answer were yes
-  kToTrash = 0x40,         // a deleted item goes to the trash
-  kShowProgress = 0x100,   // a progress window shows the progress title
-  kMakeFoldersSilently = 0x200,   // create the folders a target needs without asking
+  kRenameOnCollision = 0x8,      // an arriving item whose name is taken gets a free name
+  kAskNothing = 0x10,            // ask nothing; act as if every answer were yes
+  kToTrash = 0x40,               // a deleted item goes to the trash
+  kShowProgress = 0x100,         // a progress window shows the progress title
+  kMakeFoldersSilently = 0x200,  // create the folders a target needs without asking
 };
 
 struct FileOperation {

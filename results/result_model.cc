@@ -202,7 +202,8 @@ MarkStatistics ResultModel::Statistics() const {
   return s;
 }
 
-int ResultModel::CompareRecords(const engine::DuplicateFile& a, const engine::DuplicateFile& b, int column) {
+int ResultModel::CompareRecords(const engine::DuplicateFile& a, const engine::DuplicateFile& b,
+                                int column) {
   switch (column) {
     case kFileName:
     case kExt:

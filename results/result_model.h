@@ -5,8 +5,8 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
-#include <QPalette>
 #include <QLocale>
+#include <QPalette>
 #include <cstdint>
 #include <vector>
 
@@ -68,7 +68,8 @@ class ResultModel : public QAbstractTableModel {
   // Stable; descending reverses the comparison, not the order of equal rows.
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
   // The comparison of two records by a column: negative, zero or positive.
-  static int CompareRecords(const engine::DuplicateFile& a, const engine::DuplicateFile& b, int column);
+  static int CompareRecords(const engine::DuplicateFile& a, const engine::DuplicateFile& b,
+                            int column);
 
   // Texts and colours follow this locale (tests fix it; the window passes the user's).
   void SetLocale(const QLocale& locale) { locale_ = locale; }

@@ -30,7 +30,8 @@ W* Named(W* widget, const char* name) {
 QString MarkPreviewText(const fileops::MarkCount& count) {
   const fs::NumberLocale numbers = results::NumberFormatOf(QLocale::system());
   std::string size = fs::SizeText(count.bytes, numbers);
-  if (size == "N") size = fs::FormatGrouped(count.bytes, numbers) + (count.bytes == 1 ? " byte" : " bytes");
+  if (size == "N")
+    size = fs::FormatGrouped(count.bytes, numbers) + (count.bytes == 1 ? " byte" : " bytes");
   return QStringLiteral("Marks %1 %2 (%3) in %4 %5.")
       .arg(count.files)
       .arg(count.files == 1 ? QStringLiteral("file") : QStringLiteral("files"))
@@ -39,8 +40,8 @@ QString MarkPreviewText(const fileops::MarkCount& count) {
       .arg(count.groups == 1 ? QStringLiteral("group") : QStringLiteral("groups"));
 }
 
-KeepRuleDialog::KeepRuleDialog(std::vector<fileops::Group> groups,
-                               const fileops::KeepRule& initial, QWidget* parent)
+KeepRuleDialog::KeepRuleDialog(std::vector<fileops::Group> groups, const fileops::KeepRule& initial,
+                               QWidget* parent)
     : QDialog(parent), groups_(std::move(groups)) {
   setObjectName(QStringLiteral("KeepRuleDialog"));
   setWindowTitle(QStringLiteral("Mark by Rule"));
@@ -57,22 +58,26 @@ KeepRuleDialog::KeepRuleDialog(std::vector<fileops::Group> groups,
 
   firstRadio = Named(new QRadioButton(QStringLiteral("Keep the &first file (search order)"), this),
                      "firstRadio");
-  oldestRadio = Named(new QRadioButton(QStringLiteral("Keep the &oldest file"), this), "oldestRadio");
-  newestRadio = Named(new QRadioButton(QStringLiteral("Keep the &newest file"), this), "newestRadio");
-  shortestRadio = Named(new QRadioButton(QStringLiteral("Keep the file with the &shortest path"), this),
-                        "shortestRadio");
-  longestRadio = Named(new QRadioButton(QStringLiteral("Keep the file with the &longest path"), this),
-                       "longestRadio");
-  folderRadio =
-      Named(new QRadioButton(QStringLiteral("Keep the file in this fol&der:"), this), "folderRadio");
+  oldestRadio =
+      Named(new QRadioButton(QStringLiteral("Keep the &oldest file"), this), "oldestRadio");
+  newestRadio =
+      Named(new QRadioButton(QStringLiteral("Keep the &newest file"), this), "newestRadio");
+  shortestRadio =
+      Named(new QRadioButton(QStringLiteral("Keep the file with the &shortest path"), this),
+            "shortestRadio");
+  longestRadio =
+      Named(new QRadioButton(QStringLiteral("Keep the file with the &longest path"), this),
+            "longestRadio");
+  folderRadio = Named(new QRadioButton(QStringLiteral("Keep the file in this fol&der:"), this),
+                      "folderRadio");
   folderEdit = Named(new QLineEdit(this), "folderEdit");
   browseButton = Named(new QPushButton(QStringLiteral("&Browse..."), this), "browseButton");
   nameRadio = Named(new QRadioButton(QStringLiteral("Keep the file whose &name matches:"), this),
                     "nameRadio");
   patternEdit = Named(new QLineEdit(this), "patternEdit");
   patternEdit->setPlaceholderText(QStringLiteral("e.g. *.jpg or IMG_*"));
-  auto* fallback = new QLabel(
-      QStringLiteral("A group with no such file keeps its first file."), this);
+  auto* fallback =
+      new QLabel(QStringLiteral("A group with no such file keeps its first file."), this);
   fallback->setIndent(24);
 
   auto* buttons = new QButtonGroup(this);
@@ -184,8 +189,9 @@ QString KeepRuleDialog::PreviewText() const {
 void KeepRuleDialog::UpdatePreview() {
   const fileops::KeepRule rule = Rule();
   // A folder or pattern rule without its text would silently keep every first file.
-  const bool incomplete = (rule.kind == fileops::KeepRuleKind::kInFolder && rule.folder.empty()) ||
-                          (rule.kind == fileops::KeepRuleKind::kNameMatches && rule.pattern.empty());
+  const bool incomplete =
+      (rule.kind == fileops::KeepRuleKind::kInFolder && rule.folder.empty()) ||
+      (rule.kind == fileops::KeepRuleKind::kNameMatches && rule.pattern.empty());
   applyButton->setEnabled(!incomplete);
   if (incomplete) {
     previewLabel->setText(rule.kind == fileops::KeepRuleKind::kInFolder

@@ -38,8 +38,8 @@
 #include "results/not_checked_dialog.h"
 #include "results/result_form.h"
 #include "shell/about_form.h"
-#include "shell/keep_rule_dialog.h"
 #include "shell/column_widths.h"
+#include "shell/keep_rule_dialog.h"
 
 namespace twinsift::shell {
 
@@ -213,7 +213,8 @@ void MainWindow::BuildCommands() {
   LinkMarked->setToolTip(QStringLiteral(
       "Each marked file becomes another name of the copy that stays: the space is freed, and a "
       "change through one name shows through all"));
-  ReflinkMarked = command(QStringLiteral("Replace with Reflinks"), QStringLiteral("ReflinkMarked"), {});
+  ReflinkMarked =
+      command(QStringLiteral("Replace with Reflinks"), QStringLiteral("ReflinkMarked"), {});
   ReflinkMarked->setToolTip(QStringLiteral(
       "Each marked file shares its data with the copy that stays until one of them is changed "
       "(Btrfs, XFS and others that can share data)"));
@@ -281,8 +282,8 @@ void MainWindow::BuildMenus() {
 
   ActionMnu = bar->addMenu(QStringLiteral("&Action"));
   ActionMnu->setObjectName(QStringLiteral("ActionMnu"));
-  ActionMnu->addActions({CopyMarked, MoveMarked, DeleteMarked, LinkMarked, ReflinkMarked,
-                         RenameFile, ExportFile});
+  ActionMnu->addActions(
+      {CopyMarked, MoveMarked, DeleteMarked, LinkMarked, ReflinkMarked, RenameFile, ExportFile});
 
   HelpMnu = bar->addMenu(QStringLiteral("&Help"));
   HelpMnu->setObjectName(QStringLiteral("HelpMnu"));
@@ -417,7 +418,8 @@ void MainWindow::BuildPages() {
   FolderListView->horizontalHeader()->setStretchLastSection(false);
   FolderListView->horizontalHeader()->setSectionsClickable(false);
   FolderListView->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  for (int c = 0; c < kFolderColumns; ++c) FolderListView->setColumnWidth(c, kFolderColumnWidths[c]);
+  for (int c = 0; c < kFolderColumns; ++c)
+    FolderListView->setColumnWidth(c, kFolderColumnWidths[c]);
   criteria_layout->addWidget(FolderListView, 1);
   PageControl1->addTab(TabSheet1, QStringLiteral("Search Criteria"));
 
@@ -437,7 +439,8 @@ void MainWindow::BuildPages() {
                    MarkAllFiles, MarkSelected, InvertSelected, ClearAllSelected, IgnoreSelected,
                    separator(), CopyMarked, DeleteMarked, MoveMarked, LinkMarked, ReflinkMarked,
                    RenameFile, ExportFile});
-  connect(ResultRows, &results::ResultModel::marksChanged, this, &MainWindow::RefreshMarkStatistics);
+  connect(ResultRows, &results::ResultModel::marksChanged, this,
+          &MainWindow::RefreshMarkStatistics);
   // Marks set by hand have no rule behind them: a group with every copy marked keeps its first.
   connect(ResultRows, &results::ResultModel::marksChanged, this, [this] {
     if (!marking_by_rule_) keep_rule_ = fileops::KeepRule{};
@@ -904,12 +907,14 @@ void MainWindow::ReplaceWithLinks(fileops::ActionKind action) {
   if (validating_ || !AnyMarked()) return;
   const QString question =
       action == fileops::ActionKind::kLink
-          ? QStringLiteral("Replace each marked file with a hard link to the copy that stays?\n\n"
-                           "Every file is first compared byte for byte with that copy. Afterwards "
-                           "the names share one file: a change through one shows through all.")
-          : QStringLiteral("Replace each marked file with a reflink of the copy that stays?\n\n"
-                           "Every file is first compared byte for byte with that copy. Afterwards "
-                           "the files share their data until one of them is changed.");
+          ? QStringLiteral(
+                "Replace each marked file with a hard link to the copy that stays?\n\n"
+                "Every file is first compared byte for byte with that copy. Afterwards "
+                "the names share one file: a change through one shows through all.")
+          : QStringLiteral(
+                "Replace each marked file with a reflink of the copy that stays?\n\n"
+                "Every file is first compared byte for byte with that copy. Afterwards "
+                "the files share their data until one of them is changed.");
   if (!askToProceed(question)) return;
   RunAction(action, {}, false);
 }
@@ -950,7 +955,7 @@ void MainWindow::ShowRecordsAgain() {
 }
 
 bool MainWindow::RunAction(fileops::ActionKind action, const fileops::ActionOptions& options,
-                        bool remove_empty_folders) {
+                           bool remove_empty_folders) {
   DropUnlistedRecords();
   std::vector<engine::DuplicateFile>& records = run_->Duplicates();
   std::vector<fileops::Group> groups = fileops::GroupsOf(records);
@@ -992,8 +997,8 @@ bool MainWindow::RunAction(fileops::ActionKind action, const fileops::ActionOpti
   not_done = fileops::NotDoneLines(report) + not_done;
   QString summary = QString::fromStdString(fileops::SummaryText(report));
   if (skipped_in_groups > 0) {
-    summary += QStringLiteral(", %1 skipped: every copy in its group was marked")
-                   .arg(skipped_in_groups);
+    summary +=
+        QStringLiteral(", %1 skipped: every copy in its group was marked").arg(skipped_in_groups);
   }
   if (remove_empty_folders && action != fileops::ActionKind::kCopy &&
       action != fileops::ActionKind::kLink && action != fileops::ActionKind::kReflink) {
@@ -1005,7 +1010,8 @@ bool MainWindow::RunAction(fileops::ActionKind action, const fileops::ActionOpti
       if (!tried.insert(folder).second) continue;
       if (const int error = empty_folders.RemoveEmptyFolder(folder); error != 0) {
         not_done << fileops::Shown(folder) + QStringLiteral(": emptied, but not removed: ") +
-                        fileops::SystemErrorText(error).replace(QLatin1Char('\n'), QLatin1Char(' '));
+                        fileops::SystemErrorText(error).replace(QLatin1Char('\n'),
+                                                                QLatin1Char(' '));
       }
     }
   }

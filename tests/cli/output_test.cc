@@ -80,7 +80,7 @@ TEST(CsvField, Escapes) {
 }
 
 engine::DuplicateFile Record(std::int64_t group, const std::string& folder, const std::string& name,
-                        std::int64_t size, platform::FileTime modified) {
+                             std::int64_t size, platform::FileTime modified) {
   engine::DuplicateFile r;
   r.Group = group;
   r.Folder = folder;

@@ -89,20 +89,19 @@ GroupFile Synthetic(const std::string& path, std::int64_t seconds, bool referenc
 TEST(KeepRules, EachRuleKeepsItsFileAndTiesGoToSearchOrder) {
   Group group;
   group.files = {
-      Synthetic("/b/photos/long-name.jpg", 300),  // 0
-      Synthetic("/a/x.jpg", 100),                 // 1: oldest, shortest
-      Synthetic("/a/y.jpg", 100),                 // 2: as old and as short as 1
+      Synthetic("/b/photos/long-name.jpg", 300),    // 0
+      Synthetic("/a/x.jpg", 100),                   // 1: oldest, shortest
+      Synthetic("/a/y.jpg", 100),                   // 2: as old and as short as 1
       Synthetic("/c/keep/deep/deeper/z.png", 500),  // 3: newest, longest
-      Synthetic("/c/keep/w.jpg", 500),            // 4: as new as 3
+      Synthetic("/c/keep/w.jpg", 500),              // 4: as new as 3
   };
   const struct {
     const char* rule;
     std::size_t kept;
   } cases[] = {
-      {"first", 0},           {"oldest", 1},         {"newest", 3},
-      {"shortest-path", 1},   {"longest-path", 3},   {"in:/c/keep", 3},
-      {"in:/c/keep/", 3},     {"in:/nowhere", 0},    {"in:/c/kee", 0},
-      {"name:*.png", 3},      {"name:w.*", 4},       {"name:*.gif", 0},
+      {"first", 0},        {"oldest", 1},     {"newest", 3},      {"shortest-path", 1},
+      {"longest-path", 3}, {"in:/c/keep", 3}, {"in:/c/keep/", 3}, {"in:/nowhere", 0},
+      {"in:/c/kee", 0},    {"name:*.png", 3}, {"name:w.*", 4},    {"name:*.gif", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -254,8 +253,8 @@ TEST_F(ActionsOnDisk, AFileNoLongerAsSearchedIsSkippedAndNamed) {
     std::string_view reason;  // for a1; b1 is always done
     bool a1_stays;
   } cases[] = {
-      {"deleted", [](const ActionsOnDisk& t) { ::unlink(t.P("one/a1.dat").c_str()); },
-       kReasonGone, false},
+      {"deleted", [](const ActionsOnDisk& t) { ::unlink(t.P("one/a1.dat").c_str()); }, kReasonGone,
+       false},
       {"rewritten with other bytes of the same size",
        [](const ActionsOnDisk& t) {
          const PathString p = t.P("one/a1.dat");
@@ -318,8 +317,8 @@ TEST_F(ActionsOnDisk, AFileNoLongerAsSearchedIsSkippedAndNamed) {
     EXPECT_EQ(Exists(P("one/a1.dat")), c.a1_stays);
     EXPECT_TRUE(report.outcomes[1].done);
     EXPECT_FALSE(Exists(P("one/b1.txt")));
-    EXPECT_EQ(SummaryText(report), "1 file deleted for good (48.83 KB), 1 skipped: " +
-                                       std::string(c.reason));
+    EXPECT_EQ(SummaryText(report),
+              "1 file deleted for good (48.83 KB), 1 skipped: " + std::string(c.reason));
   }
 }
 
@@ -395,10 +394,8 @@ TEST_F(ActionsOnDisk, RenameNeverTakesAnotherNameAndTheRecordFollows) {
     const char* ext;
   } cases[] = {
       {"u.bin", EEXIST, "a1.dat", ".dat"},  // taken: nothing changes
-      {"../x", EINVAL, "a1.dat", ".dat"},
-      {"", EINVAL, "a1.dat", ".dat"},
-      {"a1.txt", 0, "a1.txt", ".txt"},
-      {"plain", 0, "plain", ""},
+      {"../x", EINVAL, "a1.dat", ".dat"},  {"", EINVAL, "a1.dat", ".dat"},
+      {"a1.txt", 0, "a1.txt", ".txt"},     {"plain", 0, "plain", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -439,9 +436,9 @@ TEST_F(ActionsOnDisk, MoveNeverOverwritesAndTheRowFollowsTheFile) {
   FollowDisk(records_, groups_, report);
   std::set<PathString> listed;
   for (const auto& r : records_) listed.insert(r.Folder + r.FileName);
-  EXPECT_EQ(listed, (std::set<PathString>{P("dest/a1 (2).dat"), P("two/a2.dat"),
-                                          P("two/deep/a3.dat"), P("dest/b1.txt"),
-                                          P("two/b2.txt")}));
+  EXPECT_EQ(listed,
+            (std::set<PathString>{P("dest/a1 (2).dat"), P("two/a2.dat"), P("two/deep/a3.dat"),
+                                  P("dest/b1.txt"), P("two/b2.txt")}));
   for (std::size_t i = 0; i < records_.size(); ++i) {
     EXPECT_EQ(records_[i].Index, static_cast<std::int64_t>(i));
     EXPECT_EQ(records_[i].Marked, 0);
@@ -500,7 +497,8 @@ TEST_F(ActionsOnDisk, HardLinksReplaceTheCopyButNeverAcrossOwnersOrModes) {
 TEST_F(ActionsOnDisk, AReflinkWhereTheFileSystemCannotIsRefusedWithAMessage) {
   // The temporary tree lives on the machine's own file system; skip if that one can share data.
   const PathString probe_a = tree_.Write("probe/a", "x"), probe_b = P("probe/b");
-  const int in = ::open(probe_a.c_str(), O_RDONLY), out = ::open(probe_b.c_str(), O_WRONLY | O_CREAT, 0600);
+  const int in = ::open(probe_a.c_str(), O_RDONLY),
+            out = ::open(probe_b.c_str(), O_WRONLY | O_CREAT, 0600);
   const bool can_share = ::ioctl(out, FICLONE, in) == 0;
   ::close(in);
   ::close(out);

@@ -122,7 +122,8 @@ TEST(FileOperationDelete, RemovesAFileAndAWholeTreeButNotWhatLinksPointTo) {
 
   ScriptedUi ui;
   EXPECT_EQ(RunFileOperation(Op(FileOpKind::kDelete, file, "", kAskNothing), ui), 0);
-  EXPECT_EQ(RunFileOperation(Op(FileOpKind::kDelete, tree.Path("tree") + "/", "", kAskNothing), ui), 0);
+  EXPECT_EQ(RunFileOperation(Op(FileOpKind::kDelete, tree.Path("tree") + "/", "", kAskNothing), ui),
+            0);
 
   const std::map<PathString, std::string> expected = {
       {"keep", "folder"},
@@ -138,7 +139,8 @@ TEST(FileOperation, AMissingItemIsENOENTWithoutAQuestion) {
   TempTree tree;
   tree.Folder("dest");
   const PathString missing = tree.Path("missing.jpg");
-  for (FileOpKind func : {FileOpKind::kDelete, FileOpKind::kMove, FileOpKind::kCopy, FileOpKind::kRename}) {
+  for (FileOpKind func :
+       {FileOpKind::kDelete, FileOpKind::kMove, FileOpKind::kCopy, FileOpKind::kRename}) {
     SCOPED_TRACE(static_cast<int>(func));
     for (unsigned flags : {0u, unsigned{kToTrash}}) {
       ScriptedUi ui;
@@ -165,7 +167,12 @@ TEST(FileOperation, AsksOncePerItemAndFollowsTheAnswer) {
   const PathString dest = tree.Path("dest/a.jpg");
   const Case cases[] = {
       {"delete", FileOpKind::kDelete, 0, "", "Delete \"a.jpg\" permanently?", {{"dest", "folder"}}},
-      {"trash", FileOpKind::kDelete, kToTrash, "", "Move \"a.jpg\" to the trash?", {{"dest", "folder"}}},
+      {"trash",
+       FileOpKind::kDelete,
+       kToTrash,
+       "",
+       "Move \"a.jpg\" to the trash?",
+       {{"dest", "folder"}}},
       {"move",
        FileOpKind::kMove,
        0,
@@ -240,8 +247,8 @@ TEST(FileOperationMoveCopy, ATakenNameGetsTheNextFreeNumberAndNothingIsOverwritt
       ScriptedUi ui;
       EXPECT_EQ(
           RunFileOperation(Op(func, tree.Path("src/" + c.source), tree.Path("dest/" + c.source),
-                             kAskNothing | kRenameOnCollision),
-                          ui),
+                              kAskNothing | kRenameOnCollision),
+                           ui),
           0);
       EXPECT_EQ(Snapshot(tree.root()), expected);
     }
@@ -256,10 +263,9 @@ TEST(FileOperationMoveCopy, ATakenNameWithoutRenamingIsEEXISTAndChangesNothing) 
     tree.Write("dest/a.jpg", "old");
     const auto before = Snapshot(tree.root());
     ScriptedUi ui;
-    EXPECT_EQ(
-        RunFileOperation(
-            Op(func, tree.Path("src/a.jpg"), tree.Path("dest/a.jpg"), kAskNothing), ui),
-        EEXIST);
+    EXPECT_EQ(RunFileOperation(
+                  Op(func, tree.Path("src/a.jpg"), tree.Path("dest/a.jpg"), kAskNothing), ui),
+              EEXIST);
     EXPECT_EQ(Snapshot(tree.root()), before);
   }
 }
@@ -288,7 +294,8 @@ TEST(FileOperationMoveCopy, MissingTargetFoldersAreMadeOnlyWhenAllowed) {
     const auto before = Snapshot(tree.root());
     const PathString target = tree.Path("new/deeper/a.jpg");
     ScriptedUi ui(c.answers);
-    EXPECT_EQ(RunFileOperation(Op(FileOpKind::kMove, tree.Path("a.jpg"), target, c.flags), ui), c.result);
+    EXPECT_EQ(RunFileOperation(Op(FileOpKind::kMove, tree.Path("a.jpg"), target, c.flags), ui),
+              c.result);
     ASSERT_EQ(ui.calls.size(), c.questions.size());
     for (std::size_t i = 0; i < c.questions.size(); ++i) {
       EXPECT_EQ(ui.calls[i].substr(0, ui.calls[i].find(' ')), c.questions[i]);
@@ -315,8 +322,8 @@ TEST(FileOperationMoveCopy, ATargetFolderThatIsAFileFailsAndLeavesTheSource) {
       const auto before = Snapshot(tree.root());
       ScriptedUi ui;
       EXPECT_EQ(RunFileOperation(Op(func, tree.Path("a.jpg"), tree.Path(target),
-                                   kAskNothing | kRenameOnCollision),
-                                ui),
+                                    kAskNothing | kRenameOnCollision),
+                                 ui),
                 ENOTDIR);
       EXPECT_EQ(Snapshot(tree.root()), before);
     }
@@ -333,8 +340,9 @@ TEST(FileOperationMoveCopy, CopyKeepsBytesModeAndModificationTime) {
 
   ScriptedUi ui;
   const PathString target = tree.Path("dest/big.bin");
-  ASSERT_EQ(
-      RunFileOperation(Op(FileOpKind::kCopy, source, target, kAskNothing | kMakeFoldersSilently), ui), 0);
+  ASSERT_EQ(RunFileOperation(
+                Op(FileOpKind::kCopy, source, target, kAskNothing | kMakeFoldersSilently), ui),
+            0);
   EXPECT_EQ(ReadBytes(target), bytes);
   EXPECT_EQ(ReadBytes(source), bytes);
   struct stat st {};
@@ -463,13 +471,14 @@ TEST(FileOperationRename, RenamesFilesAndFoldersWithAnyBytes) {
   tree.Write("caf\xe9.jpg", "latin-1 name");
   tree.Write("folder/inside.txt", "in");
   ScriptedUi ui;
-  EXPECT_EQ(RunFileOperation(Op(FileOpKind::kRename, tree.Path("caf\xe9.jpg"), tree.Path("\xff new.jpg"),
-                               kAskNothing),
-                            ui),
+  EXPECT_EQ(RunFileOperation(Op(FileOpKind::kRename, tree.Path("caf\xe9.jpg"),
+                                tree.Path("\xff new.jpg"), kAskNothing),
+                             ui),
             0);
-  EXPECT_EQ(RunFileOperation(
-                Op(FileOpKind::kRename, tree.Path("folder"), tree.Path("renamed"), kAskNothing), ui),
-            0);
+  EXPECT_EQ(
+      RunFileOperation(
+          Op(FileOpKind::kRename, tree.Path("folder"), tree.Path("renamed"), kAskNothing), ui),
+      0);
   const std::map<PathString, std::string> expected = {
       {"\xff new.jpg", "file latin-1 name"},
       {"renamed", "folder"},

@@ -36,7 +36,8 @@ twinsift::platform::FileTime Days(double days, std::int32_t nanoseconds = 0) {
 }
 
 DuplicateFile Rec(std::int64_t group, std::string name, std::int64_t size = 100,
-             std::string folder = "/data/", twinsift::platform::FileTime modified = Days(0.5)) {
+                  std::string folder = "/data/",
+                  twinsift::platform::FileTime modified = Days(0.5)) {
   DuplicateFile r;
   r.Group = group;
   const auto dot = name.rfind('.');
@@ -126,7 +127,7 @@ class ResultModelTest : public QObject {
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("text");
     const DuplicateFile base = Rec(7, "Grüße 1.jpg", 1234567, "/home/ann/Bilder/",
-                              Stamp(QDate(2023, 7, 15), QTime(13, 45, 30)));
+                                   Stamp(QDate(2023, 7, 15), QTime(13, 45, 30)));
     auto with = [&](auto change) {
       DuplicateFile r = base;
       change(r);
@@ -134,15 +135,16 @@ class ResultModelTest : public QObject {
     };
     QTest::newRow("name, not Latin-1") << kEnglish << base << 0 << QStringLiteral("Grüße 1.jpg");
     QTest::newRow("ext upper-cased without dot") << kEnglish << base << 1 << QStringLiteral("JPG");
-    QTest::newRow("mixed-case ext")
-        << kEnglish << with([](DuplicateFile& r) { r.Ext = ".Jpeg"; }) << 1 << QStringLiteral("JPEG");
+    QTest::newRow("mixed-case ext") << kEnglish << with([](DuplicateFile& r) { r.Ext = ".Jpeg"; })
+                                    << 1 << QStringLiteral("JPEG");
     QTest::newRow("no ext") << kEnglish << with([](DuplicateFile& r) { r.Ext.clear(); }) << 1
                             << QString();
     QTest::newRow("folder") << kEnglish << base << 2 << QStringLiteral("/home/ann/Bilder/");
     QTest::newRow("size without separators") << kEnglish << base << 3 << QStringLiteral("1234567");
     QTest::newRow("size, German locale") << kGerman << base << 3 << QStringLiteral("1234567");
-    QTest::newRow("size over 4 GB") << kEnglish << with([](DuplicateFile& r) { r.Size = 5000000000LL; })
-                                    << 3 << QStringLiteral("5000000000");
+    QTest::newRow("size over 4 GB")
+        << kEnglish << with([](DuplicateFile& r) { r.Size = 5000000000LL; }) << 3
+        << QStringLiteral("5000000000");
     QTest::newRow("size 0") << kEnglish << with([](DuplicateFile& r) { r.Size = 0; }) << 3
                             << QStringLiteral("0");
     const struct {
@@ -159,7 +161,8 @@ class ResultModelTest : public QObject {
     };
     for (const auto& s : stamps) {
       QTest::newRow(s.name) << s.locale
-                            << with([&](DuplicateFile& r) { r.Modified = Stamp(s.date, s.time); }) << 4
+                            << with([&](DuplicateFile& r) { r.Modified = Stamp(s.date, s.time); })
+                            << 4
                             << s.locale.toString(s.date, QLocale::ShortFormat) + QLatin1Char(' ') +
                                    s.locale.toString(s.time, QLocale::LongFormat);
     }
@@ -172,7 +175,8 @@ class ResultModelTest : public QObject {
     }) << 4 << kEnglish.toString(QDate(2022, 5, 1), QLocale::ShortFormat);
     QTest::newRow("group") << kEnglish << base << 5 << QStringLiteral("7");
     QTest::newRow("large group, German")
-        << kGerman << with([](DuplicateFile& r) { r.Group = 123456; }) << 5 << QStringLiteral("123456");
+        << kGerman << with([](DuplicateFile& r) { r.Group = 123456; }) << 5
+        << QStringLiteral("123456");
   }
   void cellTexts() {
     QFETCH(QLocale, locale);

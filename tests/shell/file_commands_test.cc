@@ -5,8 +5,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QRadioButton>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 #include <QtTest>
 #include <filesystem>
@@ -106,13 +106,14 @@ class FileCommandsTest : public QObject {
     w_->runDialog = [this](QDialog& d) {
       auto* whole = qobject_cast<twinsift::fileops::WholeGroupsDialog*>(&d);
       if (whole == nullptr) return;
-      wholeGroupsList_ = twinsift::testing::FindChild<QPlainTextEdit>(d, "groupList")->toPlainText();
+      wholeGroupsList_ =
+          twinsift::testing::FindChild<QPlainTextEdit>(d, "groupList")->toPlainText();
       wholeGroupsRule_ = twinsift::testing::FindChild<QLabel>(d, "ruleLabel")->text();
       QVERIFY2(wholeGroupsAnswer_.has_value(), "the whole-groups question was not expected");
       using Answer = twinsift::fileops::WholeGroupsDialog::Answer;
-      const char* button = *wholeGroupsAnswer_ == Answer::kKeepOne   ? "keepOneButton"
+      const char* button = *wholeGroupsAnswer_ == Answer::kKeepOne      ? "keepOneButton"
                            : *wholeGroupsAnswer_ == Answer::kSkipGroups ? "skipButton"
-                                                                      : "cancelButton";
+                                                                        : "cancelButton";
       twinsift::testing::FindChild<QPushButton>(d, button)->click();
     };
     w_->showMessage = [this](QMessageBox::Icon, const QString& text) { messages_ << text; };
@@ -249,7 +250,8 @@ class FileCommandsTest : public QObject {
       QVERIFY(!Exists("c/y.bin"));
       QCOMPARE(notDone_.size(), 2);
       for (const QString& line : notDone_) {
-        QVERIFY(line.endsWith(QStringLiteral("every copy in its group was marked (group skipped)")));
+        QVERIFY(
+            line.endsWith(QStringLiteral("every copy in its group was marked (group skipped)")));
       }
       QVERIFY(summary_.endsWith(QStringLiteral("2 skipped: every copy in its group was marked")));
       QCOMPARE(ListedPaths(*w_, tree_->root()),
@@ -323,8 +325,8 @@ class FileCommandsTest : public QObject {
     QCOMPARE(messages_, QStringList());
     // Each question names the file and the folder it goes to.
     QCOMPARE(confirmed_.size(), 2);
-    QCOMPARE(confirmed_[0], QString::fromStdString(tree_->Path("b/x.txt") + "|" + dest.root() +
-                                                   tree_->Path("b")));
+    QCOMPARE(confirmed_[0],
+             QString::fromStdString(tree_->Path("b/x.txt") + "|" + dest.root() + tree_->Path("b")));
     QCOMPARE(Read(dest.root() + tree_->Path("b/x.txt")), std::string("0123456789"));
     QCOMPARE(Read(dest.root() + tree_->Path("c/y.bin")), std::string(3000, 'y'));
     QVERIFY(!Exists("b") && !Exists("c"));  // their last files left
@@ -335,7 +337,8 @@ class FileCommandsTest : public QObject {
     for (int r = 0; r < rows->rowCount(); ++r) {
       const auto& rec = rows->Record(r);
       QVERIFY(std::filesystem::exists(rec.Folder + rec.FileName));
-      if ((rec.Folder + rec.FileName).starts_with(dest.root())) moved << QString::fromStdString(rec.FileName);
+      if ((rec.Folder + rec.FileName).starts_with(dest.root()))
+        moved << QString::fromStdString(rec.FileName);
     }
     QCOMPARE(rows->rowCount(), 4);
     QCOMPARE(moved.size(), 2);
@@ -347,7 +350,8 @@ class FileCommandsTest : public QObject {
     Trigger("LinkMarked");
     QVERIFY2(summary_.startsWith(QStringLiteral("2 files replaced by hard links")),
              qPrintable(summary_));
-    struct stat kept {}, linked {};
+    struct stat kept {
+    }, linked{};
     QCOMPARE(::stat(tree_->Path("a/x.txt").c_str(), &kept), 0);
     QCOMPARE(::stat(tree_->Path("b/x.txt").c_str(), &linked), 0);
     QCOMPARE(linked.st_ino, kept.st_ino);
@@ -358,8 +362,8 @@ class FileCommandsTest : public QObject {
     for (int r = 0; r < rows->rowCount(); ++r) {
       QCOMPARE(rows->Record(r).Links, std::uint64_t{2});
       QVERIFY(rows->data(rows->index(r, 0)).toString().endsWith(QStringLiteral("  (2 links)")));
-      QCOMPARE(rows->CellText(r, 3), rows->Record(r).Size == 10 ? QStringLiteral("10")
-                                                                : QStringLiteral("3000"));
+      QCOMPARE(rows->CellText(r, 3),
+               rows->Record(r).Size == 10 ? QStringLiteral("10") : QStringLiteral("3000"));
     }
     QCOMPARE(rows->Statistics().marked, 0);
   }
@@ -375,7 +379,8 @@ class FileCommandsTest : public QObject {
       QCOMPARE(skipped_.size(), 1);
       QVERIFY2(skipped_[0].endsWith(QStringLiteral("this file system cannot share data (reflink)")),
                qPrintable(skipped_[0]));
-      QVERIFY(summary_.endsWith(QStringLiteral("1 skipped: this file system cannot share data (reflink)")));
+      QVERIFY(summary_.endsWith(
+          QStringLiteral("1 skipped: this file system cannot share data (reflink)")));
       QVERIFY(Exists("b/x.txt"));
       QCOMPARE(Read(tree_->Path("b/x.txt")), std::string("0123456789"));
     }
@@ -409,7 +414,8 @@ class FileCommandsTest : public QObject {
   // Files under a reference row show in their own colour and no command marks them; a group
   // holding one never counts as having every copy marked.
   void referenceFilesAreNeverMarked() {
-    Search({{"ref/x.txt", "0123456789"}, {"work/x.txt", "0123456789"}, {"work/x2.txt", "0123456789"}});
+    Search(
+        {{"ref/x.txt", "0123456789"}, {"work/x.txt", "0123456789"}, {"work/x2.txt", "0123456789"}});
     // The first search had one plain row over the whole tree: start again with two rows.
     Trigger("MnuNewSearch");
     std::vector<twinsift::criteria::AddFolderFields> answers(2);
@@ -421,7 +427,8 @@ class FileCommandsTest : public QObject {
       *f = answers[next++];
       return true;
     };
-    for (int i = 0; i < 2; ++i) twinsift::testing::FindChild<QToolButton>(*w_, "SpeedButton1")->click();
+    for (int i = 0; i < 2; ++i)
+      twinsift::testing::FindChild<QToolButton>(*w_, "SpeedButton1")->click();
     QCOMPARE(w_->Row(0).reference, QStringLiteral("Yes"));
     QCOMPARE(w_->Row(1).reference, QStringLiteral("No"));
     twinsift::testing::FindChild<QPushButton>(*w_, "BitBtn1")->click();

@@ -60,20 +60,20 @@ class KeepRuleDialogTest : public QObject {
     QTest::addColumn<QString>("field");  // typed into the rule's field, if it has one
     QTest::addColumn<KeptTable>("kept");
     // The reference file of group 3 always stays, whatever the rule.
-    QTest::newRow("first") << "firstRadio" << ""
-        << KeptTable{{0}, {0}, {1}};
-    QTest::newRow("oldest") << "oldestRadio" << ""
-        << KeptTable{{1}, {0}, {1}};
-    QTest::newRow("newest") << "newestRadio" << ""
-        << KeptTable{{0}, {1}, {1}};
-    QTest::newRow("shortest") << "shortestRadio" << ""
-        << KeptTable{{2}, {0}, {1}};
-    QTest::newRow("longest") << "longestRadio" << ""
-        << KeptTable{{1}, {1}, {1}};
-    QTest::newRow("in folder") << "folderRadio" << "/data/b/"
-        << KeptTable{{0}, {1}, {1}};
-    QTest::newRow("name") << "nameRadio" << "*.png"
-        << KeptTable{{2}, {0}, {1}};
+    QTest::newRow("first") << "firstRadio"
+                           << "" << KeptTable{{0}, {0}, {1}};
+    QTest::newRow("oldest") << "oldestRadio"
+                            << "" << KeptTable{{1}, {0}, {1}};
+    QTest::newRow("newest") << "newestRadio"
+                            << "" << KeptTable{{0}, {1}, {1}};
+    QTest::newRow("shortest") << "shortestRadio"
+                              << "" << KeptTable{{2}, {0}, {1}};
+    QTest::newRow("longest") << "longestRadio"
+                             << "" << KeptTable{{1}, {1}, {1}};
+    QTest::newRow("in folder") << "folderRadio"
+                               << "/data/b/" << KeptTable{{0}, {1}, {1}};
+    QTest::newRow("name") << "nameRadio"
+                          << "*.png" << KeptTable{{2}, {0}, {1}};
   }
   void previewAndApply() {
     QFETCH(QString, radio);
