@@ -1,6 +1,9 @@
 #include "cli/cli_options.h"
 
+#include <getopt.h>
+
 #include <charconv>
+#include <map>
 #include <cstdint>
 #include <limits>
 
@@ -37,15 +40,6 @@ bool SizeOption(std::string_view text, std::string* row_text, std::string* error
   }
   *row_text = number == 0 ? std::string(engine::kNoLimit) : std::to_string(number) + unit;
   return true;
-}
-
-std::optional<fileops::ActionKind> ActionOption(std::string_view name) {
-  if (name == "--trash") return fileops::ActionKind::kTrash;
-  if (name == "--delete") return fileops::ActionKind::kDelete;
-  if (name == "--link") return fileops::ActionKind::kLink;
-  if (name == "--reflink") return fileops::ActionKind::kReflink;
-  if (name == "--move-to") return fileops::ActionKind::kMove;
-  return std::nullopt;
 }
 
 std::string ActionOptionName(fileops::ActionKind action) {
@@ -133,6 +127,9 @@ Output:
   -h, --help               show this help and exit
       --version            show the version and exit
 
+Short options combine (-aq is -a -q), and a long option may be cut short where no other
+option begins the same way (--hid for --hidden).
+
 Empty files are never grouped. Symbolic links, FIFOs, sockets and devices are skipped, and a
 file reached twice (two folders that overlap, or a hard link) is listed once.
 
@@ -175,140 +172,190 @@ Examples:
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* options,
                              std::string* error) {
-  bool options_ended = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (options_ended || arg.empty() || arg[0] != '-' || arg == "-") {
-      options->folders.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_ended = true;
-      continue;
-    }
-    std::string name = arg, value;
-    bool has_inline_value = false;
-    if (arg.rfind("--", 0) == 0) {
-      std::size_t eq = arg.find('=');
-      if (eq != std::string::npos) {
-        name = arg.substr(0, eq);
-        value = arg.substr(eq + 1);
-        has_inline_value = true;
-      }
-    }
-    auto take_value = [&](std::string* out) {
-      if (has_inline_value) {
-        *out = value;
-        return true;
-      }
-      if (i + 1 >= args.size()) {
+  enum LongOnly : int {
+    kMinSize = 256,
+    kMaxSize,
+    kFrom,
+    kTo,
+    kNoProtectSystem,
+    kVersion,
+    kKeep,
+    kReference,
+    kTrash,
+    kDelete,
+    kLink,
+    kReflink,
+    kMoveTo,
+    kDryRun,
+    kYes,
+  };
+  static const option kLongOptions[] = {
+      {"no-subfolders", no_argument, nullptr, 'n'},
+      {"min-size", required_argument, nullptr, kMinSize},
+      {"max-size", required_argument, nullptr, kMaxSize},
+      {"from", required_argument, nullptr, kFrom},
+      {"to", required_argument, nullptr, kTo},
+      {"mask", required_argument, nullptr, 'm'},
+      {"hidden", no_argument, nullptr, 'a'},
+      {"no-protect-system", no_argument, nullptr, kNoProtectSystem},
+      {"byte-compare", no_argument, nullptr, 'b'},
+      {"format", required_argument, nullptr, 'f'},
+      {"quiet", no_argument, nullptr, 'q'},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, kVersion},
+      {"keep", required_argument, nullptr, kKeep},
+      {"reference", required_argument, nullptr, kReference},
+      {"trash", no_argument, nullptr, kTrash},
+      {"delete", no_argument, nullptr, kDelete},
+      {"link", no_argument, nullptr, kLink},
+      {"reflink", no_argument, nullptr, kReflink},
+      {"move-to", required_argument, nullptr, kMoveTo},
+      {"dry-run", no_argument, nullptr, kDryRun},
+      {"yes", no_argument, nullptr, kYes},
+      {nullptr, 0, nullptr, 0},
+  };
+  // getopt_long wants a C argument vector it may reorder; these copies are that.
+  std::vector<std::string> storage;
+  storage.reserve(args.size() + 1);
+  storage.emplace_back("twinsift-cli");
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : storage) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(storage.size());
+  optind = 0;  // a fresh scan, also when called again
+  opterr = 0;  // the messages are ours
+  for (;;) {
+    const int c = getopt_long(argc, argv.data(), ":nm:abf:qh", kLongOptions, nullptr);
+    if (c == -1) break;
+    // The word the option came from, as given (getopt has moved past it).
+    const std::string given =
+        optind >= 1 && optind <= argc ? argv[static_cast<std::size_t>(optind - 1)] : "";
+    const std::string name = given.rfind("--", 0) == 0 ? given.substr(0, given.find('='))
+                                                       : "-" + std::string(1, static_cast<char>(optopt));
+    const std::string value = optarg != nullptr ? optarg : "";
+    switch (c) {
+      case ':':
         *error = "option " + name + " needs a value";
-        return false;
-      }
-      *out = args[++i];
-      return true;
-    };
-    auto no_value = [&] {
-      if (!has_inline_value) return true;
-      *error = "option " + name + " takes no value";
-      return false;
-    };
-
-    if (name == "-h" || name == "--help") return ParseResult::kHelp;
-    if (name == "--version") return ParseResult::kVersion;
-    if (name == "-n" || name == "--no-subfolders") {
-      if (!no_value()) return ParseResult::kError;
-      options->subfolders = false;
-    } else if (name == "-a" || name == "--hidden") {
-      if (!no_value()) return ParseResult::kError;
-      options->run.IncludeHidden = true;
-    } else if (name == "--no-protect-system") {
-      if (!no_value()) return ParseResult::kError;
-      options->run.ProtectSystem = false;
-    } else if (name == "-b" || name == "--byte-compare") {
-      if (!no_value()) return ParseResult::kError;
-      options->run.ByteCompare = true;
-    } else if (name == "-q" || name == "--quiet") {
-      if (!no_value()) return ParseResult::kError;
-      options->quiet = true;
-    } else if (name == "--min-size" || name == "--max-size") {
-      std::string text;
-      if (!take_value(&text)) return ParseResult::kError;
-      std::string* target = name == "--min-size" ? &options->min_size : &options->max_size;
-      if (!SizeOption(text, target, error)) {
-        *error = name + ": " + *error;
         return ParseResult::kError;
-      }
-    } else if (name == "--from" || name == "--to") {
-      std::string text;
-      if (!take_value(&text)) return ParseResult::kError;
-      if (!ReadIsoDate(text)) {
-        *error = name + ": not a date of the form YYYY-MM-DD: \"" + text + "\"";
+      case '?':
+        if (given.rfind("--", 0) == 0 && given.find('=') != std::string::npos && optopt != 0) {
+          *error = "option " + name + " takes no value";
+        } else if (given.rfind("--", 0) == 0) {
+          *error = "unknown or ambiguous option " + name;
+        } else {
+          *error = "unknown option -" + std::string(1, static_cast<char>(optopt));
+        }
         return ParseResult::kError;
-      }
-      (name == "--from" ? options->from_date : options->to_date) = text;
-    } else if (name == "-m" || name == "--mask") {
-      if (!take_value(&options->mask)) return ParseResult::kError;
-      if (options->mask.empty()) {
-        *error = "--mask: the pattern list is empty";
-        return ParseResult::kError;
-      }
-    } else if (name == "-f" || name == "--format") {
-      std::string text;
-      if (!take_value(&text)) return ParseResult::kError;
-      if (text == "text") {
-        options->format = OutputFormat::kText;
-      } else if (text == "csv") {
-        options->format = OutputFormat::kCsv;
-      } else if (text == "json") {
-        options->format = OutputFormat::kJson;
-      } else {
-        *error = "--format: choose text, csv or json, not \"" + text + "\"";
-        return ParseResult::kError;
-      }
-    } else if (name == "--keep") {
-      std::string text;
-      if (!take_value(&text)) return ParseResult::kError;
-      options->keep = fileops::ParseKeepRule(text);
-      if (!options->keep) {
-        *error =
-            "--keep: choose first, oldest, newest, shortest-path, longest-path, in:DIR or "
-            "name:PATTERN, not \"" +
-            text + "\"";
-        return ParseResult::kError;
-      }
-    } else if (name == "--reference") {
-      std::string folder;
-      if (!take_value(&folder)) return ParseResult::kError;
-      if (folder.empty()) {
-        *error = "--reference: the folder name is empty";
-        return ParseResult::kError;
-      }
-      options->references.push_back(folder);
-    } else if (const auto action = ActionOption(name)) {
-      if (*action == fileops::ActionKind::kMove) {
-        if (!take_value(&options->move_to)) return ParseResult::kError;
-        if (options->move_to.empty()) {
-          *error = "--move-to: the folder name is empty";
+      case 'h':
+        return ParseResult::kHelp;
+      case kVersion:
+        return ParseResult::kVersion;
+      case 'n':
+        options->subfolders = false;
+        break;
+      case 'a':
+        options->run.IncludeHidden = true;
+        break;
+      case kNoProtectSystem:
+        options->run.ProtectSystem = false;
+        break;
+      case 'b':
+        options->run.ByteCompare = true;
+        break;
+      case 'q':
+        options->quiet = true;
+        break;
+      case kMinSize:
+      case kMaxSize:
+        if (!SizeOption(value, c == kMinSize ? &options->min_size : &options->max_size, error)) {
+          *error = (c == kMinSize ? "--min-size: " : "--max-size: ") + *error;
           return ParseResult::kError;
         }
-      } else if (!no_value()) {
-        return ParseResult::kError;
+        break;
+      case kFrom:
+      case kTo:
+        if (!ReadIsoDate(value)) {
+          *error = std::string(c == kFrom ? "--from" : "--to") +
+                   ": not a date of the form YYYY-MM-DD: \"" + value + "\"";
+          return ParseResult::kError;
+        }
+        (c == kFrom ? options->from_date : options->to_date) = value;
+        break;
+      case 'm':
+        options->mask = value;
+        if (options->mask.empty()) {
+          *error = "--mask: the pattern list is empty";
+          return ParseResult::kError;
+        }
+        break;
+      case 'f':
+        if (value == "text") {
+          options->format = OutputFormat::kText;
+        } else if (value == "csv") {
+          options->format = OutputFormat::kCsv;
+        } else if (value == "json") {
+          options->format = OutputFormat::kJson;
+        } else {
+          *error = "--format: choose text, csv or json, not \"" + value + "\"";
+          return ParseResult::kError;
+        }
+        break;
+      case kKeep:
+        options->keep = fileops::ParseKeepRule(value);
+        if (!options->keep) {
+          *error =
+              "--keep: choose first, oldest, newest, shortest-path, longest-path, in:DIR or "
+              "name:PATTERN, not \"" +
+              value + "\"";
+          return ParseResult::kError;
+        }
+        break;
+      case kReference:
+        if (value.empty()) {
+          *error = "--reference: the folder name is empty";
+          return ParseResult::kError;
+        }
+        options->references.push_back(value);
+        break;
+      case kTrash:
+      case kDelete:
+      case kLink:
+      case kReflink:
+      case kMoveTo: {
+        static const std::map<int, fileops::ActionKind> kActions = {
+            {kTrash, fileops::ActionKind::kTrash},   {kDelete, fileops::ActionKind::kDelete},
+            {kLink, fileops::ActionKind::kLink},     {kReflink, fileops::ActionKind::kReflink},
+            {kMoveTo, fileops::ActionKind::kMove},
+        };
+        const fileops::ActionKind action = kActions.at(c);
+        if (action == fileops::ActionKind::kMove) {
+          if (value.empty()) {
+            *error = "--move-to: the folder name is empty";
+            return ParseResult::kError;
+          }
+          options->move_to = value;
+        }
+        if (options->action && *options->action != action) {
+          *error = "choose one action, not both " + ActionOptionName(*options->action) + " and " +
+                   ActionOptionName(action);
+          return ParseResult::kError;
+        }
+        options->action = action;
+        break;
       }
-      if (options->action && *options->action != *action) {
-        *error =
-            "choose one action, not both " + ActionOptionName(*options->action) + " and " + name;
+      case kDryRun:
+        options->dry_run = true;
+        break;
+      case kYes:
+        options->yes = true;
+        break;
+      default:
+        *error = "unknown option " + given;
         return ParseResult::kError;
-      }
-      options->action = action;
-    } else if (name == "--dry-run" || name == "--yes") {
-      if (!no_value()) return ParseResult::kError;
-      (name == "--dry-run" ? options->dry_run : options->yes) = true;
-    } else {
-      *error = "unknown option " + arg;
-      return ParseResult::kError;
     }
   }
+  for (int i = optind; i < argc; ++i) options->folders.emplace_back(argv[static_cast<std::size_t>(i)]);
   if (options->folders.empty() && options->references.empty()) {
     *error = "no folder to search";
     return ParseResult::kError;

@@ -80,6 +80,14 @@ TEST(ParseCommandLine, AcceptedLines) {
        .folders = {"-n", "--hidden", "--"},
        .hidden = true},
       {.args = {"-"}, .folders = {"-"}},
+      // Short options combine, and long ones may be cut short where that is unambiguous.
+      {.args = {"-aqb", "/a"}, .folders = {"/a"}, .hidden = true, .byte_compare = true, .quiet = true},
+      {.args = {"-nmx.txt", "/a"}, .folders = {"/a"}, .mask = "x.txt", .subfolders = false},
+      {.args = {"--hid", "--no-s", "--form=csv", "/a"},
+       .folders = {"/a"},
+       .format = OutputFormat::kCsv,
+       .subfolders = false,
+       .hidden = true},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -111,7 +119,8 @@ TEST(ParseCommandLine, RejectedLines) {
   const Case cases[] = {
       {{"--bogus", "/a"}, "--bogus"},
       {{"-z", "/a"}, "-z"},
-      {{"-ab", "/a"}, "-ab"},  // short options do not combine
+      {{"-az", "/a"}, "-z"},
+      {{"--no", "/a"}, "--no"},  // could be --no-subfolders or --no-protect-system
       {{"--min-size", "100", "/a"}, "100"},
       {{"--min-size", "KB", "/a"}, "KB"},
       {{"--max-size", "1.5MB", "/a"}, "1.5MB"},
