@@ -72,20 +72,20 @@ MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
       run_(std::make_unique<engine::SearchRun>(platform::RealFileSystem(), UserNumberLocale())),
       validator_(platform::RealFileSystem()) {
-  setObjectName(QStringLiteral("CSForm"));
+  setObjectName(QStringLiteral("mainWindow"));
   resize(kWindowWidth, kWindowHeight);
   setMinimumSize(kWindowWidth, kWindowHeight);
   setWindowIcon(resources::Icon(QStringLiteral("twinsift")));
 
-  Timer1 = new QTimer(this);
-  Timer1->setInterval(250);
-  connect(Timer1, &QTimer::timeout, this, &MainWindow::Timer1Timer);
-  Timer2 = new QTimer(this);
-  Timer2->setInterval(2);
-  connect(Timer2, &QTimer::timeout, this, &MainWindow::Advance);
-  Timer3 = new QTimer(this);
-  Timer3->setInterval(500);
-  connect(Timer3, &QTimer::timeout, this, &MainWindow::Timer3Timer);
+  spinnerTimer = new QTimer(this);
+  spinnerTimer->setInterval(250);
+  connect(spinnerTimer, &QTimer::timeout, this, &MainWindow::SpinnerTick);
+  driverTimer = new QTimer(this);
+  driverTimer->setInterval(2);
+  connect(driverTimer, &QTimer::timeout, this, &MainWindow::Advance);
+  progressTimer = new QTimer(this);
+  progressTimer->setInterval(500);
+  connect(progressTimer, &QTimer::timeout, this, &MainWindow::ProgressTick);
 
   BuildCommands();
   BuildMenus();
@@ -224,7 +224,7 @@ void MainWindow::BuildCommands() {
                        QStringLiteral("rename"));
   ExportFile = command(QStringLiteral("Export Result"), QStringLiteral("ExportFile"), key("Ctrl+E"),
                        QStringLiteral("export"));
-  connect(ExportFile, &QAction::triggered, this, &MainWindow::ToolButton9Click);
+  connect(ExportFile, &QAction::triggered, this, &MainWindow::ExportClick);
   connect(DeleteMarked, &QAction::triggered, this, &MainWindow::DeleteFileWide);
   connect(MoveMarked, &QAction::triggered, this, &MainWindow::MoveFileWide);
   connect(CopyMarked, &QAction::triggered, this, &MainWindow::CopyFileWide);
@@ -243,18 +243,18 @@ void MainWindow::BuildMenus() {
     return a;
   };
   QMenuBar* bar = menuBar();
-  bar->setObjectName(QStringLiteral("TBToolbar1"));
+  bar->setObjectName(QStringLiteral("menuBar"));
 
   FileMnu = bar->addMenu(QStringLiteral("&File"));
   FileMnu->setObjectName(QStringLiteral("FileMnu"));
   NewSearch =
       action(FileMnu, QStringLiteral("Start a &New Search"), QStringLiteral("MnuNewSearch"));
   NewSearch->setIcon(resources::Icon(QStringLiteral("new_search")));
-  connect(NewSearch, &QAction::triggered, this, &MainWindow::ToolButton1Click);
+  connect(NewSearch, &QAction::triggered, this, &MainWindow::NewSearchClick);
   CancelSearch =
       action(FileMnu, QStringLiteral("Stop Searching"), QStringLiteral("MnuCancelSearch"));
   CancelSearch->setIcon(resources::Icon(QStringLiteral("stop")));
-  connect(CancelSearch, &QAction::triggered, this, &MainWindow::ToolButton2Click);
+  connect(CancelSearch, &QAction::triggered, this, &MainWindow::StopClick);
   notCheckedAction =
       action(FileMnu, QStringLiteral("Files Not Checked..."), QStringLiteral("notCheckedAction"));
   connect(notCheckedAction, &QAction::triggered, this, &MainWindow::NotCheckedExecute);
@@ -297,76 +297,76 @@ void MainWindow::BuildMenus() {
 }
 
 void MainWindow::BuildToolBar() {
-  QToolBar* bar = addToolBar(QStringLiteral("ToolBar1"));
-  bar->setObjectName(QStringLiteral("ToolBar1"));
+  QToolBar* bar = addToolBar(QStringLiteral("toolBar"));
+  bar->setObjectName(QStringLiteral("toolBar"));
   bar->setMovable(false);
   bar->setFloatable(false);
   bar->setIconSize(QSize(32, 32));
 
-  ToolButton1 = MakeToolButton(QStringLiteral("new_search"), QStringLiteral("Start a New Search"),
-                               QStringLiteral("ToolButton1"));
-  connect(ToolButton1, &QToolButton::clicked, this, &MainWindow::ToolButton1Click);
-  ToolButton2 =
-      MakeToolButton(QStringLiteral("stop"), QStringLiteral("Stop"), QStringLiteral("ToolButton2"));
-  connect(ToolButton2, &QToolButton::clicked, this, &MainWindow::ToolButton2Click);
-  ToolButton4 =
-      MakeToolButton(QStringLiteral("copy"), QStringLiteral("Copy"), QStringLiteral("ToolButton4"));
-  ToolButton5 =
-      MakeToolButton(QStringLiteral("move"), QStringLiteral("Move"), QStringLiteral("ToolButton5"));
-  ToolButton6 = MakeToolButton(QStringLiteral("delete"), QStringLiteral("Delete"),
-                               QStringLiteral("ToolButton6"));
-  ToolButton8 = MakeToolButton(QStringLiteral("rename"), QStringLiteral("Rename"),
-                               QStringLiteral("ToolButton8"));
-  ToolButton9 = MakeToolButton(QStringLiteral("export"), QStringLiteral("Export"),
-                               QStringLiteral("ToolButton9"));
-  connect(ToolButton4, &QToolButton::clicked, CopyMarked, &QAction::trigger);
-  connect(ToolButton5, &QToolButton::clicked, MoveMarked, &QAction::trigger);
-  connect(ToolButton6, &QToolButton::clicked, DeleteMarked, &QAction::trigger);
-  connect(ToolButton8, &QToolButton::clicked, RenameFile, &QAction::trigger);
-  connect(ToolButton9, &QToolButton::clicked, ExportFile, &QAction::trigger);
-  bar->addWidget(ToolButton1);
-  bar->addWidget(ToolButton2);
+  newSearchButton = MakeToolButton(QStringLiteral("new_search"), QStringLiteral("Start a New Search"),
+                               QStringLiteral("newSearchButton"));
+  connect(newSearchButton, &QToolButton::clicked, this, &MainWindow::NewSearchClick);
+  stopButton =
+      MakeToolButton(QStringLiteral("stop"), QStringLiteral("Stop"), QStringLiteral("stopButton"));
+  connect(stopButton, &QToolButton::clicked, this, &MainWindow::StopClick);
+  copyButton =
+      MakeToolButton(QStringLiteral("copy"), QStringLiteral("Copy"), QStringLiteral("copyButton"));
+  moveButton =
+      MakeToolButton(QStringLiteral("move"), QStringLiteral("Move"), QStringLiteral("moveButton"));
+  deleteButton = MakeToolButton(QStringLiteral("delete"), QStringLiteral("Delete"),
+                               QStringLiteral("deleteButton"));
+  renameButton = MakeToolButton(QStringLiteral("rename"), QStringLiteral("Rename"),
+                               QStringLiteral("renameButton"));
+  exportButton = MakeToolButton(QStringLiteral("export"), QStringLiteral("Export"),
+                               QStringLiteral("exportButton"));
+  connect(copyButton, &QToolButton::clicked, CopyMarked, &QAction::trigger);
+  connect(moveButton, &QToolButton::clicked, MoveMarked, &QAction::trigger);
+  connect(deleteButton, &QToolButton::clicked, DeleteMarked, &QAction::trigger);
+  connect(renameButton, &QToolButton::clicked, RenameFile, &QAction::trigger);
+  connect(exportButton, &QToolButton::clicked, ExportFile, &QAction::trigger);
+  bar->addWidget(newSearchButton);
+  bar->addWidget(stopButton);
   bar->addSeparator();
-  for (QToolButton* b : {ToolButton4, ToolButton5, ToolButton6, ToolButton8, ToolButton9}) {
+  for (QToolButton* b : {copyButton, moveButton, deleteButton, renameButton, exportButton}) {
     bar->addWidget(b);
   }
   bar->addSeparator();
 
-  CheckBox1 = new QCheckBox;
-  CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-  connect(CheckBox1, &QCheckBox::toggled, this, &MainWindow::CheckBox1Click);
-  bar->addWidget(CheckBox1);
+  imagePreviewBox = new QCheckBox;
+  imagePreviewBox->setObjectName(QStringLiteral("imagePreviewBox"));
+  connect(imagePreviewBox, &QCheckBox::toggled, this, &MainWindow::ImagePreviewClick);
+  bar->addWidget(imagePreviewBox);
   bar->addSeparator();
 
-  GroupBox1 = new QGroupBox(QStringLiteral("Search Options"));
-  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  auto* options = new QGridLayout(GroupBox1);
+  searchOptionsGroup = new QGroupBox(QStringLiteral("Search Options"));
+  searchOptionsGroup->setObjectName(QStringLiteral("searchOptionsGroup"));
+  auto* options = new QGridLayout(searchOptionsGroup);
   options->setContentsMargins(6, 2, 6, 2);
   options->setVerticalSpacing(0);
-  CheckBox2 = new QCheckBox(QStringLiteral("Include Hidden Folders and Files"));
-  CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
-  CheckBox3 = new QCheckBox(QStringLiteral("Protect System Folder"));
-  CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
-  CheckBox3->setChecked(true);
-  CheckBox3->setToolTip(QStringLiteral(
+  hiddenFilesBox = new QCheckBox(QStringLiteral("Include Hidden Folders and Files"));
+  hiddenFilesBox->setObjectName(QStringLiteral("hiddenFilesBox"));
+  protectSystemBox = new QCheckBox(QStringLiteral("Protect System Folder"));
+  protectSystemBox->setObjectName(QStringLiteral("protectSystemBox"));
+  protectSystemBox->setChecked(true);
+  protectSystemBox->setToolTip(QStringLiteral(
       "Protect the system's own folders (/bin, /boot, /dev, /etc, /lib, /proc, /run, /sbin, "
       "/sys, /usr) and pseudo file systems such as /proc"));
-  CheckBox4 = new QCheckBox(QStringLiteral("True Byte-by-Byte Comparison"));
-  CheckBox4->setObjectName(QStringLiteral("CheckBox4"));
-  options->addWidget(CheckBox2, 0, 0);
-  options->addWidget(CheckBox3, 0, 1);
-  options->addWidget(CheckBox4, 1, 0);
-  bar->addWidget(GroupBox1);
+  byteCompareBox = new QCheckBox(QStringLiteral("True Byte-by-Byte Comparison"));
+  byteCompareBox->setObjectName(QStringLiteral("byteCompareBox"));
+  options->addWidget(hiddenFilesBox, 0, 0);
+  options->addWidget(protectSystemBox, 0, 1);
+  options->addWidget(byteCompareBox, 1, 0);
+  bar->addWidget(searchOptionsGroup);
 }
 
 void MainWindow::BuildPages() {
-  PageControl1 = new QTabWidget;
-  PageControl1->setObjectName(QStringLiteral("PageControl1"));
-  setCentralWidget(PageControl1);
+  pages = new QTabWidget;
+  pages->setObjectName(QStringLiteral("pages"));
+  setCentralWidget(pages);
 
-  TabSheet1 = new QWidget;
-  TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-  auto* criteria_layout = new QVBoxLayout(TabSheet1);
+  criteriaPage = new QWidget;
+  criteriaPage->setObjectName(QStringLiteral("criteriaPage"));
+  auto* criteria_layout = new QVBoxLayout(criteriaPage);
   auto* top_row = new QHBoxLayout;
 
   auto* file_type = new QGroupBox(QStringLiteral("File Type"));
@@ -379,25 +379,25 @@ void MainWindow::BuildPages() {
   top_row->addWidget(file_type, 1, Qt::AlignTop);
 
   auto* buttons = new QVBoxLayout;
-  SpeedButton1 = MakeToolButton(QStringLiteral("add_folder"), QStringLiteral("Add Folder"),
-                                QStringLiteral("SpeedButton1"));
-  SpeedButton1->setAutoRaise(false);
-  connect(SpeedButton1, &QToolButton::clicked, this, &MainWindow::SpeedButton1Click);
-  SpeedButton2 = MakeToolButton(QStringLiteral("remove_folder"), QStringLiteral("Remove Folder"),
-                                QStringLiteral("SpeedButton2"));
-  SpeedButton2->setAutoRaise(false);
-  connect(SpeedButton2, &QToolButton::clicked, this, &MainWindow::SpeedButton2Click);
-  buttons->addWidget(SpeedButton1);
-  buttons->addWidget(SpeedButton2);
+  addFolderButton = MakeToolButton(QStringLiteral("add_folder"), QStringLiteral("Add Folder"),
+                                QStringLiteral("addFolderButton"));
+  addFolderButton->setAutoRaise(false);
+  connect(addFolderButton, &QToolButton::clicked, this, &MainWindow::AddFolderClick);
+  removeFolderButton = MakeToolButton(QStringLiteral("remove_folder"), QStringLiteral("Remove Folder"),
+                                QStringLiteral("removeFolderButton"));
+  removeFolderButton->setAutoRaise(false);
+  connect(removeFolderButton, &QToolButton::clicked, this, &MainWindow::RemoveFolderClick);
+  buttons->addWidget(addFolderButton);
+  buttons->addWidget(removeFolderButton);
   top_row->addLayout(buttons);
 
-  BitBtn1 = new QPushButton(resources::Icon(QStringLiteral("start_search")),
+  startSearchButton = new QPushButton(resources::Icon(QStringLiteral("start_search")),
                             QStringLiteral("Start Searching"));
-  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setIconSize(QSize(32, 32));
-  BitBtn1->setFixedSize(170, 84);
-  connect(BitBtn1, &QPushButton::clicked, this, &MainWindow::BitBtn1Click);
-  top_row->addWidget(BitBtn1, 0, Qt::AlignTop);
+  startSearchButton->setObjectName(QStringLiteral("startSearchButton"));
+  startSearchButton->setIconSize(QSize(32, 32));
+  startSearchButton->setFixedSize(170, 84);
+  connect(startSearchButton, &QPushButton::clicked, this, &MainWindow::StartSearchClick);
+  top_row->addWidget(startSearchButton, 0, Qt::AlignTop);
   criteria_layout->addLayout(top_row);
 
   FolderListView = new QTableWidget(0, kFolderColumns);
@@ -421,21 +421,21 @@ void MainWindow::BuildPages() {
   for (int c = 0; c < kFolderColumns; ++c)
     FolderListView->setColumnWidth(c, kFolderColumnWidths[c]);
   criteria_layout->addWidget(FolderListView, 1);
-  PageControl1->addTab(TabSheet1, QStringLiteral("Search Criteria"));
+  pages->addTab(criteriaPage, QStringLiteral("Search Criteria"));
 
-  TabSheet2 = new QWidget;
-  TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-  auto* result_layout = new QVBoxLayout(TabSheet2);
+  resultPage = new QWidget;
+  resultPage->setObjectName(QStringLiteral("resultPage"));
+  auto* result_layout = new QVBoxLayout(resultPage);
   ResultRows = new results::ResultModel(this);
   ResultRows->SetLocale(QLocale::system());
   ResultRows->SetColoursFrom(palette());
-  VST = new results::ResultView(ResultRows);
+  resultList = new results::ResultView(ResultRows);
   auto separator = [this] {
     auto* a = new QAction(this);
     a->setSeparator(true);
     return a;
   };
-  VST->addActions({OpenFile, OpenFolder, FileProperties, GroupConfirm, separator(), AdvMarker,
+  resultList->addActions({OpenFile, OpenFolder, FileProperties, GroupConfirm, separator(), AdvMarker,
                    MarkAllFiles, MarkSelected, InvertSelected, ClearAllSelected, IgnoreSelected,
                    separator(), CopyMarked, DeleteMarked, MoveMarked, LinkMarked, ReflinkMarked,
                    RenameFile, ExportFile});
@@ -445,40 +445,40 @@ void MainWindow::BuildPages() {
   connect(ResultRows, &results::ResultModel::marksChanged, this, [this] {
     if (!marking_by_rule_) keep_rule_ = fileops::KeepRule{};
   });
-  connect(VST, &QAbstractItemView::clicked, this, &MainWindow::VSTColumnClick);
-  connect(VST, &QAbstractItemView::doubleClicked, this, &MainWindow::VSTColumnDblClick);
-  result_layout->addWidget(VST);
-  PageControl1->addTab(TabSheet2, QStringLiteral("Search Result"));
+  connect(resultList, &QAbstractItemView::clicked, this, &MainWindow::ResultClick);
+  connect(resultList, &QAbstractItemView::doubleClicked, this, &MainWindow::ResultDoubleClick);
+  result_layout->addWidget(resultList);
+  pages->addTab(resultPage, QStringLiteral("Search Result"));
 }
 
 void MainWindow::BuildStatusBar() {
   QStatusBar* bar = statusBar();
-  bar->setObjectName(QStringLiteral("StatusBar1"));
+  bar->setObjectName(QStringLiteral("statusBar"));
   bar->setSizeGripEnabled(true);
-  StatusPanel0 = new QLabel(QStringLiteral(" "));
-  StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
-  StatusPanel0->setFixedWidth(330);
-  StatusPanel0->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  StatusPanel1 = new QWidget;
-  StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
-  StatusPanel1->setFixedWidth(250);
-  auto* panel1_layout = new QHBoxLayout(StatusPanel1);
+  messagePanel = new QLabel(QStringLiteral(" "));
+  messagePanel->setObjectName(QStringLiteral("messagePanel"));
+  messagePanel->setFixedWidth(330);
+  messagePanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  progressPanel = new QWidget;
+  progressPanel->setObjectName(QStringLiteral("progressPanel"));
+  progressPanel->setFixedWidth(250);
+  auto* panel1_layout = new QHBoxLayout(progressPanel);
   panel1_layout->setContentsMargins(0, 0, 0, 0);
-  StatusPanel1Text = new QLabel(QStringLiteral(" "));
-  StatusPanel1Text->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  panel1_layout->addWidget(StatusPanel1Text);
-  StatusPanel2 = new QLabel(QStringLiteral(" "));
-  StatusPanel2->setObjectName(QStringLiteral("StatusPanel2"));
-  StatusPanel2->setMinimumWidth(50);
-  StatusPanel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  progressPanelText = new QLabel(QStringLiteral(" "));
+  progressPanelText->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  panel1_layout->addWidget(progressPanelText);
+  elapsedPanel = new QLabel(QStringLiteral(" "));
+  elapsedPanel->setObjectName(QStringLiteral("elapsedPanel"));
+  elapsedPanel->setMinimumWidth(50);
+  elapsedPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   notCheckedNote = new QLabel;
   notCheckedNote->setObjectName(QStringLiteral("notCheckedNote"));
   notCheckedNote->setTextFormat(Qt::RichText);
   notCheckedNote->setToolTip(QStringLiteral("Show the folders and files that were not checked"));
   connect(notCheckedNote, &QLabel::linkActivated, this, &MainWindow::NotCheckedExecute);
-  bar->addWidget(StatusPanel0);
-  bar->addWidget(StatusPanel1);
-  bar->addWidget(StatusPanel2, 1);
+  bar->addWidget(messagePanel);
+  bar->addWidget(progressPanel);
+  bar->addWidget(elapsedPanel, 1);
   bar->addPermanentWidget(notCheckedNote);
 }
 
@@ -487,7 +487,7 @@ void MainWindow::FormCreate() {
   IVForm->hide();
   setWindowTitle(QStringLiteral("Twinsift ") + QStringLiteral("Desktop Edition"));
   QApplication::setApplicationDisplayName(QString());
-  CheckBox1->setText(QStringLiteral(" Image \nPreview"));
+  imagePreviewBox->setText(QStringLiteral(" Image \nPreview"));
   ApplyStates(CommandStates::Idle());
   SetNotChecked({});
   AnyRadio->setChecked(true);
@@ -496,21 +496,21 @@ void MainWindow::FormCreate() {
     if (!on) AnyRadio->setChecked(true);
   });
   AnyRadio->setAutoExclusive(false);
-  PageControl1->setCurrentWidget(TabSheet1);
+  pages->setCurrentWidget(criteriaPage);
 }
 
 void MainWindow::ApplyStates(const CommandStates& s) {
   states_ = s;
-  BitBtn1->setEnabled(s.criteria);
-  SpeedButton1->setEnabled(s.criteria);
-  SpeedButton2->setEnabled(s.criteria);
-  GroupBox1->setEnabled(s.searchOptions);
-  ToolButton1->setEnabled(s.newSearch);
+  startSearchButton->setEnabled(s.criteria);
+  addFolderButton->setEnabled(s.criteria);
+  removeFolderButton->setEnabled(s.criteria);
+  searchOptionsGroup->setEnabled(s.searchOptions);
+  newSearchButton->setEnabled(s.newSearch);
   NewSearch->setEnabled(s.newSearch);
   MnuLoadSession->setEnabled(s.newSearch);
-  ToolButton2->setEnabled(s.stop);
+  stopButton->setEnabled(s.stop);
   CancelSearch->setEnabled(s.stop);
-  for (QToolButton* b : {ToolButton4, ToolButton5, ToolButton6, ToolButton8, ToolButton9}) {
+  for (QToolButton* b : {copyButton, moveButton, deleteButton, renameButton, exportButton}) {
     b->setEnabled(s.fileCommands);
   }
   MnuOptions->setEnabled(s.options);
@@ -545,7 +545,7 @@ void MainWindow::FormResize() {
   const int outer_width = frameGeometry().width();
   FolderListView->setColumnWidth(0, FolderColumnWidth(outer_width));
   const auto widths = ResultColumnWidths(outer_width);
-  for (int c = 0; c < 6; ++c) VST->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+  for (int c = 0; c < 6; ++c) resultList->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
 }
 
 void MainWindow::changeEvent(QEvent* event) {
@@ -572,9 +572,9 @@ void MainWindow::QuitRoutine() {
   // The workers must be gone before anything they use is released.
   run_->Abort();
   screenSaver->Release();
-  Timer1->stop();
-  Timer2->stop();
-  Timer3->stop();
+  spinnerTimer->stop();
+  driverTimer->stop();
+  progressTimer->stop();
   ResultRows->Clear();
   run_->Duplicates().clear();
   run_->Duplicates().shrink_to_fit();
@@ -609,14 +609,14 @@ criteria::RowTexts MainWindow::Row(int index) const {
   return {text(0), text(1), text(2), text(3), text(4), text(5), text(6), text(7)};
 }
 
-void MainWindow::SpeedButton1Click() {
+void MainWindow::AddFolderClick() {
   criteria::AddFolderFields fields;
   if (askForFolder && askForFolder(&fields)) {
     AppendRow(criteria::BuildRowTexts(fields, QLocale::system()));
   }
 }
 
-void MainWindow::SpeedButton2Click() {
+void MainWindow::RemoveFolderClick() {
   const auto selected = FolderListView->selectionModel()->selectedRows();
   if (selected.size() == 1) FolderListView->removeRow(selected.front().row());
 }
@@ -624,10 +624,10 @@ void MainWindow::SpeedButton2Click() {
 // ---- The run ----
 
 engine::RunOptions MainWindow::OptionsFromCheckBoxes() const {
-  return {CheckBox2->isChecked(), CheckBox3->isChecked(), CheckBox4->isChecked()};
+  return {hiddenFilesBox->isChecked(), protectSystemBox->isChecked(), byteCompareBox->isChecked()};
 }
 
-void MainWindow::BitBtn1Click() {
+void MainWindow::StartSearchClick() {
   if (RowCount() == 0) return;
   std::vector<engine::RunRow> rows;
   const QLocale locale = QLocale::system();
@@ -654,7 +654,7 @@ void MainWindow::BitBtn1Click() {
   if (run_->Running()) run_->Abort();
   // The rows point into the records that the new run is about to replace.
   ResultRows->Clear();
-  GroupBox1->setEnabled(false);
+  searchOptionsGroup->setEnabled(false);
   platform::HashKey key;
   std::string key_error;
   // A key that cannot be kept is still good for this run; only the next run gets another one.
@@ -670,27 +670,27 @@ void MainWindow::Auto() {
   ApplyStates(s);
   MostToolButtonDisabled();
   FreeProgressBar();
-  ProgressBar1 = new QProgressBar(this);
-  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-  ProgressBar1->setTextVisible(false);
-  ProgressBar1->hide();
-  StatusPanel0->setText(QStringLiteral(" "));
+  progressBar = new QProgressBar(this);
+  progressBar->setObjectName(QStringLiteral("progressBar"));
+  progressBar->setTextVisible(false);
+  progressBar->hide();
+  messagePanel->setText(QStringLiteral(" "));
   if (options_.DisableScreenSaver) screenSaver->Inhibit();
   TimeStart();
-  Timer1->start();
-  Timer3->start();
-  Timer2->start();
+  spinnerTimer->start();
+  progressTimer->start();
+  driverTimer->start();
 }
 
 void MainWindow::Advance() {
   const engine::DriverEvent event = run_->Advance();
   // Every 2 ms: ask only the flag, not for a copy of the progress line under its lock.
-  if (Timer1->isActive() && !run_->Scanning()) Timer1->stop();
+  if (spinnerTimer->isActive() && !run_->Scanning()) spinnerTimer->stop();
   switch (event) {
     case engine::DriverEvent::kNone:
       break;
     case engine::DriverEvent::kCompareStarted:
-      Timer1->stop();
+      spinnerTimer->stop();
       PlaceProgressBar();
       break;
     case engine::DriverEvent::kCancelled:
@@ -703,29 +703,29 @@ void MainWindow::Advance() {
 }
 
 void MainWindow::RunCancelled() {
-  Timer1->stop();
-  Timer2->stop();
-  Timer3->stop();
+  spinnerTimer->stop();
+  driverTimer->stop();
+  progressTimer->stop();
   FreeProgressBar();
   screenSaver->Release();
-  StatusPanel0->setText(QStringLiteral("Search Cancelled."));
-  StatusPanel2->setText(QString());
+  messagePanel->setText(QStringLiteral("Search Cancelled."));
+  elapsedPanel->setText(QString());
 }
 
 void MainWindow::RunCompleted() {
-  Timer1->stop();
-  Timer2->stop();
-  Timer3->stop();
+  spinnerTimer->stop();
+  driverTimer->stop();
+  progressTimer->stop();
   TimeStop();
-  StatusPanel0->setText(QStringLiteral("Search Completed."));
+  messagePanel->setText(QStringLiteral("Search Completed."));
   FreeProgressBar();
   const auto records = static_cast<long long>(run_->Duplicates().size());
   ApplyStates(states_.Completed(records));
   if (records >= 2) MostToolButtonEnabled();
-  GroupBox1->setEnabled(true);
+  searchOptionsGroup->setEnabled(true);
   screenSaver->Release();
   ResultRows->SetRecords(&run_->Duplicates());
-  PageControl1->setCurrentWidget(TabSheet2);
+  pages->setCurrentWidget(resultPage);
   if (options_.NotifyBySound) playCompletionSound();
   SetNotChecked(results::NotCheckedRows(run_->NotCheckedItems()));
   ShowResult();
@@ -733,7 +733,7 @@ void MainWindow::RunCompleted() {
 
 void MainWindow::ShowResult() {
   const QLocale locale = QLocale::system();
-  StatusPanel1Text->setText(
+  progressPanelText->setText(
       results::SummaryStatusText(run_->ExtraFiles(), run_->ExtraBytes(), locale));
   results::TResultForm dialog(results::SummaryFilesText(run_->DupFiles(), run_->DupBytes(), locale),
                               results::SummaryGroupsText(run_->DupFiles(), run_->GroupCount()),
@@ -766,17 +766,17 @@ void MainWindow::ShowNotChecked(QWidget* parent) {
 
 void MainWindow::SyncChecksFromRecords() {
   // Through the regular setter: only rows whose state really changes raise the check event.
-  VST->setUpdatesEnabled(false);
+  resultList->setUpdatesEnabled(false);
   for (int row = 0; row < ResultRows->rowCount(); ++row) {
     ResultRows->SetChecked(row, ResultRows->Record(row).Marked == 1);
   }
-  VST->setUpdatesEnabled(true);
+  resultList->setUpdatesEnabled(true);
 }
 
 // ---- Marks ----
 
 void MainWindow::RefreshMarkStatistics() {
-  StatusPanel0->setText(results::StatisticsText(ResultRows->Statistics(), QLocale::system()));
+  messagePanel->setText(results::StatisticsText(ResultRows->Statistics(), QLocale::system()));
 }
 
 void MainWindow::MarkAllFilesExecute() {
@@ -785,7 +785,7 @@ void MainWindow::MarkAllFilesExecute() {
 
 void MainWindow::MarkSelectedExecute() {
   std::vector<int> rows;
-  for (const QModelIndex& index : VST->selectionModel()->selectedRows())
+  for (const QModelIndex& index : resultList->selectionModel()->selectedRows())
     rows.push_back(index.row());
   ResultRows->MarkRows(rows);
 }
@@ -801,18 +801,18 @@ void MainWindow::ClearAllSelectedExecute() {
 void MainWindow::IgnoreSelectedExecute() {
   if (validating_) return;  // the validation still holds rows of this list
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const int scroll = VST->verticalScrollBar()->value();
+  const int scroll = resultList->verticalScrollBar()->value();
   ResultRows->RemoveChecked();
-  VST->verticalScrollBar()->setValue(scroll);
+  resultList->verticalScrollBar()->setValue(scroll);
   QApplication::restoreOverrideCursor();
 }
 
 void MainWindow::GroupConfirmExecute() {
-  const QModelIndex focused = VST->currentIndex();
+  const QModelIndex focused = resultList->currentIndex();
   if (!focused.isValid() || validating_) return;
   validating_ = true;
   stop_validation_ = false;
-  VST->SetSortingBlocked(true);
+  resultList->SetSortingBlocked(true);
   const int reference_row = focused.row();
   ResultRows->SetCode(reference_row, results::kReference);
   const engine::DuplicateFile& reference = ResultRows->Record(reference_row);
@@ -825,9 +825,9 @@ void MainWindow::GroupConfirmExecute() {
     const bool same = validator_.CompareFiles(path, reference_path, &stop_validation_);
     ResultRows->SetCode(row, same ? results::kIdentical : results::kDiffers);
   }
-  VST->SetSortingBlocked(false);
+  resultList->SetSortingBlocked(false);
   validating_ = false;
-  VST->viewport()->update();
+  resultList->viewport()->update();
   if (close_after_validation_) close();
 }
 
@@ -850,7 +850,7 @@ bool MainWindow::AnyMarked() {
 }
 
 engine::DuplicateFile* MainWindow::FocusedRecord() {
-  const QModelIndex focused = VST->currentIndex();
+  const QModelIndex focused = resultList->currentIndex();
   if (!focused.isValid()) return nullptr;
   return &run_->Duplicates()[static_cast<std::size_t>(ResultRows->RecordIndex(focused.row()))];
 }
@@ -940,11 +940,11 @@ void MainWindow::DropUnlistedRecords() {
 
 void MainWindow::ShowRecordsAgain() {
   std::vector<engine::DuplicateFile>& records = run_->Duplicates();
-  const int scroll = VST->verticalScrollBar()->value();
+  const int scroll = resultList->verticalScrollBar()->value();
   ResultRows->RebindRecords(&records);
-  VST->verticalScrollBar()->setValue(scroll);
+  resultList->verticalScrollBar()->setValue(scroll);
   const results::ResultCounts counts = results::CountsOf(records);
-  StatusPanel1Text->setText(
+  progressPanelText->setText(
       results::SummaryStatusText(counts.extra_files, counts.extra_bytes, QLocale::system()));
   RefreshMarkStatistics();
   if (records.size() < 2) {
@@ -1034,7 +1034,7 @@ void MainWindow::RenameFileWide() {
         QMessageBox::Critical,
         QStringLiteral("The file cannot be renamed. May be a file called this name already."));
   }
-  VST->viewport()->update();
+  resultList->viewport()->update();
 }
 
 void MainWindow::OpenSelectedFileWide() {
@@ -1064,15 +1064,15 @@ void MainWindow::FilePropertiesWide() {
 
 // ---- Preview, options, help ----
 
-void MainWindow::CheckBox1Click() {
-  if (!CheckBox1->isChecked()) {
+void MainWindow::ImagePreviewClick() {
+  if (!imagePreviewBox->isChecked()) {
     IVForm->Picture()->hide();
     IVForm->hide();
   }
 }
 
-void MainWindow::VSTColumnClick(const QModelIndex&) {
-  if (!CheckBox1->isChecked()) {
+void MainWindow::ResultClick(const QModelIndex&) {
+  if (!imagePreviewBox->isChecked()) {
     if (IVForm->isActiveWindow()) IVForm->hide();
     return;
   }
@@ -1083,7 +1083,7 @@ void MainWindow::VSTColumnClick(const QModelIndex&) {
   IVForm->Preview(path, Shown(record->FileName));
 }
 
-void MainWindow::VSTColumnDblClick(const QModelIndex& index) {
+void MainWindow::ResultDoubleClick(const QModelIndex& index) {
   if (index.column() != results::ResultModel::kFileName) return;
   const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
@@ -1118,58 +1118,58 @@ void MainWindow::AdvMarkerExecute() {
     for (const fileops::GroupFile& f : group.files) records[f.record].Marked = f.marked ? 1 : 0;
   }
   marking_by_rule_ = true;
-  const int scroll = VST->verticalScrollBar()->value();
+  const int scroll = resultList->verticalScrollBar()->value();
   ResultRows->RebindRecords(&records);
-  VST->verticalScrollBar()->setValue(scroll);
+  resultList->verticalScrollBar()->setValue(scroll);
   marking_by_rule_ = false;
   keep_rule_ = dialog.Rule();
 }
 
-void MainWindow::ToolButton9Click() {
+void MainWindow::ExportClick() {
   showMessage(QMessageBox::Warning,
               QStringLiteral("Exporting the search result is not available in this program."));
 }
 
-void MainWindow::ToolButton2Click() {
+void MainWindow::StopClick() {
   run_->Cancel();
   ApplyStates(states_.Stopped());
 }
 
-void MainWindow::ToolButton1Click() {
+void MainWindow::NewSearchClick() {
   if (validating_) return;  // the validation still holds rows of this list
   // A stopped scan may still be listing files: nothing of it is wanted any more.
   if (run_->Running()) {
     run_->Abort();
     screenSaver->Release();
-    Timer1->stop();
-    Timer2->stop();
-    Timer3->stop();
+    spinnerTimer->stop();
+    driverTimer->stop();
+    progressTimer->stop();
     FreeProgressBar();
   }
   ResultRows->Clear();
   FolderListView->setRowCount(0);
   ApplyStates(states_.NewSearch());
   SetNotChecked({});
-  StatusPanel0->setText(QStringLiteral(" "));
-  StatusPanel1Text->setText(QStringLiteral(" "));
-  StatusPanel2->setText(QStringLiteral(" "));
-  PageControl1->setCurrentWidget(TabSheet1);
+  messagePanel->setText(QStringLiteral(" "));
+  progressPanelText->setText(QStringLiteral(" "));
+  elapsedPanel->setText(QStringLiteral(" "));
+  pages->setCurrentWidget(criteriaPage);
 }
 
 // ---- Progress display ----
 
-void MainWindow::Timer1Timer() {
-  StatusPanel0->setText(spinner_.Tick());
+void MainWindow::SpinnerTick() {
+  messagePanel->setText(spinner_.Tick());
 }
 
-void MainWindow::Timer3Timer() {
+void MainWindow::ProgressTick() {
   const engine::ProgressValues p = run_->Progress();
   // While files are listed the spinner owns panel 0.
   if (!p.Scanning) {
-    StatusPanel0->setText(QString::fromStdString(p.ProgressText));
-    if (ProgressBar1 && ProgressBar1->isVisible()) {
-      ProgressBar1->setMaximum(static_cast<int>(std::min<std::int64_t>(p.TotalToCheck, INT32_MAX)));
-      ProgressBar1->setValue(static_cast<int>(std::min<std::int64_t>(p.DoneCount, INT32_MAX)));
+    messagePanel->setText(QString::fromStdString(p.ProgressText));
+    if (progressBar && progressBar->isVisible()) {
+      progressBar->setMaximum(static_cast<int>(std::min<std::int64_t>(p.TotalToCheck, INT32_MAX)));
+      progressBar->setValue(static_cast<int>(std::min<std::int64_t>(p.DoneCount, INT32_MAX)));
     }
   }
   TimeCount();
@@ -1180,35 +1180,35 @@ void MainWindow::TimeStart() {
 }
 
 void MainWindow::TimeCount() {
-  StatusPanel2->setText(ElapsedPanelText(started_.elapsed()));
+  elapsedPanel->setText(ElapsedPanelText(started_.elapsed()));
 }
 
 void MainWindow::TimeStop() {
-  StatusPanel2->setText(DonePanelText(started_.elapsed()));
+  elapsedPanel->setText(DonePanelText(started_.elapsed()));
 }
 
 void MainWindow::PlaceProgressBar() {
-  if (!ProgressBar1) return;
-  StatusPanel1Text->setText(QString());
-  ProgressBar1->setParent(StatusPanel1);
-  ProgressBar1->setGeometry(StatusPanel1->rect());
-  ProgressBar1->raise();
-  ProgressBar1->setRange(0, 0);
-  ProgressBar1->show();
+  if (!progressBar) return;
+  progressPanelText->setText(QString());
+  progressBar->setParent(progressPanel);
+  progressBar->setGeometry(progressPanel->rect());
+  progressBar->raise();
+  progressBar->setRange(0, 0);
+  progressBar->show();
 }
 
 void MainWindow::FreeProgressBar() {
-  if (ProgressBar1) delete ProgressBar1.data();
+  if (progressBar) delete progressBar.data();
 }
 
 QString MainWindow::StatusText(int panel) const {
   switch (panel) {
     case 0:
-      return StatusPanel0->text();
+      return messagePanel->text();
     case 1:
-      return StatusPanel1Text->text();
+      return progressPanelText->text();
     default:
-      return StatusPanel2->text();
+      return elapsedPanel->text();
   }
 }
 

@@ -92,17 +92,17 @@ class MainWindow : public QMainWindow {
   results::TIVForm* ImageViewer() const { return IVForm; }
   HelpLauncher& Help() { return *help_; }
 
-  results::ResultView* ResultList() const { return VST; }
+  results::ResultView* ResultList() const { return resultList; }
   bool Validating() const { return validating_; }
   // The rule that keeps one file of a group: the marker's last, or "first" after marking by hand.
   const fileops::KeepRule& ActiveKeepRule() const { return keep_rule_; }
 
  public slots:
-  void SpeedButton1Click();  // Add
-  void SpeedButton2Click();  // Remove
-  void BitBtn1Click();       // Start Searching
-  void ToolButton1Click();   // New Search
-  void ToolButton2Click();   // Stop
+  void AddFolderClick();  // Add
+  void RemoveFolderClick();  // Remove
+  void StartSearchClick();       // Start Searching
+  void NewSearchClick();   // New Search
+  void StopClick();   // Stop
   void MnuExitClick();
   void MarkAllFilesExecute();
   void MarkSelectedExecute();
@@ -111,7 +111,7 @@ class MainWindow : public QMainWindow {
   void IgnoreSelectedExecute();
   void GroupConfirmExecute();
   void AdvMarkerExecute();
-  void ToolButton9Click();  // Export Result
+  void ExportClick();  // Export Result
   void DeleteFileWide();
   void MoveFileWide();
   void CopyFileWide();
@@ -121,9 +121,9 @@ class MainWindow : public QMainWindow {
   void OpenSelectedFileWide();
   void OpenSelectedFolderWide();
   void FilePropertiesWide();
-  void CheckBox1Click();
-  void VSTColumnClick(const QModelIndex& index);
-  void VSTColumnDblClick(const QModelIndex& index);
+  void ImagePreviewClick();
+  void ResultClick(const QModelIndex& index);
+  void ResultDoubleClick(const QModelIndex& index);
   void OptionsExecute();
   void HelpContentsExecute();
   void AboutExecute();
@@ -165,9 +165,9 @@ class MainWindow : public QMainWindow {
   void MostToolButtonDisabled();
 
   void Auto();
-  void Timer1Timer();
+  void SpinnerTick();
   void Advance();
-  void Timer3Timer();
+  void ProgressTick();
   void TimeStart();
   void TimeCount();
   void TimeStop();
@@ -188,9 +188,9 @@ class MainWindow : public QMainWindow {
   Spinner spinner_;
   QElapsedTimer started_;
 
-  QTimer* Timer1 = nullptr;
-  QTimer* Timer2 = nullptr;
-  QTimer* Timer3 = nullptr;
+  QTimer* spinnerTimer = nullptr;
+  QTimer* driverTimer = nullptr;
+  QTimer* progressTimer = nullptr;
 
   QMenu* FileMnu = nullptr;
   QMenu* ArchiveMnu = nullptr;
@@ -205,29 +205,29 @@ class MainWindow : public QMainWindow {
   QAction* MnuExit = nullptr;
   QAction* notCheckedAction = nullptr;
 
-  QToolButton* ToolButton1 = nullptr;
-  QToolButton* ToolButton2 = nullptr;
-  QToolButton* ToolButton4 = nullptr;
-  QToolButton* ToolButton5 = nullptr;
-  QToolButton* ToolButton6 = nullptr;
-  QToolButton* ToolButton8 = nullptr;
-  QToolButton* ToolButton9 = nullptr;
-  QCheckBox* CheckBox1 = nullptr;
-  QGroupBox* GroupBox1 = nullptr;
-  QCheckBox* CheckBox2 = nullptr;
-  QCheckBox* CheckBox3 = nullptr;
-  QCheckBox* CheckBox4 = nullptr;
+  QToolButton* newSearchButton = nullptr;
+  QToolButton* stopButton = nullptr;
+  QToolButton* copyButton = nullptr;
+  QToolButton* moveButton = nullptr;
+  QToolButton* deleteButton = nullptr;
+  QToolButton* renameButton = nullptr;
+  QToolButton* exportButton = nullptr;
+  QCheckBox* imagePreviewBox = nullptr;
+  QGroupBox* searchOptionsGroup = nullptr;
+  QCheckBox* hiddenFilesBox = nullptr;
+  QCheckBox* protectSystemBox = nullptr;
+  QCheckBox* byteCompareBox = nullptr;
 
-  QTabWidget* PageControl1 = nullptr;
-  QWidget* TabSheet1 = nullptr;
-  QWidget* TabSheet2 = nullptr;
+  QTabWidget* pages = nullptr;
+  QWidget* criteriaPage = nullptr;
+  QWidget* resultPage = nullptr;
   QRadioButton* AnyRadio = nullptr;
-  QToolButton* SpeedButton1 = nullptr;
-  QToolButton* SpeedButton2 = nullptr;
+  QToolButton* addFolderButton = nullptr;
+  QToolButton* removeFolderButton = nullptr;
   QTableWidget* FolderListView = nullptr;
-  QPushButton* BitBtn1 = nullptr;
+  QPushButton* startSearchButton = nullptr;
   results::ResultModel* ResultRows = nullptr;
-  results::ResultView* VST = nullptr;
+  results::ResultView* resultList = nullptr;
   // One action per result command, shared by the menu bar and the list's pop-up menu.
   QAction* OpenFile = nullptr;
   QAction* OpenFolder = nullptr;
@@ -258,11 +258,11 @@ class MainWindow : public QMainWindow {
   bool close_after_validation_ = false;
   std::atomic<bool> stop_validation_{false};
 
-  QLabel* StatusPanel0 = nullptr;
-  QWidget* StatusPanel1 = nullptr;
-  QLabel* StatusPanel1Text = nullptr;
-  QLabel* StatusPanel2 = nullptr;
-  QPointer<QProgressBar> ProgressBar1;
+  QLabel* messagePanel = nullptr;
+  QWidget* progressPanel = nullptr;
+  QLabel* progressPanelText = nullptr;
+  QLabel* elapsedPanel = nullptr;
+  QPointer<QProgressBar> progressBar;
   QLabel* notCheckedNote = nullptr;
   // Kept from the completed search until the next one or New Search.
   std::vector<results::NotCheckedRow> notChecked_;

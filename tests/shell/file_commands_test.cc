@@ -137,8 +137,8 @@ class FileCommandsTest : public QObject {
       f->folder = QString::fromStdString(tree_->root());
       return true;
     };
-    twinsift::testing::FindChild<QToolButton>(*w_, "SpeedButton1")->click();
-    twinsift::testing::FindChild<QPushButton>(*w_, "BitBtn1")->click();
+    twinsift::testing::FindChild<QToolButton>(*w_, "addFolderButton")->click();
+    twinsift::testing::FindChild<QPushButton>(*w_, "startSearchButton")->click();
     QTRY_COMPARE(w_->StatusText(0), QStringLiteral("Search Completed."));
   }
   // Checks the rows whose path ends with one of the suffixes.
@@ -428,10 +428,10 @@ class FileCommandsTest : public QObject {
       return true;
     };
     for (int i = 0; i < 2; ++i)
-      twinsift::testing::FindChild<QToolButton>(*w_, "SpeedButton1")->click();
+      twinsift::testing::FindChild<QToolButton>(*w_, "addFolderButton")->click();
     QCOMPARE(w_->Row(0).reference, QStringLiteral("Yes"));
     QCOMPARE(w_->Row(1).reference, QStringLiteral("No"));
-    twinsift::testing::FindChild<QPushButton>(*w_, "BitBtn1")->click();
+    twinsift::testing::FindChild<QPushButton>(*w_, "startSearchButton")->click();
     QTRY_COMPARE(w_->StatusText(0), QStringLiteral("Search Completed."));
     auto* rows = w_->ResultList()->Model();
     QCOMPARE(rows->rowCount(), 3);

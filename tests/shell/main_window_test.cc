@@ -73,7 +73,7 @@ class MainWindowTest : public QObject {
       *fields = answers[next++];
       return true;
     };
-    for (std::size_t i = 0; i < answers.size(); ++i) Find<QToolButton>(w, "SpeedButton1")->click();
+    for (std::size_t i = 0; i < answers.size(); ++i) Find<QToolButton>(w, "addFolderButton")->click();
   }
 
  private slots:
@@ -82,17 +82,17 @@ class MainWindowTest : public QObject {
     w.show();
     QVERIFY(w.windowTitle().startsWith(QStringLiteral("Twinsift ")));
     QCOMPARE(w.minimumSize(), QSize(980, 650));
-    QCOMPARE(Find<QCheckBox>(w, "CheckBox1")->text(), QStringLiteral(" Image \nPreview"));
-    QVERIFY(!Find<QCheckBox>(w, "CheckBox2")->isChecked());
-    QVERIFY(Find<QCheckBox>(w, "CheckBox3")->isChecked());
-    QVERIFY(!Find<QCheckBox>(w, "CheckBox4")->isChecked());
+    QCOMPARE(Find<QCheckBox>(w, "imagePreviewBox")->text(), QStringLiteral(" Image \nPreview"));
+    QVERIFY(!Find<QCheckBox>(w, "hiddenFilesBox")->isChecked());
+    QVERIFY(Find<QCheckBox>(w, "protectSystemBox")->isChecked());
+    QVERIFY(!Find<QCheckBox>(w, "byteCompareBox")->isChecked());
     QVERIFY(Find<QRadioButton>(w, "AnyRadio")->isChecked());
     Find<QRadioButton>(w, "AnyRadio")->click();  // cannot be unchecked
     QVERIFY(Find<QRadioButton>(w, "AnyRadio")->isChecked());
-    QCOMPARE(Find<QTabWidget>(w, "PageControl1")->currentIndex(), 0);
-    QVERIFY(Find<QToolButton>(w, "ToolButton1")->isEnabled());
-    QVERIFY(!Find<QToolButton>(w, "ToolButton2")->isEnabled());
-    QVERIFY(!Find<QToolButton>(w, "ToolButton6")->isEnabled());
+    QCOMPARE(Find<QTabWidget>(w, "pages")->currentIndex(), 0);
+    QVERIFY(Find<QToolButton>(w, "newSearchButton")->isEnabled());
+    QVERIFY(!Find<QToolButton>(w, "stopButton")->isEnabled());
+    QVERIFY(!Find<QToolButton>(w, "deleteButton")->isEnabled());
     QVERIFY(!Find<QMenu>(w, "ArchiveMnu")->isEnabled());
     QVERIFY(!Find<QAction>(w, "MnuCancelSearch")->isEnabled());
     QVERIFY(!Find<QAction>(w, "MnuSaveSessionAs")->isVisible());
@@ -105,10 +105,10 @@ class MainWindowTest : public QObject {
 
   void startWithoutRowsDoesNothing() {
     MainWindow w;
-    Find<QPushButton>(w, "BitBtn1")->click();
+    Find<QPushButton>(w, "startSearchButton")->click();
     QVERIFY(!w.Run().Running());
-    QVERIFY(Find<QGroupBox>(w, "GroupBox1")->isEnabled());
-    QVERIFY(Find<QPushButton>(w, "BitBtn1")->isEnabled());
+    QVERIFY(Find<QGroupBox>(w, "searchOptionsGroup")->isEnabled());
+    QVERIFY(Find<QPushButton>(w, "startSearchButton")->isEnabled());
   }
 
   // A row the run cannot take stops the whole search with its folder and reason: searching the
@@ -146,20 +146,20 @@ class MainWindowTest : public QObject {
       AddFolders(w, {FolderFields(tree.root())});
       if (c.reversed_dates) AddFolders(w, {reversed});
       if (c.bad_size) w.AppendRow(bad_size);
-      Find<QPushButton>(w, "BitBtn1")->click();
+      Find<QPushButton>(w, "startSearchButton")->click();
       QCOMPARE(recorder.messages, QStringList{c.message});
       QVERIFY2(!w.Run().Running(), c.name);
-      QVERIFY(Find<QGroupBox>(w, "GroupBox1")->isEnabled());
-      QVERIFY(Find<QPushButton>(w, "BitBtn1")->isEnabled());
+      QVERIFY(Find<QGroupBox>(w, "searchOptionsGroup")->isEnabled());
+      QVERIFY(Find<QPushButton>(w, "startSearchButton")->isEnabled());
       QCOMPARE(w.StatusText(0), QStringLiteral(" "));
 
       // Without the refused rows the same list searches.
       for (int row = w.RowCount() - 1; row > 0; --row) {
         Find<QTableWidget>(w, "FolderListView")->selectRow(row);
-        Find<QToolButton>(w, "SpeedButton2")->click();
+        Find<QToolButton>(w, "removeFolderButton")->click();
       }
       QCOMPARE(w.Row(0).folder, good);
-      Find<QPushButton>(w, "BitBtn1")->click();
+      Find<QPushButton>(w, "startSearchButton")->click();
       QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
       QCOMPARE(w.Run().Duplicates().size(), std::size_t{2});
       QCOMPARE(recorder.messages.size(), 1);
@@ -179,16 +179,16 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.Row(1).maxSize, QStringLiteral("(No Limit)"));
     auto* list = Find<QTableWidget>(w, "FolderListView");
     // Remove with nothing selected does nothing; with one row selected removes exactly it.
-    Find<QToolButton>(w, "SpeedButton2")->click();
+    Find<QToolButton>(w, "removeFolderButton")->click();
     QCOMPARE(w.RowCount(), 3);
     list->selectRow(1);
-    Find<QToolButton>(w, "SpeedButton2")->click();
+    Find<QToolButton>(w, "removeFolderButton")->click();
     QCOMPARE(w.RowCount(), 2);
     QCOMPARE(w.Row(0).folder, QStringLiteral(" /a "));
     QCOMPARE(w.Row(1).folder, QStringLiteral("/c"));
     // A cancelled dialog adds nothing.
     w.askForFolder = [](AddFolderFields*) { return false; };
-    Find<QToolButton>(w, "SpeedButton1")->click();
+    Find<QToolButton>(w, "addFolderButton")->click();
     QCOMPARE(w.RowCount(), 2);
   }
 
@@ -202,12 +202,12 @@ class MainWindowTest : public QObject {
     recorder.Attach(w);
     w.show();
     AddFolders(w, {FolderFields(tree.root())});
-    Find<QPushButton>(w, "BitBtn1")->click();
-    QVERIFY(!Find<QGroupBox>(w, "GroupBox1")->isEnabled());
-    QVERIFY(Find<QToolButton>(w, "ToolButton2")->isEnabled());
+    Find<QPushButton>(w, "startSearchButton")->click();
+    QVERIFY(!Find<QGroupBox>(w, "searchOptionsGroup")->isEnabled());
+    QVERIFY(Find<QToolButton>(w, "stopButton")->isEnabled());
     QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
     QVERIFY(w.StatusText(2).startsWith(QStringLiteral("Done in ")));
-    QCOMPARE(Find<QTabWidget>(w, "PageControl1")->currentIndex(), 1);
+    QCOMPARE(Find<QTabWidget>(w, "pages")->currentIndex(), 1);
     QCOMPARE(w.Run().Duplicates().size(), std::size_t{2});
     QCOMPARE(w.ResultList()->model()->rowCount(), 2);
     QCOMPARE(recorder.dialogs,
@@ -215,17 +215,17 @@ class MainWindowTest : public QObject {
                  QStringLiteral("Twinsift Search Result|2 Total files were found with 20 bytes in "
                                 "size.|2 Total files in 1 groups.")});
     QCOMPARE(w.StatusText(1), QStringLiteral("Duplicate Files: 1  Size: 10 bytes"));
-    QVERIFY(Find<QToolButton>(w, "ToolButton6")->isEnabled());
+    QVERIFY(Find<QToolButton>(w, "deleteButton")->isEnabled());
     QVERIFY(Find<QMenu>(w, "ActionMnu")->isEnabled());
-    QVERIFY(Find<QGroupBox>(w, "GroupBox1")->isEnabled());
-    QVERIFY(!Find<QPushButton>(w, "BitBtn1")->isEnabled());  // until New Search
-    QVERIFY(!Find<QToolButton>(w, "ToolButton2")->isEnabled());
+    QVERIFY(Find<QGroupBox>(w, "searchOptionsGroup")->isEnabled());
+    QVERIFY(!Find<QPushButton>(w, "startSearchButton")->isEnabled());  // until New Search
+    QVERIFY(!Find<QToolButton>(w, "stopButton")->isEnabled());
 
-    Find<QToolButton>(w, "ToolButton1")->click();  // New Search
+    Find<QToolButton>(w, "newSearchButton")->click();  // New Search
     QCOMPARE(w.RowCount(), 0);
     QCOMPARE(w.ResultList()->model()->rowCount(), 0);
-    QVERIFY(Find<QPushButton>(w, "BitBtn1")->isEnabled());
-    QCOMPARE(Find<QTabWidget>(w, "PageControl1")->currentIndex(), 0);
+    QVERIFY(Find<QPushButton>(w, "startSearchButton")->isEnabled());
+    QCOMPARE(Find<QTabWidget>(w, "pages")->currentIndex(), 0);
     QCOMPARE(w.StatusText(0), QStringLiteral(" "));
   }
 
@@ -254,7 +254,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!note->isVisible());
 
     AddFolders(w, {FolderFields(tree.root()), FolderFields(missing), FolderFields(file)});
-    Find<QPushButton>(w, "BitBtn1")->click();
+    Find<QPushButton>(w, "startSearchButton")->click();
     QVERIFY(!action->isEnabled());
     QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
     const QString summary = QStringLiteral(
@@ -285,12 +285,12 @@ class MainWindowTest : public QObject {
     QCOMPARE(recorder.dialogs.mid(2), (QStringList{list_title, list_title}));
     QCOMPARE(recorder.notCheckedLists, (QStringList{list, list, list}));
 
-    Find<QToolButton>(w, "ToolButton1")->click();  // New Search
+    Find<QToolButton>(w, "newSearchButton")->click();  // New Search
     QVERIFY(!action->isEnabled());
     QVERIFY(!note->isVisible());
 
     AddFolders(w, {FolderFields(tree.root())});
-    Find<QPushButton>(w, "BitBtn1")->click();
+    Find<QPushButton>(w, "startSearchButton")->click();
     QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
     QCOMPARE(recorder.dialogs.last(), summary);
     QVERIFY(!action->isEnabled());
@@ -305,11 +305,11 @@ class MainWindowTest : public QObject {
     Recorder recorder;
     recorder.Attach(w);
     AddFolders(w, {FolderFields(tree.root())});
-    Find<QPushButton>(w, "BitBtn1")->click();
+    Find<QPushButton>(w, "startSearchButton")->click();
     QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
-    QVERIFY(!Find<QToolButton>(w, "ToolButton6")->isEnabled());
+    QVERIFY(!Find<QToolButton>(w, "deleteButton")->isEnabled());
     QVERIFY(!Find<QMenu>(w, "MarkMnu")->isEnabled());
-    QVERIFY(Find<QToolButton>(w, "ToolButton1")->isEnabled());
+    QVERIFY(Find<QToolButton>(w, "newSearchButton")->isEnabled());
     QVERIFY(Find<QAction>(w, "MnuOptions")->isEnabled());
   }
 
@@ -320,15 +320,15 @@ class MainWindowTest : public QObject {
     Recorder recorder;
     recorder.Attach(w);
     AddFolders(w, {FolderFields(tree.root())});
-    Find<QPushButton>(w, "BitBtn1")->click();
-    Find<QToolButton>(w, "ToolButton2")->click();  // Stop
+    Find<QPushButton>(w, "startSearchButton")->click();
+    Find<QToolButton>(w, "stopButton")->click();  // Stop
     QVERIFY(Find<QAction>(w, "MnuOptions")->isEnabled());
-    QVERIFY(Find<QGroupBox>(w, "GroupBox1")->isEnabled());
-    QVERIFY(!Find<QPushButton>(w, "BitBtn1")->isEnabled());
+    QVERIFY(Find<QGroupBox>(w, "searchOptionsGroup")->isEnabled());
+    QVERIFY(!Find<QPushButton>(w, "startSearchButton")->isEnabled());
     QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Cancelled."));
     QCOMPARE(w.StatusText(2), QString());
     QVERIFY(w.Run().Duplicates().empty());
-    QCOMPARE(Find<QTabWidget>(w, "PageControl1")->currentIndex(), 0);
+    QCOMPARE(Find<QTabWidget>(w, "pages")->currentIndex(), 0);
   }
 
   void closingDuringASearchIsSafe() {
@@ -339,8 +339,8 @@ class MainWindowTest : public QObject {
     recorder.Attach(*w);
     w->show();
     AddFolders(*w, {FolderFields(tree.root())});
-    Find<QCheckBox>(*w, "CheckBox4")->setChecked(true);
-    Find<QPushButton>(*w, "BitBtn1")->click();
+    Find<QCheckBox>(*w, "byteCompareBox")->setChecked(true);
+    Find<QPushButton>(*w, "startSearchButton")->click();
     QTest::qWait(5);
     QVERIFY(w->close());
     w.reset();  // no worker may outlive the window
@@ -360,7 +360,7 @@ class MainWindowTest : public QObject {
     recorder.Attach(w);
     w.show();
     AddFolders(w, {FolderFields(tree.root())});
-    Find<QPushButton>(w, "BitBtn1")->click();
+    Find<QPushButton>(w, "startSearchButton")->click();
     QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
     auto* list = w.ResultList();
     auto* rows = list->Model();
@@ -442,8 +442,8 @@ class MainWindowTest : public QObject {
       w.playCompletionSound = [&] { ++sounds; };
       w.Options().DisableScreenSaver = c.disable_saver;
       AddFolders(w, {FolderFields(tree.root())});
-      Find<QPushButton>(w, "BitBtn1")->click();
-      if (c.stop) Find<QToolButton>(w, "ToolButton2")->click();
+      Find<QPushButton>(w, "startSearchButton")->click();
+      if (c.stop) Find<QToolButton>(w, "stopButton")->click();
       QTRY_VERIFY(w.StatusText(0).startsWith(QStringLiteral("Search ")) && !w.Run().Running());
       QCOMPARE(calls, c.calls);
       QCOMPARE(sounds, c.sounds);
@@ -461,17 +461,17 @@ class MainWindowTest : public QObject {
     recorder.Attach(w);
     w.show();
     AddFolders(w, {FolderFields(tree.root())});
-    Find<QPushButton>(w, "BitBtn1")->click();
+    Find<QPushButton>(w, "startSearchButton")->click();
     QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
     auto* list = w.ResultList();
     list->setCurrentIndex(list->model()->index(0, 2));
     emit list->clicked(list->currentIndex());
     QVERIFY(!w.ImageViewer()->isVisible());  // the switch is off
-    Find<QCheckBox>(w, "CheckBox1")->setChecked(true);
+    Find<QCheckBox>(w, "imagePreviewBox")->setChecked(true);
     emit list->clicked(list->currentIndex());
     QVERIFY(w.ImageViewer()->isVisible());
     QCOMPARE(w.ImageViewer()->windowTitle(), QStringLiteral("Image Viewer - a.png"));
-    Find<QCheckBox>(w, "CheckBox1")->setChecked(false);
+    Find<QCheckBox>(w, "imagePreviewBox")->setChecked(false);
     QVERIFY(!w.ImageViewer()->isVisible());
   }
 
@@ -499,9 +499,9 @@ class MainWindowTest : public QObject {
       recorder.Attach(w);
       std::string first_key;
       for (int search = 0; search < 2; ++search) {
-        Find<QToolButton>(w, "ToolButton1")->click();  // New Search
+        Find<QToolButton>(w, "newSearchButton")->click();  // New Search
         AddFolders(w, {FolderFields(tree.root())});
-        Find<QPushButton>(w, "BitBtn1")->click();
+        Find<QPushButton>(w, "startSearchButton")->click();
         QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
         QCOMPARE(w.Run().Duplicates().size(), std::size_t{2});
         QVERIFY2(std::filesystem::exists(key_file) == c.kept, c.name);
