@@ -42,7 +42,7 @@ QLabel* MessageLabel(const char* name, QWidget* parent) {
 
 }  // namespace
 
-TSTVForm::TSTVForm(QWidget* parent) : QDialog(parent) {
+AddFolderDialog::AddFolderDialog(QWidget* parent) : QDialog(parent) {
   showWarning = [this](const QString& text) {
     QMessageBox::warning(this, QStringLiteral("Twinsift"), text);
   };
@@ -136,10 +136,10 @@ TSTVForm::TSTVForm(QWidget* parent) : QDialog(parent) {
   layout->addLayout(button_row);
 
   connect(tree_, &FolderTree::folderChanged, TntEdit1, &QLineEdit::setText);
-  connect(AllSizecbx, &QCheckBox::toggled, this, &TSTVForm::AllSizecbxClick);
-  connect(AllDatecbx, &QCheckBox::toggled, this, &TSTVForm::AllDatecbxClick);
-  connect(BitBtn1, &QPushButton::clicked, this, &TSTVForm::BitBtn1Click);
-  connect(BitBtn2, &QPushButton::clicked, this, &TSTVForm::BitBtn2Click);
+  connect(AllSizecbx, &QCheckBox::toggled, this, &AddFolderDialog::AllSizecbxClick);
+  connect(AllDatecbx, &QCheckBox::toggled, this, &AddFolderDialog::AllDatecbxClick);
+  connect(BitBtn1, &QPushButton::clicked, this, &AddFolderDialog::BitBtn1Click);
+  connect(BitBtn2, &QPushButton::clicked, this, &AddFolderDialog::BitBtn2Click);
 
   connect(TntEdit1, &QLineEdit::textChanged, folderMessage, &QWidget::hide);
   for (QLineEdit* edit : {EdtMinSize, EdtMaxSize})
@@ -154,12 +154,12 @@ TSTVForm::TSTVForm(QWidget* parent) : QDialog(parent) {
   AllDatecbxClick(AllDatecbx->isChecked());
 }
 
-void TSTVForm::changeEvent(QEvent* event) {
+void AddFolderDialog::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
   if (event->type() == QEvent::PaletteChange) ColourMessages();
 }
 
-void TSTVForm::ColourMessages() {
+void AddFolderDialog::ColourMessages() {
   // A red that reads on the window's own background, light or dark.
   const bool dark = palette().color(QPalette::Window).lightness() < 128;
   const QColor warning = dark ? QColor(255, 138, 128) : QColor(179, 38, 30);
@@ -170,14 +170,14 @@ void TSTVForm::ColourMessages() {
   }
 }
 
-void TSTVForm::Refuse(QLabel* message, const QString& text, QWidget* field) {
+void AddFolderDialog::Refuse(QLabel* message, const QString& text, QWidget* field) {
   message->setText(text);
   message->show();
   field->setFocus();
   if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
 }
 
-AddFolderFields TSTVForm::Fields() const {
+AddFolderFields AddFolderDialog::Fields() const {
   AddFolderFields fields;
   fields.folder = TntEdit1->text();
   fields.subFolders = SubFoldercbx->isChecked();
@@ -192,19 +192,19 @@ AddFolderFields TSTVForm::Fields() const {
   return fields;
 }
 
-void TSTVForm::AllSizecbxClick(bool checked) {
+void AddFolderDialog::AllSizecbxClick(bool checked) {
   for (QWidget* w :
        std::initializer_list<QWidget*>{lblMinSize, EdtMinSize, lblMaxSize, EdtMaxSize, SizeCmbBx})
     w->setEnabled(!checked);
 }
 
-void TSTVForm::AllDatecbxClick(bool checked) {
+void AddFolderDialog::AllDatecbxClick(bool checked) {
   for (QWidget* w : std::initializer_list<QWidget*>{lblMinDate, MinDateTimePicker, lblMaxDate,
                                                     MaxDateTimePicker})
     w->setEnabled(!checked);
 }
 
-void TSTVForm::BitBtn1Click() {
+void AddFolderDialog::BitBtn1Click() {
   accepted_ = false;
   const QString path = TrimBlanksAndControls(TntEdit1->text()).toString();
   if (path.isEmpty()) {
@@ -241,7 +241,7 @@ void TSTVForm::BitBtn1Click() {
   reject();
 }
 
-void TSTVForm::BitBtn2Click() {
+void AddFolderDialog::BitBtn2Click() {
   accepted_ = false;
   reject();
 }

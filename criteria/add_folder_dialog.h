@@ -18,11 +18,11 @@ namespace twinsift::criteria {
 
 class FolderTree;
 
-class TSTVForm : public QDialog {
+class AddFolderDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TSTVForm(QWidget* parent = nullptr);
+  explicit AddFolderDialog(QWidget* parent = nullptr);
 
   // True only after OK found an existing folder.
   bool Accepted() const { return accepted_; }

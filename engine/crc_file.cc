@@ -21,12 +21,12 @@ void Fail(CrcResult* result, NotCheckedReason reason, int error = 0) {
 
 }  // namespace
 
-std::unique_ptr<fs::TMyFileStream> OpenAsListed(platform::FileSystem& fs,
+std::unique_ptr<fs::ReadStream> OpenAsListed(platform::FileSystem& fs,
                                                 const platform::PathString& path,
                                                 const ListedAs* listed, ReadProblem* problem) {
-  std::unique_ptr<fs::TMyFileStream> stream;
+  std::unique_ptr<fs::ReadStream> stream;
   try {
-    stream = std::make_unique<fs::TMyFileStream>(fs, path);
+    stream = std::make_unique<fs::ReadStream>(fs, path);
   } catch (const fs::EFOpenError& e) {
     *problem = {
         e.error_code() == ENOENT ? NotCheckedReason::kVanished : NotCheckedReason::kCannotOpen,
@@ -40,7 +40,7 @@ std::unique_ptr<fs::TMyFileStream> OpenAsListed(platform::FileSystem& fs,
   return stream;
 }
 
-bool StillAsListed(fs::TMyFileStream& stream, const ListedAs* listed, ReadProblem* problem) {
+bool StillAsListed(fs::ReadStream& stream, const ListedAs* listed, ReadProblem* problem) {
   platform::FileInfo now;
   int error = 0;
   if (!stream.StatNow(&now, &error)) {
@@ -60,7 +60,7 @@ char* CrcReader::Buffer() {
   return buffer_.get();
 }
 
-std::unique_ptr<fs::TMyFileStream> CrcReader::Open(const platform::PathString& name,
+std::unique_ptr<fs::ReadStream> CrcReader::Open(const platform::PathString& name,
                                                    const ListedAs* listed, CrcResult* result) {
   ReadProblem problem;
   auto stream = OpenAsListed(fs_, name, listed, &problem);
@@ -72,7 +72,7 @@ std::unique_ptr<fs::TMyFileStream> CrcReader::Open(const platform::PathString& n
   return stream;
 }
 
-void CrcReader::CheckUnchanged(fs::TMyFileStream& stream, const ListedAs* listed,
+void CrcReader::CheckUnchanged(fs::ReadStream& stream, const ListedAs* listed,
                                CrcResult* result) {
   ReadProblem problem;
   if (result->Ok && !StillAsListed(stream, listed, &problem)) {

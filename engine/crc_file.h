@@ -35,11 +35,11 @@ struct ReadProblem {
 
 // Opens the file for reading; nullptr with *problem when it cannot be opened or, given listed,
 // no longer matches it.
-std::unique_ptr<fs::TMyFileStream> OpenAsListed(platform::FileSystem& fs,
+std::unique_ptr<fs::ReadStream> OpenAsListed(platform::FileSystem& fs,
                                                 const platform::PathString& path,
                                                 const ListedAs* listed, ReadProblem* problem);
 // After a read: true when the open file still matches listed (without it: how it was opened).
-bool StillAsListed(fs::TMyFileStream& stream, const ListedAs* listed, ReadProblem* problem);
+bool StillAsListed(fs::ReadStream& stream, const ListedAs* listed, ReadProblem* problem);
 
 struct CrcResult {
   std::uint32_t Crc = 0xFFFFFFFFu;
@@ -71,10 +71,10 @@ class CrcReader {
  private:
   char* Buffer();
   // Opens the file and checks it against the listing; nullptr with result's reason on failure.
-  std::unique_ptr<fs::TMyFileStream> Open(const platform::PathString& name, const ListedAs* listed,
+  std::unique_ptr<fs::ReadStream> Open(const platform::PathString& name, const ListedAs* listed,
                                           CrcResult* result);
   // After the read: the file must still be as listed (or as opened).
-  void CheckUnchanged(fs::TMyFileStream& stream, const ListedAs* listed, CrcResult* result);
+  void CheckUnchanged(fs::ReadStream& stream, const ListedAs* listed, CrcResult* result);
 
   platform::FileSystem& fs_;
   ContentHasher hasher_;

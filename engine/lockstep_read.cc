@@ -8,7 +8,7 @@ namespace twinsift::engine {
 namespace {
 
 // Reads exactly n bytes at offset unless the file ends or fails first: the count, or -1.
-std::int64_t ReadFull(fs::TMyFileStream& stream, char* buffer, std::size_t n, std::int64_t offset) {
+std::int64_t ReadFull(fs::ReadStream& stream, char* buffer, std::size_t n, std::int64_t offset) {
   std::size_t done = 0;
   while (done < n) {
     const std::int64_t got =
@@ -33,7 +33,7 @@ std::vector<LockStepResult> LockStepReader::Read(const std::vector<LockStepFile>
                                                  std::int64_t size, const std::atomic<bool>* stop) {
   const std::size_t n = files.size();
   std::vector<LockStepResult> results(n);
-  std::vector<std::unique_ptr<fs::TMyFileStream>> streams(n);
+  std::vector<std::unique_ptr<fs::ReadStream>> streams(n);
   while (buffers_.size() < n) buffers_.push_back(std::make_unique<char[]>(kFullReadBlock));
 
   auto fail = [&](std::size_t f, NotCheckedReason reason, int error) {

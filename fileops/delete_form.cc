@@ -13,7 +13,7 @@
 
 namespace twinsift::fileops {
 
-TDeleteForm::TDeleteForm(QWidget* parent)
+DeleteDialog::DeleteDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setWindowTitle(QStringLiteral("Delete Marked Files"));
   setFixedSize(420, 350);
@@ -70,11 +70,11 @@ TDeleteForm::TDeleteForm(QWidget* parent)
   layout->addStretch(1);
   layout->addLayout(button_row);
 
-  connect(Button1, &QPushButton::clicked, this, &TDeleteForm::Button1Click);
-  connect(Button2, &QPushButton::clicked, this, &TDeleteForm::Button2Click);
+  connect(Button1, &QPushButton::clicked, this, &DeleteDialog::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &DeleteDialog::Button2Click);
 }
 
-DeleteOptions TDeleteForm::Options() const {
+DeleteOptions DeleteDialog::Options() const {
   DeleteOptions options;
   options.YesToAll = CheckBox1->isChecked();
   options.RemoveEmptyDirectory = CheckBox2->isChecked();
@@ -83,12 +83,12 @@ DeleteOptions TDeleteForm::Options() const {
   return options;
 }
 
-void TDeleteForm::Button1Click() {
+void DeleteDialog::Button1Click() {
   accepted_ = true;
   accept();
 }
 
-void TDeleteForm::Button2Click() {
+void DeleteDialog::Button2Click() {
   accepted_ = false;
   reject();
 }

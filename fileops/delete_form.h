@@ -18,11 +18,11 @@ struct DeleteOptions {
   bool ToRecycleBin = false;
 };
 
-class TDeleteForm : public QDialog {
+class DeleteDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TDeleteForm(QWidget* parent = nullptr);
+  explicit DeleteDialog(QWidget* parent = nullptr);
 
   // True only after OK; Cancel clears it, any other way of closing leaves it alone.
   bool Accepted() const { return accepted_; }

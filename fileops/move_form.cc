@@ -18,7 +18,7 @@
 
 namespace twinsift::fileops {
 
-TMoveForm::TMoveForm(bool copy, QWidget* parent)
+MoveDialog::MoveDialog(bool copy, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), copy_(copy) {
   showWarning = [this](const QString& text) {
     QMessageBox::warning(this, QStringLiteral("Twinsift"), text);
@@ -74,11 +74,11 @@ TMoveForm::TMoveForm(bool copy, QWidget* parent)
     typed_ = false;
     Edit1->setText(picked);
   });
-  connect(Button1, &QPushButton::clicked, this, &TMoveForm::Button1Click);
-  connect(Button2, &QPushButton::clicked, this, &TMoveForm::Button2Click);
+  connect(Button1, &QPushButton::clicked, this, &MoveDialog::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &MoveDialog::Button2Click);
 }
 
-MoveCopyOptions TMoveForm::Options() const {
+MoveCopyOptions MoveDialog::Options() const {
   MoveCopyOptions options;
   options.YesToAll = ChkBx1->isChecked();
   options.KeepDirectoryStructure = ChkBx2->isChecked();
@@ -90,11 +90,11 @@ MoveCopyOptions TMoveForm::Options() const {
   return options;
 }
 
-void TMoveForm::SelectFolder(const QString& path) {
+void MoveDialog::SelectFolder(const QString& path) {
   tree_->SelectFolder(path);
 }
 
-void TMoveForm::Button1Click() {
+void MoveDialog::Button1Click() {
   const QString path = criteria::TrimBlanksAndControls(Edit1->text()).toString();
   // No folder at all is the window's to tell; a typed one must be a whole path to a folder.
   if (!path.isEmpty()) {
@@ -125,7 +125,7 @@ void TMoveForm::Button1Click() {
   accept();
 }
 
-void TMoveForm::Button2Click() {
+void MoveDialog::Button2Click() {
   accepted_ = false;
   reject();
 }

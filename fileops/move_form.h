@@ -26,11 +26,11 @@ struct MoveCopyOptions {
   QString Destination;
 };
 
-class TMoveForm : public QDialog {
+class MoveDialog : public QDialog {
   Q_OBJECT
 
  public:
-  TMoveForm(bool copy, QWidget* parent = nullptr);
+  MoveDialog(bool copy, QWidget* parent = nullptr);
 
   // True only after OK; Cancel clears it, any other way of closing leaves it alone.
   bool Accepted() const { return accepted_; }

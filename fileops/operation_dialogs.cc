@@ -79,7 +79,7 @@ QString SystemErrorText(int error_code) {
       .arg(QString::fromStdString(fs::SystemErrorMessage(error_code)));
 }
 
-TPropertiesForm::TPropertiesForm(const platform::PathString& path, QWidget* parent)
+PropertiesDialog::PropertiesDialog(const platform::PathString& path, QWidget* parent)
     : QDialog(parent) {
   setWindowTitle(QStringLiteral("Properties"));
   auto* layout = new QVBoxLayout(this);

@@ -33,11 +33,11 @@ QString SystemErrorText(int error_code);
 
 // Name, folder, size, type, modified, permissions and owner of one file, for desktops without a
 // file manager that shows properties.
-class TPropertiesForm : public QDialog {
+class PropertiesDialog : public QDialog {
   Q_OBJECT
 
  public:
-  TPropertiesForm(const platform::PathString& path, QWidget* parent = nullptr);
+  PropertiesDialog(const platform::PathString& path, QWidget* parent = nullptr);
 };
 
 // Asks the desktop's file manager to show the file's properties; false when none answers.

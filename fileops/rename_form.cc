@@ -11,7 +11,7 @@
 
 namespace twinsift::fileops {
 
-TRnForm::TRnForm(const QString& full_path, const QString& file_name, QWidget* parent)
+RenameDialog::RenameDialog(const QString& full_path, const QString& file_name, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setWindowTitle(QStringLiteral("Rename a File"));
   setFixedSize(400, 160);
@@ -30,31 +30,31 @@ TRnForm::TRnForm(const QString& full_path, const QString& file_name, QWidget* pa
   layout->addStretch(1);
   layout->addLayout(button_row);
 
-  connect(Button1, &QPushButton::clicked, this, &TRnForm::Button1Click);
-  connect(Button2, &QPushButton::clicked, this, &TRnForm::Button2Click);
+  connect(Button1, &QPushButton::clicked, this, &RenameDialog::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &RenameDialog::Button2Click);
 }
 
-QString TRnForm::NewName() const {
+QString RenameDialog::NewName() const {
   return Edit1->text();
 }
 
-void TRnForm::showEvent(QShowEvent* event) {
+void RenameDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) FormShow();
 }
 
-void TRnForm::FormShow() {
+void RenameDialog::FormShow() {
   // Typing replaces the old name at once.
   Edit1->selectAll();
   Edit1->setFocus();
 }
 
-void TRnForm::Button1Click() {
+void RenameDialog::Button1Click() {
   accepted_ = true;
   accept();
 }
 
-void TRnForm::Button2Click() {
+void RenameDialog::Button2Click() {
   accepted_ = false;
   reject();
 }

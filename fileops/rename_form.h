@@ -10,11 +10,11 @@ class QPushButton;
 
 namespace twinsift::fileops {
 
-class TRnForm : public QDialog {
+class RenameDialog : public QDialog {
   Q_OBJECT
 
  public:
-  TRnForm(const QString& full_path, const QString& file_name, QWidget* parent = nullptr);
+  RenameDialog(const QString& full_path, const QString& file_name, QWidget* parent = nullptr);
 
   // True only after OK; Cancel clears it, any other way of closing leaves it alone.
   bool Accepted() const { return accepted_; }

@@ -22,7 +22,7 @@ platform::PathString AbsolutePathOf(const platform::PathString& name) {
   return ec ? name : absolute.lexically_normal().native();
 }
 
-TMyFileStream::TMyFileStream(platform::FileSystem& fs, const platform::PathString& name) {
+ReadStream::ReadStream(platform::FileSystem& fs, const platform::PathString& name) {
   int error = 0;
   file_ = fs.OpenRead(name, &error);
   if (!file_) {
@@ -31,14 +31,14 @@ TMyFileStream::TMyFileStream(platform::FileSystem& fs, const platform::PathStrin
   }
 }
 
-TMyFileStream::TMyFileStream(const platform::PathString& name)
-    : TMyFileStream(platform::RealFileSystem(), name) {}
+ReadStream::ReadStream(const platform::PathString& name)
+    : ReadStream(platform::RealFileSystem(), name) {}
 
-std::int64_t TMyFileStream::Read(void* buffer, std::size_t n) {
+std::int64_t ReadStream::Read(void* buffer, std::size_t n) {
   return file_->Read(buffer, n);
 }
 
-std::int64_t TMyFileStream::ReadAt(void* buffer, std::size_t n, std::int64_t offset) {
+std::int64_t ReadStream::ReadAt(void* buffer, std::size_t n, std::int64_t offset) {
   return file_->ReadAt(buffer, n, offset);
 }
 

@@ -27,11 +27,11 @@ std::string SystemErrorMessage(int error_code);
 platform::PathString AbsolutePathOf(const platform::PathString& name);
 
 // Read-only: Linux has no deny-write sharing, so others may still write while we read.
-class TMyFileStream {
+class ReadStream {
  public:
   // Throws EFOpenError with "Cannot open file "%s". %s".
-  TMyFileStream(platform::FileSystem& fs, const platform::PathString& name);
-  explicit TMyFileStream(const platform::PathString& name);
+  ReadStream(platform::FileSystem& fs, const platform::PathString& name);
+  explicit ReadStream(const platform::PathString& name);
 
   std::int64_t Size() const { return file_->Info().size; }
   const platform::FileInfo& Info() const { return file_->Info(); }

@@ -58,11 +58,11 @@ QImage ScaleForPreview(const QImage& picture, QSize size) {
   return flat;
 }
 
-TIVForm::TIVForm(QWidget* parent)
+ImageViewerWindow::ImageViewerWindow(QWidget* parent)
     // A small title bar with only a close button.
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
-  setObjectName(QStringLiteral("IVForm"));
+  setObjectName(QStringLiteral("imageViewer"));
   setWindowTitle(QStringLiteral("Image Viewer"));
   setFixedSize(kClientWidth, kClientHeight);
   // The user keeps the focus in the result list while walking through a group.
@@ -78,7 +78,7 @@ TIVForm::TIVForm(QWidget* parent)
   Image1->setMargin(0);
 }
 
-void TIVForm::Preview(const platform::PathString& path, const QString& file_name) {
+void ImageViewerWindow::Preview(const platform::PathString& path, const QString& file_name) {
   hide();
   PictureError error = PictureError::kNone;
   QString open_error;
@@ -105,18 +105,18 @@ void TIVForm::Preview(const platform::PathString& path, const QString& file_name
   ShowWithoutActivating();
 }
 
-void TIVForm::closeEvent(QCloseEvent* event) {
+void ImageViewerWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
   hide();
 }
 
-void TIVForm::SetTopMost(bool top_most) {
+void ImageViewerWindow::SetTopMost(bool top_most) {
   if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != top_most) {
     setWindowFlag(Qt::WindowStaysOnTopHint, top_most);
   }
 }
 
-void TIVForm::ShowWithoutActivating() {
+void ImageViewerWindow::ShowWithoutActivating() {
   if (!placed_) {
     // Opens centred on the main window; afterwards it stays where the user puts it.
     placed_ = true;

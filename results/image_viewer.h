@@ -31,11 +31,11 @@ Placement RescaleImage(QSize source, QSize box = {292, 317});
 // transparent parts become white.
 QImage ScaleForPreview(const QImage& picture, QSize size);
 
-class TIVForm : public QWidget {
+class ImageViewerWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TIVForm(QWidget* parent = nullptr);
+  explicit ImageViewerWindow(QWidget* parent = nullptr);
 
   // Hides the viewer, loads the file and shows it scaled down, captioned with `file_name`.
   // A file that is no readable picture shows the viewer empty with a failure caption; a file

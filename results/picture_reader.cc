@@ -122,7 +122,7 @@ QImage ReadPicture(const platform::PathString& path, PictureError* error,
 
   QByteArray bytes;
   try {
-    fs::TMyFileStream stream(path);
+    fs::ReadStream stream(path);
     const std::int64_t size = stream.Size();
     if (size < 0 || size > std::numeric_limits<int>::max() - 1) return {};
     bytes.resize(static_cast<qsizetype>(size));

@@ -18,7 +18,7 @@ constexpr int kNotCheckedHeight = 44;
 
 }  // namespace
 
-TResultForm::TResultForm(const QString& label1, const QString& label2, QWidget* parent)
+ResultSummaryDialog::ResultSummaryDialog(const QString& label1, const QString& label2, QWidget* parent)
     // Only a title: the dialog is closed with its OK button.
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setWindowTitle(QStringLiteral("Twinsift Search Result"));
@@ -45,7 +45,7 @@ TResultForm::TResultForm(const QString& label1, const QString& label2, QWidget* 
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TResultForm::AddNotCheckedLine(const QString& text) {
+void ResultSummaryDialog::AddNotCheckedLine(const QString& text) {
   if (notCheckedLabel != nullptr) {
     notCheckedLabel->setText(text);
     return;
@@ -61,11 +61,11 @@ void TResultForm::AddNotCheckedLine(const QString& text) {
   notCheckedButton->setAutoDefault(false);
   notCheckedButton->move(kLabelLeft, notCheckedLabel->geometry().bottom() + 8);
   notCheckedButton->resize(notCheckedButton->sizeHint());
-  connect(notCheckedButton, &QPushButton::clicked, this, &TResultForm::notCheckedRequested);
+  connect(notCheckedButton, &QPushButton::clicked, this, &ResultSummaryDialog::notCheckedRequested);
   Button1->move(Button1->x(), height - kButtonBottomMargin - kButtonHeight);
 }
 
-void TResultForm::showEvent(QShowEvent* event) {
+void ResultSummaryDialog::showEvent(QShowEvent* event) {
   // Spontaneous show events come from the window system (e.g. restoring a minimized window);
   // they must not reset check boxes the user changed since the dialog appeared.
   if (!event->spontaneous() && onShow) onShow();

@@ -11,11 +11,11 @@ class QShowEvent;
 
 namespace twinsift::results {
 
-class TResultForm : public QDialog {
+class ResultSummaryDialog : public QDialog {
   Q_OBJECT
 
  public:
-  TResultForm(const QString& label1, const QString& label2, QWidget* parent = nullptr);
+  ResultSummaryDialog(const QString& label1, const QString& label2, QWidget* parent = nullptr);
 
   // A third line saying how many folders and files were not checked, and a button that asks for
   // their list. Without it the dialog stays as it always was.

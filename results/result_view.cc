@@ -34,7 +34,7 @@ class GridDelegate : public QStyledItemDelegate {
 }  // namespace
 
 ResultView::ResultView(ResultModel* model, QWidget* parent) : QTreeView(parent), model_(model) {
-  setObjectName(QStringLiteral("VST"));
+  setObjectName(QStringLiteral("resultList"));
   setModel(model);
   setItemDelegate(new GridDelegate(this));
   setRootIsDecorated(false);

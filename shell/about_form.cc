@@ -31,7 +31,7 @@ QLabel* MakeLine(const QString& name, const QString& text, int top, int height, 
 
 }  // namespace
 
-TAboutForm::TAboutForm(QWidget* parent)
+AboutDialog::AboutDialog(QWidget* parent)
     // A title bar with the close box and nothing else.
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
@@ -94,7 +94,7 @@ TAboutForm::TAboutForm(QWidget* parent)
   EmailButton->setObjectName(QStringLiteral("EmailButton"));
   EmailButton->setGeometry(kPromoLeft, 256, 210, 30);
   EmailButton->setAutoDefault(false);
-  connect(EmailButton, &QPushButton::clicked, this, &TAboutForm::EmailButtonClick);
+  connect(EmailButton, &QPushButton::clicked, this, &AboutDialog::EmailButtonClick);
 
   OKButton = new QPushButton(QStringLiteral("&OK"), this);
   OKButton->setObjectName(QStringLiteral("OKButton"));
@@ -103,7 +103,7 @@ TAboutForm::TAboutForm(QWidget* parent)
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-bool TAboutForm::eventFilter(QObject* watched, QEvent* event) {
+bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == WebLabel) {
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
@@ -122,11 +122,11 @@ bool TAboutForm::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void TAboutForm::WebLabelClick() {
+void AboutDialog::WebLabelClick() {
   if (openUrl) openUrl(QUrl(QLatin1String(product::kWebAddress)));
 }
 
-void TAboutForm::EmailButtonClick() {
+void AboutDialog::EmailButtonClick() {
   if (openUrl) openUrl(QUrl(QLatin1String(product::kAboutMailto)));
 }
 

@@ -11,11 +11,11 @@ class QPushButton;
 
 namespace twinsift::shell {
 
-class TAboutForm : public QDialog {
+class AboutDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TAboutForm(QWidget* parent = nullptr);
+  explicit AboutDialog(QWidget* parent = nullptr);
 
   // Opens the web address and the offer e-mail; replaceable so tests need no browser or mail
   // program.

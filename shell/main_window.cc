@@ -95,7 +95,7 @@ MainWindow::MainWindow(QWidget* parent)
   FormCreate();
 
   askForFolder = [this](criteria::AddFolderFields* fields) {
-    criteria::TSTVForm dialog(this);
+    criteria::AddFolderDialog dialog(this);
     dialog.exec();
     if (!dialog.Accepted()) return false;
     *fields = dialog.Fields();
@@ -108,19 +108,19 @@ MainWindow::MainWindow(QWidget* parent)
   };
   validator_.SetBlockHook([] { QCoreApplication::processEvents(); });
   askDeleteOptions = [this](fileops::DeleteOptions* options) {
-    fileops::TDeleteForm dialog(this);
+    fileops::DeleteDialog dialog(this);
     dialog.exec();
     *options = dialog.Options();
     return dialog.Accepted();
   };
   askMoveOptions = [this](bool copy, fileops::MoveCopyOptions* options) {
-    fileops::TMoveForm dialog(copy, this);
+    fileops::MoveDialog dialog(copy, this);
     dialog.exec();
     *options = dialog.Options();
     return dialog.Accepted();
   };
   askNewName = [this](const QString& full_path, const QString& name, QString* new_name) {
-    fileops::TRnForm dialog(full_path, name, this);
+    fileops::RenameDialog dialog(full_path, name, this);
     dialog.exec();
     *new_name = dialog.NewName();
     return dialog.Accepted();
@@ -131,7 +131,7 @@ MainWindow::MainWindow(QWidget* parent)
             QFile::decodeName(QByteArray::fromStdString(path)))) {
       return;
     }
-    fileops::TPropertiesForm dialog(path, this);
+    fileops::PropertiesDialog dialog(path, this);
     runDialog(dialog);
   };
   askOnSkip = [this](fileops::ActionKind action, const fileops::Outcome& outcome) {
@@ -157,7 +157,7 @@ MainWindow::MainWindow(QWidget* parent)
   playCompletionSound = [this] { completion_sound_.Play(); };
   help_ = std::make_unique<HelpLauncher>(this);
   help_->showMessage = [this](const QString& text) { showMessage(QMessageBox::Critical, text); };
-  IVForm->showError = [this](const QString& text) { showMessage(QMessageBox::Critical, text); };
+  imageViewer->showError = [this](const QString& text) { showMessage(QMessageBox::Critical, text); };
 }
 
 MainWindow::~MainWindow() {
@@ -483,8 +483,8 @@ void MainWindow::BuildStatusBar() {
 }
 
 void MainWindow::FormCreate() {
-  IVForm = new results::TIVForm(this);
-  IVForm->hide();
+  imageViewer = new results::ImageViewerWindow(this);
+  imageViewer->hide();
   setWindowTitle(QStringLiteral("Twinsift ") + QStringLiteral("Desktop Edition"));
   QApplication::setApplicationDisplayName(QString());
   imagePreviewBox->setText(QStringLiteral(" Image \nPreview"));
@@ -735,13 +735,13 @@ void MainWindow::ShowResult() {
   const QLocale locale = QLocale::system();
   progressPanelText->setText(
       results::SummaryStatusText(run_->ExtraFiles(), run_->ExtraBytes(), locale));
-  results::TResultForm dialog(results::SummaryFilesText(run_->DupFiles(), run_->DupBytes(), locale),
+  results::ResultSummaryDialog dialog(results::SummaryFilesText(run_->DupFiles(), run_->DupBytes(), locale),
                               results::SummaryGroupsText(run_->DupFiles(), run_->GroupCount()),
                               this);
   dialog.onShow = [this] { SyncChecksFromRecords(); };
   if (!notChecked_.empty()) {
     dialog.AddNotCheckedLine(results::NotCheckedSummaryText(notChecked_));
-    connect(&dialog, &results::TResultForm::notCheckedRequested, this,
+    connect(&dialog, &results::ResultSummaryDialog::notCheckedRequested, this,
             [this, &dialog] { ShowNotChecked(&dialog); });
   }
   runDialog(dialog);
@@ -1066,21 +1066,21 @@ void MainWindow::FilePropertiesWide() {
 
 void MainWindow::ImagePreviewClick() {
   if (!imagePreviewBox->isChecked()) {
-    IVForm->Picture()->hide();
-    IVForm->hide();
+    imageViewer->Picture()->hide();
+    imageViewer->hide();
   }
 }
 
 void MainWindow::ResultClick(const QModelIndex&) {
   if (!imagePreviewBox->isChecked()) {
-    if (IVForm->isActiveWindow()) IVForm->hide();
+    if (imageViewer->isActiveWindow()) imageViewer->hide();
     return;
   }
   const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
   const platform::PathString path = record->Folder + record->FileName;
   if (path.empty()) return;
-  IVForm->Preview(path, Shown(record->FileName));
+  imageViewer->Preview(path, Shown(record->FileName));
 }
 
 void MainWindow::ResultDoubleClick(const QModelIndex& index) {
@@ -1102,7 +1102,7 @@ void MainWindow::HelpContentsExecute() {
 }
 
 void MainWindow::AboutExecute() {
-  TAboutForm dialog(this);
+  AboutDialog dialog(this);
   dialog.openUrl = openUrl;
   runDialog(dialog);
 }

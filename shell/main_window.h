@@ -89,7 +89,7 @@ class MainWindow : public QMainWindow {
   std::function<void()> playCompletionSound;
 
   AppOptions& Options() { return options_; }
-  results::TIVForm* ImageViewer() const { return IVForm; }
+  results::ImageViewerWindow* ImageViewer() const { return imageViewer; }
   HelpLauncher& Help() { return *help_; }
 
   results::ResultView* ResultList() const { return resultList; }
@@ -247,7 +247,7 @@ class MainWindow : public QMainWindow {
   QAction* RenameFile = nullptr;
   QAction* ExportFile = nullptr;
   engine::FileComparer validator_;
-  results::TIVForm* IVForm = nullptr;
+  results::ImageViewerWindow* imageViewer = nullptr;
   AppOptions options_;
   CompletionSound completion_sound_;
   std::unique_ptr<HelpLauncher> help_;

@@ -24,7 +24,7 @@ W* Named(W* widget, const char* name) {
 
 }  // namespace
 
-TOptionsForm::TOptionsForm(QWidget* parent)
+OptionsDialog::OptionsDialog(QWidget* parent)
     // Only a title: the dialog is left with its own buttons.
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setWindowTitle(QStringLiteral("Twinsift Options"));
@@ -58,23 +58,23 @@ TOptionsForm::TOptionsForm(QWidget* parent)
     button->setDefault(false);
   }
 
-  connect(Button1, &QPushButton::clicked, this, &TOptionsForm::Button1Click);
-  connect(Button2, &QPushButton::clicked, this, &TOptionsForm::Button2Click);
+  connect(Button1, &QPushButton::clicked, this, &OptionsDialog::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &OptionsDialog::Button2Click);
 }
 
-void TOptionsForm::SetOptions(const AppOptions& options) {
+void OptionsDialog::SetOptions(const AppOptions& options) {
   CheckBox1->setChecked(options.DisableScreenSaver);
   CheckBox2->setChecked(options.NotifyBySound);
 }
 
-AppOptions TOptionsForm::Options() const {
+AppOptions OptionsDialog::Options() const {
   AppOptions options;
   options.DisableScreenSaver = CheckBox1->isChecked();
   options.NotifyBySound = CheckBox2->isChecked();
   return options;
 }
 
-void TOptionsForm::keyPressEvent(QKeyEvent* event) {
+void OptionsDialog::keyPressEvent(QKeyEvent* event) {
   // Esc is not bound to Cancel either; QDialog would otherwise reject on it.
   if (event->matches(QKeySequence::Cancel)) {
     event->accept();
@@ -83,19 +83,19 @@ void TOptionsForm::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-void TOptionsForm::Button1Click() {
+void OptionsDialog::Button1Click() {
   accepted_ = true;
   accept();
 }
 
-void TOptionsForm::Button2Click() {
+void OptionsDialog::Button2Click() {
   accepted_ = false;
   reject();
 }
 
 void OptionsUniversal(AppOptions& options, const std::function<void(QDialog&)>& run_dialog,
                       QWidget* parent) {
-  TOptionsForm dialog(parent);
+  OptionsDialog dialog(parent);
   dialog.SetOptions(options);
   run_dialog(dialog);
   if (dialog.Accepted()) options = dialog.Options();

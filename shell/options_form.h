@@ -17,11 +17,11 @@ struct AppOptions {
   bool NotifyBySound = true;
 };
 
-class TOptionsForm : public QDialog {
+class OptionsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TOptionsForm(QWidget* parent = nullptr);
+  explicit OptionsDialog(QWidget* parent = nullptr);
 
   void SetOptions(const AppOptions& options);
   AppOptions Options() const;

@@ -29,7 +29,7 @@ const QStringList kDateControls = {
 
 // A dialog whose warnings are collected instead of shown.
 struct Fixture {
-  TSTVForm dialog;
+  AddFolderDialog dialog;
   QStringList warnings;
 
   Fixture() {
@@ -143,7 +143,7 @@ class AddFolderDialogTest : public QObject {
     parent.setGeometry(50, 20, 500, 570);
     parent.show();
     QVERIFY(QTest::qWaitForWindowExposed(&parent));
-    TSTVForm dialog(&parent);
+    AddFolderDialog dialog(&parent);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.size(), QSize(390, 561));
@@ -468,7 +468,7 @@ class AddFolderDialogTest : public QObject {
   // Without the hook the warning is a real box over the dialog; it must not hang the test.
   void defaultWarningIsAMessageBox() {
     QTemporaryDir temp;
-    TSTVForm dialog;
+    AddFolderDialog dialog;
     dialog.show();
     dialog.findChild<QLineEdit*>(QStringLiteral("TntEdit1"))->setText(temp.filePath(u"gone"_s));
     QString caption, text;

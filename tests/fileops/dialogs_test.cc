@@ -25,17 +25,17 @@ const QString kRenameName = QStringLiteral("img 001.jpg");
 
 // The four dialogs by a short name, so one table row can drive any of them.
 std::unique_ptr<QDialog> Make(const QString& kind, QWidget* parent = nullptr) {
-  if (kind == u"delete") return std::make_unique<TDeleteForm>(parent);
-  if (kind == u"move") return std::make_unique<TMoveForm>(false, parent);
-  if (kind == u"copy") return std::make_unique<TMoveForm>(true, parent);
-  if (kind == u"rename") return std::make_unique<TRnForm>(kRenamePath, kRenameName, parent);
+  if (kind == u"delete") return std::make_unique<DeleteDialog>(parent);
+  if (kind == u"move") return std::make_unique<MoveDialog>(false, parent);
+  if (kind == u"copy") return std::make_unique<MoveDialog>(true, parent);
+  if (kind == u"rename") return std::make_unique<RenameDialog>(kRenamePath, kRenameName, parent);
   qFatal("unknown dialog kind");
 }
 
 bool AcceptedFlag(const QDialog& dialog) {
-  if (auto* d = qobject_cast<const TDeleteForm*>(&dialog)) return d->Accepted();
-  if (auto* m = qobject_cast<const TMoveForm*>(&dialog)) return m->Accepted();
-  if (auto* r = qobject_cast<const TRnForm*>(&dialog)) return r->Accepted();
+  if (auto* d = qobject_cast<const DeleteDialog*>(&dialog)) return d->Accepted();
+  if (auto* m = qobject_cast<const MoveDialog*>(&dialog)) return m->Accepted();
+  if (auto* r = qobject_cast<const RenameDialog*>(&dialog)) return r->Accepted();
   qFatal("unknown dialog type");
 }
 
@@ -69,7 +69,7 @@ QString Canonical(const QTemporaryDir& dir) {
 }
 
 // The model loads folders in the background; retry until the folder is the tree's current one.
-bool SelectWhenLoaded(TMoveForm& dialog, const QString& path) {
+bool SelectWhenLoaded(MoveDialog& dialog, const QString& path) {
   auto* edit = Get<QLineEdit>(dialog, QStringLiteral("Edit1"));
   return QTest::qWaitFor([&] {
     dialog.SelectFolder(path);
@@ -237,7 +237,7 @@ class DialogsTest : public QObject {
   }
 
   void deleteFormLook() {
-    TDeleteForm dialog;
+    DeleteDialog dialog;
     auto* image = Get<QLabel>(dialog, QStringLiteral("Image1"));
     QVERIFY(!image->pixmap().isNull());
     QCOMPARE(image->pixmap().toImage(),
@@ -356,7 +356,7 @@ class DialogsTest : public QObject {
     QFETCH(bool, removeEmpty);
     QFETCH(bool, permanently);
     QFETCH(bool, recycle);
-    TDeleteForm dialog;
+    DeleteDialog dialog;
     QVERIFY(ShowActive(dialog));
     for (const QString& name : clicks) Get<QAbstractButton>(dialog, name)->click();
     Get<QPushButton>(dialog, QStringLiteral("Button1"))->click();
@@ -394,7 +394,7 @@ class DialogsTest : public QObject {
     QFETCH(bool, copy);
     QFETCH(QStringList, ticked);
     QFETCH(QList<bool>, expected);
-    TMoveForm dialog(copy);
+    MoveDialog dialog(copy);
     QVERIFY(ShowActive(dialog));
     // setChecked, since the copy dialog's hidden box cannot be clicked by a user.
     for (const QString& name : ticked) Get<QCheckBox>(dialog, name)->setChecked(true);
@@ -419,7 +419,7 @@ class DialogsTest : public QObject {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
 
-    TMoveForm dialog(false);
+    MoveDialog dialog(false);
     auto* tree = Get<QTreeView>(dialog, QStringLiteral("ShellTreeview1"));
     auto* model = qobject_cast<QFileSystemModel*>(tree->model());
     QVERIFY(model);
@@ -451,7 +451,7 @@ class DialogsTest : public QObject {
 
   // Focus entering the tree makes its top item current but picks no destination.
   void focusAlonePicksNoFolder() {
-    TMoveForm dialog(false);
+    MoveDialog dialog(false);
     QVERIFY(ShowActive(dialog));
     auto* tree = Get<QTreeView>(dialog, QStringLiteral("ShellTreeview1"));
     auto* edit = Get<QLineEdit>(dialog, QStringLiteral("Edit1"));
@@ -480,7 +480,7 @@ class DialogsTest : public QObject {
     QVERIFY(QDir().mkdir(picked));
     QVERIFY(QDir().mkdir(typed));
 
-    TMoveForm dialog(false);
+    MoveDialog dialog(false);
     QVERIFY(ShowActive(dialog));
     auto* edit = Get<QLineEdit>(dialog, QStringLiteral("Edit1"));
     auto* tree = Get<QTreeView>(dialog, QStringLiteral("ShellTreeview1"));
@@ -499,7 +499,7 @@ class DialogsTest : public QObject {
     QCOMPARE(dialog.Options().Destination, typed);
 
     // A click in the tree picks again.
-    TMoveForm again(false);
+    MoveDialog again(false);
     QVERIFY(ShowActive(again));
     auto* again_edit = Get<QLineEdit>(again, QStringLiteral("Edit1"));
     auto* again_tree = Get<QTreeView>(again, QStringLiteral("ShellTreeview1"));
@@ -535,7 +535,7 @@ class DialogsTest : public QObject {
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
     const QString missing = Canonical(temp) + QStringLiteral("/new/deeper");
-    TMoveForm dialog(false);
+    MoveDialog dialog(false);
     QStringList warnings, asked;
     dialog.showWarning = [&](const QString& text) { warnings << text; };
     dialog.askCreateFolder = [&](const QString& folder) {
@@ -559,7 +559,7 @@ class DialogsTest : public QObject {
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
     const QString base = Canonical(temp);
-    TMoveForm dialog(false);
+    MoveDialog dialog(false);
     QStringList warnings;
     dialog.showWarning = [&warnings](const QString& text) { warnings << text; };
     QVERIFY(ShowActive(dialog));
@@ -585,7 +585,7 @@ class DialogsTest : public QObject {
     QVERIFY(temp.isValid());
     const QString base = Canonical(temp);
     QVERIFY(QDir(base).mkdir(QStringLiteral("old")));
-    TMoveForm dialog(false);
+    MoveDialog dialog(false);
     QVERIFY(ShowActive(dialog));
     auto* tree = Get<QTreeView>(dialog, QStringLiteral("ShellTreeview1"));
     QVERIFY(SelectWhenLoaded(dialog, base + QStringLiteral("/old")));
@@ -606,7 +606,7 @@ class DialogsTest : public QObject {
   }
 
   void renameSelectsTheNameWhenShown() {
-    TRnForm dialog(kRenamePath, kRenameName);
+    RenameDialog dialog(kRenamePath, kRenameName);
     QVERIFY(ShowActive(dialog));
     auto* edit = Get<QLineEdit>(dialog, QStringLiteral("Edit1"));
     QCOMPARE(QApplication::focusWidget(), edit);
@@ -637,7 +637,7 @@ class DialogsTest : public QObject {
   }
   void renameReturnsTheNameAsTyped() {
     QFETCH(QString, typed);
-    TRnForm dialog(kRenamePath, kRenameName);
+    RenameDialog dialog(kRenamePath, kRenameName);
     QVERIFY(ShowActive(dialog));
     auto* edit = Get<QLineEdit>(dialog, QStringLiteral("Edit1"));
     QTest::keyClick(edit, Qt::Key_Delete);  // clears the selected old name

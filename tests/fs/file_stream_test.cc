@@ -12,7 +12,7 @@ namespace {
 TEST(FileStream, ReadsAndReportsSize) {
   testing::TempTree tree;
   auto path = tree.Write("a.bin", "hello world");
-  TMyFileStream stream(path);
+  ReadStream stream(path);
   EXPECT_EQ(stream.Size(), 11);
   char buf[16] = {};
   EXPECT_EQ(stream.Read(buf, 5), 5);
@@ -28,7 +28,7 @@ TEST(FileStream, OpenErrorNamesFileAndReason) {
   testing::TempTree tree;
   const auto missing = tree.Path("missing.txt");
   try {
-    TMyFileStream stream(missing);
+    ReadStream stream(missing);
     FAIL() << "opened a missing file";
   } catch (const EFOpenError& e) {
     EXPECT_EQ(std::string(e.what()),
@@ -45,7 +45,7 @@ TEST(FileStream, RefusesWhatIsNotARegularFile) {
   ASSERT_EQ(::symlink(tree.Path("target").c_str(), tree.Path("link").c_str()), 0);
   // A FIFO must fail at once instead of waiting for a writer.
   for (const char* name : {"fifo", "dir", "link"}) {
-    EXPECT_THROW(TMyFileStream stream(tree.Path(name)), EFOpenError) << name;
+    EXPECT_THROW(ReadStream stream(tree.Path(name)), EFOpenError) << name;
   }
 }
 

@@ -302,7 +302,7 @@ class ImageViewerTest : public QObject {
   }
 
   void window() {
-    TIVForm viewer;
+    ImageViewerWindow viewer;
     QCOMPARE(viewer.windowTitle(), QStringLiteral("Image Viewer"));
     QVERIFY(!viewer.isVisible());
     QCOMPARE(viewer.size(), QSize(292, 316));
@@ -379,7 +379,7 @@ class ImageViewerTest : public QObject {
     QVERIFY(dir.isValid());
     const QString path = WriteFile(dir, name, bytes);
 
-    TIVForm viewer;
+    ImageViewerWindow viewer;
     int errors = 0;
     viewer.showError = [&](const QString&) { ++errors; };
     viewer.Preview(NativePath(path), name);
@@ -419,7 +419,7 @@ class ImageViewerTest : public QObject {
     QImage big(600, 300, QImage::Format_RGB32);
     big.fill(qRgb(10, 120, 230));
     const QString path = WriteFile(dir, QStringLiteral("big.png"), WithQt(big, "png"));
-    TIVForm viewer;
+    ImageViewerWindow viewer;
     viewer.Preview(NativePath(path), QStringLiteral("big.png"));
     QCOMPARE(viewer.LastPlacement(), (Placement{QSize(292, 158), QPoint(0, 79)}));
     QCOMPARE(viewer.Picture()->pos(), QPoint(0, 79));
@@ -454,7 +454,7 @@ class ImageViewerTest : public QObject {
     const QString good = WriteFile(dir, QStringLiteral("good.png"), WithQt(Colourful(), "png"));
     const QString bad = WriteFile(dir, name, bytes);
 
-    TIVForm viewer;
+    ImageViewerWindow viewer;
     int errors = 0;
     viewer.showError = [&](const QString&) { ++errors; };
     viewer.Preview(NativePath(good), QStringLiteral("good.png"));
@@ -493,7 +493,7 @@ class ImageViewerTest : public QObject {
     const QString path = dir.filePath(name);
     if (folder) QVERIFY(QDir(dir.path()).mkdir(name));
 
-    TIVForm viewer;
+    ImageViewerWindow viewer;
     QStringList errors;
     viewer.showError = [&](const QString& text) { errors << text; };
     viewer.Preview(NativePath(good), QStringLiteral("good.png"));
@@ -510,7 +510,7 @@ class ImageViewerTest : public QObject {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString good = WriteFile(dir, QStringLiteral("good.png"), WithQt(Colourful(), "png"));
-    TIVForm viewer;
+    ImageViewerWindow viewer;
     viewer.Preview(NativePath(good), QStringLiteral("good.png"));
     QVERIFY(viewer.isVisible());
     viewer.close();
@@ -528,7 +528,7 @@ class ImageViewerTest : public QObject {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString good = WriteFile(dir, QStringLiteral("good.png"), WithQt(Colourful(), "png"));
-    auto* viewer = new TIVForm(&owner);
+    auto* viewer = new ImageViewerWindow(&owner);
     viewer->Preview(NativePath(good), QStringLiteral("good.png"));
     const QRect frame = owner.frameGeometry();
     const QRect shown = viewer->frameGeometry();

@@ -27,7 +27,7 @@ class ResultFormTest : public QObject {
 
  private slots:
   void layout() {
-    TResultForm form(kText1, kText2);
+    ResultSummaryDialog form(kText1, kText2);
     QCOMPARE(form.windowTitle(), QStringLiteral("Twinsift Search Result"));
     QCOMPARE(form.size(), QSize(442, 186));
     QCOMPARE(form.minimumSize(), QSize(442, 186));
@@ -70,10 +70,10 @@ class ResultFormTest : public QObject {
   // A third line when folders or files were not checked, and a button that asks for their list;
   // the first two lines keep their places and Enter still means OK.
   void notCheckedLine() {
-    TResultForm form(kText1, kText2);
+    ResultSummaryDialog form(kText1, kText2);
     const QString text = QStringLiteral("3 folders and 9 files were not checked.");
     form.AddNotCheckedLine(text);
-    QSignalSpy asked(&form, &TResultForm::notCheckedRequested);
+    QSignalSpy asked(&form, &ResultSummaryDialog::notCheckedRequested);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
@@ -112,7 +112,7 @@ class ResultFormTest : public QObject {
   }
   void closesAccepted() {
     QFETCH(bool, useEnterKey);
-    TResultForm form(kText1, kText2);
+    ResultSummaryDialog form(kText1, kText2);
     form.show();
     QVERIFY(form.isVisible());
     if (useEnterKey)
@@ -125,7 +125,7 @@ class ResultFormTest : public QObject {
 
   // The main window runs the dialog modally; OK must end exec() with Accepted.
   void execEndsWithOk() {
-    TResultForm form(kText1, kText2);
+    ResultSummaryDialog form(kText1, kText2);
     int shows = 0;
     form.onShow = [&] { ++shows; };
     QTimer::singleShot(0, &form, [&form] {
@@ -143,7 +143,7 @@ class ResultFormTest : public QObject {
   }
   void onShowOncePerShow() {
     QFETCH(int, shows);
-    TResultForm form(kText1, kText2);
+    ResultSummaryDialog form(kText1, kText2);
     int calls = 0;
     bool nativeWindowVisibleDuringCall = false;
     form.onShow = [&] {
@@ -167,7 +167,7 @@ class ResultFormTest : public QObject {
 
   // A window-system show (e.g. restoring from minimized) must not re-run onShow.
   void spontaneousShowDoesNotRunOnShow() {
-    TResultForm form(kText1, kText2);
+    ResultSummaryDialog form(kText1, kText2);
     int calls = 0;
     form.onShow = [&] { ++calls; };
     form.show();
@@ -180,7 +180,7 @@ class ResultFormTest : public QObject {
   }
 
   void nullOnShowIsFine() {
-    TResultForm form(kText1, kText2);
+    ResultSummaryDialog form(kText1, kText2);
     QVERIFY(!form.onShow);
     form.show();
     QVERIFY(form.isVisible());
@@ -192,7 +192,7 @@ class ResultFormTest : public QObject {
     QWidget parent;
     parent.setGeometry(60, 50, 640, 480);
     parent.show();
-    TResultForm form(kText1, kText2, &parent);
+    ResultSummaryDialog form(kText1, kText2, &parent);
     form.show();
     const QPoint offset = form.frameGeometry().center() - parent.frameGeometry().center();
     QVERIFY2(offset.manhattanLength() <= 2,

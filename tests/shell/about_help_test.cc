@@ -51,7 +51,7 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
 
 // An About dialog whose URL requests are collected instead of opened.
 struct AboutFixture {
-  TAboutForm dialog;
+  AboutDialog dialog;
   QList<QUrl> opened;
 
   AboutFixture() {
@@ -273,7 +273,7 @@ class AboutHelpTest : public QObject {
     QWidget parent;
     parent.setGeometry(40, 30, 700, 540);
     parent.show();
-    TAboutForm dialog(&parent);
+    AboutDialog dialog(&parent);
     dialog.openUrl = nullptr;
     dialog.show();
     const QPoint offset = dialog.frameGeometry().center() - parent.frameGeometry().center();

@@ -234,7 +234,7 @@ class OptionsSoundTest : public QObject {
   // ---- Options dialog ----
 
   void optionsDialogLayout() {
-    TOptionsForm dialog;
+    OptionsDialog dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Twinsift Options"));
     QCOMPARE(dialog.size(), QSize(490, 350));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
@@ -294,7 +294,7 @@ class OptionsSoundTest : public QObject {
     RunOptions({screen_saver, sound}, [&](QDialog& dialog) {
       seen_screen_saver = Get<QCheckBox>(dialog, "CheckBox1")->isChecked();
       seen_sound = Get<QCheckBox>(dialog, "CheckBox2")->isChecked();
-      seen_accepted = static_cast<TOptionsForm&>(dialog).Accepted();
+      seen_accepted = static_cast<OptionsDialog&>(dialog).Accepted();
     });
     QCOMPARE(seen_screen_saver, screen_saver);
     QCOMPARE(seen_sound, sound);
