@@ -51,20 +51,20 @@ AddFolderDialog::AddFolderDialog(QWidget* parent) : QDialog(parent) {
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
   setFixedSize(390, 561);
 
-  GroupBox1 = Named(new QGroupBox(QStringLiteral("Select Folder to Search"), this), "GroupBox1");
-  tree_ = new FolderTree(QStringLiteral("SearchTreeview"), GroupBox1);
+  folderGroup = Named(new QGroupBox(QStringLiteral("Select Folder to Search"), this), "folderGroup");
+  tree_ = new FolderTree(QStringLiteral("SearchTreeview"), folderGroup);
   // Read the hook when called, as it may be replaced after construction.
   tree_->showWarning = [this](const QString& text) { showWarning(text); };
-  auto* group_layout = new QVBoxLayout(GroupBox1);
+  auto* group_layout = new QVBoxLayout(folderGroup);
   group_layout->addWidget(tree_);
 
-  TntEdit1 = Named(new QLineEdit(this), "TntEdit1");
+  folderEdit = Named(new QLineEdit(this), "folderEdit");
 
-  SubFoldercbx =
-      Named(new QCheckBox(QStringLiteral("Include Sub-&Folder(s)"), this), "SubFoldercbx");
-  AllSizecbx = Named(new QCheckBox(QStringLiteral("Search All File &Size"), this), "AllSizecbx");
-  AllDatecbx = Named(new QCheckBox(QStringLiteral("Search All File &Date"), this), "AllDatecbx");
-  for (QCheckBox* box : {SubFoldercbx, AllSizecbx, AllDatecbx}) box->setChecked(true);
+  subFoldersBox =
+      Named(new QCheckBox(QStringLiteral("Include Sub-&Folder(s)"), this), "subFoldersBox");
+  allSizesBox = Named(new QCheckBox(QStringLiteral("Search All File &Size"), this), "allSizesBox");
+  allDatesBox = Named(new QCheckBox(QStringLiteral("Search All File &Date"), this), "allDatesBox");
+  for (QCheckBox* box : {subFoldersBox, allSizesBox, allDatesBox}) box->setChecked(true);
   referenceCheck =
       Named(new QCheckBox(QStringLiteral("&Reference folder (searched, never changed)"), this),
             "referenceCheck");
@@ -72,49 +72,49 @@ AddFolderDialog::AddFolderDialog(QWidget* parent) : QDialog(parent) {
       QStringLiteral("Its files are compared with the others but never marked, moved, deleted or "
                      "replaced: the copy in it is the one that stays"));
 
-  lblMinSize = Named(new QLabel(QStringLiteral("File Size Between"), this), "lblMinSize");
-  EdtMinSize = Named(new QLineEdit(this), "EdtMinSize");
-  EdtMinSize->setToolTip(QStringLiteral("Leave blank or \"0\" for unlimited in lower size limit"));
-  lblMaxSize = Named(new QLabel(QStringLiteral("-"), this), "lblMaxSize");
-  EdtMaxSize = Named(new QLineEdit(this), "EdtMaxSize");
-  EdtMaxSize->setToolTip(QStringLiteral("Leave blank or \"0\" for unlimited in upper size limit"));
-  SizeCmbBx = Named(new QComboBox(this), "SizeCmbBx");
-  SizeCmbBx->addItems({QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB")});
-  SizeCmbBx->setCurrentIndex(0);
+  minSizeLabel = Named(new QLabel(QStringLiteral("File Size Between"), this), "minSizeLabel");
+  minSizeEdit = Named(new QLineEdit(this), "minSizeEdit");
+  minSizeEdit->setToolTip(QStringLiteral("Leave blank or \"0\" for unlimited in lower size limit"));
+  maxSizeLabel = Named(new QLabel(QStringLiteral("-"), this), "maxSizeLabel");
+  maxSizeEdit = Named(new QLineEdit(this), "maxSizeEdit");
+  maxSizeEdit->setToolTip(QStringLiteral("Leave blank or \"0\" for unlimited in upper size limit"));
+  sizeUnitBox = Named(new QComboBox(this), "sizeUnitBox");
+  sizeUnitBox->addItems({QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB")});
+  sizeUnitBox->setCurrentIndex(0);
 
   const QString date_format = QLocale::system().dateFormat(QLocale::ShortFormat);
-  lblMinDate = Named(new QLabel(QStringLiteral("File Date Between"), this), "lblMinDate");
-  MinDateTimePicker = Named(new QDateEdit(QDate::currentDate(), this), "MinDateTimePicker");
-  lblMaxDate = Named(new QLabel(QStringLiteral("-"), this), "lblMaxDate");
-  MaxDateTimePicker = Named(new QDateEdit(QDate::currentDate(), this), "MaxDateTimePicker");
-  for (QDateEdit* picker : {MinDateTimePicker, MaxDateTimePicker}) {
+  minDateLabel = Named(new QLabel(QStringLiteral("File Date Between"), this), "minDateLabel");
+  minDatePicker = Named(new QDateEdit(QDate::currentDate(), this), "minDatePicker");
+  maxDateLabel = Named(new QLabel(QStringLiteral("-"), this), "maxDateLabel");
+  maxDatePicker = Named(new QDateEdit(QDate::currentDate(), this), "maxDatePicker");
+  for (QDateEdit* picker : {minDatePicker, maxDatePicker}) {
     picker->setCalendarPopup(true);
     picker->setDisplayFormat(date_format);
   }
 
-  BitBtn1 =
+  okButton =
       Named(new QPushButton(resources::Icon(QStringLiteral("ok")), QStringLiteral("&OK"), this),
-            "BitBtn1");
-  BitBtn1->setDefault(true);
-  BitBtn2 = Named(
+            "okButton");
+  okButton->setDefault(true);
+  cancelButton = Named(
       new QPushButton(resources::Icon(QStringLiteral("cancel")), QStringLiteral("&Cancel"), this),
-      "BitBtn2");
+      "cancelButton");
 
   auto* size_row = new QHBoxLayout;
-  size_row->addWidget(lblMinSize);
-  size_row->addWidget(EdtMinSize, 1);
-  size_row->addWidget(lblMaxSize);
-  size_row->addWidget(EdtMaxSize, 1);
-  size_row->addWidget(SizeCmbBx);
+  size_row->addWidget(minSizeLabel);
+  size_row->addWidget(minSizeEdit, 1);
+  size_row->addWidget(maxSizeLabel);
+  size_row->addWidget(maxSizeEdit, 1);
+  size_row->addWidget(sizeUnitBox);
   auto* date_row = new QHBoxLayout;
-  date_row->addWidget(lblMinDate);
-  date_row->addWidget(MinDateTimePicker, 1);
-  date_row->addWidget(lblMaxDate);
-  date_row->addWidget(MaxDateTimePicker, 1);
+  date_row->addWidget(minDateLabel);
+  date_row->addWidget(minDatePicker, 1);
+  date_row->addWidget(maxDateLabel);
+  date_row->addWidget(maxDatePicker, 1);
   auto* button_row = new QHBoxLayout;
   button_row->addStretch(1);
-  button_row->addWidget(BitBtn1);
-  button_row->addWidget(BitBtn2);
+  button_row->addWidget(okButton);
+  button_row->addWidget(cancelButton);
 
   folderMessage = MessageLabel("folderMessage", this);
   sizeMessage = MessageLabel("sizeMessage", this);
@@ -122,12 +122,12 @@ AddFolderDialog::AddFolderDialog(QWidget* parent) : QDialog(parent) {
   ColourMessages();
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(GroupBox1, 1);
-  layout->addWidget(TntEdit1);
+  layout->addWidget(folderGroup, 1);
+  layout->addWidget(folderEdit);
   layout->addWidget(folderMessage);
-  layout->addWidget(SubFoldercbx);
-  layout->addWidget(AllSizecbx);
-  layout->addWidget(AllDatecbx);
+  layout->addWidget(subFoldersBox);
+  layout->addWidget(allSizesBox);
+  layout->addWidget(allDatesBox);
   layout->addLayout(size_row);
   layout->addWidget(sizeMessage);
   layout->addLayout(date_row);
@@ -135,23 +135,23 @@ AddFolderDialog::AddFolderDialog(QWidget* parent) : QDialog(parent) {
   layout->addWidget(referenceCheck);
   layout->addLayout(button_row);
 
-  connect(tree_, &FolderTree::folderChanged, TntEdit1, &QLineEdit::setText);
-  connect(AllSizecbx, &QCheckBox::toggled, this, &AddFolderDialog::AllSizecbxClick);
-  connect(AllDatecbx, &QCheckBox::toggled, this, &AddFolderDialog::AllDatecbxClick);
-  connect(BitBtn1, &QPushButton::clicked, this, &AddFolderDialog::BitBtn1Click);
-  connect(BitBtn2, &QPushButton::clicked, this, &AddFolderDialog::BitBtn2Click);
+  connect(tree_, &FolderTree::folderChanged, folderEdit, &QLineEdit::setText);
+  connect(allSizesBox, &QCheckBox::toggled, this, &AddFolderDialog::AllSizecbxClick);
+  connect(allDatesBox, &QCheckBox::toggled, this, &AddFolderDialog::AllDatecbxClick);
+  connect(okButton, &QPushButton::clicked, this, &AddFolderDialog::OkClick);
+  connect(cancelButton, &QPushButton::clicked, this, &AddFolderDialog::CancelClick);
 
-  connect(TntEdit1, &QLineEdit::textChanged, folderMessage, &QWidget::hide);
-  for (QLineEdit* edit : {EdtMinSize, EdtMaxSize})
+  connect(folderEdit, &QLineEdit::textChanged, folderMessage, &QWidget::hide);
+  for (QLineEdit* edit : {minSizeEdit, maxSizeEdit})
     connect(edit, &QLineEdit::textChanged, sizeMessage, &QWidget::hide);
-  connect(SizeCmbBx, &QComboBox::currentIndexChanged, sizeMessage, &QWidget::hide);
-  connect(AllSizecbx, &QCheckBox::toggled, sizeMessage, &QWidget::hide);
-  for (QDateEdit* picker : {MinDateTimePicker, MaxDateTimePicker})
+  connect(sizeUnitBox, &QComboBox::currentIndexChanged, sizeMessage, &QWidget::hide);
+  connect(allSizesBox, &QCheckBox::toggled, sizeMessage, &QWidget::hide);
+  for (QDateEdit* picker : {minDatePicker, maxDatePicker})
     connect(picker, &QDateEdit::dateChanged, dateMessage, &QWidget::hide);
-  connect(AllDatecbx, &QCheckBox::toggled, dateMessage, &QWidget::hide);
+  connect(allDatesBox, &QCheckBox::toggled, dateMessage, &QWidget::hide);
 
-  AllSizecbxClick(AllSizecbx->isChecked());
-  AllDatecbxClick(AllDatecbx->isChecked());
+  AllSizecbxClick(allSizesBox->isChecked());
+  AllDatecbxClick(allDatesBox->isChecked());
 }
 
 void AddFolderDialog::changeEvent(QEvent* event) {
@@ -179,41 +179,41 @@ void AddFolderDialog::Refuse(QLabel* message, const QString& text, QWidget* fiel
 
 AddFolderFields AddFolderDialog::Fields() const {
   AddFolderFields fields;
-  fields.folder = TntEdit1->text();
-  fields.subFolders = SubFoldercbx->isChecked();
-  fields.allSizes = AllSizecbx->isChecked();
-  fields.minSize = EdtMinSize->text();
-  fields.maxSize = EdtMaxSize->text();
-  fields.unit = SizeCmbBx->currentText();
-  fields.allDates = AllDatecbx->isChecked();
-  fields.minDate = MinDateTimePicker->date();
-  fields.maxDate = MaxDateTimePicker->date();
+  fields.folder = folderEdit->text();
+  fields.subFolders = subFoldersBox->isChecked();
+  fields.allSizes = allSizesBox->isChecked();
+  fields.minSize = minSizeEdit->text();
+  fields.maxSize = maxSizeEdit->text();
+  fields.unit = sizeUnitBox->currentText();
+  fields.allDates = allDatesBox->isChecked();
+  fields.minDate = minDatePicker->date();
+  fields.maxDate = maxDatePicker->date();
   fields.reference = referenceCheck->isChecked();
   return fields;
 }
 
 void AddFolderDialog::AllSizecbxClick(bool checked) {
   for (QWidget* w :
-       std::initializer_list<QWidget*>{lblMinSize, EdtMinSize, lblMaxSize, EdtMaxSize, SizeCmbBx})
+       std::initializer_list<QWidget*>{minSizeLabel, minSizeEdit, maxSizeLabel, maxSizeEdit, sizeUnitBox})
     w->setEnabled(!checked);
 }
 
 void AddFolderDialog::AllDatecbxClick(bool checked) {
-  for (QWidget* w : std::initializer_list<QWidget*>{lblMinDate, MinDateTimePicker, lblMaxDate,
-                                                    MaxDateTimePicker})
+  for (QWidget* w : std::initializer_list<QWidget*>{minDateLabel, minDatePicker, maxDateLabel,
+                                                    maxDatePicker})
     w->setEnabled(!checked);
 }
 
-void AddFolderDialog::BitBtn1Click() {
+void AddFolderDialog::OkClick() {
   accepted_ = false;
-  const QString path = TrimBlanksAndControls(TntEdit1->text()).toString();
+  const QString path = TrimBlanksAndControls(folderEdit->text()).toString();
   if (path.isEmpty()) {
-    Refuse(folderMessage, QStringLiteral("Choose a folder or type its path."), TntEdit1);
+    Refuse(folderMessage, QStringLiteral("Choose a folder or type its path."), folderEdit);
     return;
   }
-  if (!AllSizecbx->isChecked()) {
-    const std::pair<QLineEdit*, QString> edits[] = {{EdtMinSize, QStringLiteral("lower")},
-                                                    {EdtMaxSize, QStringLiteral("upper")}};
+  if (!allSizesBox->isChecked()) {
+    const std::pair<QLineEdit*, QString> edits[] = {{minSizeEdit, QStringLiteral("lower")},
+                                                    {maxSizeEdit, QStringLiteral("upper")}};
     for (const auto& [edit, which] : edits) {
       if (SizeEntryAcceptable(edit->text())) continue;
       showWarning(SizeRefusal(which));
@@ -223,13 +223,13 @@ void AddFolderDialog::BitBtn1Click() {
     }
     if (SizeLimitsCrossed(Fields())) {
       Refuse(sizeMessage, QStringLiteral("The minimum size is larger than the maximum."),
-             EdtMinSize);
+             minSizeEdit);
       return;
     }
   }
-  if (!AllDatecbx->isChecked() && MaxDateTimePicker->date() < MinDateTimePicker->date()) {
+  if (!allDatesBox->isChecked() && maxDatePicker->date() < minDatePicker->date()) {
     Refuse(dateMessage, QStringLiteral("The end date is before the start date."),
-           MaxDateTimePicker);
+           maxDatePicker);
     return;
   }
   if (QFileInfo(path).isDir()) {
@@ -241,7 +241,7 @@ void AddFolderDialog::BitBtn1Click() {
   reject();
 }
 
-void AddFolderDialog::BitBtn2Click() {
+void AddFolderDialog::CancelClick() {
   accepted_ = false;
   reject();
 }

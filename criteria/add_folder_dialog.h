@@ -34,8 +34,8 @@ class AddFolderDialog : public QDialog {
  private slots:
   void AllSizecbxClick(bool checked);
   void AllDatecbxClick(bool checked);
-  void BitBtn1Click();
-  void BitBtn2Click();
+  void OkClick();
+  void CancelClick();
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -47,24 +47,24 @@ class AddFolderDialog : public QDialog {
 
   bool accepted_ = false;
 
-  QGroupBox* GroupBox1;
+  QGroupBox* folderGroup;
   FolderTree* tree_;
-  QLineEdit* TntEdit1;
-  QCheckBox* SubFoldercbx;
-  QCheckBox* AllSizecbx;
-  QCheckBox* AllDatecbx;
+  QLineEdit* folderEdit;
+  QCheckBox* subFoldersBox;
+  QCheckBox* allSizesBox;
+  QCheckBox* allDatesBox;
   QCheckBox* referenceCheck;
-  QLabel* lblMinSize;
-  QLineEdit* EdtMinSize;
-  QLabel* lblMaxSize;
-  QLineEdit* EdtMaxSize;
-  QComboBox* SizeCmbBx;
-  QLabel* lblMinDate;
-  QDateEdit* MinDateTimePicker;
-  QLabel* lblMaxDate;
-  QDateEdit* MaxDateTimePicker;
-  QPushButton* BitBtn1;
-  QPushButton* BitBtn2;
+  QLabel* minSizeLabel;
+  QLineEdit* minSizeEdit;
+  QLabel* maxSizeLabel;
+  QLineEdit* maxSizeEdit;
+  QComboBox* sizeUnitBox;
+  QLabel* minDateLabel;
+  QDateEdit* minDatePicker;
+  QLabel* maxDateLabel;
+  QDateEdit* maxDatePicker;
+  QPushButton* okButton;
+  QPushButton* cancelButton;
   // Why OK did not close the dialog, under the field concerned; hidden once it is edited.
   QLabel* folderMessage;
   QLabel* sizeMessage;

@@ -18,77 +18,77 @@ DeleteDialog::DeleteDialog(QWidget* parent)
   setWindowTitle(QStringLiteral("Delete Marked Files"));
   setFixedSize(420, 350);
 
-  Image1 = Named(new QLabel(this), "Image1");
-  Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48));
-  Image1->setAlignment(Qt::AlignCenter);
+  warningImage = Named(new QLabel(this), "warningImage");
+  warningImage->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48));
+  warningImage->setAlignment(Qt::AlignCenter);
 
-  Label1 = Named(new QLabel(QStringLiteral("WARNING ! Delete your files at your own risk. You "
+  warningLabel = Named(new QLabel(QStringLiteral("WARNING ! Delete your files at your own risk. You "
                                            "should make sure those files can be deleted safely. "
                                            "If you are not sure, just click Cancel to abort."),
                             this),
-                 "Label1");
-  Label1->setWordWrap(true);
+                 "warningLabel");
+  warningLabel->setWordWrap(true);
 
-  Label2 = Named(new QLabel(QStringLiteral("RECOMMENDATION : It is recommended that you move the "
+  adviceLabel = Named(new QLabel(QStringLiteral("RECOMMENDATION : It is recommended that you move the "
                                            "files to a temporary folder for keeping and get "
                                            "confirmation before deletion."),
                             this),
-                 "Label2");
-  Label2->setWordWrap(true);
-  QFont emphasis = Label2->font();
+                 "adviceLabel");
+  adviceLabel->setWordWrap(true);
+  QFont emphasis = adviceLabel->font();
   emphasis.setBold(true);
   emphasis.setUnderline(true);
-  Label2->setFont(emphasis);
+  adviceLabel->setFont(emphasis);
 
-  CheckBox1 = Named(new QCheckBox(QStringLiteral("Respond with \"&Yes to All\" for any dialog box "
+  yesToAllBox = Named(new QCheckBox(QStringLiteral("Respond with \"&Yes to All\" for any dialog box "
                                                  "that is displayed."),
                                   this),
-                    "CheckBox1");
-  CheckBox2 = Named(new QCheckBox(QStringLiteral("&Remove empty directory."), this), "CheckBox2");
+                    "yesToAllBox");
+  removeEmptyBox = Named(new QCheckBox(QStringLiteral("&Remove empty directory."), this), "removeEmptyBox");
 
-  GroupBox1 = Named(new QGroupBox(QStringLiteral("Delete Method"), this), "GroupBox1");
+  methodGroup = Named(new QGroupBox(QStringLiteral("Delete Method"), this), "methodGroup");
   // Auto-exclusive siblings: picking one clears the other, yet none is picked at first, so
   // the user has to choose a method on purpose.
-  RadioButton1 = Named(new QRadioButton(QStringLiteral("&Delete Files permanently."), GroupBox1),
-                       "RadioButton1");
-  RadioButton2 =
-      Named(new QRadioButton(QStringLiteral("&Move Files to Recycle Bin as possible."), GroupBox1),
-            "RadioButton2");
-  auto* group_layout = new QVBoxLayout(GroupBox1);
-  group_layout->addWidget(RadioButton1);
-  group_layout->addWidget(RadioButton2);
+  permanentRadio = Named(new QRadioButton(QStringLiteral("&Delete Files permanently."), methodGroup),
+                       "permanentRadio");
+  trashRadio =
+      Named(new QRadioButton(QStringLiteral("&Move Files to Recycle Bin as possible."), methodGroup),
+            "trashRadio");
+  auto* group_layout = new QVBoxLayout(methodGroup);
+  group_layout->addWidget(permanentRadio);
+  group_layout->addWidget(trashRadio);
 
-  auto* button_row = OkCancelRow(this, &Button1, &Button2, true);
+  auto* button_row = OkCancelRow(this, &okButton, &cancelButton, true);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Image1);
-  layout->addWidget(Label1);
-  layout->addWidget(Label2);
-  layout->addWidget(CheckBox1);
-  layout->addWidget(CheckBox2);
-  layout->addWidget(GroupBox1);
+  layout->addWidget(warningImage);
+  layout->addWidget(warningLabel);
+  layout->addWidget(adviceLabel);
+  layout->addWidget(yesToAllBox);
+  layout->addWidget(removeEmptyBox);
+  layout->addWidget(methodGroup);
   layout->addStretch(1);
   layout->addLayout(button_row);
 
-  connect(Button1, &QPushButton::clicked, this, &DeleteDialog::Button1Click);
-  connect(Button2, &QPushButton::clicked, this, &DeleteDialog::Button2Click);
+  connect(okButton, &QPushButton::clicked, this, &DeleteDialog::OkClick);
+  connect(cancelButton, &QPushButton::clicked, this, &DeleteDialog::CancelClick);
 }
 
 DeleteOptions DeleteDialog::Options() const {
   DeleteOptions options;
-  options.YesToAll = CheckBox1->isChecked();
-  options.RemoveEmptyDirectory = CheckBox2->isChecked();
-  options.DeletePermanently = RadioButton1->isChecked();
-  options.ToRecycleBin = RadioButton2->isChecked();
+  options.YesToAll = yesToAllBox->isChecked();
+  options.RemoveEmptyDirectory = removeEmptyBox->isChecked();
+  options.DeletePermanently = permanentRadio->isChecked();
+  options.ToRecycleBin = trashRadio->isChecked();
   return options;
 }
 
-void DeleteDialog::Button1Click() {
+void DeleteDialog::OkClick() {
   accepted_ = true;
   accept();
 }
 
-void DeleteDialog::Button2Click() {
+void DeleteDialog::CancelClick() {
   accepted_ = false;
   reject();
 }

@@ -29,22 +29,22 @@ class DeleteDialog : public QDialog {
   DeleteOptions Options() const;
 
  private slots:
-  void Button1Click();
-  void Button2Click();
+  void OkClick();
+  void CancelClick();
 
  private:
   bool accepted_ = false;
 
-  QLabel* Image1;
-  QLabel* Label1;
-  QLabel* Label2;
-  QCheckBox* CheckBox1;
-  QCheckBox* CheckBox2;
-  QGroupBox* GroupBox1;
-  QRadioButton* RadioButton1;
-  QRadioButton* RadioButton2;
-  QPushButton* Button1;
-  QPushButton* Button2;
+  QLabel* warningImage;
+  QLabel* warningLabel;
+  QLabel* adviceLabel;
+  QCheckBox* yesToAllBox;
+  QCheckBox* removeEmptyBox;
+  QGroupBox* methodGroup;
+  QRadioButton* permanentRadio;
+  QRadioButton* trashRadio;
+  QPushButton* okButton;
+  QPushButton* cancelButton;
 };
 
 }  // namespace twinsift::fileops

@@ -13,12 +13,12 @@ W* Named(W* widget, const char* name) {
   return widget;
 }
 
-// "OK" (Button1) and "Cancel" (Button2). Neither acts as the default button: Enter, say in an
+// "OK" (okButton) and "Cancel" (cancelButton). Neither acts as the default button: Enter, say in an
 // edit box or after renaming a folder in a tree, must never start an operation on files.
 inline QHBoxLayout* OkCancelRow(QWidget* dialog, QPushButton** ok, QPushButton** cancel,
                                 bool centred) {
-  *ok = Named(new QPushButton(QStringLiteral("OK"), dialog), "Button1");
-  *cancel = Named(new QPushButton(QStringLiteral("Cancel"), dialog), "Button2");
+  *ok = Named(new QPushButton(QStringLiteral("OK"), dialog), "okButton");
+  *cancel = Named(new QPushButton(QStringLiteral("Cancel"), dialog), "cancelButton");
   auto* row = new QHBoxLayout;
   row->addStretch(1);
   for (QPushButton* button : {*ok, *cancel}) {

@@ -33,59 +33,59 @@ MoveDialog::MoveDialog(bool copy, QWidget* parent)
   setWindowTitle(copy ? QStringLiteral("Copying Files to") : QStringLiteral("Move Files to"));
   setFixedSize(420, 520);
 
-  GroupBox1 = Named(new QGroupBox(QStringLiteral("Destination"), this), "GroupBox1");
-  tree_ = new criteria::FolderTree(QStringLiteral("ShellTreeview1"), GroupBox1);
+  destinationGroup = Named(new QGroupBox(QStringLiteral("Destination"), this), "destinationGroup");
+  tree_ = new criteria::FolderTree(QStringLiteral("folderTree"), destinationGroup);
   // Read the hook when called, as it may be replaced after construction.
   tree_->showWarning = [this](const QString& text) { showWarning(text); };
-  Edit1 = Named(new QLineEdit(GroupBox1), "Edit1");
-  auto* group_layout = new QVBoxLayout(GroupBox1);
+  destinationEdit = Named(new QLineEdit(destinationGroup), "destinationEdit");
+  auto* group_layout = new QVBoxLayout(destinationGroup);
   group_layout->addWidget(tree_, 1);
-  group_layout->addWidget(Edit1);
+  group_layout->addWidget(destinationEdit);
 
-  ChkBx1 = Named(new QCheckBox(QStringLiteral("Respond with \"&Yes to All\" for any dialog box "
+  yesToAllBox = Named(new QCheckBox(QStringLiteral("Respond with \"&Yes to All\" for any dialog box "
                                               "that is displayed."),
                                this),
-                 "ChkBx1");
-  ChkBx2 = Named(new QCheckBox(QStringLiteral("Copy with directory &structure."), this), "ChkBx2");
-  ChkBx3 = Named(
+                 "yesToAllBox");
+  keepStructureBox = Named(new QCheckBox(QStringLiteral("Copy with directory &structure."), this), "keepStructureBox");
+  openDestinationBox = Named(
       new QCheckBox(QStringLiteral("&Open destination folder after process completed."), this),
-      "ChkBx3");
-  ChkBx4 = Named(new QCheckBox(QStringLiteral("&Create folder as needed."), this), "ChkBx4");
-  ChkBx5 = Named(new QCheckBox(QStringLiteral("&Remove empty directory"), this), "ChkBx5");
+      "openDestinationBox");
+  createFoldersBox = Named(new QCheckBox(QStringLiteral("&Create folder as needed."), this), "createFoldersBox");
+  removeEmptyBox = Named(new QCheckBox(QStringLiteral("&Remove empty directory"), this), "removeEmptyBox");
   // A copy leaves the sources in place, so there is never an emptied folder to remove.
-  ChkBx5->setVisible(!copy);
+  removeEmptyBox->setVisible(!copy);
 
-  auto* button_row = OkCancelRow(this, &Button1, &Button2, false);
+  auto* button_row = OkCancelRow(this, &okButton, &cancelButton, false);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(GroupBox1, 1);
-  for (QCheckBox* box : {ChkBx1, ChkBx2, ChkBx3, ChkBx4, ChkBx5}) layout->addWidget(box);
+  layout->addWidget(destinationGroup, 1);
+  for (QCheckBox* box : {yesToAllBox, keepStructureBox, openDestinationBox, createFoldersBox, removeEmptyBox}) layout->addWidget(box);
   layout->addLayout(button_row);
 
   // What the box shows is where the files go. The tree fills it as the user picks there, but
   // once a path is typed only a click in the tree replaces it: a stray key in the tree must not.
-  connect(Edit1, &QLineEdit::textEdited, this, [this] { typed_ = true; });
+  connect(destinationEdit, &QLineEdit::textEdited, this, [this] { typed_ = true; });
   connect(tree_, &criteria::FolderTree::folderChanged, this, [this](const QString& path) {
-    if (!typed_) Edit1->setText(path);
+    if (!typed_) destinationEdit->setText(path);
   });
   connect(tree_->View(), &QAbstractItemView::clicked, this, [this] {
     const QString picked = tree_->SelectedFolder();
     if (picked.isEmpty()) return;
     typed_ = false;
-    Edit1->setText(picked);
+    destinationEdit->setText(picked);
   });
-  connect(Button1, &QPushButton::clicked, this, &MoveDialog::Button1Click);
-  connect(Button2, &QPushButton::clicked, this, &MoveDialog::Button2Click);
+  connect(okButton, &QPushButton::clicked, this, &MoveDialog::OkClick);
+  connect(cancelButton, &QPushButton::clicked, this, &MoveDialog::CancelClick);
 }
 
 MoveCopyOptions MoveDialog::Options() const {
   MoveCopyOptions options;
-  options.YesToAll = ChkBx1->isChecked();
-  options.KeepDirectoryStructure = ChkBx2->isChecked();
-  options.OpenDestination = ChkBx3->isChecked();
-  options.CreateFolders = ChkBx4->isChecked();
-  options.RemoveEmptyDirectory = !copy_ && ChkBx5->isChecked();
-  const QString path = criteria::TrimBlanksAndControls(Edit1->text()).toString();
+  options.YesToAll = yesToAllBox->isChecked();
+  options.KeepDirectoryStructure = keepStructureBox->isChecked();
+  options.OpenDestination = openDestinationBox->isChecked();
+  options.CreateFolders = createFoldersBox->isChecked();
+  options.RemoveEmptyDirectory = !copy_ && removeEmptyBox->isChecked();
+  const QString path = criteria::TrimBlanksAndControls(destinationEdit->text()).toString();
   options.Destination = path.isEmpty() ? QString() : QDir::cleanPath(path);
   return options;
 }
@@ -94,8 +94,8 @@ void MoveDialog::SelectFolder(const QString& path) {
   tree_->SelectFolder(path);
 }
 
-void MoveDialog::Button1Click() {
-  const QString path = criteria::TrimBlanksAndControls(Edit1->text()).toString();
+void MoveDialog::OkClick() {
+  const QString path = criteria::TrimBlanksAndControls(destinationEdit->text()).toString();
   // No folder at all is the window's to tell; a typed one must be a whole path to a folder.
   if (!path.isEmpty()) {
     const QFileInfo info(path);
@@ -108,7 +108,7 @@ void MoveDialog::Button1Click() {
       return;
     }
     if (!info.exists()) {
-      if (!ChkBx4->isChecked()) {
+      if (!createFoldersBox->isChecked()) {
         showWarning(QStringLiteral("The folder \"%1\" does not exist. Tick \"Create folder as "
                                    "needed\" to have it made, or choose another.")
                         .arg(path));
@@ -125,7 +125,7 @@ void MoveDialog::Button1Click() {
   accept();
 }
 
-void MoveDialog::Button2Click() {
+void MoveDialog::CancelClick() {
   accepted_ = false;
   reject();
 }

@@ -46,8 +46,8 @@ class MoveDialog : public QDialog {
   std::function<bool(const QString& folder)> askCreateFolder;
 
  private slots:
-  void Button1Click();
-  void Button2Click();
+  void OkClick();
+  void CancelClick();
 
  private:
   const bool copy_;
@@ -55,16 +55,16 @@ class MoveDialog : public QDialog {
   // Set once the user types in the box: the tree no longer overwrites it until clicked.
   bool typed_ = false;
 
-  QGroupBox* GroupBox1;
+  QGroupBox* destinationGroup;
   criteria::FolderTree* tree_;
-  QLineEdit* Edit1;
-  QCheckBox* ChkBx1;
-  QCheckBox* ChkBx2;
-  QCheckBox* ChkBx3;
-  QCheckBox* ChkBx4;
-  QCheckBox* ChkBx5;
-  QPushButton* Button1;
-  QPushButton* Button2;
+  QLineEdit* destinationEdit;
+  QCheckBox* yesToAllBox;
+  QCheckBox* keepStructureBox;
+  QCheckBox* openDestinationBox;
+  QCheckBox* createFoldersBox;
+  QCheckBox* removeEmptyBox;
+  QPushButton* okButton;
+  QPushButton* cancelButton;
 };
 
 }  // namespace twinsift::fileops

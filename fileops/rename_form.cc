@@ -16,26 +16,26 @@ RenameDialog::RenameDialog(const QString& full_path, const QString& file_name, Q
   setWindowTitle(QStringLiteral("Rename a File"));
   setFixedSize(400, 160);
 
-  Label1 = Named(new QLabel(QStringLiteral("Please type a new name for\n\n") + full_path, this),
-                 "Label1");
+  promptLabel = Named(new QLabel(QStringLiteral("Please type a new name for\n\n") + full_path, this),
+                 "promptLabel");
   // A long path wraps at its blanks rather than widening the fixed-size dialog.
-  Label1->setWordWrap(true);
-  Edit1 = Named(new QLineEdit(file_name, this), "Edit1");
+  promptLabel->setWordWrap(true);
+  nameEdit = Named(new QLineEdit(file_name, this), "nameEdit");
 
-  auto* button_row = OkCancelRow(this, &Button1, &Button2, false);
+  auto* button_row = OkCancelRow(this, &okButton, &cancelButton, false);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Label1);
-  layout->addWidget(Edit1);
+  layout->addWidget(promptLabel);
+  layout->addWidget(nameEdit);
   layout->addStretch(1);
   layout->addLayout(button_row);
 
-  connect(Button1, &QPushButton::clicked, this, &RenameDialog::Button1Click);
-  connect(Button2, &QPushButton::clicked, this, &RenameDialog::Button2Click);
+  connect(okButton, &QPushButton::clicked, this, &RenameDialog::OkClick);
+  connect(cancelButton, &QPushButton::clicked, this, &RenameDialog::CancelClick);
 }
 
 QString RenameDialog::NewName() const {
-  return Edit1->text();
+  return nameEdit->text();
 }
 
 void RenameDialog::showEvent(QShowEvent* event) {
@@ -45,16 +45,16 @@ void RenameDialog::showEvent(QShowEvent* event) {
 
 void RenameDialog::FormShow() {
   // Typing replaces the old name at once.
-  Edit1->selectAll();
-  Edit1->setFocus();
+  nameEdit->selectAll();
+  nameEdit->setFocus();
 }
 
-void RenameDialog::Button1Click() {
+void RenameDialog::OkClick() {
   accepted_ = true;
   accept();
 }
 
-void RenameDialog::Button2Click() {
+void RenameDialog::CancelClick() {
   accepted_ = false;
   reject();
 }

@@ -25,18 +25,18 @@ class RenameDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private slots:
-  void Button1Click();
-  void Button2Click();
+  void OkClick();
+  void CancelClick();
 
  private:
   void FormShow();
 
   bool accepted_ = false;
 
-  QLabel* Label1;
-  QLineEdit* Edit1;
-  QPushButton* Button1;
-  QPushButton* Button2;
+  QLabel* promptLabel;
+  QLineEdit* nameEdit;
+  QPushButton* okButton;
+  QPushButton* cancelButton;
 };
 
 }  // namespace twinsift::fileops

@@ -70,12 +70,12 @@ ImageViewerWindow::ImageViewerWindow(QWidget* parent)
   // Hiding the viewer must never end the program.
   setAttribute(Qt::WA_QuitOnClose, false);
 
-  Image1 = new QLabel(this);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setGeometry(QRect(QPoint(0, 0), kPictureBox));
+  pictureLabel = new QLabel(this);
+  pictureLabel->setObjectName(QStringLiteral("pictureLabel"));
+  pictureLabel->setGeometry(QRect(QPoint(0, 0), kPictureBox));
   // The picture sits in the label's corner; moving the label centres it.
-  Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Image1->setMargin(0);
+  pictureLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  pictureLabel->setMargin(0);
 }
 
 void ImageViewerWindow::Preview(const platform::PathString& path, const QString& file_name) {
@@ -90,17 +90,17 @@ void ImageViewerWindow::Preview(const platform::PathString& path, const QString&
   if (error != PictureError::kNone) {
     setWindowTitle(kFailureCaption);
     SetTopMost(false);
-    Image1->hide();
+    pictureLabel->hide();
     // Shown empty, so the user sees why no picture appears.
     ShowWithoutActivating();
     return;
   }
 
   last_placement_ = RescaleImage(picture.size(), kPictureBox);
-  Image1->setPixmap(QPixmap::fromImage(ScaleForPreview(picture, last_placement_.size)));
-  Image1->move(last_placement_.pos);
+  pictureLabel->setPixmap(QPixmap::fromImage(ScaleForPreview(picture, last_placement_.size)));
+  pictureLabel->move(last_placement_.pos);
   setWindowTitle(QStringLiteral("Image Viewer - ") + file_name);
-  Image1->show();
+  pictureLabel->show();
   SetTopMost(true);
   ShowWithoutActivating();
 }

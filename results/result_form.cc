@@ -26,23 +26,23 @@ ResultSummaryDialog::ResultSummaryDialog(const QString& label1, const QString& l
 
   // Long sizes make the first line wide: let it run to the right edge.
   const int labelWidth = kClientWidth - kLabelLeft - 4;
-  Label1 = new QLabel(label1, this);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->move(kLabelLeft, 42);
-  Label1->resize(labelWidth, Label1->sizeHint().height());
+  filesLabel = new QLabel(label1, this);
+  filesLabel->setObjectName(QStringLiteral("filesLabel"));
+  filesLabel->move(kLabelLeft, 42);
+  filesLabel->resize(labelWidth, filesLabel->sizeHint().height());
 
-  Label2 = new QLabel(label2, this);
-  Label2->setObjectName(QStringLiteral("Label2"));
-  Label2->move(kLabelLeft, 66);
-  Label2->resize(labelWidth, Label2->sizeHint().height());
+  groupsLabel = new QLabel(label2, this);
+  groupsLabel->setObjectName(QStringLiteral("groupsLabel"));
+  groupsLabel->move(kLabelLeft, 66);
+  groupsLabel->resize(labelWidth, groupsLabel->sizeHint().height());
 
-  Button1 = new QPushButton(QStringLiteral("OK"), this);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setGeometry((kClientWidth - kButtonWidth) / 2,
+  okButton = new QPushButton(QStringLiteral("OK"), this);
+  okButton->setObjectName(QStringLiteral("okButton"));
+  okButton->setGeometry((kClientWidth - kButtonWidth) / 2,
                        kClientHeight - kButtonBottomMargin - kButtonHeight, kButtonWidth,
                        kButtonHeight);
-  Button1->setDefault(true);
-  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+  okButton->setDefault(true);
+  connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void ResultSummaryDialog::AddNotCheckedLine(const QString& text) {
@@ -55,14 +55,14 @@ void ResultSummaryDialog::AddNotCheckedLine(const QString& text) {
   notCheckedLabel = new QLabel(text, this);
   notCheckedLabel->setObjectName(QStringLiteral("notCheckedLabel"));
   notCheckedLabel->move(kLabelLeft, 90);
-  notCheckedLabel->resize(Label1->width(), notCheckedLabel->sizeHint().height());
+  notCheckedLabel->resize(filesLabel->width(), notCheckedLabel->sizeHint().height());
   notCheckedButton = new QPushButton(QStringLiteral("Files not checked..."), this);
   notCheckedButton->setObjectName(QStringLiteral("notCheckedButton"));
   notCheckedButton->setAutoDefault(false);
   notCheckedButton->move(kLabelLeft, notCheckedLabel->geometry().bottom() + 8);
   notCheckedButton->resize(notCheckedButton->sizeHint());
   connect(notCheckedButton, &QPushButton::clicked, this, &ResultSummaryDialog::notCheckedRequested);
-  Button1->move(Button1->x(), height - kButtonBottomMargin - kButtonHeight);
+  okButton->move(okButton->x(), height - kButtonBottomMargin - kButtonHeight);
 }
 
 void ResultSummaryDialog::showEvent(QShowEvent* event) {

@@ -33,9 +33,9 @@ class ResultSummaryDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  QLabel* Label1;
-  QLabel* Label2;
-  QPushButton* Button1;
+  QLabel* filesLabel;
+  QLabel* groupsLabel;
+  QPushButton* okButton;
   QLabel* notCheckedLabel = nullptr;
   QPushButton* notCheckedButton = nullptr;
 };

@@ -39,10 +39,10 @@ AboutDialog::AboutDialog(QWidget* parent)
   setWindowTitle(QStringLiteral("About"));
   setFixedSize(kClientWidth, kClientHeight);
 
-  Image1 = new QLabel(this);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setGeometry(kMargin, kMargin, kPictureSize, kPictureSize);
-  Image1->setPixmap(resources::Icon(QStringLiteral("twinsift")).pixmap(kPictureSize));
+  logoImage = new QLabel(this);
+  logoImage->setObjectName(QStringLiteral("logoImage"));
+  logoImage->setGeometry(kMargin, kMargin, kPictureSize, kPictureSize);
+  logoImage->setPixmap(resources::Icon(QStringLiteral("twinsift")).pixmap(kPictureSize));
 
   const QString product = QLatin1String(product::kProductName);
   ProductLabel = MakeLine(QStringLiteral("ProductLabel"), product, 14, 24, this);

@@ -29,7 +29,7 @@ class AboutDialog : public QDialog {
   void EmailButtonClick();
 
  private:
-  QLabel* Image1;
+  QLabel* logoImage;
   QLabel* ProductLabel;
   QLabel* EditionLabel;
   QLabel* YearLabel;

@@ -31,46 +31,46 @@ OptionsDialog::OptionsDialog(QWidget* parent)
   setFixedSize(kClientWidth, kClientHeight);
 
   const int button_top = kClientHeight - kMargin - kButtonHeight;
-  PageControl1 = Named(new QTabWidget(this), "PageControl1");
-  PageControl1->setGeometry(kMargin, kMargin, kClientWidth - 2 * kMargin,
+  pages = Named(new QTabWidget(this), "pages");
+  pages->setGeometry(kMargin, kMargin, kClientWidth - 2 * kMargin,
                             button_top - 2 * kMargin);
   // Tabs light up under the mouse only when the tab bar receives hover events.
-  PageControl1->tabBar()->setAttribute(Qt::WA_Hover, true);
+  pages->tabBar()->setAttribute(Qt::WA_Hover, true);
 
-  TabSheet1 = Named(new QWidget, "TabSheet1");
-  PageControl1->addTab(TabSheet1, QStringLiteral("General"));
-  CheckBox1 = Named(new QCheckBox(QStringLiteral("Disable Screen Saver while searching"), TabSheet1),
-                    "CheckBox1");
-  CheckBox2 = Named(new QCheckBox(QStringLiteral("Notify by sound when search completed"), TabSheet1),
-                    "CheckBox2");
-  CheckBox1->setGeometry(16, 16, 420, 22);
-  CheckBox2->setGeometry(16, 44, 420, 22);
+  generalPage = Named(new QWidget, "generalPage");
+  pages->addTab(generalPage, QStringLiteral("General"));
+  screenSaverBox = Named(new QCheckBox(QStringLiteral("Disable Screen Saver while searching"), generalPage),
+                    "screenSaverBox");
+  soundBox = Named(new QCheckBox(QStringLiteral("Notify by sound when search completed"), generalPage),
+                    "soundBox");
+  screenSaverBox->setGeometry(16, 16, 420, 22);
+  soundBox->setGeometry(16, 44, 420, 22);
 
-  Button1 = Named(new QPushButton(QStringLiteral("OK"), this), "Button1");
-  Button2 = Named(new QPushButton(QStringLiteral("Cancel"), this), "Button2");
-  Button2->setGeometry(kClientWidth - kMargin - kButtonWidth, button_top, kButtonWidth,
+  okButton = Named(new QPushButton(QStringLiteral("OK"), this), "okButton");
+  cancelButton = Named(new QPushButton(QStringLiteral("Cancel"), this), "cancelButton");
+  cancelButton->setGeometry(kClientWidth - kMargin - kButtonWidth, button_top, kButtonWidth,
                        kButtonHeight);
-  Button1->setGeometry(Button2->x() - kMargin - kButtonWidth, button_top, kButtonWidth,
+  okButton->setGeometry(cancelButton->x() - kMargin - kButtonWidth, button_top, kButtonWidth,
                        kButtonHeight);
   // Enter is not bound to either button.
-  for (QPushButton* button : {Button1, Button2}) {
+  for (QPushButton* button : {okButton, cancelButton}) {
     button->setAutoDefault(false);
     button->setDefault(false);
   }
 
-  connect(Button1, &QPushButton::clicked, this, &OptionsDialog::Button1Click);
-  connect(Button2, &QPushButton::clicked, this, &OptionsDialog::Button2Click);
+  connect(okButton, &QPushButton::clicked, this, &OptionsDialog::OkClick);
+  connect(cancelButton, &QPushButton::clicked, this, &OptionsDialog::CancelClick);
 }
 
 void OptionsDialog::SetOptions(const AppOptions& options) {
-  CheckBox1->setChecked(options.DisableScreenSaver);
-  CheckBox2->setChecked(options.NotifyBySound);
+  screenSaverBox->setChecked(options.DisableScreenSaver);
+  soundBox->setChecked(options.NotifyBySound);
 }
 
 AppOptions OptionsDialog::Options() const {
   AppOptions options;
-  options.DisableScreenSaver = CheckBox1->isChecked();
-  options.NotifyBySound = CheckBox2->isChecked();
+  options.DisableScreenSaver = screenSaverBox->isChecked();
+  options.NotifyBySound = soundBox->isChecked();
   return options;
 }
 
@@ -83,12 +83,12 @@ void OptionsDialog::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-void OptionsDialog::Button1Click() {
+void OptionsDialog::OkClick() {
   accepted_ = true;
   accept();
 }
 
-void OptionsDialog::Button2Click() {
+void OptionsDialog::CancelClick() {
   accepted_ = false;
   reject();
 }

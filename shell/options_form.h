@@ -32,18 +32,18 @@ class OptionsDialog : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private slots:
-  void Button1Click();
-  void Button2Click();
+  void OkClick();
+  void CancelClick();
 
  private:
   bool accepted_ = false;
 
-  QTabWidget* PageControl1;
-  QWidget* TabSheet1;
-  QCheckBox* CheckBox1;
-  QCheckBox* CheckBox2;
-  QPushButton* Button1;
-  QPushButton* Button2;
+  QTabWidget* pages;
+  QWidget* generalPage;
+  QCheckBox* screenSaverBox;
+  QCheckBox* soundBox;
+  QPushButton* okButton;
+  QPushButton* cancelButton;
 };
 
 // Shows the dialog with the current options through run_dialog (which runs it modally) and

@@ -20,12 +20,12 @@ using namespace Qt::StringLiterals;
 namespace twinsift::criteria {
 namespace {
 
-const QStringList kSizeControls = {QStringLiteral("lblMinSize"), QStringLiteral("EdtMinSize"),
-                                   QStringLiteral("lblMaxSize"), QStringLiteral("EdtMaxSize"),
-                                   QStringLiteral("SizeCmbBx")};
+const QStringList kSizeControls = {QStringLiteral("minSizeLabel"), QStringLiteral("minSizeEdit"),
+                                   QStringLiteral("maxSizeLabel"), QStringLiteral("maxSizeEdit"),
+                                   QStringLiteral("sizeUnitBox")};
 const QStringList kDateControls = {
-    QStringLiteral("lblMinDate"), QStringLiteral("MinDateTimePicker"), QStringLiteral("lblMaxDate"),
-    QStringLiteral("MaxDateTimePicker")};
+    QStringLiteral("minDateLabel"), QStringLiteral("minDatePicker"), QStringLiteral("maxDateLabel"),
+    QStringLiteral("maxDatePicker")};
 
 // A dialog whose warnings are collected instead of shown.
 struct Fixture {
@@ -42,8 +42,8 @@ struct Fixture {
   }
   QTreeView* tree() { return get<QTreeView>(QStringLiteral("SearchTreeview")); }
   QFileSystemModel* model() { return qobject_cast<QFileSystemModel*>(tree()->model()); }
-  QLineEdit* path() { return get<QLineEdit>(QStringLiteral("TntEdit1")); }
-  QPushButton* ok() { return get<QPushButton>(QStringLiteral("BitBtn1")); }
+  QLineEdit* path() { return get<QLineEdit>(QStringLiteral("folderEdit")); }
+  QPushButton* ok() { return get<QPushButton>(QStringLiteral("okButton")); }
   QAction* action(const char* name) { return get<QAction>(QLatin1String(name)); }
   // Focus moves only inside an active window.
   bool showActive() {
@@ -72,7 +72,7 @@ class AddFolderDialogTest : public QObject {
     QVERIFY(!f.dialog.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
     QVERIFY(!f.dialog.Accepted());
 
-    auto* group = f.get<QGroupBox>(QStringLiteral("GroupBox1"));
+    auto* group = f.get<QGroupBox>(QStringLiteral("folderGroup"));
     QCOMPARE(group->title(), QStringLiteral("Select Folder to Search"));
     QTreeView* tree = f.tree();
     QVERIFY(group->isAncestorOf(tree));
@@ -91,9 +91,9 @@ class AddFolderDialogTest : public QObject {
     QCOMPARE(model->index(0, 0, tree->rootIndex()).data().toString(), QStringLiteral("/"));
 
     QVERIFY(f.path()->text().isEmpty());
-    const std::pair<const char*, const char*> boxes[] = {{"SubFoldercbx", "Include Sub-&Folder(s)"},
-                                                         {"AllSizecbx", "Search All File &Size"},
-                                                         {"AllDatecbx", "Search All File &Date"}};
+    const std::pair<const char*, const char*> boxes[] = {{"subFoldersBox", "Include Sub-&Folder(s)"},
+                                                         {"allSizesBox", "Search All File &Size"},
+                                                         {"allDatesBox", "Search All File &Date"}};
     for (const auto& [name, text] : boxes) {
       auto* box = f.get<QCheckBox>(QLatin1String(name));
       QCOMPARE(box->text(), QLatin1String(text));
@@ -101,28 +101,28 @@ class AddFolderDialogTest : public QObject {
       QVERIFY(box->isEnabled());
     }
 
-    const std::pair<const char*, const char*> labels[] = {{"lblMinSize", "File Size Between"},
-                                                          {"lblMaxSize", "-"},
-                                                          {"lblMinDate", "File Date Between"},
-                                                          {"lblMaxDate", "-"}};
+    const std::pair<const char*, const char*> labels[] = {{"minSizeLabel", "File Size Between"},
+                                                          {"maxSizeLabel", "-"},
+                                                          {"minDateLabel", "File Date Between"},
+                                                          {"maxDateLabel", "-"}};
     for (const auto& [name, text] : labels)
       QCOMPARE(f.get<QLabel>(QLatin1String(name))->text(), QLatin1String(text));
-    auto* min_size = f.get<QLineEdit>(QStringLiteral("EdtMinSize"));
-    auto* max_size = f.get<QLineEdit>(QStringLiteral("EdtMaxSize"));
+    auto* min_size = f.get<QLineEdit>(QStringLiteral("minSizeEdit"));
+    auto* max_size = f.get<QLineEdit>(QStringLiteral("maxSizeEdit"));
     QVERIFY(min_size->text().isEmpty());
     QVERIFY(max_size->text().isEmpty());
     QCOMPARE(min_size->toolTip(),
              QStringLiteral("Leave blank or \"0\" for unlimited in lower size limit"));
     QCOMPARE(max_size->toolTip(),
              QStringLiteral("Leave blank or \"0\" for unlimited in upper size limit"));
-    auto* unit = f.get<QComboBox>(QStringLiteral("SizeCmbBx"));
+    auto* unit = f.get<QComboBox>(QStringLiteral("sizeUnitBox"));
     QVERIFY(!unit->isEditable());
     QStringList units;
     for (int i = 0; i < unit->count(); ++i) units << unit->itemText(i);
     QCOMPARE(units,
              QStringList({QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB")}));
     QCOMPARE(unit->currentText(), QStringLiteral("KB"));
-    for (const char* name : {"MinDateTimePicker", "MaxDateTimePicker"}) {
+    for (const char* name : {"minDatePicker", "maxDatePicker"}) {
       auto* picker = f.get<QDateEdit>(QLatin1String(name));
       QCOMPARE(picker->date(), QDate::currentDate());
       QVERIFY(picker->calendarPopup());
@@ -130,12 +130,12 @@ class AddFolderDialogTest : public QObject {
     }
     for (const QString& name : kSizeControls + kDateControls)
       QVERIFY2(!f.get(name)->isEnabled(), qPrintable(name));
-    for (const char* name : {"SearchTreeview", "TntEdit1", "BitBtn1", "BitBtn2"})
+    for (const char* name : {"SearchTreeview", "folderEdit", "okButton", "cancelButton"})
       QVERIFY2(f.get(QLatin1String(name))->isEnabled(), name);
 
     QCOMPARE(f.ok()->text(), QStringLiteral("&OK"));
     QVERIFY(f.ok()->isDefault());
-    QCOMPARE(f.get<QPushButton>(QStringLiteral("BitBtn2"))->text(), QStringLiteral("&Cancel"));
+    QCOMPARE(f.get<QPushButton>(QStringLiteral("cancelButton"))->text(), QStringLiteral("&Cancel"));
   }
 
   void centredOnParent() {
@@ -155,9 +155,9 @@ class AddFolderDialogTest : public QObject {
   void checkBoxesEnableTheirControls_data() {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QStringList>("controls");
-    QTest::newRow("sizes") << QStringLiteral("AllSizecbx") << kSizeControls;
-    QTest::newRow("dates") << QStringLiteral("AllDatecbx") << kDateControls;
-    QTest::newRow("sub-folders") << QStringLiteral("SubFoldercbx") << QStringList();
+    QTest::newRow("sizes") << QStringLiteral("allSizesBox") << kSizeControls;
+    QTest::newRow("dates") << QStringLiteral("allDatesBox") << kDateControls;
+    QTest::newRow("sub-folders") << QStringLiteral("subFoldersBox") << QStringList();
   }
   void checkBoxesEnableTheirControls() {
     QFETCH(QString, box);
@@ -235,7 +235,7 @@ class AddFolderDialogTest : public QObject {
     if (escape)
       QTest::keyClick(f.path(), Qt::Key_Escape);
     else
-      f.get<QPushButton>(QStringLiteral("BitBtn2"))->click();
+      f.get<QPushButton>(QStringLiteral("cancelButton"))->click();
     QVERIFY(!f.dialog.Accepted());
     QVERIFY(!f.dialog.isVisible());
     QCOMPARE(f.dialog.result(), int{QDialog::Rejected});
@@ -246,7 +246,7 @@ class AddFolderDialogTest : public QObject {
     QTest::addColumn<QString>("minSize");
     QTest::addColumn<QString>("maxSize");
     QTest::addColumn<QString>("badEdit");
-    const QString lower = QStringLiteral("EdtMinSize"), upper = QStringLiteral("EdtMaxSize");
+    const QString lower = QStringLiteral("minSizeEdit"), upper = QStringLiteral("maxSizeEdit");
     QTest::newRow("lower fraction") << QStringLiteral("1.5") << QString() << lower;
     QTest::newRow("upper letters") << QString() << QStringLiteral("abc") << upper;
     QTest::newRow("upper beyond 32 bits")
@@ -264,9 +264,9 @@ class AddFolderDialogTest : public QObject {
     Fixture f;
     QVERIFY(f.showActive());
     f.path()->setText(temp.path());
-    f.get<QCheckBox>(QStringLiteral("AllSizecbx"))->click();
-    auto* min_edit = f.get<QLineEdit>(QStringLiteral("EdtMinSize"));
-    auto* max_edit = f.get<QLineEdit>(QStringLiteral("EdtMaxSize"));
+    f.get<QCheckBox>(QStringLiteral("allSizesBox"))->click();
+    auto* min_edit = f.get<QLineEdit>(QStringLiteral("minSizeEdit"));
+    auto* max_edit = f.get<QLineEdit>(QStringLiteral("maxSizeEdit"));
     min_edit->setText(minSize);
     max_edit->setText(maxSize);
     f.ok()->click();
@@ -312,23 +312,23 @@ class AddFolderDialogTest : public QObject {
                           << field << edit;
     };
     row("empty folder", none, false, none, none, kb, false, may1, may1, u"folderMessage"_s,
-        u"TntEdit1"_s, u"TntEdit1"_s);
+        u"folderEdit"_s, u"folderEdit"_s);
     row("blanks only", u" \t "_s, false, none, none, kb, false, may1, may1, u"folderMessage"_s,
-        u"TntEdit1"_s, u"TntEdit1"_s);
+        u"folderEdit"_s, u"folderEdit"_s);
     row("empty folder before crossed sizes", none, true, u"10"_s, u"9"_s, kb, false, may1, may1,
-        u"folderMessage"_s, u"TntEdit1"_s, u"TntEdit1"_s);
+        u"folderMessage"_s, u"folderEdit"_s, u"folderEdit"_s);
     row("minimum above maximum", folder, true, u"10"_s, u"9"_s, kb, false, may1, may1,
-        u"sizeMessage"_s, u"EdtMinSize"_s, u"EdtMaxSize"_s);
+        u"sizeMessage"_s, u"minSizeEdit"_s, u"maxSizeEdit"_s);
     row("crossed in gigabytes", folder, true, u"2147483647"_s, u"2147483646"_s, gb, false, may1,
-        may1, u"sizeMessage"_s, u"EdtMinSize"_s, u"SizeCmbBx"_s);
+        may1, u"sizeMessage"_s, u"minSizeEdit"_s, u"sizeUnitBox"_s);
     row("crossed sizes, all sizes ticked again", folder, true, u"10"_s, u"9"_s, kb, false, may1,
-        may1, u"sizeMessage"_s, u"EdtMinSize"_s, u"AllSizecbx"_s);
+        may1, u"sizeMessage"_s, u"minSizeEdit"_s, u"allSizesBox"_s);
     row("to-date before from-date", folder, false, none, none, kb, true, may10, may1,
-        u"dateMessage"_s, u"MaxDateTimePicker"_s, u"MaxDateTimePicker"_s);
+        u"dateMessage"_s, u"maxDatePicker"_s, u"maxDatePicker"_s);
     row("crossed dates, edit the from-date", folder, false, none, none, kb, true, may10, may1,
-        u"dateMessage"_s, u"MaxDateTimePicker"_s, u"MinDateTimePicker"_s);
+        u"dateMessage"_s, u"maxDatePicker"_s, u"minDatePicker"_s);
     row("crossed dates, all dates ticked again", folder, false, none, none, kb, true, may10, may1,
-        u"dateMessage"_s, u"MaxDateTimePicker"_s, u"AllDatecbx"_s);
+        u"dateMessage"_s, u"maxDatePicker"_s, u"allDatesBox"_s);
     row("equal sizes", folder, true, u"10"_s, u"10"_s, kb, false, may1, may1, none, none, none);
     row("9 below 10", folder, true, u"9"_s, u"10"_s, kb, false, may1, may1, none, none, none);
     row("upper 0 is no limit", folder, true, u"10"_s, u"0"_s, kb, false, may1, may1, none, none,
@@ -355,15 +355,15 @@ class AddFolderDialogTest : public QObject {
     Fixture f;
     QVERIFY(f.showActive());
     f.path()->setText(folder == u"@" ? temp.path() : folder);
-    auto* min_edit = f.get<QLineEdit>(u"EdtMinSize"_s);
-    auto* max_edit = f.get<QLineEdit>(u"EdtMaxSize"_s);
-    auto* from = f.get<QDateEdit>(u"MinDateTimePicker"_s);
-    auto* to = f.get<QDateEdit>(u"MaxDateTimePicker"_s);
-    if (limitSizes) f.get<QCheckBox>(u"AllSizecbx"_s)->click();
-    if (limitDates) f.get<QCheckBox>(u"AllDatecbx"_s)->click();
+    auto* min_edit = f.get<QLineEdit>(u"minSizeEdit"_s);
+    auto* max_edit = f.get<QLineEdit>(u"maxSizeEdit"_s);
+    auto* from = f.get<QDateEdit>(u"minDatePicker"_s);
+    auto* to = f.get<QDateEdit>(u"maxDatePicker"_s);
+    if (limitSizes) f.get<QCheckBox>(u"allSizesBox"_s)->click();
+    if (limitDates) f.get<QCheckBox>(u"allDatesBox"_s)->click();
     min_edit->setText(minSize);
     max_edit->setText(maxSize);
-    f.get<QComboBox>(u"SizeCmbBx"_s)->setCurrentText(unit);
+    f.get<QComboBox>(u"sizeUnitBox"_s)->setCurrentText(unit);
     from->setDate(fromDate);
     to->setDate(toDate);
     const QStringList messages = {u"folderMessage"_s, u"sizeMessage"_s, u"dateMessage"_s};
@@ -458,8 +458,8 @@ class AddFolderDialogTest : public QObject {
     Fixture f;
     f.dialog.show();
     f.path()->setText(temp.path());
-    f.get<QLineEdit>(QStringLiteral("EdtMinSize"))->setText(QStringLiteral("abc"));
-    f.get<QLineEdit>(QStringLiteral("EdtMaxSize"))->setText(QStringLiteral("1.5"));
+    f.get<QLineEdit>(QStringLiteral("minSizeEdit"))->setText(QStringLiteral("abc"));
+    f.get<QLineEdit>(QStringLiteral("maxSizeEdit"))->setText(QStringLiteral("1.5"));
     f.ok()->click();
     QVERIFY(f.warnings.isEmpty());
     QVERIFY(f.dialog.Accepted());
@@ -470,7 +470,7 @@ class AddFolderDialogTest : public QObject {
     QTemporaryDir temp;
     AddFolderDialog dialog;
     dialog.show();
-    dialog.findChild<QLineEdit*>(QStringLiteral("TntEdit1"))->setText(temp.filePath(u"gone"_s));
+    dialog.findChild<QLineEdit*>(QStringLiteral("folderEdit"))->setText(temp.filePath(u"gone"_s));
     QString caption, text;
     QWidget* owner = nullptr;
     QTimer::singleShot(0, &dialog, [&] {
@@ -481,7 +481,7 @@ class AddFolderDialogTest : public QObject {
       owner = box->parentWidget();
       box->accept();
     });
-    dialog.findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+    dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
     QCOMPARE(caption, QStringLiteral("Twinsift"));
     QCOMPARE(text, QStringLiteral("No such Folder!"));
     QCOMPARE(owner, &dialog);
@@ -491,16 +491,16 @@ class AddFolderDialogTest : public QObject {
   void fieldsReportTheControls() {
     Fixture f;
     f.path()->setText(QStringLiteral(" /x "));
-    f.get<QCheckBox>(QStringLiteral("SubFoldercbx"))->click();
-    f.get<QCheckBox>(QStringLiteral("AllSizecbx"))->click();
-    f.get<QCheckBox>(QStringLiteral("AllDatecbx"))->click();
+    f.get<QCheckBox>(QStringLiteral("subFoldersBox"))->click();
+    f.get<QCheckBox>(QStringLiteral("allSizesBox"))->click();
+    f.get<QCheckBox>(QStringLiteral("allDatesBox"))->click();
     QVERIFY(!f.dialog.Fields().reference);
     f.get<QCheckBox>(QStringLiteral("referenceCheck"))->click();
-    f.get<QLineEdit>(QStringLiteral("EdtMinSize"))->setText(QStringLiteral("10"));
-    f.get<QLineEdit>(QStringLiteral("EdtMaxSize"))->setText(QStringLiteral(" 20"));
-    f.get<QComboBox>(QStringLiteral("SizeCmbBx"))->setCurrentIndex(2);
-    f.get<QDateEdit>(QStringLiteral("MinDateTimePicker"))->setDate(QDate(2020, 1, 2));
-    f.get<QDateEdit>(QStringLiteral("MaxDateTimePicker"))->setDate(QDate(2021, 3, 4));
+    f.get<QLineEdit>(QStringLiteral("minSizeEdit"))->setText(QStringLiteral("10"));
+    f.get<QLineEdit>(QStringLiteral("maxSizeEdit"))->setText(QStringLiteral(" 20"));
+    f.get<QComboBox>(QStringLiteral("sizeUnitBox"))->setCurrentIndex(2);
+    f.get<QDateEdit>(QStringLiteral("minDatePicker"))->setDate(QDate(2020, 1, 2));
+    f.get<QDateEdit>(QStringLiteral("maxDatePicker"))->setDate(QDate(2021, 3, 4));
     const AddFolderFields fields = f.dialog.Fields();
     QCOMPARE(fields.folder, QStringLiteral(" /x "));
     QVERIFY(!fields.subFolders);

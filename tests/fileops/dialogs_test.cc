@@ -70,7 +70,7 @@ QString Canonical(const QTemporaryDir& dir) {
 
 // The model loads folders in the background; retry until the folder is the tree's current one.
 bool SelectWhenLoaded(MoveDialog& dialog, const QString& path) {
-  auto* edit = Get<QLineEdit>(dialog, QStringLiteral("Edit1"));
+  auto* edit = Get<QLineEdit>(dialog, QStringLiteral("destinationEdit"));
   return QTest::qWaitFor([&] {
     dialog.SelectFolder(path);
     return edit->text() == path;
@@ -138,38 +138,38 @@ class DialogsTest : public QObject {
           << QString::fromLatin1(kind) << QString::fromLatin1(name) << text
           << QString::fromLatin1(container) << shown << false;
     };
-    row("delete", "Label1",
+    row("delete", "warningLabel",
         QStringLiteral("WARNING ! Delete your files at your own risk. You should make sure those "
                        "files can be deleted safely. If you are not sure, just click Cancel to "
                        "abort."));
-    row("delete", "Label2",
+    row("delete", "adviceLabel",
         QStringLiteral("RECOMMENDATION : It is recommended that you move the files to a "
                        "temporary folder for keeping and get confirmation before deletion."));
-    row("delete", "CheckBox1", QString::fromLatin1(kYesToAll));
-    row("delete", "CheckBox2", QStringLiteral("&Remove empty directory."));
-    row("delete", "GroupBox1", QStringLiteral("Delete Method"));
-    row("delete", "RadioButton1", QStringLiteral("&Delete Files permanently."), "GroupBox1");
-    row("delete", "RadioButton2", QStringLiteral("&Move Files to Recycle Bin as possible."),
-        "GroupBox1");
+    row("delete", "yesToAllBox", QString::fromLatin1(kYesToAll));
+    row("delete", "removeEmptyBox", QStringLiteral("&Remove empty directory."));
+    row("delete", "methodGroup", QStringLiteral("Delete Method"));
+    row("delete", "permanentRadio", QStringLiteral("&Delete Files permanently."), "methodGroup");
+    row("delete", "trashRadio", QStringLiteral("&Move Files to Recycle Bin as possible."),
+        "methodGroup");
 
     for (const char* kind : {"move", "copy"}) {
       const bool copy = kind == std::string_view("copy");
-      row(kind, "GroupBox1", QStringLiteral("Destination"));
-      row(kind, "ShellTreeview1", QString(), "GroupBox1");
-      row(kind, "Edit1", QString(), "GroupBox1");
-      row(kind, "ChkBx1", QString::fromLatin1(kYesToAll));
-      row(kind, "ChkBx2", QStringLiteral("Copy with directory &structure."));
-      row(kind, "ChkBx3", QStringLiteral("&Open destination folder after process completed."));
-      row(kind, "ChkBx4", QStringLiteral("&Create folder as needed."));
-      row(kind, "ChkBx5", QStringLiteral("&Remove empty directory"), "", !copy);
+      row(kind, "destinationGroup", QStringLiteral("Destination"));
+      row(kind, "folderTree", QString(), "destinationGroup");
+      row(kind, "destinationEdit", QString(), "destinationGroup");
+      row(kind, "yesToAllBox", QString::fromLatin1(kYesToAll));
+      row(kind, "keepStructureBox", QStringLiteral("Copy with directory &structure."));
+      row(kind, "openDestinationBox", QStringLiteral("&Open destination folder after process completed."));
+      row(kind, "createFoldersBox", QStringLiteral("&Create folder as needed."));
+      row(kind, "removeEmptyBox", QStringLiteral("&Remove empty directory"), "", !copy);
     }
 
-    row("rename", "Label1", QStringLiteral("Please type a new name for\n\n") + kRenamePath);
-    row("rename", "Edit1", kRenameName);
+    row("rename", "promptLabel", QStringLiteral("Please type a new name for\n\n") + kRenamePath);
+    row("rename", "nameEdit", kRenameName);
 
     for (const char* kind : {"delete", "move", "copy", "rename"}) {
-      row(kind, "Button1", QStringLiteral("OK"));
-      row(kind, "Button2", QStringLiteral("Cancel"));
+      row(kind, "okButton", QStringLiteral("OK"));
+      row(kind, "cancelButton", QStringLiteral("Cancel"));
     }
   }
   void controls() {
@@ -195,23 +195,23 @@ class DialogsTest : public QObject {
   void layoutFits_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("order");
-    const QStringList move = {QStringLiteral("ShellTreeview1"), QStringLiteral("Edit1"),
-                              QStringLiteral("ChkBx1"),         QStringLiteral("ChkBx2"),
-                              QStringLiteral("ChkBx3"),         QStringLiteral("ChkBx4")};
+    const QStringList move = {QStringLiteral("folderTree"), QStringLiteral("destinationEdit"),
+                              QStringLiteral("yesToAllBox"),         QStringLiteral("keepStructureBox"),
+                              QStringLiteral("openDestinationBox"),         QStringLiteral("createFoldersBox")};
     QTest::newRow("delete") << QStringLiteral("delete")
                             << QStringList{
-                                   QStringLiteral("Image1"),       QStringLiteral("Label1"),
-                                   QStringLiteral("Label2"),       QStringLiteral("CheckBox1"),
-                                   QStringLiteral("CheckBox2"),    QStringLiteral("RadioButton1"),
-                                   QStringLiteral("RadioButton2"), QStringLiteral("Button1")};
+                                   QStringLiteral("warningImage"),       QStringLiteral("warningLabel"),
+                                   QStringLiteral("adviceLabel"),       QStringLiteral("yesToAllBox"),
+                                   QStringLiteral("removeEmptyBox"),    QStringLiteral("permanentRadio"),
+                                   QStringLiteral("trashRadio"), QStringLiteral("okButton")};
     QTest::newRow("move") << QStringLiteral("move")
                           << move +
-                                 QStringList{QStringLiteral("ChkBx5"), QStringLiteral("Button1")};
+                                 QStringList{QStringLiteral("removeEmptyBox"), QStringLiteral("okButton")};
     QTest::newRow("copy") << QStringLiteral("copy")
-                          << move + QStringList{QStringLiteral("Button1")};
+                          << move + QStringList{QStringLiteral("okButton")};
     QTest::newRow("rename") << QStringLiteral("rename")
-                            << QStringList{QStringLiteral("Label1"), QStringLiteral("Edit1"),
-                                           QStringLiteral("Button1")};
+                            << QStringList{QStringLiteral("promptLabel"), QStringLiteral("nameEdit"),
+                                           QStringLiteral("okButton")};
   }
   void layoutFits() {
     QFETCH(QString, kind);
@@ -230,22 +230,22 @@ class DialogsTest : public QObject {
       QVERIFY2(widget->height() >= needed, qPrintable(name));
       previous = box;
     }
-    auto* ok = Get(*dialog, QStringLiteral("Button1"));
-    auto* cancel = Get(*dialog, QStringLiteral("Button2"));
+    auto* ok = Get(*dialog, QStringLiteral("okButton"));
+    auto* cancel = Get(*dialog, QStringLiteral("cancelButton"));
     QCOMPARE(cancel->y(), ok->y());
     QVERIFY(cancel->x() > ok->x());
   }
 
   void deleteFormLook() {
     DeleteDialog dialog;
-    auto* image = Get<QLabel>(dialog, QStringLiteral("Image1"));
+    auto* image = Get<QLabel>(dialog, QStringLiteral("warningImage"));
     QVERIFY(!image->pixmap().isNull());
     QCOMPARE(image->pixmap().toImage(),
              dialog.style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48).toImage());
-    const QFont emphasis = Get(dialog, QStringLiteral("Label2"))->font();
+    const QFont emphasis = Get(dialog, QStringLiteral("adviceLabel"))->font();
     QVERIFY(emphasis.bold());
     QVERIFY(emphasis.underline());
-    const QFont plain = Get(dialog, QStringLiteral("Label1"))->font();
+    const QFont plain = Get(dialog, QStringLiteral("warningLabel"))->font();
     QVERIFY(!plain.bold());
     QVERIFY(!plain.underline());
   }
@@ -254,10 +254,10 @@ class DialogsTest : public QObject {
   void noDefaultButton_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("delete") << QStringLiteral("delete") << QStringLiteral("CheckBox1");
-    QTest::newRow("move") << QStringLiteral("move") << QStringLiteral("Edit1");
-    QTest::newRow("copy") << QStringLiteral("copy") << QStringLiteral("ChkBx2");
-    QTest::newRow("rename") << QStringLiteral("rename") << QStringLiteral("Edit1");
+    QTest::newRow("delete") << QStringLiteral("delete") << QStringLiteral("yesToAllBox");
+    QTest::newRow("move") << QStringLiteral("move") << QStringLiteral("destinationEdit");
+    QTest::newRow("copy") << QStringLiteral("copy") << QStringLiteral("keepStructureBox");
+    QTest::newRow("rename") << QStringLiteral("rename") << QStringLiteral("nameEdit");
   }
   void noDefaultButton() {
     QFETCH(QString, kind);
@@ -276,7 +276,7 @@ class DialogsTest : public QObject {
     QTest::keyClick(target, Qt::Key_Return);
     QTest::keyClick(target, Qt::Key_Enter);
     // Even a focused OK button ignores Enter.
-    auto* ok = Get<QPushButton>(*dialog, QStringLiteral("Button1"));
+    auto* ok = Get<QPushButton>(*dialog, QStringLiteral("okButton"));
     ok->setFocus();
     QTest::keyClick(ok, Qt::Key_Return);
     QVERIFY(dialog->isVisible());
@@ -314,9 +314,9 @@ class DialogsTest : public QObject {
     for (const QString& step : steps) {
       QVERIFY(ShowActive(*dialog));
       if (step == u"ok")
-        Get<QPushButton>(*dialog, QStringLiteral("Button1"))->click();
+        Get<QPushButton>(*dialog, QStringLiteral("okButton"))->click();
       else if (step == u"cancel")
-        Get<QPushButton>(*dialog, QStringLiteral("Button2"))->click();
+        Get<QPushButton>(*dialog, QStringLiteral("cancelButton"))->click();
       else if (step == u"escape")
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
       else
@@ -333,8 +333,8 @@ class DialogsTest : public QObject {
     QTest::addColumn<bool>("removeEmpty");
     QTest::addColumn<bool>("permanently");
     QTest::addColumn<bool>("recycle");
-    const QString yes = QStringLiteral("CheckBox1"), empty = QStringLiteral("CheckBox2"),
-                  perm = QStringLiteral("RadioButton1"), bin = QStringLiteral("RadioButton2");
+    const QString yes = QStringLiteral("yesToAllBox"), empty = QStringLiteral("removeEmptyBox"),
+                  perm = QStringLiteral("permanentRadio"), bin = QStringLiteral("trashRadio");
     QTest::newRow("nothing, no method") << QStringList() << false << false << false << false;
     QTest::newRow("yes to all") << QStringList{yes} << true << false << false << false;
     QTest::newRow("remove empty") << QStringList{empty} << false << true << false << false;
@@ -359,7 +359,7 @@ class DialogsTest : public QObject {
     DeleteDialog dialog;
     QVERIFY(ShowActive(dialog));
     for (const QString& name : clicks) Get<QAbstractButton>(dialog, name)->click();
-    Get<QPushButton>(dialog, QStringLiteral("Button1"))->click();
+    Get<QPushButton>(dialog, QStringLiteral("okButton"))->click();
     QVERIFY(dialog.Accepted());
     const DeleteOptions options = dialog.Options();
     QCOMPARE(options.YesToAll, yesToAll);
@@ -376,18 +376,16 @@ class DialogsTest : public QObject {
       const char* kind = copy ? "copy" : "move";
       QTest::addRow("%s nothing", kind)
           << copy << QStringList() << QList<bool>{false, false, false, false, false};
-      for (int box = 1; box <= 5; ++box) {
+      const QStringList boxes = {QStringLiteral("yesToAllBox"), QStringLiteral("keepStructureBox"),
+                                 QStringLiteral("openDestinationBox"),
+                                 QStringLiteral("createFoldersBox"), QStringLiteral("removeEmptyBox")};
+      for (int box = 0; box < 5; ++box) {
         QList<bool> expected(5, false);
-        expected[box - 1] = box < 5 || !copy;
-        QTest::addRow("%s ChkBx%d", kind, box)
-            << copy << QStringList{QStringLiteral("ChkBx%1").arg(box)} << expected;
+        expected[box] = box < 4 || !copy;
+        QTest::addRow("%s %s", kind, qPrintable(boxes[box]))
+            << copy << QStringList{boxes[box]} << expected;
       }
-      QTest::addRow("%s all", kind)
-          << copy
-          << QStringList{QStringLiteral("ChkBx1"), QStringLiteral("ChkBx2"),
-                         QStringLiteral("ChkBx3"), QStringLiteral("ChkBx4"),
-                         QStringLiteral("ChkBx5")}
-          << QList<bool>{true, true, true, true, !copy};
+      QTest::addRow("%s all", kind) << copy << boxes << QList<bool>{true, true, true, true, !copy};
     }
   }
   void moveOptions() {
@@ -398,7 +396,7 @@ class DialogsTest : public QObject {
     QVERIFY(ShowActive(dialog));
     // setChecked, since the copy dialog's hidden box cannot be clicked by a user.
     for (const QString& name : ticked) Get<QCheckBox>(dialog, name)->setChecked(true);
-    Get<QPushButton>(dialog, QStringLiteral("Button1"))->click();
+    Get<QPushButton>(dialog, QStringLiteral("okButton"))->click();
     QVERIFY(dialog.Accepted());
     const MoveCopyOptions options = dialog.Options();
     const QList<bool> got = {options.YesToAll, options.KeepDirectoryStructure,
@@ -420,7 +418,7 @@ class DialogsTest : public QObject {
     file.close();
 
     MoveDialog dialog(false);
-    auto* tree = Get<QTreeView>(dialog, QStringLiteral("ShellTreeview1"));
+    auto* tree = Get<QTreeView>(dialog, QStringLiteral("folderTree"));
     auto* model = qobject_cast<QFileSystemModel*>(tree->model());
     QVERIFY(model);
     QCOMPARE(model->rootPath(), QStringLiteral("/"));
@@ -453,8 +451,8 @@ class DialogsTest : public QObject {
   void focusAlonePicksNoFolder() {
     MoveDialog dialog(false);
     QVERIFY(ShowActive(dialog));
-    auto* tree = Get<QTreeView>(dialog, QStringLiteral("ShellTreeview1"));
-    auto* edit = Get<QLineEdit>(dialog, QStringLiteral("Edit1"));
+    auto* tree = Get<QTreeView>(dialog, QStringLiteral("folderTree"));
+    auto* edit = Get<QLineEdit>(dialog, QStringLiteral("destinationEdit"));
     tree->setFocus();
     QTRY_VERIFY(tree->currentIndex().isValid());
     QVERIFY(edit->text().isEmpty());
@@ -466,7 +464,7 @@ class DialogsTest : public QObject {
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
                       tree->visualRect(tree->currentIndex()).center());
     QCOMPARE(edit->text(), path);
-    Get<QPushButton>(dialog, QStringLiteral("Button1"))->click();
+    Get<QPushButton>(dialog, QStringLiteral("okButton"))->click();
     QCOMPARE(dialog.Options().Destination, path);
   }
 
@@ -482,8 +480,8 @@ class DialogsTest : public QObject {
 
     MoveDialog dialog(false);
     QVERIFY(ShowActive(dialog));
-    auto* edit = Get<QLineEdit>(dialog, QStringLiteral("Edit1"));
-    auto* tree = Get<QTreeView>(dialog, QStringLiteral("ShellTreeview1"));
+    auto* edit = Get<QLineEdit>(dialog, QStringLiteral("destinationEdit"));
+    auto* tree = Get<QTreeView>(dialog, QStringLiteral("folderTree"));
     QVERIFY(SelectWhenLoaded(dialog, picked));
     QCOMPARE(dialog.Options().Destination, picked);
     edit->selectAll();
@@ -494,15 +492,15 @@ class DialogsTest : public QObject {
     QTest::keyClick(tree, Qt::Key_Home);
     QTest::keyClick(tree, Qt::Key_Space);
     QCOMPARE(edit->text(), typed + QStringLiteral("/ "));
-    Get<QPushButton>(dialog, QStringLiteral("Button1"))->click();
+    Get<QPushButton>(dialog, QStringLiteral("okButton"))->click();
     QVERIFY(dialog.Accepted());
     QCOMPARE(dialog.Options().Destination, typed);
 
     // A click in the tree picks again.
     MoveDialog again(false);
     QVERIFY(ShowActive(again));
-    auto* again_edit = Get<QLineEdit>(again, QStringLiteral("Edit1"));
-    auto* again_tree = Get<QTreeView>(again, QStringLiteral("ShellTreeview1"));
+    auto* again_edit = Get<QLineEdit>(again, QStringLiteral("destinationEdit"));
+    auto* again_tree = Get<QTreeView>(again, QStringLiteral("folderTree"));
     QTest::keyClicks(again_edit, typed);
     QVERIFY(QTest::qWaitFor([&] {
       again.SelectFolder(picked);
@@ -543,9 +541,9 @@ class DialogsTest : public QObject {
       return agree;
     };
     QVERIFY(ShowActive(dialog));
-    Get<QCheckBox>(dialog, QStringLiteral("ChkBx4"))->setChecked(create);
-    QTest::keyClicks(Get<QLineEdit>(dialog, QStringLiteral("Edit1")), missing);
-    Get<QPushButton>(dialog, QStringLiteral("Button1"))->click();
+    Get<QCheckBox>(dialog, QStringLiteral("createFoldersBox"))->setChecked(create);
+    QTest::keyClicks(Get<QLineEdit>(dialog, QStringLiteral("destinationEdit")), missing);
+    Get<QPushButton>(dialog, QStringLiteral("okButton"))->click();
     QCOMPARE(dialog.Accepted(), accepted);
     QCOMPARE(dialog.isVisible(), !accepted);
     QCOMPARE(QFileInfo(missing).isDir(), accepted);
@@ -563,14 +561,14 @@ class DialogsTest : public QObject {
     QStringList warnings;
     dialog.showWarning = [&warnings](const QString& text) { warnings << text; };
     QVERIFY(ShowActive(dialog));
-    auto* tree = Get<QTreeView>(dialog, QStringLiteral("ShellTreeview1"));
+    auto* tree = Get<QTreeView>(dialog, QStringLiteral("folderTree"));
     const QStringList expected = {QStringLiteral("New Folder"), QStringLiteral("New Folder (2)")};
     for (const QString& name : expected) {
       QVERIFY(SelectWhenLoaded(dialog, base));
       Get<QAction>(dialog, QStringLiteral("NewFolderAction"))->trigger();
       QVERIFY2(QFileInfo(base + u'/' + name).isDir(), qPrintable(name));
       // The new folder becomes the destination, its name open for editing.
-      QCOMPARE(Get<QLineEdit>(dialog, QStringLiteral("Edit1"))->text(), base + u'/' + name);
+      QCOMPARE(Get<QLineEdit>(dialog, QStringLiteral("destinationEdit"))->text(), base + u'/' + name);
       QCOMPARE(dialog.Options().Destination, base + u'/' + name);
       QVERIFY(tree->indexWidget(tree->currentIndex()) != nullptr);
       QTest::keyClick(tree->indexWidget(tree->currentIndex()), Qt::Key_Escape);
@@ -587,7 +585,7 @@ class DialogsTest : public QObject {
     QVERIFY(QDir(base).mkdir(QStringLiteral("old")));
     MoveDialog dialog(false);
     QVERIFY(ShowActive(dialog));
-    auto* tree = Get<QTreeView>(dialog, QStringLiteral("ShellTreeview1"));
+    auto* tree = Get<QTreeView>(dialog, QStringLiteral("folderTree"));
     QVERIFY(SelectWhenLoaded(dialog, base + QStringLiteral("/old")));
     Get<QAction>(dialog, QStringLiteral("RenameAction"))->trigger();
     auto* editor = qobject_cast<QLineEdit*>(tree->indexWidget(tree->currentIndex()));
@@ -597,7 +595,7 @@ class DialogsTest : public QObject {
     QTRY_VERIFY(QFileInfo(base + QStringLiteral("/renamed")).isDir());
     QVERIFY(!QFileInfo::exists(base + QStringLiteral("/old")));
     // The box and the destination follow the new name.
-    QTRY_COMPARE(Get<QLineEdit>(dialog, QStringLiteral("Edit1"))->text(),
+    QTRY_COMPARE(Get<QLineEdit>(dialog, QStringLiteral("destinationEdit"))->text(),
                  base + QStringLiteral("/renamed"));
     QCOMPARE(dialog.Options().Destination, base + QStringLiteral("/renamed"));
     // The Enter that ended the edit did not press OK.
@@ -608,7 +606,7 @@ class DialogsTest : public QObject {
   void renameSelectsTheNameWhenShown() {
     RenameDialog dialog(kRenamePath, kRenameName);
     QVERIFY(ShowActive(dialog));
-    auto* edit = Get<QLineEdit>(dialog, QStringLiteral("Edit1"));
+    auto* edit = Get<QLineEdit>(dialog, QStringLiteral("nameEdit"));
     QCOMPARE(QApplication::focusWidget(), edit);
     QCOMPARE(edit->selectedText(), kRenameName);
     // Typing replaces the whole old name.
@@ -616,7 +614,7 @@ class DialogsTest : public QObject {
     QCOMPARE(dialog.NewName(), QStringLiteral("new.txt"));
 
     // Shown again after the focus and the selection moved, the whole name is picked again.
-    Get(dialog, QStringLiteral("Button2"))->setFocus();
+    Get(dialog, QStringLiteral("cancelButton"))->setFocus();
     edit->setSelection(0, 3);
     dialog.hide();
     // The offscreen platform does not reactivate a window shown again; ask the dialog instead.
@@ -639,14 +637,14 @@ class DialogsTest : public QObject {
     QFETCH(QString, typed);
     RenameDialog dialog(kRenamePath, kRenameName);
     QVERIFY(ShowActive(dialog));
-    auto* edit = Get<QLineEdit>(dialog, QStringLiteral("Edit1"));
+    auto* edit = Get<QLineEdit>(dialog, QStringLiteral("nameEdit"));
     QTest::keyClick(edit, Qt::Key_Delete);  // clears the selected old name
     Type(edit, typed);
     // Enter in the box neither closes the dialog nor accepts the name.
     QTest::keyClick(edit, Qt::Key_Return);
     QVERIFY(dialog.isVisible());
     QVERIFY(!dialog.Accepted());
-    Get<QPushButton>(dialog, QStringLiteral("Button1"))->click();
+    Get<QPushButton>(dialog, QStringLiteral("okButton"))->click();
     QVERIFY(dialog.Accepted());
     QCOMPARE(dialog.NewName(), typed);
   }

@@ -41,8 +41,8 @@ class ResultFormTest : public QObject {
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
 
-    auto* label1 = Child<QLabel>(form, "Label1");
-    auto* label2 = Child<QLabel>(form, "Label2");
+    auto* label1 = Child<QLabel>(form, "filesLabel");
+    auto* label2 = Child<QLabel>(form, "groupsLabel");
     QCOMPARE(label1->text(), kText1);
     QCOMPARE(label2->text(), kText2);
     QCOMPARE(label1->pos(), QPoint(30, 42));
@@ -54,7 +54,7 @@ class ResultFormTest : public QObject {
     // The labels must not overlap each other or the button.
     QVERIFY(!label1->geometry().intersects(label2->geometry()));
 
-    auto* button = Child<QPushButton>(form, "Button1");
+    auto* button = Child<QPushButton>(form, "okButton");
     QCOMPARE(button->text(), QStringLiteral("OK"));
     QVERIFY(button->isDefault());
     const int leftMargin = button->geometry().left();
@@ -77,11 +77,11 @@ class ResultFormTest : public QObject {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-    auto* label1 = Child<QLabel>(form, "Label1");
-    auto* label2 = Child<QLabel>(form, "Label2");
+    auto* label1 = Child<QLabel>(form, "filesLabel");
+    auto* label2 = Child<QLabel>(form, "groupsLabel");
     auto* line = Child<QLabel>(form, "notCheckedLabel");
     auto* list_button = Child<QPushButton>(form, "notCheckedButton");
-    auto* ok = Child<QPushButton>(form, "Button1");
+    auto* ok = Child<QPushButton>(form, "okButton");
     QCOMPARE(label1->pos(), QPoint(30, 42));
     QCOMPARE(label2->pos(), QPoint(30, 66));
     QCOMPARE(line->text(), text);
@@ -118,7 +118,7 @@ class ResultFormTest : public QObject {
     if (useEnterKey)
       QTest::keyClick(&form, Qt::Key_Return);
     else
-      QTest::mouseClick(Child<QPushButton>(form, "Button1"), Qt::LeftButton);
+      QTest::mouseClick(Child<QPushButton>(form, "okButton"), Qt::LeftButton);
     QVERIFY(!form.isVisible());
     QCOMPARE(form.result(), int(QDialog::Accepted));
   }
@@ -129,7 +129,7 @@ class ResultFormTest : public QObject {
     int shows = 0;
     form.onShow = [&] { ++shows; };
     QTimer::singleShot(0, &form, [&form] {
-      QTest::mouseClick(Child<QPushButton>(form, "Button1"), Qt::LeftButton);
+      QTest::mouseClick(Child<QPushButton>(form, "okButton"), Qt::LeftButton);
     });
     QCOMPARE(form.exec(), int(QDialog::Accepted));
     QCOMPARE(shows, 1);
@@ -184,7 +184,7 @@ class ResultFormTest : public QObject {
     QVERIFY(!form.onShow);
     form.show();
     QVERIFY(form.isVisible());
-    QTest::mouseClick(Child<QPushButton>(form, "Button1"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(form, "okButton"), Qt::LeftButton);
     QCOMPARE(form.result(), int(QDialog::Accepted));
   }
 

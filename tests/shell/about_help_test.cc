@@ -137,7 +137,7 @@ class AboutHelpTest : public QObject {
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint));
 
-    auto* picture = f.get<QLabel>("Image1");
+    auto* picture = f.get<QLabel>("logoImage");
     QCOMPARE(picture->size(), QSize(64, 64));
     QVERIFY(!picture->pixmap().isNull());
     QCOMPARE(picture->pixmap().deviceIndependentSize().toSize(), QSize(64, 64));

@@ -40,7 +40,7 @@ struct Recorder {
   void Attach(MainWindow& w) {
     w.runDialog = [this](QDialog& d) {
       QString text = d.windowTitle();
-      for (const char* name : {"Label1", "Label2", "notCheckedLabel", "summaryLabel"}) {
+      for (const char* name : {"filesLabel", "groupsLabel", "notCheckedLabel", "summaryLabel"}) {
         if (auto* label = d.findChild<QLabel*>(QLatin1String(name)))
           text += QLatin1Char('|') + label->text();
       }

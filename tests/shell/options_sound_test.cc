@@ -49,7 +49,7 @@ AppOptions RunOptions(AppOptions options, const std::function<void(QDialog&)>& a
           act(dialog);
           // Whatever the step did, the modal loop must end for the test to go on.
           if (dialog.isVisible()) {
-            Get<QPushButton>(dialog, "Button2")->click();
+            Get<QPushButton>(dialog, "cancelButton")->click();
           }
         });
         dialog.exec();
@@ -248,12 +248,12 @@ class OptionsSoundTest : public QObject {
     }
     QVERIFY(!dialog.Accepted());
 
-    auto* pages = Get<QTabWidget>(dialog, "PageControl1");
+    auto* pages = Get<QTabWidget>(dialog, "pages");
     QCOMPARE(pages->count(), 1);
     QCOMPARE(pages->tabText(0), QStringLiteral("General"));
     auto* page = pages->widget(0);
-    auto* box1 = Get<QCheckBox>(dialog, "CheckBox1");
-    auto* box2 = Get<QCheckBox>(dialog, "CheckBox2");
+    auto* box1 = Get<QCheckBox>(dialog, "screenSaverBox");
+    auto* box2 = Get<QCheckBox>(dialog, "soundBox");
     QCOMPARE(box1->text(), QStringLiteral("Disable Screen Saver while searching"));
     QCOMPARE(box2->text(), QStringLiteral("Notify by sound when search completed"));
     QCOMPARE(box1->parentWidget(), page);
@@ -265,8 +265,8 @@ class OptionsSoundTest : public QObject {
       QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->objectName()));
     }
 
-    auto* ok = Get<QPushButton>(dialog, "Button1");
-    auto* cancel = Get<QPushButton>(dialog, "Button2");
+    auto* ok = Get<QPushButton>(dialog, "okButton");
+    auto* cancel = Get<QPushButton>(dialog, "cancelButton");
     QCOMPARE(ok->text(), QStringLiteral("OK"));
     QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
     for (QPushButton* button : {ok, cancel}) {
@@ -292,8 +292,8 @@ class OptionsSoundTest : public QObject {
     bool seen_sound = !sound;
     bool seen_accepted = true;
     RunOptions({screen_saver, sound}, [&](QDialog& dialog) {
-      seen_screen_saver = Get<QCheckBox>(dialog, "CheckBox1")->isChecked();
-      seen_sound = Get<QCheckBox>(dialog, "CheckBox2")->isChecked();
+      seen_screen_saver = Get<QCheckBox>(dialog, "screenSaverBox")->isChecked();
+      seen_sound = Get<QCheckBox>(dialog, "soundBox")->isChecked();
       seen_accepted = static_cast<OptionsDialog&>(dialog).Accepted();
     });
     QCOMPARE(seen_screen_saver, screen_saver);
@@ -336,14 +336,14 @@ class OptionsSoundTest : public QObject {
     const AppOptions result =
         RunOptions({start_screen_saver, start_sound}, [&](QDialog& dialog) {
           if (click_screen_saver)
-            QTest::mouseClick(Get<QCheckBox>(dialog, "CheckBox1"), Qt::LeftButton);
-          if (click_sound) QTest::mouseClick(Get<QCheckBox>(dialog, "CheckBox2"), Qt::LeftButton);
+            QTest::mouseClick(Get<QCheckBox>(dialog, "screenSaverBox"), Qt::LeftButton);
+          if (click_sound) QTest::mouseClick(Get<QCheckBox>(dialog, "soundBox"), Qt::LeftButton);
           switch (leave) {
             case Leave::kOk:
-              QTest::mouseClick(Get<QPushButton>(dialog, "Button1"), Qt::LeftButton);
+              QTest::mouseClick(Get<QPushButton>(dialog, "okButton"), Qt::LeftButton);
               break;
             case Leave::kCancel:
-              QTest::mouseClick(Get<QPushButton>(dialog, "Button2"), Qt::LeftButton);
+              QTest::mouseClick(Get<QPushButton>(dialog, "cancelButton"), Qt::LeftButton);
               break;
             case Leave::kClose:
               dialog.close();
@@ -367,12 +367,12 @@ class OptionsSoundTest : public QObject {
     bool open_after_key = false;
     // Focus on a box, as after the user ticked it: a key must neither accept nor cancel.
     const AppOptions result = RunOptions({true, true}, [&](QDialog& dialog) {
-      auto* box = Get<QCheckBox>(dialog, "CheckBox2");
+      auto* box = Get<QCheckBox>(dialog, "soundBox");
       QTest::mouseClick(box, Qt::LeftButton);
       box->setFocus();
       QTest::keyClick(box, Qt::Key(key));
       open_after_key = dialog.isVisible();
-      QTest::mouseClick(Get<QPushButton>(dialog, "Button1"), Qt::LeftButton);
+      QTest::mouseClick(Get<QPushButton>(dialog, "okButton"), Qt::LeftButton);
     });
     QVERIFY(open_after_key);
     QCOMPARE(result.NotifyBySound, false);
