@@ -347,8 +347,7 @@ void SearchRun::ChecksumSizeGroup() {
       FileCRC& entry = same_size_list_[order[i]];
       if (entry.id == same_size_list_[order[first]].id) {
         same_size_list_[order[first]].reference |= entry.reference;
-        entry.Path = "!";
-        entry.Size = 0;
+        entry.repeat = true;
       } else {
         first = i;
       }
@@ -357,7 +356,7 @@ void SearchRun::ChecksumSizeGroup() {
 
   std::vector<std::size_t> to_read;
   for (std::size_t i = 0; i < same_size_list_.size(); ++i) {
-    if (same_size_list_[i].Path != "!") to_read.push_back(i);
+    if (!same_size_list_[i].repeat) to_read.push_back(i);
   }
   std::vector<CrcResult> quick(to_read.size());
   ForEachFile(to_read.size(), std::min<std::int64_t>(group_size, 2 * kQuickBlock),

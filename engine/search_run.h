@@ -43,6 +43,7 @@ struct FileCRC {
   platform::FileTime modified;  // as listed
   std::uint64_t links = 1;      // names of the file, as the read saw them
   bool reference = false;       // listed by a reference row
+  bool repeat = false;          // another name of a file listed before it: never read again
   // Entries with the same value, not 0, were read side by side and found equal byte for byte.
   std::uint64_t same_bytes = 0;
   Hash128 hash;                 // of the whole file, once it has been read whole
