@@ -289,8 +289,6 @@ void MainWindow::BuildMenus() {
   HelpMnu->setObjectName(QStringLiteral("HelpMnu"));
   connect(action(HelpMnu, QStringLiteral("&Contents"), QStringLiteral("MnuContents")),
           &QAction::triggered, this, &MainWindow::HelpContentsExecute);
-  action(HelpMnu, QStringLiteral("Check for &New Updates"), QStringLiteral("MnuCheckUpdates"))
-      ->setVisible(false);
   HelpMnu->addSeparator();
   connect(action(HelpMnu, QStringLiteral("&About"), QStringLiteral("MnuAbout")),
           &QAction::triggered, this, &MainWindow::AboutExecute);
