@@ -61,7 +61,7 @@ QString HelpLauncher::ManualPath() const {
   return folder + QLatin1Char('/') + QLatin1String(product::kHelpFileName);
 }
 
-void HelpLauncher::HelpContentsExecute() {
+void HelpLauncher::OnManual() {
   const QString path = ManualPath();
   // Checked every time: the manual may have been removed since the window was first opened.
   if (!QFileInfo(path).isFile()) {

@@ -34,7 +34,7 @@ class HelpLauncher {
   HelpLauncher& operator=(const HelpLauncher&) = delete;
 
   // "&Contents": shows the manual, or says that it is missing.
-  void HelpContentsExecute();
+  void OnManual();
   // Closes every help window; the main window calls it when it shuts down.
   void CloseAll();
 

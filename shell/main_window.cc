@@ -185,24 +185,24 @@ void MainWindow::BuildCommands() {
       command(QStringLiteral("File Properties"), QStringLiteral("FileProperties"), key("Ctrl+P"));
   GroupConfirm =
       command(QStringLiteral("Validate a Group"), QStringLiteral("GroupConfirm"), key("Ctrl+L"));
-  connect(GroupConfirm, &QAction::triggered, this, &MainWindow::GroupConfirmExecute);
+  connect(GroupConfirm, &QAction::triggered, this, &MainWindow::OnValidateGroup);
   AdvMarker =
       command(QStringLiteral("Mark by Rule..."), QStringLiteral("AdvMarker"), key("Ctrl+M"));
-  connect(AdvMarker, &QAction::triggered, this, &MainWindow::AdvMarkerExecute);
+  connect(AdvMarker, &QAction::triggered, this, &MainWindow::OnMarkByRule);
   MarkAllFiles = command(QStringLiteral("Mark All"), QStringLiteral("MarkAllFiles"), key("Ctrl+A"));
-  connect(MarkAllFiles, &QAction::triggered, this, &MainWindow::MarkAllFilesExecute);
+  connect(MarkAllFiles, &QAction::triggered, this, &MainWindow::OnMarkAll);
   MarkSelected =
       command(QStringLiteral("Mark Selected"), QStringLiteral("MarkSelected"), key("Ctrl+S"));
-  connect(MarkSelected, &QAction::triggered, this, &MainWindow::MarkSelectedExecute);
+  connect(MarkSelected, &QAction::triggered, this, &MainWindow::OnMarkSelected);
   InvertSelected =
       command(QStringLiteral("Invert Marks"), QStringLiteral("InvertSelected"), key("Ctrl+I"));
-  connect(InvertSelected, &QAction::triggered, this, &MainWindow::InvertSelectedExecute);
+  connect(InvertSelected, &QAction::triggered, this, &MainWindow::OnInvertMarks);
   ClearAllSelected =
       command(QStringLiteral("Clear All Marks"), QStringLiteral("ClearAllSelected"), key("Ctrl+Z"));
-  connect(ClearAllSelected, &QAction::triggered, this, &MainWindow::ClearAllSelectedExecute);
+  connect(ClearAllSelected, &QAction::triggered, this, &MainWindow::OnClearMarks);
   IgnoreSelected = command(QStringLiteral("Ignore Marked Files (remove from list)"),
                            QStringLiteral("IgnoreSelected"), key("Ctrl+G"));
-  connect(IgnoreSelected, &QAction::triggered, this, &MainWindow::IgnoreSelectedExecute);
+  connect(IgnoreSelected, &QAction::triggered, this, &MainWindow::OnIgnoreMarked);
   CopyMarked = command(QStringLiteral("Copy Marked Files"), QStringLiteral("CopyMarked"),
                        key("Ctrl+C"), QStringLiteral("copy"));
   MoveMarked = command(QStringLiteral("Move Marked Files"), QStringLiteral("MoveMarked"),
@@ -218,20 +218,20 @@ void MainWindow::BuildCommands() {
   ReflinkMarked->setToolTip(QStringLiteral(
       "Each marked file shares its data with the copy that stays until one of them is changed "
       "(Btrfs, XFS and others that can share data)"));
-  connect(LinkMarked, &QAction::triggered, this, &MainWindow::LinkFileWide);
-  connect(ReflinkMarked, &QAction::triggered, this, &MainWindow::ReflinkFileWide);
+  connect(LinkMarked, &QAction::triggered, this, &MainWindow::OnLink);
+  connect(ReflinkMarked, &QAction::triggered, this, &MainWindow::OnReflink);
   RenameFile = command(QStringLiteral("Rename"), QStringLiteral("RenameFile"), key("Ctrl+R"),
                        QStringLiteral("rename"));
   ExportFile = command(QStringLiteral("Export Result"), QStringLiteral("ExportFile"), key("Ctrl+E"),
                        QStringLiteral("export"));
   connect(ExportFile, &QAction::triggered, this, &MainWindow::ExportClick);
-  connect(DeleteMarked, &QAction::triggered, this, &MainWindow::DeleteFileWide);
-  connect(MoveMarked, &QAction::triggered, this, &MainWindow::MoveFileWide);
-  connect(CopyMarked, &QAction::triggered, this, &MainWindow::CopyFileWide);
-  connect(RenameFile, &QAction::triggered, this, &MainWindow::RenameFileWide);
-  connect(OpenFile, &QAction::triggered, this, &MainWindow::OpenSelectedFileWide);
-  connect(OpenFolder, &QAction::triggered, this, &MainWindow::OpenSelectedFolderWide);
-  connect(FileProperties, &QAction::triggered, this, &MainWindow::FilePropertiesWide);
+  connect(DeleteMarked, &QAction::triggered, this, &MainWindow::OnDelete);
+  connect(MoveMarked, &QAction::triggered, this, &MainWindow::OnMove);
+  connect(CopyMarked, &QAction::triggered, this, &MainWindow::OnCopy);
+  connect(RenameFile, &QAction::triggered, this, &MainWindow::OnRename);
+  connect(OpenFile, &QAction::triggered, this, &MainWindow::OnOpenFile);
+  connect(OpenFolder, &QAction::triggered, this, &MainWindow::OnOpenFolder);
+  connect(FileProperties, &QAction::triggered, this, &MainWindow::OnProperties);
 }
 
 void MainWindow::BuildMenus() {
@@ -257,7 +257,7 @@ void MainWindow::BuildMenus() {
   connect(CancelSearch, &QAction::triggered, this, &MainWindow::StopClick);
   notCheckedAction =
       action(FileMnu, QStringLiteral("Files Not Checked..."), QStringLiteral("notCheckedAction"));
-  connect(notCheckedAction, &QAction::triggered, this, &MainWindow::NotCheckedExecute);
+  connect(notCheckedAction, &QAction::triggered, this, &MainWindow::OnNotChecked);
   FileMnu->addSeparator();
   MnuLoadSession =
       action(FileMnu, QStringLiteral("Load Session"), QStringLiteral("MnuLoadSession"));
@@ -267,9 +267,9 @@ void MainWindow::BuildMenus() {
   MnuSaveSessionAs->setVisible(false);
   FileMnu->addSeparator();
   MnuOptions = action(FileMnu, QStringLiteral("Options"), QStringLiteral("MnuOptions"));
-  connect(MnuOptions, &QAction::triggered, this, &MainWindow::OptionsExecute);
+  connect(MnuOptions, &QAction::triggered, this, &MainWindow::OnOptions);
   MnuExit = action(FileMnu, QStringLiteral("Exit"), QStringLiteral("MnuExit"));
-  connect(MnuExit, &QAction::triggered, this, &MainWindow::MnuExitClick);
+  connect(MnuExit, &QAction::triggered, this, &MainWindow::OnExit);
 
   ArchiveMnu = bar->addMenu(QStringLiteral("A&rchive"));
   ArchiveMnu->setObjectName(QStringLiteral("ArchiveMnu"));
@@ -288,10 +288,10 @@ void MainWindow::BuildMenus() {
   HelpMnu = bar->addMenu(QStringLiteral("&Help"));
   HelpMnu->setObjectName(QStringLiteral("HelpMnu"));
   connect(action(HelpMnu, QStringLiteral("&Contents"), QStringLiteral("MnuContents")),
-          &QAction::triggered, this, &MainWindow::HelpContentsExecute);
+          &QAction::triggered, this, &MainWindow::OnManual);
   HelpMnu->addSeparator();
   connect(action(HelpMnu, QStringLiteral("&About"), QStringLiteral("MnuAbout")),
-          &QAction::triggered, this, &MainWindow::AboutExecute);
+          &QAction::triggered, this, &MainWindow::OnAbout);
 }
 
 void MainWindow::BuildToolBar() {
@@ -473,7 +473,7 @@ void MainWindow::BuildStatusBar() {
   notCheckedNote->setObjectName(QStringLiteral("notCheckedNote"));
   notCheckedNote->setTextFormat(Qt::RichText);
   notCheckedNote->setToolTip(QStringLiteral("Show the folders and files that were not checked"));
-  connect(notCheckedNote, &QLabel::linkActivated, this, &MainWindow::NotCheckedExecute);
+  connect(notCheckedNote, &QLabel::linkActivated, this, &MainWindow::OnNotChecked);
   bar->addWidget(messagePanel);
   bar->addWidget(progressPanel);
   bar->addWidget(elapsedPanel, 1);
@@ -518,7 +518,7 @@ void MainWindow::ApplyStates(const CommandStates& s) {
   MnuSaveSessionAs->setEnabled(s.saveSession);
 }
 
-void MainWindow::MostToolButtonEnabled() {
+void MainWindow::EnableResultCommands() {
   CommandStates s = states_;
   s.newSearch = true;
   s.stop = false;
@@ -526,7 +526,7 @@ void MainWindow::MostToolButtonEnabled() {
   ApplyStates(s);
 }
 
-void MainWindow::MostToolButtonDisabled() {
+void MainWindow::DisableResultCommands() {
   CommandStates s = states_;
   s.newSearch = false;
   s.stop = true;
@@ -578,7 +578,7 @@ void MainWindow::QuitRoutine() {
   run_->Duplicates().shrink_to_fit();
 }
 
-void MainWindow::MnuExitClick() {
+void MainWindow::OnExit() {
   close();
 }
 
@@ -621,7 +621,7 @@ void MainWindow::RemoveFolderClick() {
 
 // ---- The run ----
 
-engine::RunOptions MainWindow::OptionsFromCheckBoxes() const {
+engine::RunOptions MainWindow::SearchOptionsFromBoxes() const {
   return {hiddenFilesBox->isChecked(), protectSystemBox->isChecked(), byteCompareBox->isChecked()};
 }
 
@@ -659,14 +659,14 @@ void MainWindow::StartSearchClick() {
   platform::LoadOrCreateHashKey(platform::DefaultHashKeyFile(), &key, &key_error);
   run_->SetHashKey(key);
   SetNotChecked({});
-  if (!run_->Start(std::move(rows), OptionsFromCheckBoxes())) return;
+  if (!run_->Start(std::move(rows), SearchOptionsFromBoxes())) return;
   Auto();
 }
 
 void MainWindow::Auto() {
   CommandStates s = states_.Searching();
   ApplyStates(s);
-  MostToolButtonDisabled();
+  DisableResultCommands();
   FreeProgressBar();
   progressBar = new QProgressBar(this);
   progressBar->setObjectName(QStringLiteral("progressBar"));
@@ -719,7 +719,7 @@ void MainWindow::RunCompleted() {
   FreeProgressBar();
   const auto records = static_cast<long long>(run_->Duplicates().size());
   ApplyStates(states_.Completed(records));
-  if (records >= 2) MostToolButtonEnabled();
+  if (records >= 2) EnableResultCommands();
   searchOptionsGroup->setEnabled(true);
   screenSaver->Release();
   ResultRows->SetRecords(&run_->Duplicates());
@@ -753,7 +753,7 @@ void MainWindow::SetNotChecked(std::vector<results::NotCheckedRow> rows) {
                               .arg(results::NotCheckedSummaryText(notChecked_).toHtmlEscaped()));
 }
 
-void MainWindow::NotCheckedExecute() {
+void MainWindow::OnNotChecked() {
   if (!notChecked_.empty()) ShowNotChecked(this);
 }
 
@@ -777,26 +777,26 @@ void MainWindow::RefreshMarkStatistics() {
   messagePanel->setText(results::StatisticsText(ResultRows->Statistics(), QLocale::system()));
 }
 
-void MainWindow::MarkAllFilesExecute() {
+void MainWindow::OnMarkAll() {
   ResultRows->MarkAll();
 }
 
-void MainWindow::MarkSelectedExecute() {
+void MainWindow::OnMarkSelected() {
   std::vector<int> rows;
   for (const QModelIndex& index : resultList->selectionModel()->selectedRows())
     rows.push_back(index.row());
   ResultRows->MarkRows(rows);
 }
 
-void MainWindow::InvertSelectedExecute() {
+void MainWindow::OnInvertMarks() {
   ResultRows->InvertMarks();
 }
 
-void MainWindow::ClearAllSelectedExecute() {
+void MainWindow::OnClearMarks() {
   ResultRows->ClearMarks();
 }
 
-void MainWindow::IgnoreSelectedExecute() {
+void MainWindow::OnIgnoreMarked() {
   if (validating_) return;  // the validation still holds rows of this list
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const int scroll = resultList->verticalScrollBar()->value();
@@ -805,7 +805,7 @@ void MainWindow::IgnoreSelectedExecute() {
   QApplication::restoreOverrideCursor();
 }
 
-void MainWindow::GroupConfirmExecute() {
+void MainWindow::OnValidateGroup() {
   const QModelIndex focused = resultList->currentIndex();
   if (!focused.isValid() || validating_) return;
   validating_ = true;
@@ -853,7 +853,7 @@ engine::DuplicateFile* MainWindow::FocusedRecord() {
   return &run_->Duplicates()[static_cast<std::size_t>(ResultRows->RecordIndex(focused.row()))];
 }
 
-void MainWindow::DeleteFileWide() {
+void MainWindow::OnDelete() {
   if (validating_ || !AnyMarked()) return;
   fileops::DeleteOptions options;
   if (!askDeleteOptions(&options)) return;
@@ -865,11 +865,11 @@ void MainWindow::DeleteFileWide() {
             options.RemoveEmptyDirectory);
 }
 
-void MainWindow::MoveFileWide() {
+void MainWindow::OnMove() {
   MoveOrCopy(false);
 }
 
-void MainWindow::CopyFileWide() {
+void MainWindow::OnCopy() {
   MoveOrCopy(true);
 }
 
@@ -893,11 +893,11 @@ void MainWindow::MoveOrCopy(bool copy) {
   if (options.OpenDestination) openUrl(QUrl::fromLocalFile(options.Destination));
 }
 
-void MainWindow::LinkFileWide() {
+void MainWindow::OnLink() {
   ReplaceWithLinks(fileops::ActionKind::kLink);
 }
 
-void MainWindow::ReflinkFileWide() {
+void MainWindow::OnReflink() {
   ReplaceWithLinks(fileops::ActionKind::kReflink);
 }
 
@@ -1019,7 +1019,7 @@ bool MainWindow::RunAction(fileops::ActionKind action, const fileops::ActionOpti
   return true;
 }
 
-void MainWindow::RenameFileWide() {
+void MainWindow::OnRename() {
   engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
   QString new_name;
@@ -1035,7 +1035,7 @@ void MainWindow::RenameFileWide() {
   resultList->viewport()->update();
 }
 
-void MainWindow::OpenSelectedFileWide() {
+void MainWindow::OnOpenFile() {
   const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
   const platform::PathString path = record->Folder + record->FileName;
@@ -1048,13 +1048,13 @@ void MainWindow::OpenSelectedFileWide() {
   openUrl(QUrl::fromLocalFile(Shown(path)));
 }
 
-void MainWindow::OpenSelectedFolderWide() {
+void MainWindow::OnOpenFolder() {
   const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
   openUrl(QUrl::fromLocalFile(Shown(fs::WithoutTrailingDelimiter(record->Folder))));
 }
 
-void MainWindow::FilePropertiesWide() {
+void MainWindow::OnProperties() {
   const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
   showProperties(record->Folder + record->FileName);
@@ -1091,21 +1091,21 @@ void MainWindow::ResultDoubleClick(const QModelIndex& index) {
   openUrl(QUrl::fromLocalFile(Shown(path)));
 }
 
-void MainWindow::OptionsExecute() {
+void MainWindow::OnOptions() {
   OptionsUniversal(options_, runDialog, this);
 }
 
-void MainWindow::HelpContentsExecute() {
-  help_->HelpContentsExecute();
+void MainWindow::OnManual() {
+  help_->OnManual();
 }
 
-void MainWindow::AboutExecute() {
+void MainWindow::OnAbout() {
   AboutDialog dialog(this);
   dialog.openUrl = openUrl;
   runDialog(dialog);
 }
 
-void MainWindow::AdvMarkerExecute() {
+void MainWindow::OnMarkByRule() {
   if (validating_) return;  // the validation still holds rows of this list
   DropUnlistedRecords();
   std::vector<engine::DuplicateFile>& records = run_->Duplicates();

@@ -103,32 +103,32 @@ class MainWindow : public QMainWindow {
   void StartSearchClick();       // Start Searching
   void NewSearchClick();   // New Search
   void StopClick();   // Stop
-  void MnuExitClick();
-  void MarkAllFilesExecute();
-  void MarkSelectedExecute();
-  void InvertSelectedExecute();
-  void ClearAllSelectedExecute();
-  void IgnoreSelectedExecute();
-  void GroupConfirmExecute();
-  void AdvMarkerExecute();
+  void OnExit();
+  void OnMarkAll();
+  void OnMarkSelected();
+  void OnInvertMarks();
+  void OnClearMarks();
+  void OnIgnoreMarked();
+  void OnValidateGroup();
+  void OnMarkByRule();
   void ExportClick();  // Export Result
-  void DeleteFileWide();
-  void MoveFileWide();
-  void CopyFileWide();
-  void LinkFileWide();
-  void ReflinkFileWide();
-  void RenameFileWide();
-  void OpenSelectedFileWide();
-  void OpenSelectedFolderWide();
-  void FilePropertiesWide();
+  void OnDelete();
+  void OnMove();
+  void OnCopy();
+  void OnLink();
+  void OnReflink();
+  void OnRename();
+  void OnOpenFile();
+  void OnOpenFolder();
+  void OnProperties();
   void ImagePreviewClick();
   void ResultClick(const QModelIndex& index);
   void ResultDoubleClick(const QModelIndex& index);
-  void OptionsExecute();
-  void HelpContentsExecute();
-  void AboutExecute();
+  void OnOptions();
+  void OnManual();
+  void OnAbout();
   // "Files Not Checked...": the list of what the last completed search could not check.
-  void NotCheckedExecute();
+  void OnNotChecked();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -161,8 +161,8 @@ class MainWindow : public QMainWindow {
   void FormResize();
   void QuitRoutine();
   void ApplyStates(const CommandStates& states);
-  void MostToolButtonEnabled();
-  void MostToolButtonDisabled();
+  void EnableResultCommands();
+  void DisableResultCommands();
 
   void Auto();
   void SpinnerTick();
@@ -177,7 +177,7 @@ class MainWindow : public QMainWindow {
   void RunCompleted();
   // Hands the records of a completed run to the result list.
   void ShowResult();
-  engine::RunOptions OptionsFromCheckBoxes() const;
+  engine::RunOptions SearchOptionsFromBoxes() const;
   // Keeps what a completed search could not check, for the menu item and the status note;
   // no rows turns both off.
   void SetNotChecked(std::vector<results::NotCheckedRow> rows);

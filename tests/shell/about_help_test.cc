@@ -292,8 +292,8 @@ class AboutHelpTest : public QObject {
   void missingManualIsReportedEveryTime() {
     HelpFixture f;
     QVERIFY(f.folder.isValid());
-    f.launcher.HelpContentsExecute();
-    f.launcher.HelpContentsExecute();
+    f.launcher.OnManual();
+    f.launcher.OnManual();
     QCOMPARE(f.messages.size(), 2);
     QCOMPARE(f.messages.front(), QStringLiteral("Missing \"Twinsift.html\" online-help file. "));
     QCOMPARE(f.launcher.Window(), nullptr);
@@ -303,7 +303,7 @@ class AboutHelpTest : public QObject {
   void aFolderOfThatNameIsNoManual() {
     HelpFixture f;
     QVERIFY(QDir(f.folder.path()).mkdir(QLatin1String(product::kHelpFileName)));
-    f.launcher.HelpContentsExecute();
+    f.launcher.OnManual();
     QCOMPARE(f.messages.size(), 1);
     QCOMPARE(f.launcher.Window(), nullptr);
   }
@@ -311,7 +311,7 @@ class AboutHelpTest : public QObject {
   void manualOpensOnceAndCloses() {
     HelpFixture f;
     QVERIFY(f.WriteManual("<html><body><h1>Tiny manual</h1><p>Hello.</p></body></html>"));
-    f.launcher.HelpContentsExecute();
+    f.launcher.OnManual();
     QVERIFY(f.messages.isEmpty());
     QPointer<HelpWindow> first = f.launcher.Window();
     QVERIFY(first);
@@ -323,7 +323,7 @@ class AboutHelpTest : public QObject {
 
     // A second request brings back the same window, also after the user has hidden it.
     first->hide();
-    f.launcher.HelpContentsExecute();
+    f.launcher.OnManual();
     QCOMPARE(f.launcher.Window(), first.data());
     QVERIFY(first->isVisible());
     QCOMPARE(VisibleHelpWindows(), 1);
@@ -335,7 +335,7 @@ class AboutHelpTest : public QObject {
     QCOMPARE(f.launcher.Window(), nullptr);
 
     // Closed windows are not reused: the next request opens a new one.
-    f.launcher.HelpContentsExecute();
+    f.launcher.OnManual();
     QVERIFY(f.launcher.Window() != nullptr);
     QVERIFY(f.launcher.Window()->isVisible());
   }
@@ -343,13 +343,13 @@ class AboutHelpTest : public QObject {
   void userClosedWindowIsReopened() {
     HelpFixture f;
     QVERIFY(f.WriteManual("<p>x</p>"));
-    f.launcher.HelpContentsExecute();
+    f.launcher.OnManual();
     QPointer<HelpWindow> window = f.launcher.Window();
     QVERIFY(window);
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!window);
-    f.launcher.HelpContentsExecute();
+    f.launcher.OnManual();
     QVERIFY(f.launcher.Window() != nullptr);
     QVERIFY(f.launcher.Window()->isVisible());
   }
@@ -359,7 +359,7 @@ class AboutHelpTest : public QObject {
     {
       HelpFixture f;
       QVERIFY(f.WriteManual("<p>x</p>"));
-      f.launcher.HelpContentsExecute();
+      f.launcher.OnManual();
       window = f.launcher.Window();
       QVERIFY(window && window->isVisible());
     }
@@ -379,7 +379,7 @@ class AboutHelpTest : public QObject {
     // Started from another folder, so nothing resolves by chance against the working folder.
     const QString old_dir = QDir::currentPath();
     QVERIFY(QDir::setCurrent(QDir::rootPath()));
-    f.launcher.HelpContentsExecute();
+    f.launcher.OnManual();
     QVERIFY(QDir::setCurrent(old_dir));
     QTextBrowser* browser = f.launcher.Window()->Browser();
 
@@ -495,7 +495,7 @@ class AboutHelpTest : public QObject {
     for (const QString& name : QDir(source_folder).entryList(QDir::Files)) {
       QVERIFY(QFile::copy(source_folder + QLatin1Char('/') + name, f.folder.filePath(name)));
     }
-    f.launcher.HelpContentsExecute();
+    f.launcher.OnManual();
     QVERIFY(f.messages.isEmpty());
     HelpWindow* window = f.launcher.Window();
     QVERIFY(window != nullptr);
