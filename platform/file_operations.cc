@@ -1,6 +1,7 @@
 #include "platform/file_operations.h"
 
 #include "platform/file_helpers.h"
+#include "platform/mounts.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -427,38 +427,11 @@ int RunFileOperation(const FileOperation& op, OperationUi& ui, PathString* place
 
 namespace {
 
-// Undoes the octal escapes (\040 for a space) of /proc/self/mountinfo.
-std::string UnescapeMountPath(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 3 < text.size()) {
-      const std::string digits = text.substr(i + 1, 3);
-      if (digits.size() == 3 && digits.find_first_not_of("01234567") == std::string::npos) {
-        out += static_cast<char>(std::stoi(digits, nullptr, 8));
-        i += 3;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
-}
-
 bool ListedAsMountPoint(const PathString& folder) {
   std::unique_ptr<char, void (*)(void*)> real(::realpath(folder.c_str(), nullptr), ::free);
   if (!real) return false;
-  std::ifstream mountinfo("/proc/self/mountinfo");
-  std::string line;
-  while (std::getline(mountinfo, line)) {
-    // Fields: id, parent id, major:minor, root, mount point, ...
-    std::size_t start = 0;
-    for (int field = 0; field < 4 && start != std::string::npos; ++field) {
-      start = line.find(' ', start);
-      if (start != std::string::npos) ++start;
-    }
-    if (start == std::string::npos) continue;
-    const std::string mount_point = UnescapeMountPath(line.substr(start, line.find(' ', start) - start));
-    if (mount_point == real.get()) return true;
+  for (const MountEntry& mount : ReadMountTable()) {
+    if (mount.mount_point == real.get()) return true;
   }
   return false;
 }

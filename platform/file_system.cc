@@ -8,12 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
 #include <string_view>
 #include <unordered_map>
+
+#include "platform/mounts.h"
 
 namespace twinsift::platform {
 
@@ -64,23 +65,9 @@ class MountTypes {
  private:
   void Reload() {
     types_.clear();
-    FILE* f = std::fopen("/proc/self/mountinfo", "re");
-    if (f == nullptr) return;
-    char* line = nullptr;
-    size_t cap = 0;
-    while (::getline(&line, &cap, f) > 0) {
-      unsigned major = 0, minor = 0;
-      if (std::sscanf(line, "%*s %*s %u:%u", &major, &minor) != 2) continue;
-      // The file system type follows the " - " separator.
-      const char* sep = std::strstr(line, " - ");
-      if (sep == nullptr) continue;
-      const char* type = sep + 3;
-      const char* end = std::strchr(type, ' ');
-      if (end == nullptr) continue;
-      types_[makedev(major, minor)] = std::string(type, end);
+    for (const MountEntry& mount : ReadMountTable()) {
+      types_[static_cast<dev_t>(mount.device)] = mount.type;
     }
-    std::free(line);
-    std::fclose(f);
   }
 
   std::mutex mutex_;
