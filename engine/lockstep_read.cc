@@ -5,23 +5,6 @@
 
 namespace twinsift::engine {
 
-namespace {
-
-// Reads exactly n bytes at offset unless the file ends or fails first: the count, or -1.
-std::int64_t ReadFull(fs::ReadStream& stream, char* buffer, std::size_t n, std::int64_t offset) {
-  std::size_t done = 0;
-  while (done < n) {
-    const std::int64_t got =
-        stream.ReadAt(buffer + done, n - done, offset + static_cast<std::int64_t>(done));
-    if (got < 0) return -1;
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return static_cast<std::int64_t>(done);
-}
-
-}  // namespace
-
 std::unique_ptr<ContentHasher> LockStepReader::NewHasher() {
   if (spare_.empty()) return std::make_unique<ContentHasher>(key_);
   auto hasher = std::move(spare_.back());
@@ -69,7 +52,8 @@ std::vector<LockStepResult> LockStepReader::Read(const std::vector<LockStepFile>
     for (Content& content : contents) {
       std::erase_if(content.members, [&](std::size_t f) {
         if (!streams[f]) return true;
-        const std::int64_t got = ReadFull(*streams[f], buffers_[f].get(), want, position);
+        // The stream reads on to n bytes or the end: a short count means the file ended early.
+        const std::int64_t got = streams[f]->ReadAt(buffers_[f].get(), want, position);
         if (got == static_cast<std::int64_t>(want)) return false;
         // A file that ends early has shrunk since it was listed.
         if (got < 0) {

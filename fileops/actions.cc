@@ -23,11 +23,6 @@ namespace twinsift::fileops {
 
 namespace {
 
-PathString NameOf(const PathString& path) {
-  const auto slash = path.rfind(platform::kPathDelimiter);
-  return slash == PathString::npos ? path : path.substr(slash + 1);
-}
-
 PathString FolderOf(const PathString& path) {
   const auto slash = path.rfind(platform::kPathDelimiter);
   if (slash == PathString::npos) return ".";
@@ -153,7 +148,7 @@ std::size_t KeptIndex(const Group& group, const KeepRule& rule) {
       return first_where([&](const GroupFile& f) { return IsUnder(f.path, rule.folder); });
     case KeepRuleKind::kNameMatches:
       return first_where([&](const GroupFile& f) {
-        return ::fnmatch(rule.pattern.c_str(), NameOf(f.path).c_str(), 0) == 0;
+        return ::fnmatch(rule.pattern.c_str(), fs::FileNamePartOf(f.path).c_str(), 0) == 0;
       });
   }
   return 0;
@@ -338,13 +333,11 @@ std::string Recheck(engine::FileComparer& comparer, const Group& group, const Pl
 
 // The name still holds the file that was compared: the last look right before acting, which
 // leaves no room for a read of the whole file between the check and the act.
-bool StillAsSearched(const GroupFile& file) {
-  struct stat st {};
-  return ::lstat(file.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == file.size &&
-         st.st_mtim.tv_sec == file.modified.seconds &&
-         st.st_mtim.tv_nsec == file.modified.nanoseconds &&
-         static_cast<std::uint64_t>(st.st_dev) == file.id.dev &&
-         static_cast<std::uint64_t>(st.st_ino) == file.id.ino;
+bool StillAsSearched(platform::FileSystem& fs, const GroupFile& file) {
+  platform::FileInfo info;
+  int error = 0;
+  return fs.Stat(file.path, &info, &error) && info.kind == platform::EntryKind::kFile &&
+         info.size == file.size && info.modified == file.modified && info.id == file.id;
 }
 
 // The same file system, owner and mode: a link must not change who may read or write the name.
@@ -421,7 +414,7 @@ PathString TargetFor(const GroupFile& file, const ActionOptions& options) {
   while (destination.size() > 1 && destination.back() == platform::kPathDelimiter) {
     destination.pop_back();
   }
-  const PathString name = NameOf(file.path);
+  const PathString name = fs::FileNamePartOf(file.path);
   if (!options.keep_structure) {
     return destination == "/" ? "/" + name : destination + "/" + name;
   }
@@ -535,7 +528,7 @@ ActionReport Execute(const std::vector<Group>& groups, const Plan& plan,
       }
       outcome.placed.clear();
     }
-    if (outcome.reason.empty() && TakesCopyAway(plan.action) && !StillAsSearched(file)) {
+    if (outcome.reason.empty() && TakesCopyAway(plan.action) && !StillAsSearched(fs, file)) {
       outcome.reason = kReasonChanged;
     }
     if (outcome.reason.empty()) {
@@ -662,12 +655,12 @@ void FollowDisk(std::vector<engine::DuplicateFile>& records, const std::vector<G
     for (const GroupFile& f : groups[g].files) {
       if (f.record >= records.size()) continue;
       engine::DuplicateFile& r = records[f.record];
-      struct stat st {};
-      if (::lstat((r.Folder + r.FileName).c_str(), &st) != 0) continue;
-      r.Id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-      r.Links = static_cast<std::uint64_t>(st.st_nlink);
-      r.Modified = {static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                    static_cast<std::int32_t>(st.st_mtim.tv_nsec)};
+      platform::FileInfo info;
+      int error = 0;
+      if (!platform::RealFileSystem().Stat(r.Folder + r.FileName, &info, &error)) continue;
+      r.Id = info.id;
+      r.Links = info.links;
+      r.Modified = info.modified;
     }
   }
   std::vector<engine::DuplicateFile> kept;
