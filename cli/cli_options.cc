@@ -3,43 +3,36 @@
 #include <getopt.h>
 
 #include <charconv>
-#include <map>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <map>
 
 namespace twinsift::cli {
 
 namespace {
 
-// "100KB", "2 mb", "0": a whole number that fits a signed 32-bit integer, then the unit.
-bool SizeOption(std::string_view text, std::string* row_text, std::string* error) {
-  std::string compact;
-  for (char c : text) {
-    if (c != ' ') compact.push_back(c);
-  }
-  if (compact == "0") {
-    *row_text = std::string(engine::kNoLimit);
-    return true;
-  }
-  std::string unit;
-  if (compact.size() >= 2) {
-    unit = compact.substr(compact.size() - 2);
-    for (char& c : unit) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  }
-  if (unit != "KB" && unit != "MB" && unit != "GB") {
-    *error = "a size needs a unit, KB, MB or GB (for example 100KB): \"" + std::string(text) + "\"";
+// A size limit from the command line: what fs::ParseSize reads, without a sign; 0 is no limit.
+bool SizeOption(std::string_view text, std::optional<std::int64_t>* limit, std::string* error) {
+  std::string why;
+  const std::optional<std::int64_t> bytes = fs::ParseSize(text, &why);
+  const bool signed_text = text.find_first_of("+-") != std::string_view::npos;
+  if (!bytes || signed_text) {
+    *error =
+        why.find("unit, KB") != std::string::npos
+            ? "a size needs a unit, KB, MB or GB (for example 100KB): \"" + std::string(text) + "\""
+            : "a size is a whole number from 0 to 2147483647 followed by KB, MB or GB: \"" +
+                  std::string(text) + "\"";
     return false;
   }
-  std::string_view digits(compact.data(), compact.size() - 2);
-  std::int32_t number = 0;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || number < 0) {
-    *error = "a size is a whole number from 0 to 2147483647 followed by KB, MB or GB: \"" +
-             std::string(text) + "\"";
-    return false;
-  }
-  *row_text = number == 0 ? std::string(engine::kNoLimit) : std::to_string(number) + unit;
+  *limit = fs::SizeLimit(*bytes);
   return true;
+}
+
+std::string IsoDate(const engine::CivilDate& d) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+  return text;
 }
 
 std::string ActionOptionName(fileops::ActionKind action) {
@@ -48,25 +41,6 @@ std::string ActionOptionName(fileops::ActionKind action) {
 }
 
 }  // namespace
-
-std::optional<engine::CivilDate> ReadIsoDate(std::string_view text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-  auto number = [&](std::size_t at, std::size_t len, int* out) {
-    auto [end, ec] = std::from_chars(text.data() + at, text.data() + at + len, *out);
-    return ec == std::errc() && end == text.data() + at + len;
-  };
-  engine::CivilDate d;
-  if (!number(0, 4, &d.year) || !number(5, 2, &d.month) || !number(8, 2, &d.day)) {
-    return std::nullopt;
-  }
-  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (d.year < 1601 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > kDays[d.month - 1]) {
-    return std::nullopt;
-  }
-  const bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
-  if (d.month == 2 && d.day == 29 && !leap) return std::nullopt;
-  return d;
-}
 
 std::string UsageText() {
   return R"(Usage: twinsift-cli [OPTION]... FOLDER...
@@ -275,12 +249,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
         break;
       case kFrom:
       case kTo:
-        if (!ReadIsoDate(value)) {
+        (c == kFrom ? options->from_date : options->to_date) = engine::ParseIsoDate(value);
+        if (!(c == kFrom ? options->from_date : options->to_date)) {
           *error = std::string(c == kFrom ? "--from" : "--to") +
                    ": not a date of the form YYYY-MM-DD: \"" + value + "\"";
           return ParseResult::kError;
         }
-        (c == kFrom ? options->from_date : options->to_date) = value;
         break;
       case 'm':
         options->mask = value;
@@ -384,19 +358,16 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
       }
     }
   }
-  std::int64_t min_bytes = 0, max_bytes = 0;
-  engine::SizeLimitFromText(options->min_size, &min_bytes, error);
-  engine::SizeLimitFromText(options->max_size, &max_bytes, error);
-  error->clear();
-  if (engine::SizeLimitsCross(min_bytes, max_bytes)) {
-    *error = "--min-size " + options->min_size + " is larger than --max-size " + options->max_size;
-    return ParseResult::kError;
-  }
-  // The window searches a reversed range without date limits; on the command line that would
-  // silently list files outside the range asked for.
-  if (!options->from_date.empty() && !options->to_date.empty() &&
-      *ReadIsoDate(options->to_date) < *ReadIsoDate(options->from_date)) {
-    *error = "--from " + options->from_date + " is later than --to " + options->to_date;
+  // Every row is checked here, before any work; the rows differ only by folder.
+  engine::CriteriaRow sample = RowsFor(*options).front();
+  if (const std::optional<std::string> problem = engine::RowProblem(sample)) {
+    // The window searches a reversed range without date limits; on the command line that would
+    // silently list files outside the range asked for.
+    *error = sample.from_date && sample.to_date && *sample.to_date < *sample.from_date
+                 ? "--from " + IsoDate(*sample.from_date) + " is later than --to " +
+                       IsoDate(*sample.to_date)
+                 : "--min-size " + fs::SizeLimitText(sample.min_size) +
+                       " is larger than --max-size " + fs::SizeLimitText(sample.max_size);
     return ParseResult::kError;
   }
   return ParseResult::kRun;
@@ -409,14 +380,14 @@ std::vector<engine::CriteriaRow> RowsFor(const CliOptions& options) {
   for (const auto& folder : options.references) folders.emplace_back(folder, true);
   for (const auto& [folder, reference] : folders) {
     engine::CriteriaRow row;
-    row.Folder = folder;
-    row.Reference = reference;
-    row.SubFolders = options.subfolders ? "Yes" : "No";
-    row.FileType = options.mask;
-    row.MinSize = options.min_size;
-    row.MaxSize = options.max_size;
-    if (!options.from_date.empty()) row.FromDate = options.from_date;
-    if (!options.to_date.empty()) row.ToDate = options.to_date;
+    row.folder = folder;
+    row.reference = reference;
+    row.sub_folders = options.subfolders;
+    row.mask = options.mask;
+    row.min_size = options.min_size;
+    row.max_size = options.max_size;
+    row.from_date = options.from_date;
+    row.to_date = options.to_date;
     rows.push_back(std::move(row));
   }
   return rows;

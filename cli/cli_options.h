@@ -1,6 +1,7 @@
 // The command line of twinsift-cli, turned into the criteria rows and options of a run.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "engine/scan_limits.h"
 #include "engine/search_run.h"
 #include "fileops/actions.h"
+#include "fs/size_text.h"
 
 namespace twinsift::cli {
 
@@ -17,10 +19,10 @@ enum class OutputFormat { kText, kCsv, kJson };
 struct CliOptions {
   std::vector<engine::PathString> folders;
   bool subfolders = true;
-  std::string min_size = std::string(engine::kNoLimit);  // row texts, e.g. "100KB"
-  std::string max_size = std::string(engine::kNoLimit);
-  std::string from_date;  // YYYY-MM-DD or empty
-  std::string to_date;
+  std::optional<std::int64_t> min_size;  // bytes
+  std::optional<std::int64_t> max_size;
+  std::optional<engine::CivilDate> from_date;
+  std::optional<engine::CivilDate> to_date;
   engine::RunOptions run;
   std::string mask = "*.*";
   OutputFormat format = OutputFormat::kText;
@@ -40,11 +42,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
                              std::string* error);
 std::string UsageText();
 
-// "YYYY-MM-DD" of a real calendar day.
-std::optional<engine::CivilDate> ReadIsoDate(std::string_view text);
-
-// One criteria row per folder, then one per reference folder, written as the criteria list
-// writes them.
+// One criteria row per folder, then one per reference folder.
 std::vector<engine::CriteriaRow> RowsFor(const CliOptions& options);
 
 }  // namespace twinsift::cli

@@ -77,17 +77,9 @@ int main(int argc, char** argv) {
       break;
   }
 
-  // Every row is converted before any work, so a bad value stops the run before it starts.
-  // A folder that is missing or not a folder is named by the search itself.
-  std::vector<engine::RunRow> rows;
-  for (const engine::CriteriaRow& row : cli::RowsFor(options)) {
-    engine::RunRow run_row;
-    if (!engine::ConvertRow(row, cli::ReadIsoDate, &run_row, &error)) {
-      std::fprintf(stderr, "twinsift-cli: %s\n", error.c_str());
-      return 2;
-    }
-    rows.push_back(std::move(run_row));
-  }
+  // The rows were checked with the command line. A folder that is missing or not a folder is
+  // named by the search itself.
+  std::vector<engine::CriteriaRow> rows = cli::RowsFor(options);
   if (options.action == fileops::ActionKind::kMove) {
     struct stat st {};
     if (::stat(options.move_to.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {

@@ -215,7 +215,7 @@ void AddFolderDialog::OkClick() {
     const std::pair<QLineEdit*, QString> edits[] = {{minSizeEdit, QStringLiteral("lower")},
                                                     {maxSizeEdit, QStringLiteral("upper")}};
     for (const auto& [edit, which] : edits) {
-      if (SizeEntryAcceptable(edit->text())) continue;
+      if (SizeEntryAcceptable(edit->text(), sizeUnitBox->currentText())) continue;
       showWarning(SizeRefusal(which));
       edit->setFocus();
       edit->selectAll();

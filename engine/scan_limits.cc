@@ -1,5 +1,6 @@
 #include "engine/scan_limits.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 
@@ -20,31 +21,26 @@ CivilDate NextDay(CivilDate date) {
 
 }  // namespace
 
-bool SizeLimitFromText(std::string_view text, std::int64_t* bytes, std::string* error) {
-  if (text == kNoLimit) {
-    *bytes = 0;
-    return true;
+std::optional<std::string> RowProblem(const CriteriaRow& row) {
+  const std::int64_t lower = row.min_size.value_or(0), upper = row.max_size.value_or(0);
+  if (lower > 0 && upper > 0 && lower > upper) {
+    return "the minimum size is larger than the maximum";
   }
-  if (text.size() < 3) {
-    *error = "not a size: \"" + std::string(text) + "\"";
-    return false;
+  if (row.from_date && row.to_date && *row.to_date < *row.from_date) {
+    return "the date range ends before it starts";
   }
-  std::string_view unit = text.substr(text.size() - 2);
-  std::string_view digits = text.substr(0, text.size() - 2);
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  std::int64_t number = 0;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty()) {
-    *error = "not a size: \"" + std::string(text) + "\"";
-    return false;
-  }
-  // Any unit other than MB and GB counts as KB.
-  std::int64_t factor = unit == "MB" ? 1024 * 1024 : unit == "GB" ? 1024 * 1024 * 1024 : 1024;
-  if (__builtin_mul_overflow(number, factor, bytes)) {
-    *error = "size too large: \"" + std::string(text) + "\"";
-    return false;
-  }
-  return true;
+  return std::nullopt;
+}
+
+ScanLimits LimitsOf(const CriteriaRow& row) {
+  ScanLimits limits;
+  limits.Mask = row.mask;
+  // 0 and below limit nothing, whoever built the row.
+  limits.MinSize = std::max<std::int64_t>(row.min_size.value_or(0), 0);
+  limits.MaxSize = std::max<std::int64_t>(row.max_size.value_or(0), 0);
+  if (row.from_date) limits.ModifiedFrom = LocalMidnight(*row.from_date);
+  if (row.to_date) limits.ModifiedBefore = LocalMidnight(NextDay(*row.to_date));
+  return limits;
 }
 
 platform::FileTime LocalMidnight(const CivilDate& date) {
@@ -56,40 +52,27 @@ platform::FileTime LocalMidnight(const CivilDate& date) {
   return {static_cast<std::int64_t>(std::mktime(&t)), 0};
 }
 
-bool ConvertRow(const CriteriaRow& row, const DateReader& read_date, RunRow* out,
-                std::string* error) {
-  RunRow result;
-  result.Folder = row.Folder;
-  result.SubFolders = row.SubFolders == "Yes";
-  result.Reference = row.Reference;
-  result.Limits.Mask = row.FileType;
-  if (!SizeLimitFromText(row.MinSize, &result.Limits.MinSize, error)) return false;
-  if (!SizeLimitFromText(row.MaxSize, &result.Limits.MaxSize, error)) return false;
-  if (SizeLimitsCross(result.Limits.MinSize, result.Limits.MaxSize)) {
-    *error = "the minimum size is larger than the maximum";
-    return false;
+std::optional<CivilDate> ParseIsoDate(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  auto number = [&](std::size_t at, std::size_t len, int* out) {
+    const char* first = text.data() + at;
+    for (std::size_t i = 0; i < len; ++i) {
+      if (first[i] < '0' || first[i] > '9') return false;
+    }
+    std::from_chars(first, first + len, *out);
+    return true;
+  };
+  CivilDate d;
+  if (!number(0, 4, &d.year) || !number(5, 2, &d.month) || !number(8, 2, &d.day)) {
+    return std::nullopt;
   }
-
-  std::optional<CivilDate> from, to;
-  bool unreadable = false;
-  if (row.FromDate != kNoLimit) {
-    from = read_date(row.FromDate);
-    unreadable |= !from.has_value();
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (d.year < 1 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > kDays[d.month - 1]) {
+    return std::nullopt;
   }
-  if (row.ToDate != kNoLimit) {
-    to = read_date(row.ToDate);
-    unreadable |= !to.has_value();
-  }
-  if (from && to && *to < *from) {
-    *error = "the date range ends before it starts";
-    return false;
-  }
-  if (!unreadable) {
-    if (from) result.Limits.ModifiedFrom = LocalMidnight(*from);
-    if (to) result.Limits.ModifiedBefore = LocalMidnight(NextDay(*to));
-  }
-  *out = std::move(result);
-  return true;
+  const bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
+  if (d.month == 2 && d.day == 29 && !leap) return std::nullopt;
+  return d;
 }
 
 }  // namespace twinsift::engine

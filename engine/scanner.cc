@@ -60,11 +60,11 @@ void Scanner::AddFiles(const PathString& folder, const std::vector<platform::Dir
   }
 }
 
-void Scanner::ScanFolderTreeWide(const PathString& folder, const ScanLimits& limits) {
-  ScanFolderTreeWide(folder, limits, true);
+void Scanner::ScanFolderTree(const PathString& folder, const ScanLimits& limits) {
+  ScanFolderTree(folder, limits, true);
 }
 
-void Scanner::ScanFolderTreeWide(const PathString& folder, const ScanLimits& limits, bool is_root) {
+void Scanner::ScanFolderTree(const PathString& folder, const ScanLimits& limits, bool is_root) {
   if (Stopped()) return;
   const PathString prefix = fs::WithTrailingDelimiter(folder);
   // One listing serves both passes: the sub-folders first, depth first, then the files.
@@ -89,7 +89,7 @@ void Scanner::ScanFolderTreeWide(const PathString& folder, const ScanLimits& lim
       continue;
     }
     if (!entry.system && IsHidden(entry.name) && !options_.IncludeHidden) continue;
-    ScanFolderTreeWide(sub, limits, false);
+    ScanFolderTree(sub, limits, false);
     if (Stopped()) return;
   }
   if (protected_subfolder) {
@@ -99,7 +99,7 @@ void Scanner::ScanFolderTreeWide(const PathString& folder, const ScanLimits& lim
   AddFiles(prefix, entries, limits);
 }
 
-void Scanner::ScanFolderWide(const PathString& folder, const ScanLimits& limits) {
+void Scanner::ScanFolder(const PathString& folder, const ScanLimits& limits) {
   const PathString prefix = fs::WithTrailingDelimiter(folder);
   if (limits.Mask.empty()) return;
   if (options_.ProtectSystem && platform::SystemFolderContains(system_folders_, prefix)) {

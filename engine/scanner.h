@@ -30,10 +30,10 @@ class Scanner {
         listed_(listed) {}
 
   // The folder and every folder below it.
-  void ScanFolderTreeWide(const PathString& folder, const ScanLimits& limits);
-  void ScanFolderTreeWide(const PathString& folder, const ScanLimits& limits, bool is_root);
+  void ScanFolderTree(const PathString& folder, const ScanLimits& limits);
+  void ScanFolderTree(const PathString& folder, const ScanLimits& limits, bool is_root);
   // The folder alone.
-  void ScanFolderWide(const PathString& folder, const ScanLimits& limits);
+  void ScanFolder(const PathString& folder, const ScanLimits& limits);
 
   // Files listed from now on belong to a reference row.
   void SetReference(bool reference) { reference_ = reference; }

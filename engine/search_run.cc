@@ -1,7 +1,6 @@
 #include "engine/search_run.h"
 
 #include <algorithm>
-#include <exception>
 #include <optional>
 
 #include "engine/crc32.h"
@@ -38,7 +37,7 @@ std::vector<PathString> SearchRun::DefaultSystemFolders() {
   return platform::SystemFolders();
 }
 
-bool SearchRun::Start(std::vector<RunRow> rows, const RunOptions& options) {
+bool SearchRun::Start(std::vector<CriteriaRow> rows, const RunOptions& options) {
   if (rows.empty() || stage_ != Stage::kIdle) return false;
   JoinWorkers();
   LowerSize_ = 1;
@@ -101,16 +100,15 @@ void SearchRun::ScanPhase() {
   scan_done_ = false;
   Scanner scanner(fs_, file_table_, {options_.IncludeHidden, options_.ProtectSystem},
                   system_folders_, &abort_, &files_listed_);
-  for (const RunRow& row : rows_) {
-    scanner.SetReference(row.Reference);
-    // A failure in one row ends that row only.
-    try {
-      if (row.SubFolders) {
-        scanner.ScanFolderTreeWide(row.Folder, row.Limits);
-      } else {
-        scanner.ScanFolderWide(row.Folder, row.Limits);
-      }
-    } catch (const std::exception&) {
+  // A fault in a folder is one of the scanner's failures, named with its reason; nothing here
+  // throws for the disk's sake, so there is nothing to swallow.
+  for (const CriteriaRow& row : rows_) {
+    scanner.SetReference(row.reference);
+    const ScanLimits limits = LimitsOf(row);
+    if (row.sub_folders) {
+      scanner.ScanFolderTree(row.folder.native(), limits);
+    } else {
+      scanner.ScanFolder(row.folder.native(), limits);
     }
   }
   not_checked_ = scanner.Failures();

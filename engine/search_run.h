@@ -108,7 +108,7 @@ class SearchRun {
 
   // Resets the tables and counters and starts the scan worker. False, doing nothing, when there
   // is no row or a run is still under way.
-  bool Start(std::vector<RunRow> rows, const RunOptions& options);
+  bool Start(std::vector<CriteriaRow> rows, const RunOptions& options);
   // The phase driver.
   DriverEvent Advance();
   // Blocks until a worker hands over or the timeout passes; true on a hand-over.
@@ -188,8 +188,8 @@ class SearchRun {
   std::vector<PathString> system_folders_;
   TestSeams seams_;
 
-  // The run's rows, converted on the caller's thread at Start.
-  std::vector<RunRow> rows_;
+  // The run's rows, as the caller gave them.
+  std::vector<CriteriaRow> rows_;
   RunOptions options_;
 
   FileTable file_table_;

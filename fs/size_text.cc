@@ -1,5 +1,6 @@
 #include "fs/size_text.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace twinsift::fs {
@@ -44,6 +45,66 @@ std::string ProgressSizeText(std::int64_t bytes, const NumberLocale& locale) {
   } while (v >= 1024);
   static const char* const kUnits[] = {"", "KB", "MB", "GB", "TB"};
   return FormatFixed(v, 2, locale) + (steps <= 4 ? kUnits[steps] : "");
+}
+
+namespace {
+
+bool IsBlankOrControl(char c) {
+  return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f;
+}
+
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> ParseSize(std::string_view text, std::string* error) {
+  auto refuse = [&](const char* why) -> std::optional<std::int64_t> {
+    if (error != nullptr) *error = std::string(why) + ": \"" + std::string(text) + "\"";
+    return std::nullopt;
+  };
+  std::string_view rest = text;
+  while (!rest.empty() && IsBlankOrControl(rest.front())) rest.remove_prefix(1);
+  while (!rest.empty() && IsBlankOrControl(rest.back())) rest.remove_suffix(1);
+  bool negative = false;
+  if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+    negative = rest.front() == '-';
+    rest.remove_prefix(1);
+  }
+  std::size_t digits = 0;
+  while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+  if (digits == 0) return refuse("not a size");
+  // Leading zeros must not push a small number past the parser's width.
+  std::string_view number_text = rest.substr(0, digits);
+  while (number_text.size() > 1 && number_text.front() == '0') number_text.remove_prefix(1);
+  std::int64_t number = 0;
+  const auto [end, ec] =
+      std::from_chars(number_text.data(), number_text.data() + number_text.size(), number);
+  if (ec != std::errc() || number > (std::int64_t{1} << 31)) return refuse("size too large");
+  if (negative) number = -number;
+  if (number > 2147483647 || number < -2147483648LL) return refuse("size too large");
+  rest.remove_prefix(digits);
+  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+  if (rest.empty()) {
+    if (number == 0) return 0;
+    return refuse("a size needs a unit, KB, MB or GB");
+  }
+  if (rest.size() != 2 || Upper(rest[1]) != 'B') return refuse("not a size");
+  const char unit = Upper(rest[0]);
+  const int shift = unit == 'K' ? 10 : unit == 'M' ? 20 : unit == 'G' ? 30 : 0;
+  if (shift == 0) return refuse("a size's unit is KB, MB or GB");
+  // At most 2^31 * 2^30: well inside 64 bits.
+  return number * (std::int64_t{1} << shift);
+}
+
+std::string SizeLimitText(std::optional<std::int64_t> bytes) {
+  if (!bytes || *bytes <= 0) return "(No Limit)";
+  constexpr std::int64_t kKB = 1024, kMB = kKB * 1024, kGB = kMB * 1024;
+  if (*bytes % kGB == 0) return std::to_string(*bytes / kGB) + "GB";
+  if (*bytes % kMB == 0) return std::to_string(*bytes / kMB) + "MB";
+  if (*bytes % kKB == 0) return std::to_string(*bytes / kKB) + "KB";
+  return std::to_string(*bytes) + " bytes";
 }
 
 }  // namespace twinsift::fs

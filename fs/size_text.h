@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace twinsift::fs {
 
@@ -21,5 +23,21 @@ std::string FormatGrouped(std::int64_t value, const NumberLocale& locale);
 std::string SizeText(std::int64_t bytes, const NumberLocale& locale);
 // "0.50KB", "1024.00KB", "1.00MB": at least one division by 1024, no space before the unit.
 std::string ProgressSizeText(std::int64_t bytes, const NumberLocale& locale);
+
+// The one reader of a size limit, for the window, the command line and the engine alike:
+// blanks and control characters around it, an optional sign, a whole number that fits a signed
+// 32-bit integer, optional blanks, then KB, MB or GB in any case ("100KB", " 2 mb", "+7Gb").
+// 0 needs no unit. Bytes, or nullopt with the reason in *error.
+std::optional<std::int64_t> ParseSize(std::string_view text, std::string* error = nullptr);
+
+// A limit of 0 or below limits nothing: no file is smaller than 0 bytes, and an upper limit
+// below 0 would silently hide every file.
+inline std::optional<std::int64_t> SizeLimit(std::int64_t bytes) {
+  return bytes > 0 ? std::optional<std::int64_t>(bytes) : std::nullopt;
+}
+
+// A size limit as the criteria list shows it: "100MB" in the largest unit that divides it,
+// "(No Limit)" for none.
+std::string SizeLimitText(std::optional<std::int64_t> bytes);
 
 }  // namespace twinsift::fs

@@ -15,11 +15,9 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -27,7 +25,6 @@
 #include <QVBoxLayout>
 #include <set>
 
-#include "criteria/add_folder_dialog.h"
 #include "fileops/action_dialogs.h"
 #include "fileops/empty_folder.h"
 #include "fileops/operation_dialogs.h"
@@ -47,24 +44,13 @@ namespace {
 
 constexpr int kWindowWidth = 980;
 constexpr int kWindowHeight = 650;
-constexpr int kFolderColumns = 8;
-const int kFolderColumnWidths[kFolderColumns] = {180, 108, 230, 70, 70, 80, 80, 70};
 
 fs::NumberLocale UserNumberLocale() {
   const QLocale locale = QLocale::system();
   return {locale.decimalPoint().toStdString(), locale.groupSeparator().toStdString()};
 }
 
-QToolButton* MakeToolButton(const QString& icon, const QString& tooltip, const QString& name) {
-  auto* button = new QToolButton;
-  button->setObjectName(name);
-  button->setIcon(resources::Icon(icon));
-  button->setIconSize(QSize(32, 32));
-  button->setFixedSize(40, 40);
-  button->setToolTip(tooltip);
-  button->setAutoRaise(true);
-  return button;
-}
+using criteria::MakeToolButton;
 
 }  // namespace
 
@@ -94,13 +80,6 @@ MainWindow::MainWindow(QWidget* parent)
   BuildStatusBar();
   FormCreate();
 
-  askForFolder = [this](criteria::AddFolderFields* fields) {
-    criteria::AddFolderDialog dialog(this);
-    dialog.exec();
-    if (!dialog.Accepted()) return false;
-    *fields = dialog.Fields();
-    return true;
-  };
   runDialog = [](QDialog& dialog) { dialog.exec(); };
   showMessage = [this](QMessageBox::Icon icon, const QString& text) {
     QMessageBox box(icon, QStringLiteral("Twinsift"), text, QMessageBox::Ok, this);
@@ -362,63 +341,9 @@ void MainWindow::BuildPages() {
   pages->setObjectName(QStringLiteral("pages"));
   setCentralWidget(pages);
 
-  criteriaPage = new QWidget;
-  criteriaPage->setObjectName(QStringLiteral("criteriaPage"));
-  auto* criteria_layout = new QVBoxLayout(criteriaPage);
-  auto* top_row = new QHBoxLayout;
-
-  auto* file_type = new QGroupBox(QStringLiteral("File Type"));
-  file_type->setObjectName(QStringLiteral("FileTypeFrame"));
-  auto* file_type_layout = new QHBoxLayout(file_type);
-  AnyRadio = new QRadioButton(QStringLiteral("Any"));
-  AnyRadio->setObjectName(QStringLiteral("AnyRadio"));
-  file_type_layout->addWidget(AnyRadio);
-  file_type_layout->addStretch();
-  top_row->addWidget(file_type, 1, Qt::AlignTop);
-
-  auto* buttons = new QVBoxLayout;
-  addFolderButton = MakeToolButton(QStringLiteral("add_folder"), QStringLiteral("Add Folder"),
-                                QStringLiteral("addFolderButton"));
-  addFolderButton->setAutoRaise(false);
-  connect(addFolderButton, &QToolButton::clicked, this, &MainWindow::AddFolderClick);
-  removeFolderButton = MakeToolButton(QStringLiteral("remove_folder"), QStringLiteral("Remove Folder"),
-                                QStringLiteral("removeFolderButton"));
-  removeFolderButton->setAutoRaise(false);
-  connect(removeFolderButton, &QToolButton::clicked, this, &MainWindow::RemoveFolderClick);
-  buttons->addWidget(addFolderButton);
-  buttons->addWidget(removeFolderButton);
-  top_row->addLayout(buttons);
-
-  startSearchButton = new QPushButton(resources::Icon(QStringLiteral("start_search")),
-                            QStringLiteral("Start Searching"));
-  startSearchButton->setObjectName(QStringLiteral("startSearchButton"));
-  startSearchButton->setIconSize(QSize(32, 32));
-  startSearchButton->setFixedSize(170, 84);
-  connect(startSearchButton, &QPushButton::clicked, this, &MainWindow::StartSearchClick);
-  top_row->addWidget(startSearchButton, 0, Qt::AlignTop);
-  criteria_layout->addLayout(top_row);
-
-  FolderListView = new QTableWidget(0, kFolderColumns);
-  FolderListView->setObjectName(QStringLiteral("FolderListView"));
-  FolderListView->setHorizontalHeaderLabels(
-      {QStringLiteral("Folder"), QStringLiteral("Inc. Sub-Folder(s)"), QStringLiteral("File Type"),
-       QStringLiteral("Min. Size"), QStringLiteral("Max. Size"), QStringLiteral("From Filedate"),
-       QStringLiteral("To Filedate"), QStringLiteral("Reference")});
-  FolderListView->verticalHeader()->hide();
-  FolderListView->setShowGrid(true);
-  FolderListView->setWordWrap(false);
-  FolderListView->verticalHeader()->setDefaultSectionSize(22);
-  FolderListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-  FolderListView->setSelectionMode(QAbstractItemView::SingleSelection);
-  FolderListView->setEditTriggers(QAbstractItemView::DoubleClicked |
-                                  QAbstractItemView::EditKeyPressed |
-                                  QAbstractItemView::SelectedClicked);
-  FolderListView->horizontalHeader()->setStretchLastSection(false);
-  FolderListView->horizontalHeader()->setSectionsClickable(false);
-  FolderListView->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  for (int c = 0; c < kFolderColumns; ++c)
-    FolderListView->setColumnWidth(c, kFolderColumnWidths[c]);
-  criteria_layout->addWidget(FolderListView, 1);
+  criteriaPage = new criteria::CriteriaPage;
+  connect(criteriaPage, &criteria::CriteriaPage::startRequested, this,
+          &MainWindow::StartSearchClick);
   pages->addTab(criteriaPage, QStringLiteral("Search Criteria"));
 
   resultPage = new QWidget;
@@ -488,20 +413,12 @@ void MainWindow::FormCreate() {
   imagePreviewBox->setText(QStringLiteral(" Image \nPreview"));
   ApplyStates(CommandStates::Idle());
   SetNotChecked({});
-  AnyRadio->setChecked(true);
-  // "Any" is the only file type: it cannot be unchecked.
-  connect(AnyRadio, &QRadioButton::toggled, AnyRadio, [this](bool on) {
-    if (!on) AnyRadio->setChecked(true);
-  });
-  AnyRadio->setAutoExclusive(false);
   pages->setCurrentWidget(criteriaPage);
 }
 
 void MainWindow::ApplyStates(const CommandStates& s) {
   states_ = s;
-  startSearchButton->setEnabled(s.criteria);
-  addFolderButton->setEnabled(s.criteria);
-  removeFolderButton->setEnabled(s.criteria);
+  criteriaPage->SetEditable(s.criteria);
   searchOptionsGroup->setEnabled(s.searchOptions);
   newSearchButton->setEnabled(s.newSearch);
   NewSearch->setEnabled(s.newSearch);
@@ -541,7 +458,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::FormResize() {
   const int outer_width = frameGeometry().width();
-  FolderListView->setColumnWidth(0, FolderColumnWidth(outer_width));
+  criteriaPage->SetFolderColumnWidth(FolderColumnWidth(outer_width));
   const auto widths = ResultColumnWidths(outer_width);
   for (int c = 0; c < 6; ++c) resultList->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
 }
@@ -582,43 +499,6 @@ void MainWindow::OnExit() {
   close();
 }
 
-// ---- Criteria list ----
-
-void MainWindow::AppendRow(const criteria::RowTexts& row) {
-  const int r = FolderListView->rowCount();
-  FolderListView->insertRow(r);
-  const QString texts[kFolderColumns] = {row.folder,  row.subFolders, row.fileType, row.minSize,
-                                         row.maxSize, row.fromDate,   row.toDate,   row.reference};
-  for (int c = 0; c < kFolderColumns; ++c) {
-    auto* item = new QTableWidgetItem(texts[c]);
-    // Only the folder can be edited in place.
-    if (c > 0) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    if (c == 1 || c == 7) item->setTextAlignment(Qt::AlignCenter);
-    FolderListView->setItem(r, c, item);
-  }
-}
-
-int MainWindow::RowCount() const {
-  return FolderListView->rowCount();
-}
-
-criteria::RowTexts MainWindow::Row(int index) const {
-  auto text = [&](int c) { return FolderListView->item(index, c)->text(); };
-  return {text(0), text(1), text(2), text(3), text(4), text(5), text(6), text(7)};
-}
-
-void MainWindow::AddFolderClick() {
-  criteria::AddFolderFields fields;
-  if (askForFolder && askForFolder(&fields)) {
-    AppendRow(criteria::BuildRowTexts(fields, QLocale::system()));
-  }
-}
-
-void MainWindow::RemoveFolderClick() {
-  const auto selected = FolderListView->selectionModel()->selectedRows();
-  if (selected.size() == 1) FolderListView->removeRow(selected.front().row());
-}
-
 // ---- The run ----
 
 engine::RunOptions MainWindow::SearchOptionsFromBoxes() const {
@@ -626,21 +506,13 @@ engine::RunOptions MainWindow::SearchOptionsFromBoxes() const {
 }
 
 void MainWindow::StartSearchClick() {
-  if (RowCount() == 0) return;
-  std::vector<engine::RunRow> rows;
-  const QLocale locale = QLocale::system();
-  const engine::DateReader read_date = [&locale](std::string_view text) {
-    return criteria::ReadShortDate(locale, text);
-  };
+  std::vector<engine::CriteriaRow> rows = criteriaPage->Model().Rows();
+  if (rows.empty()) return;
   QStringList refused;
-  for (int i = 0; i < RowCount(); ++i) {
-    engine::RunRow row;
-    std::string error;
-    if (engine::ConvertRow(criteria::ToCriteriaRow(Row(i)), read_date, &row, &error)) {
-      rows.push_back(std::move(row));
-    } else {
+  for (const engine::CriteriaRow& row : rows) {
+    if (const std::optional<std::string> problem = engine::RowProblem(row)) {
       refused << QStringLiteral("Cannot search \"%1\": %2.")
-                     .arg(Row(i).folder, QString::fromStdString(error));
+                     .arg(criteria::FolderText(row.folder), QString::fromStdString(*problem));
     }
   }
   // Searching the other rows alone would look like a full search that found less.
@@ -1145,7 +1017,7 @@ void MainWindow::NewSearchClick() {
     FreeProgressBar();
   }
   ResultRows->Clear();
-  FolderListView->setRowCount(0);
+  criteriaPage->Model().Clear();
   ApplyStates(states_.NewSearch());
   SetNotChecked({});
   messagePanel->setText(QStringLiteral(" "));

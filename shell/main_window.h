@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "criteria/criteria_rows.h"
+#include "criteria/criteria_page.h"
 #include "engine/compare.h"
 #include "engine/search_run.h"
 #include "fileops/actions.h"
@@ -35,9 +35,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
-class QRadioButton;
 class QTabWidget;
-class QTableWidget;
 class QTimer;
 class QToolButton;
 class QDialog;
@@ -51,17 +49,11 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // Appends one criteria row with the given texts.
-  void AppendRow(const criteria::RowTexts& row);
-  int RowCount() const;
-  criteria::RowTexts Row(int index) const;
-
+  criteria::CriteriaPage& Criteria() const { return *criteriaPage; }
   const engine::SearchRun& Run() const { return *run_; }
   CommandStates States() const { return states_; }
   QString StatusText(int panel) const;
 
-  // Opens the Add Folder dialog; tests replace it to fill the fields without a modal loop.
-  std::function<bool(criteria::AddFolderFields*)> askForFolder;
   // Shows a modal dialog (the summary, the notice); tests replace it to look at the dialog.
   std::function<void(QDialog&)> runDialog;
   // Shows a message box with the caption "Twinsift".
@@ -98,8 +90,6 @@ class MainWindow : public QMainWindow {
   const fileops::KeepRule& ActiveKeepRule() const { return keep_rule_; }
 
  public slots:
-  void AddFolderClick();  // Add
-  void RemoveFolderClick();  // Remove
   void StartSearchClick();       // Start Searching
   void NewSearchClick();   // New Search
   void StopClick();   // Stop
@@ -219,13 +209,8 @@ class MainWindow : public QMainWindow {
   QCheckBox* byteCompareBox = nullptr;
 
   QTabWidget* pages = nullptr;
-  QWidget* criteriaPage = nullptr;
+  criteria::CriteriaPage* criteriaPage = nullptr;
   QWidget* resultPage = nullptr;
-  QRadioButton* AnyRadio = nullptr;
-  QToolButton* addFolderButton = nullptr;
-  QToolButton* removeFolderButton = nullptr;
-  QTableWidget* FolderListView = nullptr;
-  QPushButton* startSearchButton = nullptr;
   results::ResultModel* ResultRows = nullptr;
   results::ResultView* resultList = nullptr;
   // One action per result command, shared by the menu bar and the list's pop-up menu.

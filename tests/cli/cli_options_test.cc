@@ -15,15 +15,16 @@
 namespace twinsift::cli {
 namespace {
 
-constexpr const char* kNone = "(No Limit)";
+using Bytes = std::optional<std::int64_t>;
+using Date = std::optional<engine::CivilDate>;
+constexpr std::int64_t kKB = 1024, kMB = kKB << 10, kGB = kMB << 10;
 
 TEST(ParseCommandLine, AcceptedLines) {
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> folders;
-    std::string min_size = kNone;
-    std::string max_size = kNone;
-    std::string from = "", to = "";
+    Bytes min_size = std::nullopt, max_size = std::nullopt;
+    Date from = std::nullopt, to = std::nullopt;
     std::string mask = "*.*";
     OutputFormat format = OutputFormat::kText;
     bool subfolders = true, hidden = false, protect = true, byte_compare = false, quiet = false;
@@ -31,29 +32,31 @@ TEST(ParseCommandLine, AcceptedLines) {
   const Case cases[] = {
       {.args = {"/a"}, .folders = {"/a"}},
       {.args = {"/a", "/b", "rel/c"}, .folders = {"/a", "/b", "rel/c"}},
-      {.args = {"--min-size", "100KB", "/a"}, .folders = {"/a"}, .min_size = "100KB"},
-      {.args = {"--max-size", "2 mb", "/a"}, .folders = {"/a"}, .max_size = "2MB"},
+      {.args = {"--min-size", "100KB", "/a"}, .folders = {"/a"}, .min_size = 100 * kKB},
+      {.args = {"--max-size", "2 mb", "/a"}, .folders = {"/a"}, .max_size = 2 * kMB},
       {.args = {"--min-size=3Gb", "--max-size=7gB", "/a"},
        .folders = {"/a"},
-       .min_size = "3GB",
-       .max_size = "7GB"},
-      {.args = {"--max-size", "2147483647KB", "/a"}, .folders = {"/a"}, .max_size = "2147483647KB"},
-      {.args = {"--min-size", "007kb", "/a"}, .folders = {"/a"}, .min_size = "7KB"},
+       .min_size = 3 * kGB,
+       .max_size = 7 * kGB},
+      {.args = {"--max-size", "2147483647KB", "/a"},
+       .folders = {"/a"},
+       .max_size = 2147483647 * kKB},
+      {.args = {"--min-size", "007kb", "/a"}, .folders = {"/a"}, .min_size = 7 * kKB},
       // A zero limit is no limit, with or without a unit.
       {.args = {"--min-size", "5KB", "--min-size", "0", "/a"}, .folders = {"/a"}},
       {.args = {"--max-size=0MB", "/a"}, .folders = {"/a"}},
       // 0 on either side means no limit and never conflicts; equal limits are one size.
       {.args = {"--min-size", "5MB", "--max-size", "0", "/a"},
        .folders = {"/a"},
-       .min_size = "5MB"},
+       .min_size = 5 * kMB},
       {.args = {"--min-size", "1MB", "--max-size", "1024KB", "/a"},
        .folders = {"/a"},
-       .min_size = "1MB",
-       .max_size = "1024KB"},
+       .min_size = kMB,
+       .max_size = kMB},
       {.args = {"--from", "2024-02-29", "--to=2024-03-01", "/a"},
        .folders = {"/a"},
-       .from = "2024-02-29",
-       .to = "2024-03-01"},
+       .from = engine::CivilDate{2024, 2, 29},
+       .to = engine::CivilDate{2024, 3, 1}},
       {.args = {"-m", "*.jpg;*.PNG", "/a"}, .folders = {"/a"}, .mask = "*.jpg;*.PNG"},
       {.args = {"--mask=a=b*", "/a"}, .folders = {"/a"}, .mask = "a=b*"},
       // A value may itself begin with a dash.
@@ -81,7 +84,11 @@ TEST(ParseCommandLine, AcceptedLines) {
        .hidden = true},
       {.args = {"-"}, .folders = {"-"}},
       // Short options combine, and long ones may be cut short where that is unambiguous.
-      {.args = {"-aqb", "/a"}, .folders = {"/a"}, .hidden = true, .byte_compare = true, .quiet = true},
+      {.args = {"-aqb", "/a"},
+       .folders = {"/a"},
+       .hidden = true,
+       .byte_compare = true,
+       .quiet = true},
       {.args = {"-nmx.txt", "/a"}, .folders = {"/a"}, .mask = "x.txt", .subfolders = false},
       {.args = {"--hid", "--no-s", "--form=csv", "/a"},
        .folders = {"/a"},
@@ -128,6 +135,10 @@ TEST(ParseCommandLine, RejectedLines) {
       {{"--min-size", "2147483648KB", "/a"}, "2147483648KB"},
       {{"--min-size", "99999999999GB", "/a"}, "99999999999GB"},
       {{"--min-size", "10TB", "/a"}, "10TB"},
+      // Read by the one size reader the window uses too, which once read these otherwise.
+      {{"--min-size", "5XB", "/a"}, "5XB"},
+      {{"--min-size", "1 2KB", "/a"}, "1 2KB"},
+      {{"--min-size=+5KB", "/a"}, "+5KB"},
       {{"--min-size=", "/a"}, "--min-size"},
       {{"--from", "2023-02-29", "/a"}, "2023-02-29"},
       {{"--to", "2024-13-01", "/a"}, "2024-13-01"},
@@ -184,46 +195,6 @@ TEST(ParseCommandLine, HelpAndVersionNeedNoFolder) {
   }
 }
 
-TEST(ReadIsoDate, CalendarDays) {
-  struct Case {
-    const char* text;
-    std::optional<engine::CivilDate> date;
-  };
-  const Case cases[] = {
-      {"2024-02-29", engine::CivilDate{2024, 2, 29}},
-      {"2000-02-29", engine::CivilDate{2000, 2, 29}},  // divisible by 400: leap
-      {"1904-02-29", engine::CivilDate{1904, 2, 29}},
-      {"2023-02-28", engine::CivilDate{2023, 2, 28}},
-      {"2023-12-31", engine::CivilDate{2023, 12, 31}},
-      {"2023-04-30", engine::CivilDate{2023, 4, 30}},
-      {"1601-01-01", engine::CivilDate{1601, 1, 1}},
-      {"9999-12-31", engine::CivilDate{9999, 12, 31}},
-      {"2023-02-29", std::nullopt},
-      {"1900-02-29", std::nullopt},  // divisible by 100 but not 400: common year
-      {"2100-02-29", std::nullopt},
-      {"2024-02-30", std::nullopt},
-      {"2024-04-31", std::nullopt},
-      {"2024-13-01", std::nullopt},
-      {"2024-00-10", std::nullopt},
-      {"2024-01-00", std::nullopt},
-      {"2024-01-32", std::nullopt},
-      {"1600-12-31", std::nullopt},  // before file times begin
-      {"2024-1-01", std::nullopt},
-      {"2024-01-1", std::nullopt},
-      {"24-01-01", std::nullopt},
-      {"2024/01/01", std::nullopt},
-      {"2024-01-01x", std::nullopt},
-      {"2024-01-0x", std::nullopt},
-      {"2024--1-01", std::nullopt},
-      {"2024-+1-01", std::nullopt},
-      {" 2024-01-01", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ReadIsoDate(c.text), c.date) << '"' << c.text << '"';
-  }
-}
-
 CliOptions Parsed(const std::vector<std::string>& args) {
   CliOptions options;
   std::string error;
@@ -237,15 +208,16 @@ TEST(RowsFor, OneRowPerFolderWithTheSameCriteria) {
   ASSERT_EQ(rows.size(), 3u);
   const char* folders[] = {"/x", "rel", "/x/y"};
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(rows[i].Folder, folders[i]);
-    EXPECT_EQ(rows[i].SubFolders, "No");
-    EXPECT_EQ(rows[i].FileType, "*.txt");
-    EXPECT_EQ(rows[i].MinSize, "1KB");
-    EXPECT_EQ(rows[i].MaxSize, "2MB");
-    EXPECT_EQ(rows[i].FromDate, kNone);
-    EXPECT_EQ(rows[i].ToDate, kNone);
+    EXPECT_EQ(rows[i].folder, folders[i]);
+    EXPECT_FALSE(rows[i].sub_folders);
+    EXPECT_FALSE(rows[i].reference);
+    EXPECT_EQ(rows[i].mask, "*.txt");
+    EXPECT_EQ(rows[i].min_size, kKB);
+    EXPECT_EQ(rows[i].max_size, 2 * kMB);
+    EXPECT_EQ(rows[i].from_date, std::nullopt);
+    EXPECT_EQ(rows[i].to_date, std::nullopt);
   }
-  EXPECT_EQ(RowsFor(Parsed({"/x"})).at(0).SubFolders, "Yes");
+  EXPECT_TRUE(RowsFor(Parsed({"/x"})).at(0).sub_folders);
 }
 
 // The rows go through the same conversion and file test as a search, in UTC.
@@ -254,9 +226,6 @@ class RowDates : public ::testing::Test {
   // Whether a file modified on the given UTC day at noon passes the row built from args.
   static bool Passes(const std::vector<std::string>& args, int year, int month, int day) {
     const auto rows = RowsFor(Parsed(args));
-    engine::RunRow run_row;
-    std::string error;
-    EXPECT_TRUE(engine::ConvertRow(rows.at(0), ReadIsoDate, &run_row, &error)) << error;
     struct tm t = {};
     t.tm_year = year - 1900;
     t.tm_mon = month - 1;
@@ -267,7 +236,7 @@ class RowDates : public ::testing::Test {
     entry.kind = platform::EntryKind::kFile;
     entry.size = 10;
     entry.modified = {static_cast<std::int64_t>(::timegm(&t)), 0};
-    return engine::PassesFileTest(entry, run_row.Limits, false);
+    return engine::PassesFileTest(entry, engine::LimitsOf(rows.at(0)), false);
   }
 
  private:
@@ -308,8 +277,8 @@ TEST(RowsFor, ALoneBoundLeavesTheOtherSideUnlimited) {
     ASSERT_EQ(rows.size(), 2u);
     for (const auto& row : rows) {
       const bool from = args[0] == "--from";
-      EXPECT_EQ(from ? row.FromDate : row.ToDate, "2020-03-10");
-      EXPECT_EQ(from ? row.ToDate : row.FromDate, engine::kNoLimit);
+      EXPECT_EQ(from ? row.from_date : row.to_date, (engine::CivilDate{2020, 3, 10}));
+      EXPECT_EQ(from ? row.to_date : row.from_date, std::nullopt);
     }
   }
 }

@@ -2,37 +2,29 @@
 #include <string>
 #include <vector>
 
+#include "criteria/criteria_model.h"
 #include "criteria/criteria_rows.h"
 #include "engine/scan_limits.h"
-
-namespace twinsift::engine {
-// Readable failure output for QCOMPARE on dates.
-char* toString(const CivilDate& d) {
-  return QTest::toString(QStringLiteral("%1-%2-%3").arg(d.year).arg(d.month).arg(d.day));
-}
-}  // namespace twinsift::engine
 
 namespace twinsift::criteria {
 namespace {
 
-const QString kNone = QStringLiteral("(No Limit)");
-
-engine::CivilDate Civil(QDate d) {
-  return {d.year(), d.month(), d.day()};
-}
-
-int ThisYear() {
-  return QDate::currentDate().year();
-}
+using Bytes = std::optional<std::int64_t>;
+constexpr std::int64_t kKB = 1024, kMB = kKB << 10, kGB = kMB << 10;
 
 AddFolderFields SizeFields(bool all_sizes, const QString& min_size, const QString& max_size,
                            const QString& unit) {
   AddFolderFields fields;
+  fields.folder = QStringLiteral("/data");
   fields.allSizes = all_sizes;
   fields.minSize = min_size;
   fields.maxSize = max_size;
   fields.unit = unit;
   return fields;
+}
+
+QString Cell(const CriteriaModel& model, int row, int column) {
+  return model.data(model.index(row, column)).toString();
 }
 
 }  // namespace
@@ -41,83 +33,96 @@ class CriteriaRowsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void fixedColumns_data() {
+  void flagsAndFolder_data() {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<bool>("subFolders");
-    QTest::addColumn<QString>("expectedSubFolders");
     QTest::addColumn<bool>("reference");
-    QTest::newRow("defaults") << QStringLiteral("/data") << true << QStringLiteral("Yes") << false;
+    QTest::newRow("defaults") << QStringLiteral("/data") << true << false;
     QTest::newRow("blanks kept, no sub-folders")
-        << QStringLiteral("  /srv/a b \t") << false << QStringLiteral("No") << false;
-    QTest::newRow("reference") << QStringLiteral("/keep") << true << QStringLiteral("Yes") << true;
+        << QStringLiteral("  /srv/a b \t") << false << false;
+    QTest::newRow("reference") << QStringLiteral("/keep") << true << true;
+    QTest::newRow("not ASCII") << QStringLiteral("/tmp/Grüße") << true << false;
   }
-  void fixedColumns() {
+  void flagsAndFolder() {
     QFETCH(QString, folder);
     QFETCH(bool, subFolders);
-    QFETCH(QString, expectedSubFolders);
     QFETCH(bool, reference);
     AddFolderFields fields;
     fields.folder = folder;
     fields.subFolders = subFolders;
     fields.reference = reference;
-    const RowTexts row = BuildRowTexts(fields, QLocale::c());
-    QCOMPARE(row.folder, folder);
-    QCOMPARE(row.subFolders, expectedSubFolders);
-    QCOMPARE(row.fileType, QStringLiteral("*.*"));
-    QCOMPARE(row.minSize, kNone);
-    QCOMPARE(row.maxSize, kNone);
-    QCOMPARE(row.fromDate, kNone);
-    QCOMPARE(row.toDate, kNone);
-    QCOMPARE(row.reference, reference ? QStringLiteral("Yes") : QStringLiteral("No"));
-    QCOMPARE(IsReferenceRow(row), reference);
+    const engine::CriteriaRow row = RowFromFields(fields);
+    QCOMPARE(QByteArray::fromStdString(row.folder.native()), folder.toUtf8());
+    QCOMPARE(row.sub_folders, subFolders);
+    QCOMPARE(row.reference, reference);
+    QCOMPARE(row.mask, std::string("*.*"));
+    QVERIFY(!row.min_size && !row.max_size && !row.from_date && !row.to_date);
+
+    CriteriaModel model;
+    model.Append(row);
+    const QString yes = QStringLiteral("Yes"), no = QStringLiteral("No");
+    const QString none = QStringLiteral("(No Limit)");
+    const QStringList expected = {
+        folder, subFolders ? yes : no, QStringLiteral("*.*"), none, none, none,
+        none,   reference ? yes : no};
+    for (int c = 0; c < CriteriaModel::kColumnCount; ++c) QCOMPARE(Cell(model, 0, c), expected[c]);
   }
 
-  void sizeTexts_data() {
+  // Every size the dialog lets through becomes bytes with the chosen unit; 0 and below limit
+  // nothing, and so do texts the dialog refuses.
+  void sizes_data() {
     QTest::addColumn<bool>("allSizes");
     QTest::addColumn<QString>("minSize");
     QTest::addColumn<QString>("maxSize");
     QTest::addColumn<QString>("unit");
-    QTest::addColumn<QString>("expectedMin");
-    QTest::addColumn<QString>("expectedMax");
+    QTest::addColumn<Bytes>("min");
+    QTest::addColumn<Bytes>("max");
+    QTest::addColumn<QString>("minText");
     const QString kb = QStringLiteral("KB");
     QTest::newRow("all sizes ignores the edits")
-        << true << QStringLiteral("100") << QStringLiteral("200") << QStringLiteral("MB") << kNone
-        << kNone;
+        << true << QStringLiteral("100") << QStringLiteral("200") << QStringLiteral("MB") << Bytes()
+        << Bytes() << QStringLiteral("(No Limit)");
     QTest::newRow("lower only") << false << QStringLiteral("100") << QString()
-                                << QStringLiteral("MB") << QStringLiteral("100MB") << kNone;
+                                << QStringLiteral("MB") << Bytes(100 * kMB) << Bytes()
+                                << QStringLiteral("100MB");
     QTest::newRow("blanks and leading zeros")
-        << false << QStringLiteral(" 0042 ") << QStringLiteral("0") << kb << QStringLiteral("42KB")
-        << kNone;
+        << false << QStringLiteral(" 0042 ") << QStringLiteral("0") << kb << Bytes(42 * kKB)
+        << Bytes() << QStringLiteral("42KB");
     QTest::newRow("blanks and controls only")
-        << false << QStringLiteral("   ") << QStringLiteral("\t0\n") << kb << kNone << kNone;
-    QTest::newRow("zero written otherwise") << false << QStringLiteral("00") << QStringLiteral("+0")
-                                            << kb << QStringLiteral("0KB") << QStringLiteral("0KB");
+        << false << QStringLiteral("   ") << QStringLiteral("\t0\n") << kb << Bytes() << Bytes()
+        << QStringLiteral("(No Limit)");
+    QTest::newRow("zero written otherwise")
+        << false << QStringLiteral("00") << QStringLiteral("+0") << kb << Bytes() << Bytes()
+        << QStringLiteral("(No Limit)");
     QTest::newRow("signs") << false << QStringLiteral("-5") << QStringLiteral("+007") << kb
-                           << QStringLiteral("-5KB") << QStringLiteral("7KB");
+                           << Bytes() << Bytes(7 * kKB) << QStringLiteral("(No Limit)");
     QTest::newRow("32-bit extremes")
         << false << QStringLiteral("-2147483648") << QStringLiteral("2147483647")
-        << QStringLiteral("GB") << QStringLiteral("-2147483648GB")
-        << QStringLiteral("2147483647GB");
+        << QStringLiteral("GB") << Bytes() << Bytes(2147483647 * kGB)
+        << QStringLiteral("(No Limit)");
+    QTest::newRow("1024 KB shows as the same size")
+        << false << QStringLiteral("1024") << QString() << kb << Bytes(kMB) << Bytes()
+        << QStringLiteral("1MB");
     QTest::newRow("refused texts that slip through")
-        << false << QStringLiteral("1.5") << QStringLiteral("2147483648") << kb << kNone << kNone;
+        << false << QStringLiteral("1.5") << QStringLiteral("2147483648") << kb << Bytes()
+        << Bytes() << QStringLiteral("(No Limit)");
+    QTest::newRow("a unit typed in the edit") << false << QStringLiteral("5MB") << QString() << kb
+                                              << Bytes() << Bytes() << QStringLiteral("(No Limit)");
   }
-  void sizeTexts() {
+  void sizes() {
     QFETCH(bool, allSizes);
     QFETCH(QString, minSize);
     QFETCH(QString, maxSize);
     QFETCH(QString, unit);
-    QFETCH(QString, expectedMin);
-    QFETCH(QString, expectedMax);
-    const RowTexts row = BuildRowTexts(SizeFields(allSizes, minSize, maxSize, unit), QLocale::c());
-    QCOMPARE(row.minSize, expectedMin);
-    QCOMPARE(row.maxSize, expectedMax);
-
-    // Every size text produced must be one the engine reads.
-    const engine::CriteriaRow criteria = ToCriteriaRow(row);
-    std::int64_t bytes = 0;
-    std::string error;
-    QVERIFY2(engine::SizeLimitFromText(criteria.MinSize, &bytes, &error), error.c_str());
-    QVERIFY2(engine::SizeLimitFromText(criteria.MaxSize, &bytes, &error), error.c_str());
+    QFETCH(Bytes, min);
+    QFETCH(Bytes, max);
+    QFETCH(QString, minText);
+    const engine::CriteriaRow row = RowFromFields(SizeFields(allSizes, minSize, maxSize, unit));
+    QCOMPARE(row.min_size, min);
+    QCOMPARE(row.max_size, max);
+    CriteriaModel model;
+    model.Append(row);
+    QCOMPARE(Cell(model, 0, CriteriaModel::kMinSize), minText);
   }
 
   void sizeEntryAcceptable_data() {
@@ -147,6 +152,7 @@ class CriteriaRowsTest : public QObject {
         {"2147483648", false},
         {"-2147483649", false},
         {"99999999999999999999", false},
+        {"\xd9\xa3", false},  // an Arabic-Indic digit
     };
     for (const auto& [text, acceptable] : rows)
       QTest::addRow("\"%s\"", text) << QString::fromUtf8(text) << acceptable;
@@ -154,7 +160,9 @@ class CriteriaRowsTest : public QObject {
   void sizeEntryAcceptable() {
     QFETCH(QString, text);
     QFETCH(bool, acceptable);
-    QCOMPARE(SizeEntryAcceptable(text), acceptable);
+    for (const char* unit : {"KB", "MB", "GB"}) {
+      QCOMPARE(SizeEntryAcceptable(text, QString::fromLatin1(unit)), acceptable);
+    }
   }
 
   void sizeLimitsCrossed_data() {
@@ -181,7 +189,7 @@ class CriteriaRowsTest : public QObject {
         {"lower 00 is no limit", false, "00", "5", "KB", false},
         {"no lower limit", false, "  ", "1", "KB", false},
         {"beyond 32 bits in bytes", false, "2147483647", "2147483646", "GB", true},
-        {"both negative", false, "-5", "-10", "KB", true},
+        {"negative limits limit nothing", false, "-5", "-10", "KB", false},
         {"negative lower", false, "-10", "5", "KB", false},
         {"a text that is no number is refused elsewhere", false, "abc", "1", "KB", false},
         {"all sizes", true, "10", "9", "KB", false},
@@ -200,11 +208,12 @@ class CriteriaRowsTest : public QObject {
     QCOMPARE(SizeLimitsCrossed(SizeFields(allSizes, minSize, maxSize, unit)), crossed);
   }
 
-  void datesRoundTrip_data() {
+  // Dates stay dates: whatever the locale writes, the row holds the day picked, and the list
+  // shows it in the locale's short format.
+  void dates_data() {
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QDate>("from");
     QTest::addColumn<QDate>("to");
-    const int y = ThisYear();
     const struct {
       const char* name;
       QLocale locale;
@@ -214,18 +223,15 @@ class CriteriaRowsTest : public QObject {
         {"ja_JP", QLocale(QLocale::Japanese, QLocale::Japan)},
     };
     for (const auto& [name, locale] : locales) {
-      QTest::addRow("%s two-digit window edges", name)
-          << locale << QDate(y - 80, 1, 1) << QDate(y + 19, 12, 31);
+      // Two-digit years in the short format once made these a century off.
+      QTest::addRow("%s far apart", name) << locale << QDate(1900, 3, 1) << QDate(2100, 6, 15);
       QTest::addRow("%s leap day of 2000", name)
           << locale << QDate(2000, 2, 29) << QDate(2000, 2, 29);
       QTest::addRow("%s turn of the century", name)
           << locale << QDate(1999, 12, 31) << QDate(2001, 1, 1);
     }
-    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
-    QTest::newRow("ja_JP four-digit years outside the window")
-        << japanese << QDate(1900, 3, 1) << QDate(2100, 6, 15);
   }
-  void datesRoundTrip() {
+  void dates() {
     QFETCH(QLocale, locale);
     QFETCH(QDate, from);
     QFETCH(QDate, to);
@@ -234,100 +240,36 @@ class CriteriaRowsTest : public QObject {
     fields.allDates = false;
     fields.minDate = from;
     fields.maxDate = to;
-    const RowTexts texts = BuildRowTexts(fields, locale);
-    QCOMPARE(texts.fromDate, locale.toString(from, QLocale::ShortFormat));
-    QCOMPARE(texts.toDate, locale.toString(to, QLocale::ShortFormat));
+    const engine::CriteriaRow row = RowFromFields(fields);
+    QVERIFY(row.from_date && row.to_date);
+    QCOMPARE(QDate(row.from_date->year, row.from_date->month, row.from_date->day), from);
+    QCOMPARE(QDate(row.to_date->year, row.to_date->month, row.to_date->day), to);
+    QVERIFY(!engine::RowProblem(row));
 
-    std::vector<engine::CivilDate> read;
-    const engine::DateReader reader = [&](std::string_view text) {
-      std::optional<engine::CivilDate> date = ReadShortDate(locale, text);
-      if (date) read.push_back(*date);
-      return date;
-    };
-    engine::RunRow run;
-    std::string error;
-    QVERIFY2(engine::ConvertRow(ToCriteriaRow(texts), reader, &run, &error), error.c_str());
-    QCOMPARE(read.size(), std::size_t{2});
-    QCOMPARE(read[0], Civil(from));
-    QCOMPARE(read[1], Civil(to));
-    QCOMPARE(run.Limits.ModifiedFrom, engine::LocalMidnight(Civil(from)));
-    QCOMPARE(run.Limits.ModifiedBefore, engine::LocalMidnight(Civil(to.addDays(1))));
+    CriteriaModel model;
+    model.SetLocale(locale);
+    model.Append(row);
+    QCOMPARE(Cell(model, 0, CriteriaModel::kFromDate), locale.toString(from, QLocale::ShortFormat));
+    QCOMPARE(Cell(model, 0, CriteriaModel::kToDate), locale.toString(to, QLocale::ShortFormat));
   }
 
-  // Dates just outside the hundred years a two-digit year covers come back a century off.
-  void twoDigitYearWindow_data() {
-    QTest::addColumn<QLocale>("locale");
-    QTest::addColumn<QDate>("written");
-    QTest::addColumn<int>("expectedYear");
-    const int y = ThisYear();
-    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates),
-                                  QLocale(QLocale::German, QLocale::Germany)}) {
-      const QByteArray name = locale.name().toLatin1();
-      QTest::addRow("%s one year before", name.constData())
-          << locale << QDate(y - 81, 6, 1) << y + 19;
-      QTest::addRow("%s one year after", name.constData())
-          << locale << QDate(y + 20, 6, 1) << y - 80;
+  // Only the folder is edited in place; the edit lands in the row as the system's bytes.
+  void folderEditedInPlace() {
+    CriteriaModel model;
+    model.Append(
+        RowFromFields(SizeFields(false, QStringLiteral("5"), QString(), QStringLiteral("MB"))));
+    for (int c = 1; c < CriteriaModel::kColumnCount; ++c) {
+      QVERIFY(!(model.flags(model.index(0, c)) & Qt::ItemIsEditable));
+      QVERIFY(!model.setData(model.index(0, c), QStringLiteral("x")));
     }
-  }
-  void twoDigitYearWindow() {
-    QFETCH(QLocale, locale);
-    QFETCH(QDate, written);
-    QFETCH(int, expectedYear);
-    const QByteArray text = locale.toString(written, QLocale::ShortFormat).toUtf8();
-    const std::optional<engine::CivilDate> read = ReadShortDate(locale, text.toStdString());
-    QVERIFY(read.has_value());
-    QCOMPARE(*read, (engine::CivilDate{expectedYear, written.month(), written.day()}));
-  }
-
-  void unreadableDate_data() {
-    QTest::addColumn<QLocale>("locale");
-    QTest::addColumn<QString>("text");
-    const QLocale us(QLocale::English, QLocale::UnitedStates);
-    const QLocale german(QLocale::German, QLocale::Germany);
-    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
-    QTest::newRow("empty") << us << QString();
-    QTest::newRow("no such month") << us << QStringLiteral("13/1/99");
-    QTest::newRow("no leap day in 2001") << us << QStringLiteral("2/29/01");
-    QTest::newRow("German text, US locale") << us << QStringLiteral("29.02.00");
-    QTest::newRow("US text, German locale") << german << QStringLiteral("2/29/00");
-    QTest::newRow("US text, Japanese locale") << japanese << QStringLiteral("12/31/99");
-    QTest::newRow("trailing garbage") << japanese << QStringLiteral("2024/01/05x");
-  }
-  void unreadableDate() {
-    QFETCH(QLocale, locale);
-    QFETCH(QString, text);
-    QVERIFY(!ReadShortDate(locale, text.toUtf8().toStdString()).has_value());
-
-    // Such a row is searched without date limits.
-    engine::CriteriaRow row;
-    row.Folder = "/tmp";
-    row.FromDate = row.ToDate = text.toUtf8().toStdString();
-    engine::RunRow run;
-    std::string error;
-    QVERIFY(engine::ConvertRow(
-        row, [&](std::string_view t) { return ReadShortDate(locale, t); }, &run, &error));
-    QVERIFY(!run.Limits.ModifiedFrom);
-    QVERIFY(!run.Limits.ModifiedBefore);
-  }
-
-  void criteriaRowBytes() {
-    RowTexts texts;
-    texts.folder = QStringLiteral("/tmp/Grüße");
-    texts.subFolders = QStringLiteral("No");
-    texts.fileType = QStringLiteral("*.*");
-    texts.minSize = QStringLiteral("1KB");
-    texts.maxSize = kNone;
-    texts.fromDate = QStringLiteral("5. Jänner");
-    texts.toDate = kNone;
-    const engine::CriteriaRow row = ToCriteriaRow(texts);
-    QCOMPARE(row.Folder, std::string("/tmp/Gr\xC3\xBC\xC3\x9F"
-                                     "e"));
-    QCOMPARE(row.SubFolders, std::string("No"));
-    QCOMPARE(row.FileType, std::string("*.*"));
-    QCOMPARE(row.MinSize, std::string("1KB"));
-    QCOMPARE(row.MaxSize, std::string("(No Limit)"));
-    QCOMPARE(row.FromDate, std::string("5. J\xC3\xA4nner"));
-    QCOMPARE(row.ToDate, std::string("(No Limit)"));
+    QVERIFY(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+    QVERIFY(model.setData(model.index(0, 0), QStringLiteral("/srv/Ärger")));
+    QCOMPARE(model.Rows()[0].folder.native(), std::string("/srv/\xC3\x84rger"));
+    QCOMPARE(model.Rows()[0].min_size, Bytes(5 * kMB));
+    model.Remove(5);  // no such row: nothing happens
+    QCOMPARE(model.rowCount(), 1);
+    model.Remove(0);
+    QCOMPARE(model.rowCount(), 0);
   }
 };
 

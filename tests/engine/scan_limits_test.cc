@@ -2,53 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <ctime>
 #include <optional>
 
-#include <ctime>
 #include "temp_tree.h"
 
 namespace twinsift::engine {
 namespace {
 
-TEST(SizeLimit, ReadsRowTexts) {
-  struct Case {
-    const char* text;
-    std::int64_t bytes;
-  };
-  const Case cases[] = {
-      {"(No Limit)", 0},
-      {"100MB", 104857600},
-      {"42KB", 43008},
-      {"0KB", 0},
-      {"-5KB", -5120},
-      {"1GB", 1073741824},
-      {"2147483647GB", 2305843008139952128},
-      {"7XB", 7168},  // an unknown unit counts as KB
-  };
-  for (const Case& c : cases) {
-    std::int64_t bytes = -1;
-    std::string error;
-    ASSERT_TRUE(SizeLimitFromText(c.text, &bytes, &error)) << c.text << ": " << error;
-    EXPECT_EQ(bytes, c.bytes) << c.text;
-  }
-  for (const char* bad : {"KB", "abcKB", "1.5MB", "", "9223372036854775807GB", "12"}) {
-    std::int64_t bytes = 0;
-    std::string error;
-    EXPECT_FALSE(SizeLimitFromText(bad, &bytes, &error)) << bad;
-    EXPECT_FALSE(error.empty()) << bad;
-  }
-}
-
-// Dates are read in Berlin time, which has a daylight-saving change on 2024-03-31.
+// Days are local: Berlin time has a daylight-saving change on 2024-03-31.
 class DateLimits : public ::testing::Test {
  protected:
-  static std::optional<CivilDate> ReadDate(std::string_view text) {
-    int y, m, d;
-    if (std::sscanf(std::string(text).c_str(), "%d-%d-%d", &y, &m, &d) != 3) return std::nullopt;
-    return CivilDate{y, m, d};
-  }
   static platform::FileTime Utc(int y, int mo, int d, int h) {
     struct tm t = {};
     t.tm_year = y - 1900;
@@ -61,89 +25,101 @@ class DateLimits : public ::testing::Test {
   testing::ScopedTimeZone berlin_{"CET-1CEST,M3.5.0,M10.5.0/3"};
 };
 
-TEST_F(DateLimits, RowConvertsToExactLocalMidnights) {
+TEST_F(DateLimits, DaysBecomeExactLocalMidnights) {
   CriteriaRow row;
-  row.Folder = "/data";
-  row.FromDate = "2024-03-31";
-  row.ToDate = "2024-03-31";
-  RunRow out;
-  std::string error;
-  ASSERT_TRUE(ConvertRow(row, ReadDate, &out, &error));
-  EXPECT_EQ(out.Folder, "/data");
-  EXPECT_TRUE(out.SubFolders);
-  EXPECT_EQ(out.Limits.Mask, "*.*");
+  row.folder = "/data";
+  row.from_date = CivilDate{2024, 3, 31};
+  row.to_date = CivilDate{2024, 3, 31};
+  const ScanLimits limits = LimitsOf(row);
+  EXPECT_EQ(limits.Mask, "*.*");
   // From: local midnight, 23:00 UTC the day before.
-  EXPECT_EQ(out.Limits.ModifiedFrom, Utc(2024, 3, 30, 23));
+  EXPECT_EQ(limits.ModifiedFrom, Utc(2024, 3, 30, 23));
   // Before: the next local midnight, which is already summer time (22:00 UTC), not 24 h later.
-  EXPECT_EQ(out.Limits.ModifiedBefore, Utc(2024, 3, 31, 22));
+  EXPECT_EQ(limits.ModifiedBefore, Utc(2024, 3, 31, 22));
+  // The last day of a month and of a year roll over.
+  row.to_date = CivilDate{2024, 12, 31};
+  EXPECT_EQ(LimitsOf(row).ModifiedBefore, Utc(2024, 12, 31, 23));
 }
 
-TEST_F(DateLimits, RefusesReversedDropsUnreadableDates) {
+TEST(CriteriaRowTest, ProblemsAndLimits) {
+  constexpr std::int64_t kMB = 1 << 20;
   struct Case {
-    const char* from;
-    const char* to;
-    bool converts;
-    bool limited;
+    const char* name;
+    std::optional<std::int64_t> min, max;
+    std::optional<CivilDate> from, to;
+    const char* problem;  // nullptr: the row searches
+    std::int64_t min_limit, max_limit;
   };
+  const CivilDate may1{2024, 5, 1}, may2{2024, 5, 2};
   const Case cases[] = {
-      {"2024-05-02", "2024-05-01", false, false},  // reversed: refused, never searched unlimited
-      {"2024-05-01", "2024-05-02", true, true},   {"2024-05-01", "2024-05-01", true, true},
-      {"2024-05-01", "(No Limit)", true, true},  // one side only
-      {"garbage", "2024-05-02", true, false},    // no longer reads back
-      {"(No Limit)", "(No Limit)", true, false},
+      {"no limits", {}, {}, {}, {}, nullptr, 0, 0},
+      {"crossed sizes", 2 * kMB, kMB, {}, {}, "the minimum size is larger than the maximum", 0, 0},
+      {"one byte over", kMB + 1, kMB, {}, {}, "the minimum size is larger than the maximum", 0, 0},
+      {"equal sizes", kMB, kMB, {}, {}, nullptr, kMB, kMB},
+      {"lower only", 2 * kMB, {}, {}, {}, nullptr, 2 * kMB, 0},
+      {"0 and below limit nothing", -5, 0, {}, {}, nullptr, 0, 0},
+      {"a lower limit over an upper 0", 5, 0, {}, {}, nullptr, 5, 0},
+      {"reversed dates", {}, {}, may2, may1, "the date range ends before it starts", 0, 0},
+      {"one day", {}, {}, may1, may1, nullptr, 0, 0},
+      {"from only", {}, {}, may1, {}, nullptr, 0, 0},
   };
   for (const Case& c : cases) {
     CriteriaRow row;
-    row.Folder = "/x";
-    row.FromDate = c.from;
-    row.ToDate = c.to;
-    RunRow out;
-    std::string error;
-    ASSERT_EQ(ConvertRow(row, ReadDate, &out, &error), c.converts) << c.from << " .. " << c.to;
-    if (!c.converts) {
-      EXPECT_FALSE(error.empty());
-      continue;
-    }
-    const bool limited = out.Limits.ModifiedFrom || out.Limits.ModifiedBefore;
-    EXPECT_EQ(limited, c.limited) << c.from << " .. " << c.to;
+    row.folder = "/x";
+    row.min_size = c.min;
+    row.max_size = c.max;
+    row.from_date = c.from;
+    row.to_date = c.to;
+    const std::optional<std::string> problem = RowProblem(row);
+    EXPECT_EQ(problem.value_or(""), c.problem ? c.problem : "") << c.name;
+    if (problem) continue;
+    const ScanLimits limits = LimitsOf(row);
+    EXPECT_EQ(limits.MinSize, c.min_limit) << c.name;
+    EXPECT_EQ(limits.MaxSize, c.max_limit) << c.name;
+    EXPECT_EQ(limits.ModifiedFrom.has_value(), c.from.has_value()) << c.name;
+    EXPECT_EQ(limits.ModifiedBefore.has_value(), c.to.has_value()) << c.name;
   }
 }
 
-TEST(RowConversion, ReadsFlagsAndRefusesBadSizes) {
-  CriteriaRow row;
-  row.Folder = "/x";
-  row.SubFolders = "No";
-  row.MinSize = "100MB";
-  row.MaxSize = "(No Limit)";
-  RunRow out;
-  std::string error;
-  auto no_dates = [](std::string_view) { return std::optional<CivilDate>(); };
-  ASSERT_TRUE(ConvertRow(row, no_dates, &out, &error));
-  EXPECT_FALSE(out.SubFolders);
-  EXPECT_EQ(out.Limits.MinSize, 104857600);
-  EXPECT_EQ(out.Limits.MaxSize, 0);
-  row.SubFolders = "yes";  // only the exact text selects sub-folders
-  ASSERT_TRUE(ConvertRow(row, no_dates, &out, &error));
-  EXPECT_FALSE(out.SubFolders);
-  row.MaxSize = "lotsKB";
-  EXPECT_FALSE(ConvertRow(row, no_dates, &out, &error));
-  // Crossed limits are refused; a lone limit, or equal ones, are not.
-  const struct {
-    const char* min;
-    const char* max;
-    bool converts;
-  } limits[] = {
-      {"2MB", "1MB", false},
-      {"1025KB", "1MB", false},
-      {"1024KB", "1MB", true},
-      {"2MB", "(No Limit)", true},
+TEST(ParseIsoDateTest, CalendarDays) {
+  struct Case {
+    const char* text;
+    std::optional<CivilDate> date;
   };
-  for (const auto& c : limits) {
-    row.MinSize = c.min;
-    row.MaxSize = c.max;
-    error.clear();
-    EXPECT_EQ(ConvertRow(row, no_dates, &out, &error), c.converts) << c.min << " .. " << c.max;
-    EXPECT_EQ(error.empty(), c.converts);
+  const Case cases[] = {
+      {"2024-02-29", CivilDate{2024, 2, 29}},
+      {"2000-02-29", CivilDate{2000, 2, 29}},  // divisible by 400: leap
+      {"1904-02-29", CivilDate{1904, 2, 29}},
+      {"2023-02-28", CivilDate{2023, 2, 28}},
+      {"2023-12-31", CivilDate{2023, 12, 31}},
+      {"2023-04-30", CivilDate{2023, 4, 30}},
+      {"1600-12-31", CivilDate{1600, 12, 31}},
+      {"0001-01-01", CivilDate{1, 1, 1}},
+      {"9999-12-31", CivilDate{9999, 12, 31}},
+      {"0000-01-01", std::nullopt},
+      {"2023-02-29", std::nullopt},
+      {"1900-02-29", std::nullopt},  // divisible by 100 but not 400: common year
+      {"2100-02-29", std::nullopt},
+      {"2024-02-30", std::nullopt},
+      {"2024-04-31", std::nullopt},
+      {"2024-13-01", std::nullopt},
+      {"2024-00-10", std::nullopt},
+      {"2024-01-00", std::nullopt},
+      {"2024-01-32", std::nullopt},
+      {"2024-1-01", std::nullopt},
+      {"2024-01-1", std::nullopt},
+      {"24-01-01", std::nullopt},
+      {"2024/01/01", std::nullopt},
+      {"2024-01-01x", std::nullopt},
+      {"2024-01-0x", std::nullopt},
+      {"2024--1-01", std::nullopt},
+      {"2024-+1-01", std::nullopt},
+      {"+024-01-01", std::nullopt},
+      {" 2024-01-01", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseIsoDate(c.text), c.date) << '"' << c.text << '"';
   }
 }
 

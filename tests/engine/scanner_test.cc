@@ -49,9 +49,9 @@ class ScannerTest : public ::testing::Test {
     Scanner scanner(fs, table, options, {tree_.Path("sys")});
     const PathString start = folder.empty() ? tree_.root() : folder;
     if (subfolders) {
-      scanner.ScanFolderTreeWide(start, limits);
+      scanner.ScanFolderTree(start, limits);
     } else {
-      scanner.ScanFolderWide(start, limits);
+      scanner.ScanFolder(start, limits);
     }
     failures_ = scanner.Failures();
     return Listed(table, tree_.root());
@@ -214,8 +214,8 @@ TEST_F(ScannerTest, MissingFolderAndPermissionDenied) {
 TEST_F(ScannerTest, TwoRowsListTwice) {
   FileTable table;
   Scanner scanner(platform::RealFileSystem(), table, {}, {});
-  scanner.ScanFolderWide(tree_.root(), {"*.txt", 0, 0, {}, {}});
-  scanner.ScanFolderWide(tree_.root() + "/", {"*.txt", 0, 0, {}, {}});
+  scanner.ScanFolder(tree_.root(), {"*.txt", 0, 0, {}, {}});
+  scanner.ScanFolder(tree_.root() + "/", {"*.txt", 0, 0, {}, {}});
   EXPECT_EQ(Listed(table, tree_.root()), (std::multiset<PathString>{"a.txt", "a.txt"}));
 }
 

@@ -583,8 +583,8 @@ TEST(ReferenceFolders, AFileFoundUnderAReferenceRowIsAReferenceFileUnderAnyName)
   tree.Write("work/y.dat", bytes);
   tree.Write("ref/x.dat", bytes);
   tree.Write("ref/sub/z.dat", bytes);
-  engine::RunRow reference = testing::Row(tree.Path("ref"), false);
-  reference.Reference = true;
+  engine::CriteriaRow reference = testing::Row(tree.Path("ref"), false);
+  reference.reference = true;
   // The whole tree by another spelling, which sorts first and so names the files in the result.
   const PathString other = tree.root() + "/.";
   engine::SearchRun run;

@@ -52,6 +52,72 @@ TEST(SizeTextTest, GroupsThousands) {
   EXPECT_EQ(FormatGrouped(-1234567, NumberLocale{}), "-1,234,567");
 }
 
+// One reader for the window, the command line and the engine. The rows marked "disagreed" read
+// differently before: "5XB" was 5 KB to the engine and refused by the command line, "2 mb" and
+// "+7KB" were read by one and refused by the other, "1 2KB" was 12 KB to the command line.
+TEST(ParseSizeTest, OneGrammarForEveryCaller) {
+  constexpr std::int64_t kKB = 1024, kMB = kKB * 1024, kGB = kMB * 1024;
+  struct Case {
+    const char* text;
+    std::optional<std::int64_t> bytes;
+  };
+  const Case cases[] = {
+      {"100KB", 100 * kKB},
+      {"2MB", 2 * kMB},
+      {"1GB", kGB},
+      {"7kb", 7 * kKB},
+      {"3Gb", 3 * kGB},
+      {"2 mb", 2 * kMB},  // disagreed
+      {"+7KB", 7 * kKB},  // disagreed
+      {" \t0042 KB\n", 42 * kKB},
+      {"0", 0},
+      {"00", 0},
+      {"0KB", 0},
+      {"-5KB", -5 * kKB},  // disagreed: read here, a limit of nothing (see SizeLimit)
+      {"2147483647GB", 2147483647 * kGB},
+      {"-2147483648KB", -2147483648LL * kKB},
+      {"0002147483647KB", 2147483647 * kKB},
+      {"5XB", std::nullopt},  // disagreed
+      {"10TB", std::nullopt},
+      {"1 2KB", std::nullopt},  // disagreed
+      {"1.5MB", std::nullopt},
+      {"12", std::nullopt},  // a number other than 0 needs its unit
+      {"KB", std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"+", std::nullopt},
+      {"2147483648KB", std::nullopt},
+      {"-2147483649KB", std::nullopt},
+      {"99999999999999999999GB", std::nullopt},
+      {"12KBB", std::nullopt},
+      {"0x10KB", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(ParseSize(c.text, &error), c.bytes) << '"' << c.text << '"';
+    EXPECT_EQ(error.empty(), c.bytes.has_value()) << '"' << c.text << "\": " << error;
+  }
+}
+
+TEST(ParseSizeTest, LimitsAndTheirTexts) {
+  EXPECT_EQ(SizeLimit(0), std::nullopt);
+  EXPECT_EQ(SizeLimit(-5120), std::nullopt);
+  EXPECT_EQ(SizeLimit(1), std::optional<std::int64_t>(1));
+  const std::pair<std::optional<std::int64_t>, const char*> texts[] = {
+      {std::nullopt, "(No Limit)"}, {0, "(No Limit)"},
+      {100 * 1024, "100KB"},        {1024 * 1024, "1MB"},
+      {1536 * 1024, "1536KB"},      {std::int64_t{2147483647} << 30, "2147483647GB"},
+      {1000, "1000 bytes"},
+  };
+  for (const auto& [bytes, text] : texts) EXPECT_EQ(SizeLimitText(bytes), text);
+  // What the list shows reads back as the same limit.
+  for (const auto& [bytes, text] : texts) {
+    if (bytes && *bytes > 0 && *bytes % 1024 == 0) {
+      EXPECT_EQ(ParseSize(text), bytes) << text;
+    }
+  }
+}
+
 TEST(BlockEqualTest, FindsADifferenceAtAnyPosition) {
   std::string a(200, 'x');
   EXPECT_TRUE(BlockEqual(a.data(), a.data(), 0));

@@ -133,7 +133,7 @@ class FileCommandsTest : public QObject {
       summary_ = summary;
       notDone_ = not_done;
     };
-    w_->askForFolder = [this](twinsift::criteria::AddFolderFields* f) {
+    w_->Criteria().askForFolder = [this](twinsift::criteria::AddFolderFields* f) {
       f->folder = QString::fromStdString(tree_->root());
       return true;
     };
@@ -423,14 +423,16 @@ class FileCommandsTest : public QObject {
     answers[0].reference = true;
     answers[1].folder = QString::fromStdString(tree_->Path("work"));
     std::size_t next = 0;
-    w_->askForFolder = [&](twinsift::criteria::AddFolderFields* f) {
+    w_->Criteria().askForFolder = [&](twinsift::criteria::AddFolderFields* f) {
       *f = answers[next++];
       return true;
     };
     for (int i = 0; i < 2; ++i)
       twinsift::testing::FindChild<QToolButton>(*w_, "addFolderButton")->click();
-    QCOMPARE(w_->Row(0).reference, QStringLiteral("Yes"));
-    QCOMPARE(w_->Row(1).reference, QStringLiteral("No"));
+    const auto& criteria = w_->Criteria().Model();
+    QCOMPARE(criteria.data(criteria.index(0, 7)).toString(), QStringLiteral("Yes"));
+    QCOMPARE(criteria.data(criteria.index(1, 7)).toString(), QStringLiteral("No"));
+    QVERIFY(criteria.Rows()[0].reference && !criteria.Rows()[1].reference);
     twinsift::testing::FindChild<QPushButton>(*w_, "startSearchButton")->click();
     QTRY_COMPARE(w_->StatusText(0), QStringLiteral("Search Completed."));
     auto* rows = w_->ResultList()->Model();

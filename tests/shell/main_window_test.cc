@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QtTest>
 #include <filesystem>
@@ -60,6 +60,16 @@ T* Find(MainWindow& w, const char* name) {
   return twinsift::testing::FindChild<T>(w, name);
 }
 
+int RowCount(const MainWindow& w) {
+  return w.Criteria().Model().rowCount();
+}
+
+// A cell of the criteria list as the user reads it.
+QString Cell(const MainWindow& w, int row, int column) {
+  const auto& model = w.Criteria().Model();
+  return model.data(model.index(row, column)).toString();
+}
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -69,7 +79,7 @@ class MainWindowTest : public QObject {
   // Adds rows through the Add button with the dialog's answers given in advance.
   static void AddFolders(MainWindow& w, const std::vector<AddFolderFields>& answers) {
     std::size_t next = 0;
-    w.askForFolder = [&](AddFolderFields* fields) {
+    w.Criteria().askForFolder = [&](AddFolderFields* fields) {
       *fields = answers[next++];
       return true;
     };
@@ -86,9 +96,9 @@ class MainWindowTest : public QObject {
     QVERIFY(!Find<QCheckBox>(w, "hiddenFilesBox")->isChecked());
     QVERIFY(Find<QCheckBox>(w, "protectSystemBox")->isChecked());
     QVERIFY(!Find<QCheckBox>(w, "byteCompareBox")->isChecked());
-    QVERIFY(Find<QRadioButton>(w, "AnyRadio")->isChecked());
-    Find<QRadioButton>(w, "AnyRadio")->click();  // cannot be unchecked
-    QVERIFY(Find<QRadioButton>(w, "AnyRadio")->isChecked());
+    QVERIFY(Find<QRadioButton>(w, "anyTypeRadio")->isChecked());
+    Find<QRadioButton>(w, "anyTypeRadio")->click();  // cannot be unchecked
+    QVERIFY(Find<QRadioButton>(w, "anyTypeRadio")->isChecked());
     QCOMPARE(Find<QTabWidget>(w, "pages")->currentIndex(), 0);
     QVERIFY(Find<QToolButton>(w, "newSearchButton")->isEnabled());
     QVERIFY(!Find<QToolButton>(w, "stopButton")->isEnabled());
@@ -122,13 +132,14 @@ class MainWindowTest : public QObject {
     reversed.allDates = false;
     reversed.minDate = QDate(2024, 5, 2);
     reversed.maxDate = QDate(2024, 5, 1);
-    twinsift::criteria::RowTexts bad_size =
-        twinsift::criteria::BuildRowTexts(FolderFields("/sizes"), QLocale::system());
-    bad_size.maxSize = QStringLiteral("1.5KB");
+    AddFolderFields crossed_sizes = FolderFields("/sizes");
+    crossed_sizes.allSizes = false;
+    crossed_sizes.minSize = QStringLiteral("10");
+    crossed_sizes.maxSize = QStringLiteral("9");
     const QString reversed_text =
         QStringLiteral("Cannot search \"/reversed\": the date range ends before it starts.");
     const QString bad_size_text =
-        QStringLiteral("Cannot search \"/sizes\": not a size: \"1.5KB\".");
+        QStringLiteral("Cannot search \"/sizes\": the minimum size is larger than the maximum.");
     struct Case {
       const char* name;
       bool reversed_dates, bad_size;
@@ -136,7 +147,7 @@ class MainWindowTest : public QObject {
     };
     const Case cases[] = {
         {"dates end before they start", true, false, reversed_text},
-        {"size is not a size", false, true, bad_size_text},
+        {"sizes cross", false, true, bad_size_text},
         {"both, in list order", true, true, reversed_text + u'\n' + bad_size_text},
     };
     for (const Case& c : cases) {
@@ -145,7 +156,7 @@ class MainWindowTest : public QObject {
       recorder.Attach(w);
       AddFolders(w, {FolderFields(tree.root())});
       if (c.reversed_dates) AddFolders(w, {reversed});
-      if (c.bad_size) w.AppendRow(bad_size);
+      if (c.bad_size) AddFolders(w, {crossed_sizes});
       Find<QPushButton>(w, "startSearchButton")->click();
       QCOMPARE(recorder.messages, QStringList{c.message});
       QVERIFY2(!w.Run().Running(), c.name);
@@ -154,11 +165,11 @@ class MainWindowTest : public QObject {
       QCOMPARE(w.StatusText(0), QStringLiteral(" "));
 
       // Without the refused rows the same list searches.
-      for (int row = w.RowCount() - 1; row > 0; --row) {
-        Find<QTableWidget>(w, "FolderListView")->selectRow(row);
+      for (int row = RowCount(w) - 1; row > 0; --row) {
+        Find<QTableView>(w, "folderList")->selectRow(row);
         Find<QToolButton>(w, "removeFolderButton")->click();
       }
-      QCOMPARE(w.Row(0).folder, good);
+      QCOMPARE(Cell(w, 0, 0), good);
       Find<QPushButton>(w, "startSearchButton")->click();
       QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
       QCOMPARE(w.Run().Duplicates().size(), std::size_t{2});
@@ -173,23 +184,23 @@ class MainWindowTest : public QObject {
     limited.minSize = QStringLiteral("100");
     limited.unit = QStringLiteral("MB");
     AddFolders(w, {FolderFields(" /a "), limited, FolderFields("/c")});
-    QCOMPARE(w.RowCount(), 3);
-    QCOMPARE(w.Row(0).folder, QStringLiteral(" /a "));
-    QCOMPARE(w.Row(1).minSize, QStringLiteral("100MB"));
-    QCOMPARE(w.Row(1).maxSize, QStringLiteral("(No Limit)"));
-    auto* list = Find<QTableWidget>(w, "FolderListView");
+    QCOMPARE(RowCount(w), 3);
+    QCOMPARE(Cell(w, 0, 0), QStringLiteral(" /a "));
+    QCOMPARE(Cell(w, 1, 3), QStringLiteral("100MB"));
+    QCOMPARE(Cell(w, 1, 4), QStringLiteral("(No Limit)"));
+    auto* list = Find<QTableView>(w, "folderList");
     // Remove with nothing selected does nothing; with one row selected removes exactly it.
     Find<QToolButton>(w, "removeFolderButton")->click();
-    QCOMPARE(w.RowCount(), 3);
+    QCOMPARE(RowCount(w), 3);
     list->selectRow(1);
     Find<QToolButton>(w, "removeFolderButton")->click();
-    QCOMPARE(w.RowCount(), 2);
-    QCOMPARE(w.Row(0).folder, QStringLiteral(" /a "));
-    QCOMPARE(w.Row(1).folder, QStringLiteral("/c"));
+    QCOMPARE(RowCount(w), 2);
+    QCOMPARE(Cell(w, 0, 0), QStringLiteral(" /a "));
+    QCOMPARE(Cell(w, 1, 0), QStringLiteral("/c"));
     // A cancelled dialog adds nothing.
-    w.askForFolder = [](AddFolderFields*) { return false; };
+    w.Criteria().askForFolder = [](AddFolderFields*) { return false; };
     Find<QToolButton>(w, "addFolderButton")->click();
-    QCOMPARE(w.RowCount(), 2);
+    QCOMPARE(RowCount(w), 2);
   }
 
   void completedSearchShowsResultPage() {
@@ -222,7 +233,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!Find<QToolButton>(w, "stopButton")->isEnabled());
 
     Find<QToolButton>(w, "newSearchButton")->click();  // New Search
-    QCOMPARE(w.RowCount(), 0);
+    QCOMPARE(RowCount(w), 0);
     QCOMPARE(w.ResultList()->model()->rowCount(), 0);
     QVERIFY(Find<QPushButton>(w, "startSearchButton")->isEnabled());
     QCOMPARE(Find<QTabWidget>(w, "pages")->currentIndex(), 0);
@@ -523,7 +534,7 @@ class MainWindowTest : public QObject {
     MainWindow w;
     w.show();
     w.resize(1280 - (w.frameGeometry().width() - w.width()), 700);
-    QTRY_COMPARE(Find<QTableWidget>(w, "FolderListView")->columnWidth(0),
+    QTRY_COMPARE(Find<QTableView>(w, "folderList")->columnWidth(0),
                  w.frameGeometry().width() - 820);
   }
 };

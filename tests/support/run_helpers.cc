@@ -4,11 +4,14 @@
 
 namespace twinsift::testing {
 
-engine::RunRow Row(const engine::PathString& folder, bool subfolders, engine::ScanLimits limits) {
-  return engine::RunRow{folder, subfolders, std::move(limits)};
+engine::CriteriaRow Row(const engine::PathString& folder, bool subfolders) {
+  engine::CriteriaRow row;
+  row.folder = folder;
+  row.sub_folders = subfolders;
+  return row;
 }
 
-engine::DriverEvent RunToEnd(engine::SearchRun& run, std::vector<engine::RunRow> rows,
+engine::DriverEvent RunToEnd(engine::SearchRun& run, std::vector<engine::CriteriaRow> rows,
                              const engine::RunOptions& options) {
   EXPECT_TRUE(run.Start(std::move(rows), options));
   for (int spins = 0; spins < 600'000; ++spins) {

@@ -10,11 +10,10 @@
 
 namespace twinsift::testing {
 
-engine::RunRow Row(const engine::PathString& folder, bool subfolders = true,
-                   engine::ScanLimits limits = {"*.*", 0, 0, {}, {}});
+engine::CriteriaRow Row(const engine::PathString& folder, bool subfolders = true);
 
 // Starts the run and drives it to its end; returns the last event (kCompleted or kCancelled).
-engine::DriverEvent RunToEnd(engine::SearchRun& run, std::vector<engine::RunRow> rows,
+engine::DriverEvent RunToEnd(engine::SearchRun& run, std::vector<engine::CriteriaRow> rows,
                              const engine::RunOptions& options = {});
 
 // The groups of the result as sets of full paths, keyed by group number.

@@ -1,0 +1,54 @@
+// The "Search Criteria" page: the file type, the folder list with its Add and Remove buttons,
+// and "Start Searching".
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "criteria/criteria_model.h"
+#include "criteria/criteria_rows.h"
+
+class QGroupBox;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+class QToolButton;
+
+namespace twinsift::criteria {
+
+// A 40x40 tool button with a 32-pixel icon, as the tool bar and the page use them.
+QToolButton* MakeToolButton(const QString& icon, const QString& tooltip, const QString& name);
+
+class CriteriaPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit CriteriaPage(QWidget* parent = nullptr);
+
+  CriteriaModel& Model() { return *model_; }
+  const CriteriaModel& Model() const { return *model_; }
+
+  // Opens the Add Folder dialog; tests replace it to fill the fields without a modal loop.
+  std::function<bool(AddFolderFields*)> askForFolder;
+
+  // Add, Remove and Start Searching answer only while no search runs.
+  void SetEditable(bool editable);
+  void SetFolderColumnWidth(int width);
+
+ signals:
+  void startRequested();
+
+ private:
+  void AddFolder();
+  void RemoveFolder();
+
+  CriteriaModel* model_ = nullptr;
+  QGroupBox* fileTypeGroup = nullptr;
+  QRadioButton* anyTypeRadio = nullptr;
+  QToolButton* addFolderButton = nullptr;
+  QToolButton* removeFolderButton = nullptr;
+  QPushButton* startSearchButton = nullptr;
+  QTableView* folderList = nullptr;
+};
+
+}  // namespace twinsift::criteria
