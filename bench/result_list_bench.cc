@@ -23,6 +23,12 @@ using twinsift::results::ResultModel;
 
 namespace {
 
+// The caller keeps the records for as long as the model shows them; the model shares without
+// owning.
+std::shared_ptr<std::vector<DuplicateFile>> Borrowed(std::vector<DuplicateFile>& records) {
+  return std::shared_ptr<std::vector<DuplicateFile>>(std::shared_ptr<void>(), &records);
+}
+
 // Duplicate groups of 2-5 files: copies of one file (same size) in different folders, some under
 // other names, with sizes and dates spread like a user's disk. Same seed, same records.
 std::vector<DuplicateFile> MakeRecords(int n) {
@@ -112,7 +118,7 @@ class Bench {
     ResultModel model;
     model.SetLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     auto view = MakeView(model);
-    model.SetRecords(&records_);
+    model.SetRecords(Borrowed(records_));
     view->show();
     Repaint(*view);
 
@@ -173,7 +179,7 @@ class Bench {
     // Removal needs a fresh list each time.
     std::vector<double> mark_ms, remove_ms;
     for (int rep = 0; rep < reps_; ++rep) {
-      model.SetRecords(&records_);
+      model.SetRecords(Borrowed(records_));
       Repaint(*view);
       const std::vector<int> half = EveryOther();
       QElapsedTimer timer;
@@ -202,7 +208,7 @@ class Bench {
       auto view = MakeView(model);
       QElapsedTimer timer;
       timer.start();
-      model.SetRecords(&records_);
+      model.SetRecords(Borrowed(records_));
       view->show();
       Repaint(*view);
       ms.push_back(Ms(timer));

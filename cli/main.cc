@@ -122,9 +122,12 @@ int main(int argc, char** argv) {
       if (event == engine::DriverEvent::kCancelled) break;
       if (show_progress) {
         engine::ProgressValues p = run.Progress();
-        std::string line = p.Scanning ? "Listing files... " + std::to_string(p.FilesListed)
-                           : p.ProgressText.empty() ? "Comparing files..."
-                                                    : p.ProgressText;
+        std::string line =
+            p.scanning ? "Listing files... " + std::to_string(p.files_listed)
+            : !p.last_group
+                ? "Comparing files..."
+                : fs::CompareProgressLine(p.last_group->done, p.last_group->total,
+                                          p.last_group->percent, p.last_group->group_size, {});
         std::fprintf(stderr, "\r\033[K%s", line.c_str());
         progress_shown = true;
       }

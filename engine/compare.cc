@@ -61,7 +61,6 @@ CompareResult FileComparer::Compare(const platform::PathString& a, const ListedA
     if (nb != expected) return Failed(false, NotCheckedReason::kChangedWhileRead);
     if (!fs::BlockEqual(first_.get(), second_.get(), na)) return different();
     position += na;
-    if (block_hook_) block_hook_();
   }
   // Both must end where they were measured: a file that grew is no longer the one grouped.
   char probe;

@@ -32,9 +32,6 @@ class FileComparer {
  public:
   explicit FileComparer(platform::FileSystem& fs) : fs_(fs) {}
 
-  // Called after every block, so a caller on a window's thread can keep its window responsive.
-  void SetBlockHook(std::function<void()> hook) { block_hook_ = std::move(hook); }
-
   // Compares the bytes of a and b. With listed_a or listed_b, a file whose size, time or
   // identity differ from its listing, when opened or after the comparison, counts as failed, so
   // a file rewritten meanwhile is never called equal on bytes it no longer holds.
@@ -52,7 +49,6 @@ class FileComparer {
 
  private:
   platform::FileSystem& fs_;
-  std::function<void()> block_hook_;
   std::unique_ptr<char[]> first_;
   std::unique_ptr<char[]> second_;
 };

@@ -22,12 +22,8 @@ ListedAs Listed(const FileCRC& f) {
 
 }  // namespace
 
-SearchRun::SearchRun(platform::FileSystem& fs, fs::NumberLocale locale,
-                     std::vector<PathString> system_folders)
-    : fs_(fs),
-      locale_(std::move(locale)),
-      system_folders_(std::move(system_folders)),
-      hash_key_(platform::RandomHashKey()) {}
+SearchRun::SearchRun(platform::FileSystem& fs, std::vector<PathString> system_folders)
+    : fs_(fs), system_folders_(std::move(system_folders)), hash_key_(platform::RandomHashKey()) {}
 
 SearchRun::~SearchRun() {
   Abort();
@@ -57,10 +53,9 @@ bool SearchRun::Start(std::vector<CriteriaRow> rows, const RunOptions& options) 
   done_count_ = 0;
   total_to_check_ = 0;
   percent_done_ = 0;
-  group_size_text_.clear();
   {
     std::lock_guard<std::mutex> lock(progress_mutex_);
-    progress_text_.clear();
+    last_group_.reset();
   }
   rows_ = std::move(rows);
   options_ = options;
@@ -207,14 +202,13 @@ void SearchRun::JoinWorkers() {
 
 ProgressValues SearchRun::Progress() const {
   ProgressValues p;
-  p.Phase = phase_;
-  p.Scanning = Scanning();
-  p.FilesListed = files_listed_.load(std::memory_order_relaxed);
-  p.DoneCount = done_count_.load(std::memory_order_relaxed);
-  p.TotalToCheck = total_to_check_.load(std::memory_order_relaxed);
-  p.PercentDone = percent_done_.load(std::memory_order_relaxed);
+  p.phase = Phase();
+  p.scanning = Scanning();
+  p.files_listed = files_listed_.load(std::memory_order_relaxed);
+  p.done = done_count_.load(std::memory_order_relaxed);
+  p.total = total_to_check_.load(std::memory_order_relaxed);
   std::lock_guard<std::mutex> lock(progress_mutex_);
-  p.ProgressText = progress_text_;
+  p.last_group = last_group_;
   return p;
 }
 
@@ -309,13 +303,13 @@ void SearchRun::ReportNotChecked(const FileCRC& f, NotCheckedReason reason, int 
   not_checked_.push_back({f.Path, reason, error});
 }
 
-void SearchRun::PublishProgressText() {
-  const std::string text = fs::FormatFixed(percent_done_.load(), 1, locale_);
-  std::string line = "Searching of Files " + std::to_string(done_count_.load()) + " in " +
-                     std::to_string(total_to_check_.load()) + " of size " + group_size_text_ +
-                     " (" + text + "%)";
+void SearchRun::PublishGroupProgress(std::int64_t group_size) {
   std::lock_guard<std::mutex> lock(progress_mutex_);
-  progress_text_ = std::move(line);
+  // The size shown stays that of the last group that had candidates.
+  const std::int64_t shown_size =
+      group_size > 0 ? group_size : (last_group_ ? last_group_->group_size : 0);
+  last_group_ =
+      GroupProgress{done_count_.load(), total_to_check_.load(), percent_done_.load(), shown_size};
 }
 
 void SearchRun::ChecksumSizeGroup() {
@@ -396,8 +390,7 @@ void SearchRun::ChecksumSizeGroup() {
 
   if (group_size > 2 * kQuickBlock) ReadWholeFiles(group_size);
 
-  if (!match_list_.empty()) group_size_text_ = fs::ProgressSizeText(group_size, locale_);
-  PublishProgressText();
+  PublishGroupProgress(match_list_.empty() ? 0 : group_size);
   same_size_list_.clear();
 }
 

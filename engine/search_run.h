@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,7 +27,6 @@
 #include "engine/parallel_for.h"
 #include "engine/scan_limits.h"
 #include "engine/scanner.h"
-#include "fs/size_text.h"
 #include "platform/file_system.h"
 #include "platform/hash_key.h"
 
@@ -78,14 +78,30 @@ enum class DriverEvent {
   kCompleted,       // Duplicates and the counters hold the result
 };
 
+// Where a run stands: each phase's worker hands over to the next when it is done.
+enum class RunPhase : std::uint8_t {
+  kScanning,   // listing files
+  kSorting,    // the list is complete; ordering by size
+  kComparing,  // reading the size groups
+  kFinished,   // the result is complete
+};
+
+// The compare phase's counts as they stood after the last size group that had candidates.
+struct GroupProgress {
+  std::int64_t done = 0;   // files of the walk checked so far
+  std::int64_t total = 0;  // files of the walk
+  float percent = 0;
+  std::int64_t group_size = 0;  // bytes of each file of that group
+};
+
+// Numbers only: the window and the command line each make their own sentence of them.
 struct ProgressValues {
-  std::uint8_t Phase = 0;
-  bool Scanning = false;         // the scan worker is still listing files
-  std::int64_t FilesListed = 0;  // files the scan has listed so far
-  std::int64_t DoneCount = 0;
-  std::int64_t TotalToCheck = 0;
-  float PercentDone = 0;
-  std::string ProgressText;
+  RunPhase phase = RunPhase::kScanning;
+  bool scanning = false;          // the scan worker is still listing files
+  std::int64_t files_listed = 0;  // files the scan has listed so far
+  std::int64_t done = 0;          // live counts of the compare phase
+  std::int64_t total = 0;
+  std::optional<GroupProgress> last_group;  // none before the first size group is done
 };
 
 // Hooks for tests only.
@@ -98,7 +114,6 @@ struct TestSeams {
 class SearchRun {
  public:
   explicit SearchRun(platform::FileSystem& fs = platform::RealFileSystem(),
-                     fs::NumberLocale locale = {},
                      std::vector<PathString> system_folders = DefaultSystemFolders());
   ~SearchRun();
   SearchRun(const SearchRun&) = delete;
@@ -126,7 +141,7 @@ class SearchRun {
 
   // From the driving thread.
   ProgressValues Progress() const;
-  std::uint8_t Phase() const { return phase_.load(); }
+  RunPhase Phase() const { return static_cast<RunPhase>(phase_.load()); }
 
   // The result; read only while no run is under way.
   std::vector<DuplicateFile>& Duplicates() { return duplicates_; }
@@ -181,10 +196,9 @@ class SearchRun {
   std::vector<std::vector<std::size_t>> SplitByContent(
       const std::vector<std::pair<std::size_t, std::size_t>>& runs);
   void RecordGroup(const std::vector<std::size_t>& members);
-  void PublishProgressText();
+  void PublishGroupProgress(std::int64_t group_size);
 
   platform::FileSystem& fs_;
-  fs::NumberLocale locale_;
   std::vector<PathString> system_folders_;
   TestSeams seams_;
 
@@ -215,7 +229,6 @@ class SearchRun {
   std::int64_t CurrentSize_ = 0;
   std::size_t SameSizeCount_ = 0;
   bool GroupSkipped_ = false;
-  std::string group_size_text_;
 
   // One reader and one comparer per worker of the pool; the pool lives for one compare phase.
   std::unique_ptr<ParallelFor> pool_;
@@ -243,7 +256,7 @@ class SearchRun {
   std::atomic<std::int64_t> total_to_check_{0};
   std::atomic<float> percent_done_{0};
   mutable std::mutex progress_mutex_;
-  std::string progress_text_;
+  std::optional<GroupProgress> last_group_;
 };
 
 }  // namespace twinsift::engine

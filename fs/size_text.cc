@@ -47,6 +47,13 @@ std::string ProgressSizeText(std::int64_t bytes, const NumberLocale& locale) {
   return FormatFixed(v, 2, locale) + (steps <= 4 ? kUnits[steps] : "");
 }
 
+std::string CompareProgressLine(std::int64_t done, std::int64_t total, float percent,
+                                std::int64_t group_size, const NumberLocale& locale) {
+  return "Searching of Files " + std::to_string(done) + " in " + std::to_string(total) +
+         " of size " + (group_size > 0 ? ProgressSizeText(group_size, locale) : std::string()) +
+         " (" + FormatFixed(percent, 1, locale) + "%)";
+}
+
 namespace {
 
 bool IsBlankOrControl(char c) {

@@ -24,6 +24,11 @@ std::string SizeText(std::int64_t bytes, const NumberLocale& locale);
 // "0.50KB", "1024.00KB", "1.00MB": at least one division by 1024, no space before the unit.
 std::string ProgressSizeText(std::int64_t bytes, const NumberLocale& locale);
 
+// The line of the compare phase: "Searching of Files 4 in 10 of size 1.95KB (40.0%)"; no size
+// before a group with candidates (group_size 0).
+std::string CompareProgressLine(std::int64_t done, std::int64_t total, float percent,
+                                std::int64_t group_size, const NumberLocale& locale);
+
 // The one reader of a size limit, for the window, the command line and the engine alike:
 // blanks and control characters around it, an optional sign, a whole number that fits a signed
 // 32-bit integer, optional blanks, then KB, MB or GB in any case ("100KB", " 2 mb", "+7Gb").

@@ -71,30 +71,28 @@ fs::NumberLocale NumberFormatOf(const QLocale& locale) {
 
 ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ResultModel::SetRecords(std::vector<engine::DuplicateFile>* records) {
-  if (records != nullptr) {
+void ResultModel::SetRecords(Records records) {
+  if (records) {
     for (engine::DuplicateFile& r : *records) r.Marked = 0;
   }
-  Bind(records);
+  Bind(std::move(records));
 }
 
-void ResultModel::RebindRecords(std::vector<engine::DuplicateFile>* records) {
-  Bind(records);
+void ResultModel::RebindRecords(Records records) {
+  Bind(std::move(records));
   emit marksChanged();
 }
 
-void ResultModel::Bind(std::vector<engine::DuplicateFile>* records) {
+void ResultModel::Bind(Records records) {
   beginResetModel();
-  records_ = records;
+  records_ = records ? std::move(records) : std::make_shared<std::vector<engine::DuplicateFile>>();
   rows_.clear();
-  if (records_ != nullptr) {
-    rows_.resize(records_->size());
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-      engine::DuplicateFile& r = (*records_)[i];
-      if (r.Reference) r.Marked = 0;
-      rows_[i].index = static_cast<std::int64_t>(i);
-      rows_[i].checked = r.Marked == 1;
-    }
+  rows_.resize(records_->size());
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    engine::DuplicateFile& r = (*records_)[i];
+    if (r.Reference) r.Marked = 0;
+    rows_[i].index = static_cast<std::int64_t>(i);
+    rows_[i].checked = r.Marked == 1;
   }
   endResetModel();
 }
@@ -103,8 +101,15 @@ void ResultModel::Clear() {
   beginResetModel();
   rows_.clear();
   rows_.shrink_to_fit();
-  records_ = nullptr;
+  records_ = std::make_shared<std::vector<engine::DuplicateFile>>();
   endResetModel();
+}
+
+int ResultModel::RowOfRecord(std::int64_t index) const {
+  for (std::size_t row = 0; row < rows_.size(); ++row) {
+    if (rows_[row].index == index) return static_cast<int>(row);
+  }
+  return -1;
 }
 
 const engine::DuplicateFile& ResultModel::Record(int row) const {

@@ -8,9 +8,11 @@
 #include <QLocale>
 #include <QPalette>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/search_run.h"
+#include "fs/size_text.h"
 
 namespace twinsift::results {
 
@@ -36,17 +38,24 @@ class ResultModel : public QAbstractTableModel {
 
   explicit ResultModel(QObject* parent = nullptr);
 
+  // The records are shared, not borrowed: whoever else holds them (an action, a validation)
+  // keeps them alive past a new search.
+  using Records = std::shared_ptr<std::vector<engine::DuplicateFile>>;
+
   // Binds row i to record i for every record, all unchecked, and clears every record's Marked.
-  // records must outlive the rows (until Clear).
-  void SetRecords(std::vector<engine::DuplicateFile>* records);
+  void SetRecords(Records records);
   // Binds row i to record i like SetRecords, but a record's Marked stays and checks its row:
   // after an action the marks of the files still there and not acted on survive.
-  void RebindRecords(std::vector<engine::DuplicateFile>* records);
+  void RebindRecords(Records records);
   void Clear();
+  // The records the rows are bound to; never null (empty without a result).
+  const Records& SharedRecords() const { return records_; }
 
   // The record a row is bound to.
   const engine::DuplicateFile& Record(int row) const;
   std::int64_t RecordIndex(int row) const { return rows_[static_cast<std::size_t>(row)].index; }
+  // The row bound to the record, or -1 when the list no longer shows it.
+  int RowOfRecord(std::int64_t index) const;
   bool IsChecked(int row) const { return rows_[static_cast<std::size_t>(row)].checked; }
   // The check event: mirrors the state into the record's Marked; raised for real changes only.
   // A reference file is never checked.
@@ -92,7 +101,7 @@ class ResultModel : public QAbstractTableModel {
 
  private:
   // Row i to record i, each row checked as its record's Marked says (never a reference file).
-  void Bind(std::vector<engine::DuplicateFile>* records);
+  void Bind(Records records);
 
   struct Row {
     std::int64_t index = 0;
@@ -101,7 +110,7 @@ class ResultModel : public QAbstractTableModel {
   };
   void NotifyAllChecks();
 
-  std::vector<engine::DuplicateFile>* records_ = nullptr;
+  Records records_ = std::make_shared<std::vector<engine::DuplicateFile>>();
   std::vector<Row> rows_;
   QLocale locale_ = QLocale::system();
   QColor reference_colour_ = QColor(0, 96, 160);

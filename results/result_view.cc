@@ -56,7 +56,7 @@ ResultView::ResultView(ResultModel* model, QWidget* parent) : QTreeView(parent),
 }
 
 void ResultView::VSTHeaderClick(int column) {
-  if (column < 0 || column >= ResultModel::kColumnCount || sorting_blocked_) return;
+  if (column < 0 || column >= ResultModel::kColumnCount) return;
   direction_ = direction_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
   header()->setSortIndicatorShown(true);
   header()->setSortIndicator(column, direction_);

@@ -15,8 +15,6 @@ class ResultView : public QTreeView {
   explicit ResultView(ResultModel* model, QWidget* parent = nullptr);
 
   ResultModel* Model() const { return model_; }
-  // While a group is validated the rows must keep their places.
-  void SetSortingBlocked(bool blocked) { sorting_blocked_ = blocked; }
   Qt::SortOrder Direction() const { return direction_; }
 
   // VSTHeaderClick: the clicked column becomes the sort column and the direction flips.
@@ -25,7 +23,6 @@ class ResultView : public QTreeView {
  private:
   ResultModel* model_;
   Qt::SortOrder direction_ = Qt::AscendingOrder;
-  bool sorting_blocked_ = false;
 };
 
 }  // namespace twinsift::results

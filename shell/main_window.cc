@@ -45,19 +45,14 @@ namespace {
 constexpr int kWindowWidth = 980;
 constexpr int kWindowHeight = 650;
 
-fs::NumberLocale UserNumberLocale() {
-  const QLocale locale = QLocale::system();
-  return {locale.decimalPoint().toStdString(), locale.groupSeparator().toStdString()};
-}
-
 using criteria::MakeToolButton;
 
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
-      run_(std::make_unique<engine::SearchRun>(platform::RealFileSystem(), UserNumberLocale())),
-      validator_(platform::RealFileSystem()) {
+      search_(new SearchController(platform::RealFileSystem(), this)),
+      validator_(new results::GroupValidator(platform::RealFileSystem(), this)) {
   setObjectName(QStringLiteral("mainWindow"));
   resize(kWindowWidth, kWindowHeight);
   setMinimumSize(kWindowWidth, kWindowHeight);
@@ -66,12 +61,16 @@ MainWindow::MainWindow(QWidget* parent)
   spinnerTimer = new QTimer(this);
   spinnerTimer->setInterval(250);
   connect(spinnerTimer, &QTimer::timeout, this, &MainWindow::SpinnerTick);
-  driverTimer = new QTimer(this);
-  driverTimer->setInterval(2);
-  connect(driverTimer, &QTimer::timeout, this, &MainWindow::Advance);
-  progressTimer = new QTimer(this);
-  progressTimer->setInterval(500);
-  connect(progressTimer, &QTimer::timeout, this, &MainWindow::ProgressTick);
+  connect(search_, &SearchController::listingEnded, spinnerTimer, &QTimer::stop);
+  connect(search_, &SearchController::compareStarted, this, &MainWindow::PlaceProgressBar);
+  connect(search_, &SearchController::progressed, this, &MainWindow::ShowProgress);
+  connect(search_, &SearchController::cancelled, this, &MainWindow::RunCancelled);
+  connect(search_, &SearchController::completed, this, &MainWindow::RunCompleted);
+  connect(validator_, &results::GroupValidator::compared, this,
+          [this](std::int64_t record, bool same) {
+            const int row = ResultRows->RowOfRecord(record);
+            if (row >= 0) ResultRows->SetCode(row, same ? results::kIdentical : results::kDiffers);
+          });
 
   BuildCommands();
   BuildMenus();
@@ -85,7 +84,6 @@ MainWindow::MainWindow(QWidget* parent)
     QMessageBox box(icon, QStringLiteral("Twinsift"), text, QMessageBox::Ok, this);
     box.exec();
   };
-  validator_.SetBlockHook([] { QCoreApplication::processEvents(); });
   askDeleteOptions = [this](fileops::DeleteOptions* options) {
     fileops::DeleteDialog dialog(this);
     dialog.exec();
@@ -140,7 +138,8 @@ MainWindow::MainWindow(QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-  run_->Abort();
+  search_->Abort();
+  validator_->Stop();
   // The list may still lay itself out while the widgets close, after the records are gone.
   ResultRows->Clear();
 }
@@ -471,13 +470,6 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  // A validation holds on to rows; it ends at its next block, then the window closes.
-  if (validating_) {
-    close_after_validation_ = true;
-    stop_validation_ = true;
-    event->ignore();
-    return;
-  }
   QuitRoutine();
   event->accept();
 }
@@ -485,14 +477,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::QuitRoutine() {
   help_->CloseAll();
   // The workers must be gone before anything they use is released.
-  run_->Abort();
+  search_->Abort();
+  validator_->Stop();
   screenSaver->Release();
   spinnerTimer->stop();
-  driverTimer->stop();
-  progressTimer->stop();
   ResultRows->Clear();
-  run_->Duplicates().clear();
-  run_->Duplicates().shrink_to_fit();
 }
 
 void MainWindow::OnExit() {
@@ -520,22 +509,15 @@ void MainWindow::StartSearchClick() {
     showMessage(QMessageBox::Warning, refused.join(QLatin1Char('\n')));
     return;
   }
-  // A stopped scan may still be finishing; it is of no further use.
-  if (run_->Running()) run_->Abort();
-  // The rows point into the records that the new run is about to replace.
+  validator_->Stop();
   ResultRows->Clear();
   searchOptionsGroup->setEnabled(false);
-  platform::HashKey key;
-  std::string key_error;
-  // A key that cannot be kept is still good for this run; only the next run gets another one.
-  platform::LoadOrCreateHashKey(platform::DefaultHashKeyFile(), &key, &key_error);
-  run_->SetHashKey(key);
   SetNotChecked({});
-  if (!run_->Start(std::move(rows), SearchOptionsFromBoxes())) return;
-  Auto();
+  if (!search_->Start(std::move(rows), SearchOptionsFromBoxes())) return;
+  ShowSearching();
 }
 
-void MainWindow::Auto() {
+void MainWindow::ShowSearching() {
   CommandStates s = states_.Searching();
   ApplyStates(s);
   DisableResultCommands();
@@ -548,34 +530,10 @@ void MainWindow::Auto() {
   if (options_.DisableScreenSaver) screenSaver->Inhibit();
   TimeStart();
   spinnerTimer->start();
-  progressTimer->start();
-  driverTimer->start();
-}
-
-void MainWindow::Advance() {
-  const engine::DriverEvent event = run_->Advance();
-  // Every 2 ms: ask only the flag, not for a copy of the progress line under its lock.
-  if (spinnerTimer->isActive() && !run_->Scanning()) spinnerTimer->stop();
-  switch (event) {
-    case engine::DriverEvent::kNone:
-      break;
-    case engine::DriverEvent::kCompareStarted:
-      spinnerTimer->stop();
-      PlaceProgressBar();
-      break;
-    case engine::DriverEvent::kCancelled:
-      RunCancelled();
-      break;
-    case engine::DriverEvent::kCompleted:
-      RunCompleted();
-      break;
-  }
 }
 
 void MainWindow::RunCancelled() {
   spinnerTimer->stop();
-  driverTimer->stop();
-  progressTimer->stop();
   FreeProgressBar();
   screenSaver->Release();
   messagePanel->setText(QStringLiteral("Search Cancelled."));
@@ -584,30 +542,30 @@ void MainWindow::RunCancelled() {
 
 void MainWindow::RunCompleted() {
   spinnerTimer->stop();
-  driverTimer->stop();
-  progressTimer->stop();
   TimeStop();
   messagePanel->setText(QStringLiteral("Search Completed."));
   FreeProgressBar();
-  const auto records = static_cast<long long>(run_->Duplicates().size());
-  ApplyStates(states_.Completed(records));
-  if (records >= 2) EnableResultCommands();
+  auto records = std::make_shared<std::vector<engine::DuplicateFile>>(search_->TakeDuplicates());
+  const auto count = static_cast<long long>(records->size());
+  ApplyStates(states_.Completed(count));
+  if (count >= 2) EnableResultCommands();
   searchOptionsGroup->setEnabled(true);
   screenSaver->Release();
-  ResultRows->SetRecords(&run_->Duplicates());
+  ResultRows->SetRecords(std::move(records));
   pages->setCurrentWidget(resultPage);
   if (options_.NotifyBySound) playCompletionSound();
-  SetNotChecked(results::NotCheckedRows(run_->NotCheckedItems()));
+  SetNotChecked(results::NotCheckedRows(search_->Run().NotCheckedItems()));
   ShowResult();
 }
 
 void MainWindow::ShowResult() {
   const QLocale locale = QLocale::system();
+  const engine::SearchRun& run = search_->Run();
   progressPanelText->setText(
-      results::SummaryStatusText(run_->ExtraFiles(), run_->ExtraBytes(), locale));
-  results::ResultSummaryDialog dialog(results::SummaryFilesText(run_->DupFiles(), run_->DupBytes(), locale),
-                              results::SummaryGroupsText(run_->DupFiles(), run_->GroupCount()),
-                              this);
+      results::SummaryStatusText(run.ExtraFiles(), run.ExtraBytes(), locale));
+  results::ResultSummaryDialog dialog(
+      results::SummaryFilesText(run.DupFiles(), run.DupBytes(), locale),
+      results::SummaryGroupsText(run.DupFiles(), run.GroupCount()), this);
   dialog.onShow = [this] { SyncChecksFromRecords(); };
   if (!notChecked_.empty()) {
     dialog.AddNotCheckedLine(results::NotCheckedSummaryText(notChecked_));
@@ -669,7 +627,6 @@ void MainWindow::OnClearMarks() {
 }
 
 void MainWindow::OnIgnoreMarked() {
-  if (validating_) return;  // the validation still holds rows of this list
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const int scroll = resultList->verticalScrollBar()->value();
   ResultRows->RemoveChecked();
@@ -679,26 +636,19 @@ void MainWindow::OnIgnoreMarked() {
 
 void MainWindow::OnValidateGroup() {
   const QModelIndex focused = resultList->currentIndex();
-  if (!focused.isValid() || validating_) return;
-  validating_ = true;
-  stop_validation_ = false;
-  resultList->SetSortingBlocked(true);
+  if (!focused.isValid()) return;
   const int reference_row = focused.row();
-  ResultRows->SetCode(reference_row, results::kReference);
   const engine::DuplicateFile& reference = ResultRows->Record(reference_row);
   const engine::PathString reference_path = reference.Folder + reference.FileName;
-  const std::int64_t group = reference.Group;
-  for (int row = 0; row < ResultRows->rowCount() && !stop_validation_; ++row) {
+  std::vector<results::GroupValidator::Item> items;
+  for (int row = 0; row < ResultRows->rowCount(); ++row) {
     const engine::DuplicateFile& r = ResultRows->Record(row);
     const engine::PathString path = r.Folder + r.FileName;
-    if (r.Group != group || path == reference_path) continue;
-    const bool same = validator_.CompareFiles(path, reference_path, &stop_validation_);
-    ResultRows->SetCode(row, same ? results::kIdentical : results::kDiffers);
+    if (r.Group != reference.Group || path == reference_path) continue;
+    items.push_back({ResultRows->RecordIndex(row), path});
   }
-  resultList->SetSortingBlocked(false);
-  validating_ = false;
-  resultList->viewport()->update();
-  if (close_after_validation_) close();
+  ResultRows->SetCode(reference_row, results::kReference);
+  validator_->Start(reference_path, std::move(items));
 }
 
 // ---- File commands ----
@@ -712,7 +662,7 @@ QString Shown(const platform::PathString& path) {
 }  // namespace
 
 bool MainWindow::AnyMarked() {
-  for (const engine::DuplicateFile& r : run_->Duplicates()) {
+  for (const engine::DuplicateFile& r : *ResultRows->SharedRecords()) {
     if (r.Marked == 1) return true;
   }
   showMessage(QMessageBox::Information, QStringLiteral("No marked file(s)."));
@@ -722,11 +672,12 @@ bool MainWindow::AnyMarked() {
 engine::DuplicateFile* MainWindow::FocusedRecord() {
   const QModelIndex focused = resultList->currentIndex();
   if (!focused.isValid()) return nullptr;
-  return &run_->Duplicates()[static_cast<std::size_t>(ResultRows->RecordIndex(focused.row()))];
+  return &(*ResultRows->SharedRecords())[static_cast<std::size_t>(
+      ResultRows->RecordIndex(focused.row()))];
 }
 
 void MainWindow::OnDelete() {
-  if (validating_ || !AnyMarked()) return;
+  if (!AnyMarked()) return;
   fileops::DeleteOptions options;
   if (!askDeleteOptions(&options)) return;
   // No method chosen counts as the trash: only an explicit choice deletes for good.
@@ -746,7 +697,7 @@ void MainWindow::OnCopy() {
 }
 
 void MainWindow::MoveOrCopy(bool copy) {
-  if (validating_ || !AnyMarked()) return;
+  if (!AnyMarked()) return;
   fileops::MoveCopyOptions options;
   if (!askMoveOptions(copy, &options)) return;
   const platform::PathString destination = QFile::encodeName(options.Destination).toStdString();
@@ -774,7 +725,7 @@ void MainWindow::OnReflink() {
 }
 
 void MainWindow::ReplaceWithLinks(fileops::ActionKind action) {
-  if (validating_ || !AnyMarked()) return;
+  if (!AnyMarked()) return;
   const QString question =
       action == fileops::ActionKind::kLink
           ? QStringLiteral(
@@ -790,7 +741,10 @@ void MainWindow::ReplaceWithLinks(fileops::ActionKind action) {
 }
 
 void MainWindow::DropUnlistedRecords() {
-  std::vector<engine::DuplicateFile>& records = run_->Duplicates();
+  // The records are about to be renumbered: answers of a validation would land on other rows.
+  validator_->Stop();
+  const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = ResultRows->SharedRecords();
+  std::vector<engine::DuplicateFile>& records = *shared;
   if (static_cast<std::size_t>(ResultRows->rowCount()) == records.size()) return;
   std::vector<bool> listed(records.size(), false);
   for (int row = 0; row < ResultRows->rowCount(); ++row) {
@@ -805,13 +759,14 @@ void MainWindow::DropUnlistedRecords() {
   records = std::move(kept);
   // A group the user thinned to one file is no longer a group of twins.
   fileops::FollowDisk(records, fileops::GroupsOf(records), fileops::ActionReport{});
-  ResultRows->RebindRecords(&records);
+  ResultRows->RebindRecords(shared);
 }
 
 void MainWindow::ShowRecordsAgain() {
-  std::vector<engine::DuplicateFile>& records = run_->Duplicates();
+  const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = ResultRows->SharedRecords();
+  const std::vector<engine::DuplicateFile>& records = *shared;
   const int scroll = resultList->verticalScrollBar()->value();
-  ResultRows->RebindRecords(&records);
+  ResultRows->RebindRecords(shared);
   resultList->verticalScrollBar()->setValue(scroll);
   const results::ResultCounts counts = results::CountsOf(records);
   progressPanelText->setText(
@@ -827,7 +782,8 @@ void MainWindow::ShowRecordsAgain() {
 bool MainWindow::RunAction(fileops::ActionKind action, const fileops::ActionOptions& options,
                            bool remove_empty_folders) {
   DropUnlistedRecords();
-  std::vector<engine::DuplicateFile>& records = run_->Duplicates();
+  const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = ResultRows->SharedRecords();
+  std::vector<engine::DuplicateFile>& records = *shared;
   std::vector<fileops::Group> groups = fileops::GroupsOf(records);
   fileops::Plan plan = fileops::MakePlan(groups, action);
   QStringList not_done;
@@ -978,9 +934,9 @@ void MainWindow::OnAbout() {
 }
 
 void MainWindow::OnMarkByRule() {
-  if (validating_) return;  // the validation still holds rows of this list
   DropUnlistedRecords();
-  std::vector<engine::DuplicateFile>& records = run_->Duplicates();
+  const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = ResultRows->SharedRecords();
+  std::vector<engine::DuplicateFile>& records = *shared;
   KeepRuleDialog dialog(fileops::GroupsOf(records), keep_rule_, this);
   runDialog(dialog);
   if (!dialog.Applied()) return;
@@ -989,7 +945,7 @@ void MainWindow::OnMarkByRule() {
   }
   marking_by_rule_ = true;
   const int scroll = resultList->verticalScrollBar()->value();
-  ResultRows->RebindRecords(&records);
+  ResultRows->RebindRecords(shared);
   resultList->verticalScrollBar()->setValue(scroll);
   marking_by_rule_ = false;
   keep_rule_ = dialog.Rule();
@@ -1001,19 +957,17 @@ void MainWindow::ExportClick() {
 }
 
 void MainWindow::StopClick() {
-  run_->Cancel();
+  search_->Stop();
   ApplyStates(states_.Stopped());
 }
 
 void MainWindow::NewSearchClick() {
-  if (validating_) return;  // the validation still holds rows of this list
+  validator_->Stop();
   // A stopped scan may still be listing files: nothing of it is wanted any more.
-  if (run_->Running()) {
-    run_->Abort();
+  if (search_->Running()) {
+    search_->Abort();
     screenSaver->Release();
     spinnerTimer->stop();
-    driverTimer->stop();
-    progressTimer->stop();
     FreeProgressBar();
   }
   ResultRows->Clear();
@@ -1032,14 +986,13 @@ void MainWindow::SpinnerTick() {
   messagePanel->setText(spinner_.Tick());
 }
 
-void MainWindow::ProgressTick() {
-  const engine::ProgressValues p = run_->Progress();
+void MainWindow::ShowProgress(const engine::ProgressValues& p) {
   // While files are listed the spinner owns panel 0.
-  if (!p.Scanning) {
-    messagePanel->setText(QString::fromStdString(p.ProgressText));
+  if (!p.scanning) {
+    messagePanel->setText(CompareProgressText(p, QLocale::system()));
     if (progressBar && progressBar->isVisible()) {
-      progressBar->setMaximum(static_cast<int>(std::min<std::int64_t>(p.TotalToCheck, INT32_MAX)));
-      progressBar->setValue(static_cast<int>(std::min<std::int64_t>(p.DoneCount, INT32_MAX)));
+      progressBar->setMaximum(static_cast<int>(std::min<std::int64_t>(p.total, INT32_MAX)));
+      progressBar->setValue(static_cast<int>(std::min<std::int64_t>(p.done, INT32_MAX)));
     }
   }
   TimeCount();

@@ -11,12 +11,11 @@
 #include <memory>
 
 #include "criteria/criteria_page.h"
-#include "engine/compare.h"
-#include "engine/search_run.h"
 #include "fileops/actions.h"
 #include "fileops/delete_form.h"
 #include "fileops/move_form.h"
 #include "platform/file_operations.h"
+#include "results/group_validator.h"
 #include "results/image_viewer.h"
 #include "results/not_checked_list.h"
 #include "results/result_model.h"
@@ -27,6 +26,7 @@
 #include "shell/options_form.h"
 #include "shell/progress_display.h"
 #include "shell/screen_saver.h"
+#include "shell/search_controller.h"
 
 class QAction;
 class QCheckBox;
@@ -50,7 +50,9 @@ class MainWindow : public QMainWindow {
   ~MainWindow() override;
 
   criteria::CriteriaPage& Criteria() const { return *criteriaPage; }
-  const engine::SearchRun& Run() const { return *run_; }
+  const SearchController& Search() const { return *search_; }
+  // The records the result list shows (empty before a completed search).
+  const std::vector<engine::DuplicateFile>& Records() const { return *ResultRows->SharedRecords(); }
   CommandStates States() const { return states_; }
   QString StatusText(int panel) const;
 
@@ -85,7 +87,6 @@ class MainWindow : public QMainWindow {
   HelpLauncher& Help() { return *help_; }
 
   results::ResultView* ResultList() const { return resultList; }
-  bool Validating() const { return validating_; }
   // The rule that keeps one file of a group: the marker's last, or "first" after marking by hand.
   const fileops::KeepRule& ActiveKeepRule() const { return keep_rule_; }
 
@@ -154,10 +155,9 @@ class MainWindow : public QMainWindow {
   void EnableResultCommands();
   void DisableResultCommands();
 
-  void Auto();
+  void ShowSearching();
   void SpinnerTick();
-  void Advance();
-  void ProgressTick();
+  void ShowProgress(const engine::ProgressValues& values);
   void TimeStart();
   void TimeCount();
   void TimeStop();
@@ -173,14 +173,13 @@ class MainWindow : public QMainWindow {
   void SetNotChecked(std::vector<results::NotCheckedRow> rows);
   void ShowNotChecked(QWidget* parent);
 
-  std::unique_ptr<engine::SearchRun> run_;
+  SearchController* search_ = nullptr;
+  results::GroupValidator* validator_ = nullptr;
   CommandStates states_;
   Spinner spinner_;
   QElapsedTimer started_;
 
   QTimer* spinnerTimer = nullptr;
-  QTimer* driverTimer = nullptr;
-  QTimer* progressTimer = nullptr;
 
   QMenu* FileMnu = nullptr;
   QMenu* ArchiveMnu = nullptr;
@@ -231,17 +230,13 @@ class MainWindow : public QMainWindow {
   QAction* ReflinkMarked = nullptr;
   QAction* RenameFile = nullptr;
   QAction* ExportFile = nullptr;
-  engine::FileComparer validator_;
   results::ImageViewerWindow* imageViewer = nullptr;
   AppOptions options_;
   CompletionSound completion_sound_;
   std::unique_ptr<HelpLauncher> help_;
-  bool validating_ = false;
   fileops::KeepRule keep_rule_;
   // Set while the marker's marks are written to the list: they are not marks by hand.
   bool marking_by_rule_ = false;
-  bool close_after_validation_ = false;
-  std::atomic<bool> stop_validation_{false};
 
   QLabel* messagePanel = nullptr;
   QWidget* progressPanel = nullptr;

@@ -1,5 +1,8 @@
 #include "shell/progress_display.h"
 
+#include "fs/size_text.h"
+#include "results/result_model.h"
+
 namespace twinsift::shell {
 
 QString Spinner::Tick() {
@@ -26,6 +29,13 @@ QString ElapsedPanelText(std::int64_t milliseconds) {
 
 QString DonePanelText(std::int64_t milliseconds) {
   return QStringLiteral("Done in ") + ElapsedText(milliseconds) + QStringLiteral(".");
+}
+
+QString CompareProgressText(const engine::ProgressValues& values, const QLocale& locale) {
+  if (!values.last_group) return QString();
+  const engine::GroupProgress& g = *values.last_group;
+  return QString::fromStdString(fs::CompareProgressLine(g.done, g.total, g.percent, g.group_size,
+                                                        results::NumberFormatOf(locale)));
 }
 
 }  // namespace twinsift::shell

@@ -1,8 +1,11 @@
 // The texts of the status bar while a search runs: the scan spinner and the elapsed time.
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <cstdint>
+
+#include "engine/search_run.h"
 
 namespace twinsift::shell {
 
@@ -22,5 +25,9 @@ QString ElapsedText(std::int64_t milliseconds);
 // Panel 2 while running and after completion.
 QString ElapsedPanelText(std::int64_t milliseconds);
 QString DonePanelText(std::int64_t milliseconds);
+
+// Panel 0 during the compare phase: "Searching of Files 4 in 10 of size 1.95KB (40.0%)" in the
+// locale's numbers, as of the last size group done; empty before the first.
+QString CompareProgressText(const engine::ProgressValues& values, const QLocale& locale);
 
 }  // namespace twinsift::shell

@@ -10,6 +10,7 @@
 
 #include "engine/crc32.h"
 #include "engine/search_run.h"
+#include "fs/size_text.h"
 #include "run_helpers.h"
 #include "temp_tree.h"
 
@@ -413,16 +414,23 @@ TEST_F(GroupingTest, SizeGroupsLargerThanOldCapacity) {
   EXPECT_EQ(run_.ExtraFiles(), 19998);
 }
 
-TEST_F(GroupingTest, ProgressTextKeepsLastSizeWithCandidates) {
+// The progress keeps the size of the last group that had candidates (the 3,000-byte files all
+// differ in their first block).
+TEST_F(GroupingTest, ProgressKeepsLastSizeWithCandidates) {
   tree_.Write("p1", std::string(2000, 'p'));
   tree_.Write("p2", std::string(2000, 'p'));
   tree_.Write("q1", Bytes(3000, 1));
   tree_.Write("q2", Bytes(3000, 2));
   Run();
   ProgressValues p = run_.Progress();
-  EXPECT_EQ(p.TotalToCheck, 4);
-  EXPECT_EQ(p.DoneCount, 4);
-  EXPECT_EQ(p.ProgressText, "Searching of Files 4 in 4 of size 1.95KB (100.0%)");
+  EXPECT_EQ(p.phase, RunPhase::kFinished);
+  EXPECT_EQ(p.total, 4);
+  EXPECT_EQ(p.done, 4);
+  ASSERT_TRUE(p.last_group.has_value());
+  EXPECT_EQ(p.last_group->group_size, 2000);
+  EXPECT_EQ(fs::CompareProgressLine(p.last_group->done, p.last_group->total, p.last_group->percent,
+                                    p.last_group->group_size, {}),
+            "Searching of Files 4 in 4 of size 1.95KB (100.0%)");
 }
 
 }  // namespace

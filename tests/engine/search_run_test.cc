@@ -46,9 +46,9 @@ TEST(SearchRunTest, PhasesHandOverInOrder) {
   EXPECT_TRUE(run.Running());
   EXPECT_FALSE(run.Start({Row(tree.root())}, {}));  // one run at a time
   EXPECT_EQ(DriveUntilEvent(run), DriverEvent::kCompareStarted);
-  EXPECT_EQ(run.Phase(), 2);
+  EXPECT_EQ(run.Phase(), RunPhase::kComparing);
   EXPECT_EQ(DriveUntilEvent(run), DriverEvent::kCompleted);
-  EXPECT_EQ(run.Phase(), 3);
+  EXPECT_EQ(run.Phase(), RunPhase::kFinished);
   EXPECT_FALSE(run.Running());
   ASSERT_EQ(run.Duplicates().size(), 2u);
   const DuplicateFile& first = run.Duplicates()[0];
@@ -70,7 +70,7 @@ TEST(SearchRunTest, StopDuringScanEndsBeforeSorting) {
   // The scan still finished every row; no group was formed.
   EXPECT_EQ(run.FileCount(), 100u);
   EXPECT_TRUE(run.Duplicates().empty());
-  EXPECT_EQ(run.Phase(), 1);
+  EXPECT_EQ(run.Phase(), RunPhase::kSorting);
   EXPECT_FALSE(run.Running());
 }
 
@@ -102,8 +102,8 @@ TEST(SearchRunTest, StopDuringCompareFinishesTheGroupInProgress) {
   EXPECT_EQ(DriveUntilEvent(run), DriverEvent::kCancelled);
   // Only the first size group was done.
   EXPECT_EQ(run.GroupCount(), 1);
-  EXPECT_EQ(run.Progress().DoneCount, 2);
-  EXPECT_NE(run.Phase(), 3);
+  EXPECT_EQ(run.Progress().done, 2);
+  EXPECT_NE(run.Phase(), RunPhase::kFinished);
 }
 
 TEST(SearchRunTest, SecondRunStartsClean) {
@@ -133,7 +133,7 @@ TEST(SearchRunTest, EmptyResultStillCompletes) {
   ASSERT_EQ(RunToEnd(run, {Row(tree.root()), Row(tree.Path("missing"))}), DriverEvent::kCompleted);
   EXPECT_TRUE(run.Duplicates().empty());
   EXPECT_EQ(run.GroupCount(), 0);
-  EXPECT_EQ(run.Progress().TotalToCheck, 0);
+  EXPECT_EQ(run.Progress().total, 0);
   ASSERT_EQ(run.NotCheckedItems().size(), 1u);
   EXPECT_EQ(run.NotCheckedItems()[0].path, tree.Path("missing"));
 }

@@ -22,6 +22,12 @@ Q_DECLARE_METATYPE(DuplicateFile)
 
 namespace {
 
+// The caller keeps the records for as long as the model shows them; the model shares without
+// owning.
+std::shared_ptr<std::vector<DuplicateFile>> Borrowed(std::vector<DuplicateFile>& records) {
+  return std::shared_ptr<std::vector<DuplicateFile>>(std::shared_ptr<void>(), &records);
+}
+
 const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
 const QLocale kGerman(QLocale::German, QLocale::Germany);
 
@@ -112,7 +118,7 @@ class ResultModelTest : public QObject {
     QFETCH(int, alignment);
     std::vector<DuplicateFile> records = {Rec(1, "a.txt"), Rec(2, "b.txt")};
     ResultModel model;
-    model.SetRecords(&records);
+    model.SetRecords(Borrowed(records));
     QCOMPARE(model.columnCount(), 6);
     QCOMPARE(model.headerData(column, Qt::Horizontal).toString(), caption);
     for (int row = 0; row < 2; ++row) {
@@ -186,7 +192,7 @@ class ResultModelTest : public QObject {
     std::vector<DuplicateFile> records = {Rec(1, "other.bin"), record};
     ResultModel model;
     model.SetLocale(locale);
-    model.SetRecords(&records);
+    model.SetRecords(Borrowed(records));
     QCOMPARE(model.CellText(1, column), text);
     QCOMPARE(model.data(model.index(1, column)).toString(), text);
   }
@@ -214,7 +220,7 @@ class ResultModelTest : public QObject {
     std::vector<DuplicateFile> records = {Rec(1, "a.txt", 1, "/", Stamp(date, time))};
     ResultModel model;
     model.SetLocale(kEnglish);
-    model.SetRecords(&records);
+    model.SetRecords(Borrowed(records));
     QCOMPARE(model.CellText(0, ResultModel::kModified),
              kEnglish.toString(date, QLocale::ShortFormat) + QLatin1Char(' ') +
                  kEnglish.toString(time, QLocale::LongFormat));
@@ -241,7 +247,7 @@ class ResultModelTest : public QObject {
     QFETCH(QColor, text);
     std::vector<DuplicateFile> records = {Rec(group, "a.txt"), Rec(group, "b.txt")};
     ResultModel model;
-    model.SetRecords(&records);
+    model.SetRecords(Borrowed(records));
     model.SetCode(1, static_cast<std::uint8_t>(code));
     QCOMPARE(int(model.Code(1)), code);
     for (int column = 0; column < 6; ++column) {
@@ -259,7 +265,7 @@ class ResultModelTest : public QObject {
   void onlyTheNameColumnIsCheckable() {
     std::vector<DuplicateFile> records = SixFiles();
     ResultModel model;
-    model.SetRecords(&records);
+    model.SetRecords(Borrowed(records));
     model.SetChecked(2, true);
     QVERIFY(model.flags(model.index(2, 0)).testFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled));
     QCOMPARE(model.data(model.index(2, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
@@ -274,13 +280,13 @@ class ResultModelTest : public QObject {
   void setRecordsBindsEveryRecordUnchecked() {
     std::vector<DuplicateFile> first = SixFiles();
     ResultModel model;
-    model.SetRecords(&first);
+    model.SetRecords(Borrowed(first));
     model.MarkAll();
     model.SetCode(0, kDiffers);
     model.sort(ResultModel::kFileName);
 
     std::vector<DuplicateFile> second = {Rec(4, "x.dat"), Rec(4, "y.dat"), Rec(5, "z.dat")};
-    model.SetRecords(&second);
+    model.SetRecords(Borrowed(second));
     QCOMPARE(model.rowCount(), 3);
     for (int row = 0; row < 3; ++row) {
       QCOMPARE(qint64(model.RecordIndex(row)), qint64(row));
@@ -292,7 +298,7 @@ class ResultModelTest : public QObject {
     QCOMPARE(qint64(model.Statistics().marked), qint64(0));
 
     std::vector<DuplicateFile> none;
-    model.SetRecords(&none);
+    model.SetRecords(Borrowed(none));
     QCOMPARE(model.rowCount(), 0);
   }
 
@@ -306,7 +312,7 @@ class ResultModelTest : public QObject {
     QFETCH(QString, how);
     std::vector<DuplicateFile> records = SixFiles();
     ResultModel model;
-    model.SetRecords(&records);
+    model.SetRecords(Borrowed(records));
     model.sort(ResultModel::kFileName);  // row 1 now shows record 4
     QCOMPARE(qint64(model.RecordIndex(1)), qint64(4));
     QSignalSpy marks(&model, &ResultModel::marksChanged);
@@ -347,7 +353,7 @@ class ResultModelTest : public QObject {
   void spaceInAViewTogglesTheCheck() {
     std::vector<DuplicateFile> records = SixFiles();
     ResultModel model;
-    model.SetRecords(&records);
+    model.SetRecords(Borrowed(records));
     QTreeView view;
     view.setModel(&model);
     view.resize(600, 300);
@@ -387,7 +393,7 @@ class ResultModelTest : public QObject {
     QFETCH(QList<int>, after);
     std::vector<DuplicateFile> records = SixFiles();
     ResultModel model;
-    model.SetRecords(&records);
+    model.SetRecords(Borrowed(records));
     model.sort(ResultModel::kFileName);  // row r shows record 5 - r
     for (int row : before) model.SetChecked(row, true);
 
@@ -425,7 +431,7 @@ class ResultModelTest : public QObject {
   void invertTwiceRestores() {
     std::vector<DuplicateFile> records = SixFiles();
     ResultModel model;
-    model.SetRecords(&records);
+    model.SetRecords(Borrowed(records));
     model.MarkRows({0, 3, 4});
     model.InvertMarks();
     model.InvertMarks();
@@ -487,7 +493,7 @@ class ResultModelTest : public QObject {
       records.push_back(Rec(i / 2 + 1, "f" + std::to_string(i), sizes[i]));
     }
     ResultModel model;
-    model.SetRecords(&records);
+    model.SetRecords(Borrowed(records));
     model.sort(ResultModel::kSize, Qt::DescendingOrder);
     // Check the rows that show the listed records.
     for (int row = 0; row < model.rowCount(); ++row) {
@@ -519,7 +525,7 @@ class ResultModelTest : public QObject {
       records.push_back(Rec(i / 2 + 1, "file" + std::to_string(i) + ".txt", 10 * (i + 1)));
     }
     ResultModel model;
-    model.SetRecords(&records);
+    model.SetRecords(Borrowed(records));
     for (int row : checked) model.SetChecked(row, true);
     QSignalSpy marks(&model, &ResultModel::marksChanged);
 
@@ -544,7 +550,7 @@ class ResultModelTest : public QObject {
                             1000 + (i * 5) % 12, "/dir" + std::to_string(i % 4) + "/"));
     }
     ResultModel model;
-    model.SetRecords(&records);
+    model.SetRecords(Borrowed(records));
     model.sort(ResultModel::kSize, Qt::DescendingOrder);
     model.SetCode(0, kReference);
     const std::int64_t coded = model.RecordIndex(0);
@@ -663,7 +669,7 @@ class ResultModelTest : public QObject {
         Rec(3, "_x.bmp", 9, "/p/a/b/", Days(0.25)),
     };
     ResultModel model;
-    model.SetRecords(&rcds);
+    model.SetRecords(Borrowed(rcds));
     if (before >= 0) model.sort(before, Qt::SortOrder(beforeOrder));
     model.sort(column, Qt::SortOrder(order));
     QCOMPARE(ToList(RowRecords(model)), records);
@@ -701,7 +707,7 @@ class ResultModelTest : public QObject {
           Rec(next(9) + 1, names[next(9)], sizes[next(6)], folders[next(4)], stamps[next(4)]));
     }
     ResultModel model;
-    model.SetRecords(&records);
+    model.SetRecords(Borrowed(records));
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     // A previous order that is neither record order nor the target order.
     model.sort((column + 2) % 6, Qt::DescendingOrder);
@@ -815,7 +821,7 @@ class ResultModelTest : public QObject {
     ResultModel model;
     model.SetLocale(kEnglish);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.SetRecords(&records);
+    model.SetRecords(Borrowed(records));
     for (int column = 0; column < 6; ++column) {
       model.sort(column, Qt::DescendingOrder);
       model.sort(column, Qt::AscendingOrder);
@@ -831,7 +837,7 @@ class ResultModelTest : public QObject {
     model.MarkAll();
     QCOMPARE(model.RemoveChecked(), 3);
     QCOMPARE(model.rowCount(), 0);
-    model.SetRecords(&records);
+    model.SetRecords(Borrowed(records));
     QCOMPARE(model.rowCount(), 6);
     model.Clear();
     QCOMPARE(model.rowCount(), 0);

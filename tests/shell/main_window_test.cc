@@ -116,7 +116,7 @@ class MainWindowTest : public QObject {
   void startWithoutRowsDoesNothing() {
     MainWindow w;
     Find<QPushButton>(w, "startSearchButton")->click();
-    QVERIFY(!w.Run().Running());
+    QVERIFY(!w.Search().Running());
     QVERIFY(Find<QGroupBox>(w, "searchOptionsGroup")->isEnabled());
     QVERIFY(Find<QPushButton>(w, "startSearchButton")->isEnabled());
   }
@@ -159,7 +159,7 @@ class MainWindowTest : public QObject {
       if (c.bad_size) AddFolders(w, {crossed_sizes});
       Find<QPushButton>(w, "startSearchButton")->click();
       QCOMPARE(recorder.messages, QStringList{c.message});
-      QVERIFY2(!w.Run().Running(), c.name);
+      QVERIFY2(!w.Search().Running(), c.name);
       QVERIFY(Find<QGroupBox>(w, "searchOptionsGroup")->isEnabled());
       QVERIFY(Find<QPushButton>(w, "startSearchButton")->isEnabled());
       QCOMPARE(w.StatusText(0), QStringLiteral(" "));
@@ -172,7 +172,7 @@ class MainWindowTest : public QObject {
       QCOMPARE(Cell(w, 0, 0), good);
       Find<QPushButton>(w, "startSearchButton")->click();
       QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
-      QCOMPARE(w.Run().Duplicates().size(), std::size_t{2});
+      QCOMPARE(w.Records().size(), std::size_t{2});
       QCOMPARE(recorder.messages.size(), 1);
     }
   }
@@ -219,7 +219,7 @@ class MainWindowTest : public QObject {
     QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
     QVERIFY(w.StatusText(2).startsWith(QStringLiteral("Done in ")));
     QCOMPARE(Find<QTabWidget>(w, "pages")->currentIndex(), 1);
-    QCOMPARE(w.Run().Duplicates().size(), std::size_t{2});
+    QCOMPARE(w.Records().size(), std::size_t{2});
     QCOMPARE(w.ResultList()->model()->rowCount(), 2);
     QCOMPARE(recorder.dialogs,
              QStringList{
@@ -284,7 +284,7 @@ class MainWindowTest : public QObject {
                          item(missing, NotCheckedReason::kFolderMissing, ENOENT);
     QCOMPARE(recorder.notCheckedLists, QStringList{list});
     // The duplicates were still found.
-    QCOMPARE(w.Run().Duplicates().size(), std::size_t{2});
+    QCOMPARE(w.Records().size(), std::size_t{2});
 
     // After the summary: the menu item and the note in the status bar.
     QVERIFY(action->isEnabled());
@@ -338,7 +338,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!Find<QPushButton>(w, "startSearchButton")->isEnabled());
     QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Cancelled."));
     QCOMPARE(w.StatusText(2), QString());
-    QVERIFY(w.Run().Duplicates().empty());
+    QVERIFY(w.Records().empty());
     QCOMPARE(Find<QTabWidget>(w, "pages")->currentIndex(), 0);
   }
 
@@ -379,7 +379,7 @@ class MainWindowTest : public QObject {
 
     Find<QAction>(w, "MarkAllFiles")->trigger();
     QCOMPARE(w.StatusText(0), QStringLiteral("5 selected of 5 total files (8.79 KB)"));
-    for (const auto& r : w.Run().Duplicates()) QCOMPARE(r.Marked, std::uint8_t{1});
+    for (const auto& r : w.Records()) QCOMPARE(r.Marked, std::uint8_t{1});
     Find<QAction>(w, "InvertSelected")->trigger();
     QCOMPARE(w.StatusText(0), QStringLiteral("0 selected of 5 total files (0 bytes)"));
     // A click on one check box: the check event mirrors it into the record.
@@ -392,7 +392,7 @@ class MainWindowTest : public QObject {
     Find<QAction>(w, "IgnoreSelected")->trigger();
     QCOMPARE(rows->rowCount(), 4);
     QCOMPARE(w.StatusText(0), QStringLiteral("0 selected of 4 total files (0 bytes)"));
-    QCOMPARE(w.Run().Duplicates()[static_cast<std::size_t>(removed_index)].Marked, std::uint8_t{0});
+    QCOMPARE(w.Records()[static_cast<std::size_t>(removed_index)].Marked, std::uint8_t{0});
     for (int r = 0; r < 4; ++r) QVERIFY(rows->RecordIndex(r) != removed_index);
 
     // Validate group 1 after one of its files changed on disk.
@@ -406,8 +406,10 @@ class MainWindowTest : public QObject {
     tree.Write((rc.Folder + rc.FileName).substr(tree.root().size() + 1), std::string(1000, 'x'));
     list->setCurrentIndex(rows->index(reference, 0));
     Find<QAction>(w, "GroupConfirm")->trigger();
+    // The comparison runs beside the window, which answers meanwhile.
     QCOMPARE(rows->Code(reference), std::uint8_t{twinsift::results::kReference});
-    QCOMPARE(rows->Code(changed), std::uint8_t{twinsift::results::kDiffers});
+    QTRY_COMPARE(rows->Code(changed), std::uint8_t{twinsift::results::kDiffers});
+    if (other >= 0) QTRY_COMPARE(rows->Code(other), std::uint8_t{twinsift::results::kIdentical});
     for (int r = 0; r < rows->rowCount(); ++r) {
       if (rows->Record(r).Group != 1) QCOMPARE(rows->Code(r), std::uint8_t{0});
     }
@@ -455,7 +457,7 @@ class MainWindowTest : public QObject {
       AddFolders(w, {FolderFields(tree.root())});
       Find<QPushButton>(w, "startSearchButton")->click();
       if (c.stop) Find<QToolButton>(w, "stopButton")->click();
-      QTRY_VERIFY(w.StatusText(0).startsWith(QStringLiteral("Search ")) && !w.Run().Running());
+      QTRY_VERIFY(w.StatusText(0).startsWith(QStringLiteral("Search ")) && !w.Search().Running());
       QCOMPARE(calls, c.calls);
       QCOMPARE(sounds, c.sounds);
     }
@@ -514,7 +516,7 @@ class MainWindowTest : public QObject {
         AddFolders(w, {FolderFields(tree.root())});
         Find<QPushButton>(w, "startSearchButton")->click();
         QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
-        QCOMPARE(w.Run().Duplicates().size(), std::size_t{2});
+        QCOMPARE(w.Records().size(), std::size_t{2});
         QVERIFY2(std::filesystem::exists(key_file) == c.kept, c.name);
         if (!c.kept) continue;
         QCOMPARE(std::filesystem::file_size(key_file), std::uintmax_t{16});
