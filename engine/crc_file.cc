@@ -13,7 +13,7 @@ bool Matches(const platform::FileInfo& info, const ListedAs& listed) {
 }
 
 void Fail(CrcResult* result, NotCheckedReason reason, int error = 0) {
-  result->Ok = false;
+  result->ok = false;
   result->hash.reset();
   result->reason = reason;
   result->error = error;
@@ -24,13 +24,11 @@ void Fail(CrcResult* result, NotCheckedReason reason, int error = 0) {
 std::unique_ptr<fs::ReadStream> OpenAsListed(platform::FileSystem& fs,
                                                 const platform::PathString& path,
                                                 const ListedAs* listed, ReadProblem* problem) {
-  std::unique_ptr<fs::ReadStream> stream;
-  try {
-    stream = std::make_unique<fs::ReadStream>(fs, path);
-  } catch (const fs::EFOpenError& e) {
-    *problem = {
-        e.error_code() == ENOENT ? NotCheckedReason::kVanished : NotCheckedReason::kCannotOpen,
-        e.error_code()};
+  int error = 0;
+  std::unique_ptr<fs::ReadStream> stream = fs::ReadStream::Open(fs, path, &error);
+  if (!stream) {
+    *problem = {error == ENOENT ? NotCheckedReason::kVanished : NotCheckedReason::kCannotOpen,
+                error};
     return nullptr;
   }
   if (listed != nullptr && !Matches(stream->Info(), *listed)) {
@@ -75,7 +73,7 @@ std::unique_ptr<fs::ReadStream> CrcReader::Open(const platform::PathString& name
 void CrcReader::CheckUnchanged(fs::ReadStream& stream, const ListedAs* listed,
                                CrcResult* result) {
   ReadProblem problem;
-  if (result->Ok && !StillAsListed(stream, listed, &problem)) {
+  if (result->ok && !StillAsListed(stream, listed, &problem)) {
     Fail(result, problem.reason, problem.error);
   }
 }
@@ -103,11 +101,11 @@ CrcResult CrcReader::QuickCrc(const platform::PathString& name, const ListedAs* 
   }
   const int read_error = errno;
   if (got == wanted) {
-    result.Ok = true;
+    result.ok = true;
     if (size > 2 * kQuickBlock) {
-      result.Crc = Crc32Update(0, buffer, static_cast<std::size_t>(got));
+      result.crc = Crc32Update(0, buffer, static_cast<std::size_t>(got));
     } else {
-      result.hash = hasher_.HashWhole(buffer, static_cast<std::size_t>(got), &result.Crc);
+      result.hash = hasher_.HashWhole(buffer, static_cast<std::size_t>(got), &result.crc);
     }
   } else if (got == -1) {
     Fail(&result, NotCheckedReason::kReadError, read_error);
@@ -146,8 +144,8 @@ CrcResult CrcReader::FullCrc(const platform::PathString& name, const std::atomic
     Fail(&result, NotCheckedReason::kChangedWhileRead);
     return result;
   }
-  result.Ok = true;
-  result.Crc = hasher_.Crc();
+  result.ok = true;
+  result.crc = hasher_.Crc();
   result.hash = hasher_.Digest();
   CheckUnchanged(*stream, listed, &result);
   return result;

@@ -42,12 +42,12 @@ std::unique_ptr<fs::ReadStream> OpenAsListed(platform::FileSystem& fs,
 bool StillAsListed(fs::ReadStream& stream, const ListedAs* listed, ReadProblem* problem);
 
 struct CrcResult {
-  std::uint32_t Crc = 0xFFFFFFFFu;
+  std::uint32_t crc = 0xFFFFFFFFu;
   // False when the file could not be opened or read, or did not keep its size while read.
-  bool Ok = false;
+  bool ok = false;
   // The keyed hash of the whole file, when the whole file was read.
   std::optional<Hash128> hash;
-  // Why Ok is false, when it is.
+  // Why ok is false, when it is.
   NotCheckedReason reason = NotCheckedReason::kCannotOpen;
   int error = 0;
   platform::FileInfo info;  // as the open file reported it
@@ -61,9 +61,9 @@ class CrcReader {
 
   // Over the first and last 8 KiB when the file is longer than 16 KiB, otherwise over all of it
   // (and then with the hash). With listed, a file whose size, time or identity differ from it,
-  // at open or after the read, is not Ok.
+  // at open or after the read, is not ok.
   CrcResult QuickCrc(const platform::PathString& name, const ListedAs* listed = nullptr);
-  // The whole file, with the hash. stop, when set while the file is read, ends the read with Ok
+  // The whole file, with the hash. stop, when set while the file is read, ends the read with ok
   // false.
   CrcResult FullCrc(const platform::PathString& name, const std::atomic<bool>* stop = nullptr,
                     const ListedAs* listed = nullptr);

@@ -16,8 +16,8 @@ constexpr std::int64_t kWorthSharing = 256 * 1024;
 
 namespace {
 
-ListedAs Listed(const FileCRC& f) {
-  return {f.Size, f.modified, f.id};
+ListedAs Listed(const CandidateFile& f) {
+  return {f.size, f.modified, f.id};
 }
 
 }  // namespace
@@ -36,11 +36,11 @@ std::vector<PathString> SearchRun::DefaultSystemFolders() {
 bool SearchRun::Start(std::vector<CriteriaRow> rows, const RunOptions& options) {
   if (rows.empty() || stage_ != Stage::kIdle) return false;
   JoinWorkers();
-  LowerSize_ = 1;
-  UpperSize_ = 0;
+  lower_size_ = 1;
+  upper_size_ = 0;
   file_table_.Clear();
-  std::vector<FileCRC>().swap(same_size_list_);
-  std::vector<FileCRC>().swap(match_list_);
+  std::vector<CandidateFile>().swap(same_size_list_);
+  std::vector<CandidateFile>().swap(match_list_);
   cancelled_ = false;
   abort_ = false;
   duplicates_.clear();
@@ -59,11 +59,11 @@ bool SearchRun::Start(std::vector<CriteriaRow> rows, const RunOptions& options) 
   }
   rows_ = std::move(rows);
   options_ = options;
-  Auto();
+  StartScanWorker();
   return true;
 }
 
-void SearchRun::Auto() {
+void SearchRun::StartScanWorker() {
   scan_done_ = false;
   sort_done_ = false;
   compare_done_ = false;
@@ -115,7 +115,7 @@ void SearchRun::ScanPhase() {
 bool SearchRun::SortPhase() {
   sort_done_ = false;
   if (cancelled_) return false;
-  QuickSort();
+  SortBySize();
   sort_done_ = true;
   phase_ = 2;
   return true;
@@ -129,14 +129,14 @@ void SearchRun::ComparePhase() {
     lock_step_readers_.push_back(std::make_unique<LockStepReader>(fs_, hash_key_));
     comparers_.push_back(std::make_unique<FileComparer>(fs_));
   }
-  Init();
+  StartSizeWalk();
   // One size group at a time, smallest first; Stop takes effect between groups.
-  while (CurrentIndex_ < LastIndex_ && !cancelled_) {
-    MoveSameSize();
+  while (current_index_ < last_index_ && !cancelled_) {
+    TakeNextSizeGroup();
     ChecksumSizeGroup();
-    if (!GroupSkipped_) {
-      SortSameSize();
-      CompareSameSize();
+    if (!group_skipped_) {
+      SortByCrcAndHash();
+      GroupMatches();
     }
   }
   pool_.reset();
@@ -214,68 +214,68 @@ ProgressValues SearchRun::Progress() const {
 
 // ---- Size ordering ----
 
-void SearchRun::QuickSort() {
+void SearchRun::SortBySize() {
   auto& entries = file_table_.Entries();
   std::sort(entries.begin(), entries.end(),
             [](const FileEntry& a, const FileEntry& b) { return a.Size < b.Size; });
 }
 
-void SearchRun::SortSameSizeInNameOrder() {
+void SearchRun::SortByPath() {
   // std::string compares as unsigned bytes: ordinal, shorter prefix first.
   std::sort(same_size_list_.begin(), same_size_list_.end(),
-            [](const FileCRC& a, const FileCRC& b) { return a.Path < b.Path; });
+            [](const CandidateFile& a, const CandidateFile& b) { return a.path < b.path; });
 }
 
 // Stable, so files of one value stay in path order and a group lists them that way.
-void SearchRun::SortSmartCRC() {
+void SearchRun::SortByCrc() {
   std::stable_sort(same_size_list_.begin(), same_size_list_.end(),
-                   [](const FileCRC& a, const FileCRC& b) { return a.Crc < b.Crc; });
+                   [](const CandidateFile& a, const CandidateFile& b) { return a.crc < b.crc; });
 }
 
 // By CRC, then hash, so the files that agree in both follow each other, still in path order.
-void SearchRun::SortSameSize() {
-  std::stable_sort(match_list_.begin(), match_list_.end(), [](const FileCRC& a, const FileCRC& b) {
-    return a.Crc != b.Crc ? a.Crc < b.Crc : a.hash < b.hash;
+void SearchRun::SortByCrcAndHash() {
+  std::stable_sort(match_list_.begin(), match_list_.end(), [](const CandidateFile& a, const CandidateFile& b) {
+    return a.crc != b.crc ? a.crc < b.crc : a.hash < b.hash;
   });
 }
 
-void SearchRun::Init() {
+void SearchRun::StartSizeWalk() {
   const auto& entries = file_table_.Entries();
-  if (UpperSize_ == 0 && !entries.empty()) UpperSize_ = entries.back().Size;
-  auto first = std::lower_bound(entries.begin(), entries.end(), LowerSize_,
+  if (upper_size_ == 0 && !entries.empty()) upper_size_ = entries.back().Size;
+  auto first = std::lower_bound(entries.begin(), entries.end(), lower_size_,
                                 [](const FileEntry& e, std::int64_t v) { return e.Size < v; });
-  auto last = std::upper_bound(first, entries.end(), UpperSize_,
+  auto last = std::upper_bound(first, entries.end(), upper_size_,
                                [](std::int64_t v, const FileEntry& e) { return v < e.Size; });
-  FirstIndex_ = CurrentIndex_ = static_cast<std::size_t>(first - entries.begin());
-  LastIndex_ = static_cast<std::size_t>(last - entries.begin());
-  CurrentSize_ = first != entries.end() ? first->Size : 0;
-  total_to_check_ = static_cast<std::int64_t>(LastIndex_ - FirstIndex_);
+  first_index_ = current_index_ = static_cast<std::size_t>(first - entries.begin());
+  last_index_ = static_cast<std::size_t>(last - entries.begin());
+  current_size_ = first != entries.end() ? first->Size : 0;
+  total_to_check_ = static_cast<std::int64_t>(last_index_ - first_index_);
   done_count_ = 0;
   percent_done_ = 0;
 }
 
-void SearchRun::MoveSameSize() {
+void SearchRun::TakeNextSizeGroup() {
   const auto& entries = file_table_.Entries();
-  const std::size_t begin = CurrentIndex_;
+  const std::size_t begin = current_index_;
   std::size_t end = begin;
-  CurrentSize_ = entries[begin].Size;
-  while (end < LastIndex_ && entries[end].Size == CurrentSize_) ++end;
-  SameSizeCount_ = end - begin;
+  current_size_ = entries[begin].Size;
+  while (end < last_index_ && entries[end].Size == current_size_) ++end;
+  same_size_count_ = end - begin;
   same_size_list_.clear();
   // A lone file of its size cannot have a duplicate; its path is not even built.
-  if (SameSizeCount_ >= 2) {
-    same_size_list_.reserve(SameSizeCount_);
+  if (same_size_count_ >= 2) {
+    same_size_list_.reserve(same_size_count_);
     for (std::size_t i = begin; i < end; ++i) {
-      FileCRC f;
-      f.Path = file_table_.Path(entries[i]);
-      f.Size = entries[i].Size;
+      CandidateFile f;
+      f.path = file_table_.Path(entries[i]);
+      f.size = entries[i].Size;
       f.id = entries[i].id;
       f.modified = entries[i].modified;
       f.reference = file_table_.IsReference(entries[i]);
       same_size_list_.push_back(std::move(f));
     }
   }
-  CurrentIndex_ = end;
+  current_index_ = end;
 }
 
 // ---- CRC groups ----
@@ -297,10 +297,10 @@ Hash128 SearchRun::Adjusted(const PathString& path, Hash128 hash) const {
   return seams_.adjust_hash ? seams_.adjust_hash(path, hash) : hash;
 }
 
-void SearchRun::ReportNotChecked(const FileCRC& f, NotCheckedReason reason, int error) {
+void SearchRun::ReportNotChecked(const CandidateFile& f, NotCheckedReason reason, int error) {
   // A file given up on because the program is closing was not found at fault.
   if (abort_) return;
-  not_checked_.push_back({f.Path, reason, error});
+  not_checked_.push_back({f.path, reason, error});
 }
 
 void SearchRun::PublishGroupProgress(std::int64_t group_size) {
@@ -313,30 +313,30 @@ void SearchRun::PublishGroupProgress(std::int64_t group_size) {
 }
 
 void SearchRun::ChecksumSizeGroup() {
-  GroupSkipped_ = false;
-  const std::int64_t done = static_cast<std::int64_t>(CurrentIndex_ - FirstIndex_);
+  group_skipped_ = false;
+  const std::int64_t done = static_cast<std::int64_t>(current_index_ - first_index_);
   done_count_ = done;
-  if (SameSizeCount_ < 2) {
-    GroupSkipped_ = true;
+  if (same_size_count_ < 2) {
+    group_skipped_ = true;
     return;
   }
-  const std::int64_t group_size = same_size_list_.front().Size;
+  const std::int64_t group_size = same_size_list_.front().size;
   const std::int64_t total = total_to_check_;
 
   // Entries that name one file (the same path twice, a hard link, a folder reached through two
   // rows) are read once: every later one in path order becomes a repeat.
-  SortSameSizeInNameOrder();
+  SortByPath();
   {
     std::vector<std::size_t> order(same_size_list_.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
-      const FileCRC &x = same_size_list_[a], &y = same_size_list_[b];
+      const CandidateFile &x = same_size_list_[a], &y = same_size_list_[b];
       return x.id != y.id ? x.id < y.id : a < b;
     });
     // The file is a reference file when any of its names was found under a reference row.
     std::size_t first = 0;
     for (std::size_t i = 1; i < order.size(); ++i) {
-      FileCRC& entry = same_size_list_[order[i]];
+      CandidateFile& entry = same_size_list_[order[i]];
       if (entry.id == same_size_list_[order[first]].id) {
         same_size_list_[order[first]].reference |= entry.reference;
         entry.repeat = true;
@@ -354,35 +354,35 @@ void SearchRun::ChecksumSizeGroup() {
   ForEachFile(to_read.size(), std::min<std::int64_t>(group_size, 2 * kQuickBlock),
               [&](unsigned worker, std::size_t j) {
                 if (abort_) return;
-                const FileCRC& f = same_size_list_[to_read[j]];
+                const CandidateFile& f = same_size_list_[to_read[j]];
                 const ListedAs listed = Listed(f);
-                quick[j] = readers_[worker]->QuickCrc(f.Path, &listed);
+                quick[j] = readers_[worker]->QuickCrc(f.path, &listed);
               });
   for (std::size_t j = 0; j < to_read.size(); ++j) {
-    FileCRC& f = same_size_list_[to_read[j]];
-    if (quick[j].Ok) {
-      f.Crc = Adjusted(f.Path, quick[j].Crc);
-      f.Read = true;
+    CandidateFile& f = same_size_list_[to_read[j]];
+    if (quick[j].ok) {
+      f.crc = Adjusted(f.path, quick[j].crc);
+      f.read = true;
       f.links = quick[j].info.links;
-      if (quick[j].hash) f.hash = Adjusted(f.Path, *quick[j].hash);
+      if (quick[j].hash) f.hash = Adjusted(f.path, *quick[j].hash);
     } else {
       ReportNotChecked(f, quick[j].reason, quick[j].error);
     }
   }
   percent_done_ = total > 0 ? static_cast<float>(done) * 100.0f / static_cast<float>(total) : 0;
 
-  SortSmartCRC();
+  SortByCrc();
   // Only entries that were read can share a value.
   match_list_.clear();
   const std::size_t n = same_size_list_.size();
   for (std::size_t i = 0; i < n;) {
     std::size_t j = i;
     std::size_t read = 0;
-    while (j < n && same_size_list_[j].Crc == same_size_list_[i].Crc)
-      read += same_size_list_[j++].Read;
+    while (j < n && same_size_list_[j].crc == same_size_list_[i].crc)
+      read += same_size_list_[j++].read;
     if (read >= 2) {
       for (std::size_t k = i; k < j; ++k) {
-        if (same_size_list_[k].Read) match_list_.push_back(std::move(same_size_list_[k]));
+        if (same_size_list_[k].read) match_list_.push_back(std::move(same_size_list_[k]));
       }
     }
     i = j;
@@ -399,7 +399,7 @@ void SearchRun::ReadWholeFiles(std::int64_t size) {
   std::vector<std::vector<std::size_t>> batches;
   for (std::size_t i = 0; i < match_list_.size();) {
     std::size_t j = i;
-    while (j < match_list_.size() && match_list_[j].Crc == match_list_[i].Crc) ++j;
+    while (j < match_list_.size() && match_list_[j].crc == match_list_[i].crc) ++j;
     for (std::size_t b = i; b < j; b += kMaxLockStepFiles) {
       std::vector<std::size_t>& batch = batches.emplace_back();
       for (std::size_t k = b; k < std::min(j, b + kMaxLockStepFiles); ++k) batch.push_back(k);
@@ -426,7 +426,7 @@ void SearchRun::ReadWholeFiles(std::int64_t size) {
     if (abort_) return;
     std::vector<LockStepFile> files;
     files.reserve(batches[b].size());
-    for (std::size_t k : batches[b]) files.push_back({match_list_[k].Path, Listed(match_list_[k])});
+    for (std::size_t k : batches[b]) files.push_back({match_list_[k].path, Listed(match_list_[k])});
     results[b] = lock_step_readers_[worker]->Read(files, size, &abort_);
   });
   std::vector<const LockStepResult*> result_of(match_list_.size(), nullptr);
@@ -441,14 +441,14 @@ void SearchRun::ReadWholeFiles(std::int64_t size) {
     }
     same_bytes_serial_ += batches[b].size() + 1;
   }
-  std::vector<FileCRC> kept;
+  std::vector<CandidateFile> kept;
   kept.reserve(match_list_.size());
   for (std::size_t k = 0; k < match_list_.size(); ++k) {
-    FileCRC& f = match_list_[k];
+    CandidateFile& f = match_list_[k];
     const LockStepResult* r = result_of[k];
     if (r != nullptr && r->ok) {
-      f.Crc = Adjusted(f.Path, r->crc);
-      f.hash = Adjusted(f.Path, r->hash);
+      f.crc = Adjusted(f.path, r->crc);
+      f.hash = Adjusted(f.path, r->hash);
       f.same_bytes = same_bytes[k];
       kept.push_back(std::move(f));
     } else if (r != nullptr) {
@@ -462,7 +462,7 @@ void SearchRun::ReadWholeFiles(std::int64_t size) {
 
 // ---- Verification and group numbering ----
 
-void SearchRun::CompareSameSize() {
+void SearchRun::GroupMatches() {
   const std::size_t n = match_list_.size();
   if (n < 2) {
     match_list_.clear();
@@ -472,7 +472,7 @@ void SearchRun::CompareSameSize() {
   std::vector<std::pair<std::size_t, std::size_t>> runs;
   for (std::size_t i = 0; i < n;) {
     std::size_t j = i + 1;
-    while (j < n && match_list_[j].Crc == match_list_[i].Crc &&
+    while (j < n && match_list_[j].crc == match_list_[i].crc &&
            match_list_[j].hash == match_list_[i].hash)
       ++j;
     if (j - i >= 2) runs.emplace_back(i, j);
@@ -524,17 +524,17 @@ std::vector<std::vector<std::size_t>> SearchRun::SplitByContent(
     }
     if (pairs.empty() || abort_) break;
     results.assign(pairs.size(), {});
-    ForEachFile(pairs.size(), match_list_[pairs[0].model].Size,
+    ForEachFile(pairs.size(), match_list_[pairs[0].model].size,
                 [&](unsigned worker, std::size_t j) {
-                  const FileCRC& a = match_list_[pairs[j].model];
-                  const FileCRC& b = match_list_[pairs[j].other];
+                  const CandidateFile& a = match_list_[pairs[j].model];
+                  const CandidateFile& b = match_list_[pairs[j].other];
                   // Read side by side and found equal already, each as listed.
                   if (a.same_bytes != 0 && a.same_bytes == b.same_bytes) {
                     results[j] = {CompareOutcome::kEqual, {}, 0};
                     return;
                   }
                   const ListedAs la = Listed(a), lb = Listed(b);
-                  results[j] = comparers_[worker]->Compare(a.Path, &la, b.Path, &lb, &abort_);
+                  results[j] = comparers_[worker]->Compare(a.path, &la, b.path, &lb, &abort_);
                 });
     std::size_t j = 0;
     while (j < pairs.size()) {
@@ -551,7 +551,7 @@ std::vector<std::vector<std::size_t>> SearchRun::SplitByContent(
       }
       std::vector<std::size_t> members{model}, still_unplaced;
       for (std::size_t k = j; k < end; ++k) {
-        const FileCRC& other = match_list_[pairs[k].other];
+        const CandidateFile& other = match_list_[pairs[k].other];
         switch (results[k].outcome) {
           case CompareOutcome::kSecondFailed:
             ReportNotChecked(other, results[k].reason, results[k].error);
@@ -589,27 +589,27 @@ void SearchRun::RecordGroup(const std::vector<std::size_t>& members) {
   ++group_count_;
   bool first = true;
   for (std::size_t k : members) {
-    const FileCRC& f = match_list_[k];
+    const CandidateFile& f = match_list_[k];
     ++dup_files_;
-    dup_bytes_ += f.Size;
+    dup_bytes_ += f.size;
     if (!first) {
       ++extra_files_;
-      extra_bytes_ += f.Size;
+      extra_bytes_ += f.size;
     }
     first = false;
     DuplicateFile rcd;
     rcd.Group = group_count_;
-    rcd.FileName = fs::FileNamePartOf(f.Path);
-    rcd.Folder = fs::FolderPartOf(f.Path);
-    rcd.Size = f.Size;
-    rcd.Ext = fs::ExtensionOf(f.Path);
+    rcd.FileName = fs::FileNamePartOf(f.path);
+    rcd.Folder = fs::FolderPartOf(f.path);
+    rcd.Size = f.size;
+    rcd.Ext = fs::ExtensionOf(f.path);
     rcd.Modified = f.modified;
     rcd.Id = f.id;
     rcd.Links = f.links;
     rcd.Reference = f.reference;
     rcd.Index = static_cast<std::int64_t>(duplicates_.size());
     duplicates_.push_back(std::move(rcd));
-    last_group_crc_ = f.Crc;
+    last_group_crc_ = f.crc;
   }
 }
 

@@ -33,13 +33,13 @@
 namespace twinsift::engine {
 
 // One file of a size group.
-struct FileCRC {
-  PathString Path;
-  std::int64_t Size = 0;
-  std::uint32_t Crc = 0;
+struct CandidateFile {
+  PathString path;
+  std::int64_t size = 0;
+  std::uint32_t crc = 0;
   platform::FileId id;
   // The file was read and still matched its listing: only such entries may join a group.
-  bool Read = false;
+  bool read = false;
   platform::FileTime modified;  // as listed
   std::uint64_t links = 1;      // names of the file, as the read saw them
   bool reference = false;       // listed by a reference row
@@ -167,30 +167,30 @@ class SearchRun {
  private:
   enum class Stage { kIdle, kScanning, kSorted, kComparing };
 
-  void Auto();
+  void StartScanWorker();
   void ScanPhase();
   bool SortPhase();
   void ComparePhase();
   void HandOver();
   void JoinWorkers();
 
-  void Init();
-  void MoveSameSize();
+  void StartSizeWalk();
+  void TakeNextSizeGroup();
   void ChecksumSizeGroup();
-  // The full pass of a size group over MatchList: whole files, their CRC-32 and hash.
+  // The full pass of a size group over the match list: whole files, their CRC-32 and hash.
   void ReadWholeFiles(std::int64_t size);
-  void CompareSameSize();
-  void QuickSort();
-  void SortSameSizeInNameOrder();
-  void SortSmartCRC();
-  void SortSameSize();
+  void GroupMatches();
+  void SortBySize();
+  void SortByPath();
+  void SortByCrc();
+  void SortByCrcAndHash();
 
   // Runs body(worker, item) for every item, on the helper threads too when the work is worth it.
   void ForEachFile(std::size_t count, std::int64_t bytes_each,
                    const std::function<void(unsigned, std::size_t)>& body);
   std::uint32_t Adjusted(const PathString& path, std::uint32_t crc) const;
   Hash128 Adjusted(const PathString& path, Hash128 hash) const;
-  void ReportNotChecked(const FileCRC& f, NotCheckedReason reason, int error);
+  void ReportNotChecked(const CandidateFile& f, NotCheckedReason reason, int error);
   // Splits the candidates [begin, end) of one size, which share size, CRC and hash, into
   // classes of identical content by comparing them byte by byte.
   std::vector<std::vector<std::size_t>> SplitByContent(
@@ -207,8 +207,8 @@ class SearchRun {
   RunOptions options_;
 
   FileTable file_table_;
-  std::vector<FileCRC> same_size_list_;
-  std::vector<FileCRC> match_list_;
+  std::vector<CandidateFile> same_size_list_;
+  std::vector<CandidateFile> match_list_;
   std::vector<DuplicateFile> duplicates_;
   std::vector<NotChecked> not_checked_;
   platform::HashKey hash_key_;
@@ -221,14 +221,14 @@ class SearchRun {
   std::uint32_t last_group_crc_ = 0;
 
   // Size walk.
-  std::int64_t LowerSize_ = 1;
-  std::int64_t UpperSize_ = 0;
-  std::size_t FirstIndex_ = 0;
-  std::size_t LastIndex_ = 0;  // one past the last entry of the walk
-  std::size_t CurrentIndex_ = 0;
-  std::int64_t CurrentSize_ = 0;
-  std::size_t SameSizeCount_ = 0;
-  bool GroupSkipped_ = false;
+  std::int64_t lower_size_ = 1;
+  std::int64_t upper_size_ = 0;
+  std::size_t first_index_ = 0;
+  std::size_t last_index_ = 0;  // one past the last entry of the walk
+  std::size_t current_index_ = 0;
+  std::int64_t current_size_ = 0;
+  std::size_t same_size_count_ = 0;
+  bool group_skipped_ = false;
 
   // One reader and one comparer per worker of the pool; the pool lives for one compare phase.
   std::unique_ptr<ParallelFor> pool_;

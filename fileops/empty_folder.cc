@@ -107,32 +107,18 @@ void WalkFolderTree(const PathString& folder, const std::string& masks,
   Walk(fs::WithTrailingDelimiter(folder), masks, callback, nullptr);
 }
 
-void EmptyFolderStep::RemoveIfNoFileExistsProc(const PathString& path, bool& keep_going,
-                                               std::int64_t size) {
+void EmptyFolderStep::NoteFound(const PathString& path, bool& keep_going, std::int64_t size) {
   // Never write past the table, whoever calls.
   if (found_count_ >= static_cast<int>(found_.size())) {
-    state_ = 1;
     keep_going = false;
     return;
   }
-  ++found_count_;
-  engine::FileCRC& entry = found_[static_cast<std::size_t>(found_count_ - 1)];
-  entry.Path = path;
-  entry.Size = size;
-  if (found_count_ == static_cast<int>(found_.size())) {
-    state_ = 1;
-    keep_going = false;
-  } else {
-    state_ = 2;
-    keep_going = true;
-  }
+  found_[static_cast<std::size_t>(found_count_++)] = {path, size};
+  keep_going = found_count_ < static_cast<int>(found_.size());
 }
 
 int EmptyFolderStep::RemoveEmptyFolder(const PathString& folder) {
   found_count_ = 0;
-  state_ = 0;
-  found_[0].Path.clear();
-  found_[0].Size = 0;
 
   PathString target = folder;
   if (target != "/") target = fs::WithoutTrailingDelimiter(target);
@@ -141,16 +127,11 @@ int EmptyFolderStep::RemoveEmptyFolder(const PathString& folder) {
   struct stat st {};
   if (target.empty() || ::lstat(target.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
 
-  try {
-    WalkFolderTree(target, "*.*",
-                   [this](const PathString& path, bool& keep_going, std::int64_t size) {
-                     RemoveIfNoFileExistsProc(path, keep_going, size);
-                   });
-  } catch (...) {
-    // The walk did not see everything, so nothing proves the folder empty: keep it.
-    return 0;
-  }
-  if (!found_[0].Path.empty()) return 0;
+  // A folder the walk could not list counts as a file found, so nothing proves such a tree
+  // empty.
+  WalkFolderTree(target, "*.*", [this](const PathString& path, bool& keep_going,
+                                       std::int64_t size) { NoteFound(path, keep_going, size); });
+  if (found_count_ > 0) return 0;
 
   platform::FileOperation op;
   op.kind = platform::FileOpKind::kDelete;

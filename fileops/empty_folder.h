@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 
-#include "engine/search_run.h"
 #include "platform/file_operations.h"
 
 namespace twinsift::fileops {
@@ -24,6 +23,12 @@ using FileFoundProc =
 void WalkFolderTree(const PathString& folder, const std::string& masks,
                     const FileFoundProc& callback);
 
+// A file the walk found below a folder that was to be removed.
+struct FoundFile {
+  PathString path;
+  std::int64_t size = 0;  // -1 for a folder that could not be listed
+};
+
 class EmptyFolderStep {
  public:
   explicit EmptyFolderStep(platform::OperationUi& ui) : ui_(ui) {}
@@ -32,16 +37,16 @@ class EmptyFolderStep {
   // removal. Never removes "/" or a mount point.
   int RemoveEmptyFolder(const PathString& folder);
   // The callback of the walk: records up to 127 files and stops at the 127th.
-  void RemoveIfNoFileExistsProc(const PathString& path, bool& keep_going, std::int64_t size);
+  void NoteFound(const PathString& path, bool& keep_going, std::int64_t size);
 
   int FoundCount() const { return found_count_; }
-  const engine::FileCRC& Found(int n) const { return found_[static_cast<std::size_t>(n - 1)]; }
+  // The n-th file found, from 1.
+  const FoundFile& Found(int n) const { return found_[static_cast<std::size_t>(n - 1)]; }
 
  private:
   platform::OperationUi& ui_;
-  std::array<engine::FileCRC, 127> found_;
+  std::array<FoundFile, 127> found_;
   int found_count_ = 0;
-  std::uint8_t state_ = 0;  // 0 reset, 1 full, 2 not full
 };
 
 }  // namespace twinsift::fileops

@@ -22,17 +22,21 @@ platform::PathString AbsolutePathOf(const platform::PathString& name) {
   return ec ? name : absolute.lexically_normal().native();
 }
 
-ReadStream::ReadStream(platform::FileSystem& fs, const platform::PathString& name) {
-  int error = 0;
-  file_ = fs.OpenRead(name, &error);
-  if (!file_) {
-    throw EFOpenError(
-        "Cannot open file \"" + AbsolutePathOf(name) + "\". " + SystemErrorMessage(error), error);
-  }
+std::string OpenErrorText(const platform::PathString& name, int error_code) {
+  return "Cannot open file \"" + AbsolutePathOf(name) + "\". " + SystemErrorMessage(error_code);
 }
 
-ReadStream::ReadStream(const platform::PathString& name)
-    : ReadStream(platform::RealFileSystem(), name) {}
+std::unique_ptr<ReadStream> ReadStream::Open(platform::FileSystem& fs,
+                                             const platform::PathString& name, int* error) {
+  *error = 0;
+  std::unique_ptr<platform::ReadableFile> file = fs.OpenRead(name, error);
+  if (!file) return nullptr;
+  return std::unique_ptr<ReadStream>(new ReadStream(std::move(file)));
+}
+
+std::unique_ptr<ReadStream> ReadStream::Open(const platform::PathString& name, int* error) {
+  return Open(platform::RealFileSystem(), name, error);
+}
 
 std::int64_t ReadStream::Read(void* buffer, std::size_t n) {
   return file_->Read(buffer, n);

@@ -3,35 +3,27 @@
 
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "platform/file_system.h"
 
 namespace twinsift::fs {
 
-// Raised when a file cannot be opened; the text names the file and the system's reason.
-class EFOpenError : public std::runtime_error {
- public:
-  EFOpenError(const std::string& message, int error_code)
-      : std::runtime_error(message), error_code_(error_code) {}
-  int error_code() const { return error_code_; }
-
- private:
-  int error_code_;
-};
-
 // The system's text for an error number; "Unspecified error (%d) from system." when it has none.
 std::string SystemErrorMessage(int error_code);
 // The absolute form of a name, without touching the disk.
 platform::PathString AbsolutePathOf(const platform::PathString& name);
 
+// "Cannot open file "%s". %s": the file's absolute name and the system's reason.
+std::string OpenErrorText(const platform::PathString& name, int error_code);
+
 // Read-only: Linux has no deny-write sharing, so others may still write while we read.
 class ReadStream {
  public:
-  // Throws EFOpenError with "Cannot open file "%s". %s".
-  ReadStream(platform::FileSystem& fs, const platform::PathString& name);
-  explicit ReadStream(const platform::PathString& name);
+  // The opened file, or null with the system's error number in *error.
+  static std::unique_ptr<ReadStream> Open(platform::FileSystem& fs,
+                                          const platform::PathString& name, int* error);
+  static std::unique_ptr<ReadStream> Open(const platform::PathString& name, int* error);
 
   std::int64_t Size() const { return file_->Info().size; }
   const platform::FileInfo& Info() const { return file_->Info(); }
@@ -44,6 +36,8 @@ class ReadStream {
   bool StatNow(platform::FileInfo* info, int* error) { return file_->StatNow(info, error); }
 
  private:
+  explicit ReadStream(std::unique_ptr<platform::ReadableFile> file) : file_(std::move(file)) {}
+
   std::unique_ptr<platform::ReadableFile> file_;
 };
 

@@ -121,28 +121,29 @@ QImage ReadPicture(const platform::PathString& path, PictureError* error,
   if (reader == nullptr) return {};
 
   QByteArray bytes;
-  try {
-    fs::ReadStream stream(path);
-    const std::int64_t size = stream.Size();
-    if (size < 0 || size > std::numeric_limits<int>::max() - 1) return {};
-    bytes.resize(static_cast<qsizetype>(size));
-    qsizetype filled = 0;
-    while (filled < bytes.size()) {
-      const std::int64_t n =
-          stream.Read(bytes.data() + filled, static_cast<std::size_t>(bytes.size() - filled));
-      if (n < 0) return {};
-      if (n == 0) break;
-      filled += static_cast<qsizetype>(n);
-    }
-    // The file may have shrunk since it was opened.
-    bytes.truncate(filled);
-  } catch (const fs::EFOpenError& e) {
+  int open_error = 0;
+  const std::unique_ptr<fs::ReadStream> stream = fs::ReadStream::Open(path, &open_error);
+  if (!stream) {
     *error = PictureError::kCannotOpen;
     if (open_error_text != nullptr) {
-      *open_error_text = QFile::decodeName(QByteArray(e.what()));
+      *open_error_text =
+          QFile::decodeName(QByteArray::fromStdString(fs::OpenErrorText(path, open_error)));
     }
     return {};
   }
+  const std::int64_t size = stream->Size();
+  if (size < 0 || size > std::numeric_limits<int>::max() - 1) return {};
+  bytes.resize(static_cast<qsizetype>(size));
+  qsizetype filled = 0;
+  while (filled < bytes.size()) {
+    const std::int64_t n =
+        stream->Read(bytes.data() + filled, static_cast<std::size_t>(bytes.size() - filled));
+    if (n < 0) return {};
+    if (n == 0) break;
+    filled += static_cast<qsizetype>(n);
+  }
+  // The file may have shrunk since it was opened.
+  bytes.truncate(filled);
 
   QImage image;
   if (QtCanRead(reader->qt_format)) image = ReadWithQt(&bytes, reader->qt_format);

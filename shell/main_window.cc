@@ -68,8 +68,8 @@ MainWindow::MainWindow(QWidget* parent)
   connect(search_, &SearchController::completed, this, &MainWindow::RunCompleted);
   connect(validator_, &results::GroupValidator::compared, this,
           [this](std::int64_t record, bool same) {
-            const int row = ResultRows->RowOfRecord(record);
-            if (row >= 0) ResultRows->SetCode(row, same ? results::kIdentical : results::kDiffers);
+            const int row = resultModel->RowOfRecord(record);
+            if (row >= 0) resultModel->SetCode(row, same ? results::kIdentical : results::kDiffers);
           });
 
   BuildCommands();
@@ -77,7 +77,7 @@ MainWindow::MainWindow(QWidget* parent)
   BuildToolBar();
   BuildPages();
   BuildStatusBar();
-  FormCreate();
+  FinishSetUp();
 
   runDialog = [](QDialog& dialog) { dialog.exec(); };
   showMessage = [this](QMessageBox::Icon icon, const QString& text) {
@@ -141,7 +141,7 @@ MainWindow::~MainWindow() {
   search_->Abort();
   validator_->Stop();
   // The list may still lay itself out while the widgets close, after the records are gone.
-  ResultRows->Clear();
+  resultModel->Clear();
 }
 
 void MainWindow::BuildCommands() {
@@ -157,59 +157,59 @@ void MainWindow::BuildCommands() {
     return a;
   };
   auto key = [](const char* text) { return QKeySequence(QLatin1String(text)); };
-  OpenFile = command(QStringLiteral("Open File"), QStringLiteral("OpenFile"), key("Ctrl+O"));
-  OpenFolder = command(QStringLiteral("Open Folder"), QStringLiteral("OpenFolder"), key("Ctrl+F"));
-  FileProperties =
-      command(QStringLiteral("File Properties"), QStringLiteral("FileProperties"), key("Ctrl+P"));
-  GroupConfirm =
-      command(QStringLiteral("Validate a Group"), QStringLiteral("GroupConfirm"), key("Ctrl+L"));
-  connect(GroupConfirm, &QAction::triggered, this, &MainWindow::OnValidateGroup);
-  AdvMarker =
-      command(QStringLiteral("Mark by Rule..."), QStringLiteral("AdvMarker"), key("Ctrl+M"));
-  connect(AdvMarker, &QAction::triggered, this, &MainWindow::OnMarkByRule);
-  MarkAllFiles = command(QStringLiteral("Mark All"), QStringLiteral("MarkAllFiles"), key("Ctrl+A"));
-  connect(MarkAllFiles, &QAction::triggered, this, &MainWindow::OnMarkAll);
-  MarkSelected =
-      command(QStringLiteral("Mark Selected"), QStringLiteral("MarkSelected"), key("Ctrl+S"));
-  connect(MarkSelected, &QAction::triggered, this, &MainWindow::OnMarkSelected);
-  InvertSelected =
-      command(QStringLiteral("Invert Marks"), QStringLiteral("InvertSelected"), key("Ctrl+I"));
-  connect(InvertSelected, &QAction::triggered, this, &MainWindow::OnInvertMarks);
-  ClearAllSelected =
-      command(QStringLiteral("Clear All Marks"), QStringLiteral("ClearAllSelected"), key("Ctrl+Z"));
-  connect(ClearAllSelected, &QAction::triggered, this, &MainWindow::OnClearMarks);
-  IgnoreSelected = command(QStringLiteral("Ignore Marked Files (remove from list)"),
-                           QStringLiteral("IgnoreSelected"), key("Ctrl+G"));
-  connect(IgnoreSelected, &QAction::triggered, this, &MainWindow::OnIgnoreMarked);
-  CopyMarked = command(QStringLiteral("Copy Marked Files"), QStringLiteral("CopyMarked"),
+  openFileAction = command(QStringLiteral("Open File"), QStringLiteral("openFileAction"), key("Ctrl+O"));
+  openFolderAction = command(QStringLiteral("Open Folder"), QStringLiteral("openFolderAction"), key("Ctrl+F"));
+  propertiesAction =
+      command(QStringLiteral("File Properties"), QStringLiteral("propertiesAction"), key("Ctrl+P"));
+  validateGroupAction =
+      command(QStringLiteral("Validate a Group"), QStringLiteral("validateGroupAction"), key("Ctrl+L"));
+  connect(validateGroupAction, &QAction::triggered, this, &MainWindow::OnValidateGroup);
+  markByRuleAction =
+      command(QStringLiteral("Mark by Rule..."), QStringLiteral("markByRuleAction"), key("Ctrl+M"));
+  connect(markByRuleAction, &QAction::triggered, this, &MainWindow::OnMarkByRule);
+  markAllAction = command(QStringLiteral("Mark All"), QStringLiteral("markAllAction"), key("Ctrl+A"));
+  connect(markAllAction, &QAction::triggered, this, &MainWindow::OnMarkAll);
+  markSelectedAction =
+      command(QStringLiteral("Mark Selected"), QStringLiteral("markSelectedAction"), key("Ctrl+S"));
+  connect(markSelectedAction, &QAction::triggered, this, &MainWindow::OnMarkSelected);
+  invertMarksAction =
+      command(QStringLiteral("Invert Marks"), QStringLiteral("invertMarksAction"), key("Ctrl+I"));
+  connect(invertMarksAction, &QAction::triggered, this, &MainWindow::OnInvertMarks);
+  clearMarksAction =
+      command(QStringLiteral("Clear All Marks"), QStringLiteral("clearMarksAction"), key("Ctrl+Z"));
+  connect(clearMarksAction, &QAction::triggered, this, &MainWindow::OnClearMarks);
+  ignoreMarkedAction = command(QStringLiteral("Ignore Marked Files (remove from list)"),
+                           QStringLiteral("ignoreMarkedAction"), key("Ctrl+G"));
+  connect(ignoreMarkedAction, &QAction::triggered, this, &MainWindow::OnIgnoreMarked);
+  copyAction = command(QStringLiteral("Copy Marked Files"), QStringLiteral("copyAction"),
                        key("Ctrl+C"), QStringLiteral("copy"));
-  MoveMarked = command(QStringLiteral("Move Marked Files"), QStringLiteral("MoveMarked"),
+  moveAction = command(QStringLiteral("Move Marked Files"), QStringLiteral("moveAction"),
                        key("Ctrl+V"), QStringLiteral("move"));
-  DeleteMarked = command(QStringLiteral("Delete Marked Files"), QStringLiteral("DeleteMarked"),
+  deleteAction = command(QStringLiteral("Delete Marked Files"), QStringLiteral("deleteAction"),
                          QKeySequence(Qt::Key_Delete), QStringLiteral("delete"));
-  LinkMarked = command(QStringLiteral("Replace with Hard Links"), QStringLiteral("LinkMarked"), {});
-  LinkMarked->setToolTip(QStringLiteral(
+  linkAction = command(QStringLiteral("Replace with Hard Links"), QStringLiteral("linkAction"), {});
+  linkAction->setToolTip(QStringLiteral(
       "Each marked file becomes another name of the copy that stays: the space is freed, and a "
       "change through one name shows through all"));
-  ReflinkMarked =
-      command(QStringLiteral("Replace with Reflinks"), QStringLiteral("ReflinkMarked"), {});
-  ReflinkMarked->setToolTip(QStringLiteral(
+  reflinkAction =
+      command(QStringLiteral("Replace with Reflinks"), QStringLiteral("reflinkAction"), {});
+  reflinkAction->setToolTip(QStringLiteral(
       "Each marked file shares its data with the copy that stays until one of them is changed "
       "(Btrfs, XFS and others that can share data)"));
-  connect(LinkMarked, &QAction::triggered, this, &MainWindow::OnLink);
-  connect(ReflinkMarked, &QAction::triggered, this, &MainWindow::OnReflink);
-  RenameFile = command(QStringLiteral("Rename"), QStringLiteral("RenameFile"), key("Ctrl+R"),
+  connect(linkAction, &QAction::triggered, this, &MainWindow::OnLink);
+  connect(reflinkAction, &QAction::triggered, this, &MainWindow::OnReflink);
+  renameAction = command(QStringLiteral("Rename"), QStringLiteral("renameAction"), key("Ctrl+R"),
                        QStringLiteral("rename"));
-  ExportFile = command(QStringLiteral("Export Result"), QStringLiteral("ExportFile"), key("Ctrl+E"),
+  exportAction = command(QStringLiteral("Export Result"), QStringLiteral("exportAction"), key("Ctrl+E"),
                        QStringLiteral("export"));
-  connect(ExportFile, &QAction::triggered, this, &MainWindow::ExportClick);
-  connect(DeleteMarked, &QAction::triggered, this, &MainWindow::OnDelete);
-  connect(MoveMarked, &QAction::triggered, this, &MainWindow::OnMove);
-  connect(CopyMarked, &QAction::triggered, this, &MainWindow::OnCopy);
-  connect(RenameFile, &QAction::triggered, this, &MainWindow::OnRename);
-  connect(OpenFile, &QAction::triggered, this, &MainWindow::OnOpenFile);
-  connect(OpenFolder, &QAction::triggered, this, &MainWindow::OnOpenFolder);
-  connect(FileProperties, &QAction::triggered, this, &MainWindow::OnProperties);
+  connect(exportAction, &QAction::triggered, this, &MainWindow::OnExport);
+  connect(deleteAction, &QAction::triggered, this, &MainWindow::OnDelete);
+  connect(moveAction, &QAction::triggered, this, &MainWindow::OnMove);
+  connect(copyAction, &QAction::triggered, this, &MainWindow::OnCopy);
+  connect(renameAction, &QAction::triggered, this, &MainWindow::OnRename);
+  connect(openFileAction, &QAction::triggered, this, &MainWindow::OnOpenFile);
+  connect(openFolderAction, &QAction::triggered, this, &MainWindow::OnOpenFolder);
+  connect(propertiesAction, &QAction::triggered, this, &MainWindow::OnProperties);
 }
 
 void MainWindow::BuildMenus() {
@@ -223,52 +223,52 @@ void MainWindow::BuildMenus() {
   QMenuBar* bar = menuBar();
   bar->setObjectName(QStringLiteral("menuBar"));
 
-  FileMnu = bar->addMenu(QStringLiteral("&File"));
-  FileMnu->setObjectName(QStringLiteral("FileMnu"));
-  NewSearch =
-      action(FileMnu, QStringLiteral("Start a &New Search"), QStringLiteral("MnuNewSearch"));
-  NewSearch->setIcon(resources::Icon(QStringLiteral("new_search")));
-  connect(NewSearch, &QAction::triggered, this, &MainWindow::NewSearchClick);
-  CancelSearch =
-      action(FileMnu, QStringLiteral("Stop Searching"), QStringLiteral("MnuCancelSearch"));
-  CancelSearch->setIcon(resources::Icon(QStringLiteral("stop")));
-  connect(CancelSearch, &QAction::triggered, this, &MainWindow::StopClick);
+  fileMenu = bar->addMenu(QStringLiteral("&File"));
+  fileMenu->setObjectName(QStringLiteral("fileMenu"));
+  newSearchAction =
+      action(fileMenu, QStringLiteral("Start a &New Search"), QStringLiteral("newSearchAction"));
+  newSearchAction->setIcon(resources::Icon(QStringLiteral("new_search")));
+  connect(newSearchAction, &QAction::triggered, this, &MainWindow::OnNewSearch);
+  stopAction =
+      action(fileMenu, QStringLiteral("Stop Searching"), QStringLiteral("stopAction"));
+  stopAction->setIcon(resources::Icon(QStringLiteral("stop")));
+  connect(stopAction, &QAction::triggered, this, &MainWindow::OnStop);
   notCheckedAction =
-      action(FileMnu, QStringLiteral("Files Not Checked..."), QStringLiteral("notCheckedAction"));
+      action(fileMenu, QStringLiteral("Files Not Checked..."), QStringLiteral("notCheckedAction"));
   connect(notCheckedAction, &QAction::triggered, this, &MainWindow::OnNotChecked);
-  FileMnu->addSeparator();
-  MnuLoadSession =
-      action(FileMnu, QStringLiteral("Load Session"), QStringLiteral("MnuLoadSession"));
-  MnuLoadSession->setVisible(false);
-  MnuSaveSessionAs =
-      action(FileMnu, QStringLiteral("Save Session As"), QStringLiteral("MnuSaveSessionAs"));
-  MnuSaveSessionAs->setVisible(false);
-  FileMnu->addSeparator();
-  MnuOptions = action(FileMnu, QStringLiteral("Options"), QStringLiteral("MnuOptions"));
-  connect(MnuOptions, &QAction::triggered, this, &MainWindow::OnOptions);
-  MnuExit = action(FileMnu, QStringLiteral("Exit"), QStringLiteral("MnuExit"));
-  connect(MnuExit, &QAction::triggered, this, &MainWindow::OnExit);
+  fileMenu->addSeparator();
+  loadSessionAction =
+      action(fileMenu, QStringLiteral("Load Session"), QStringLiteral("loadSessionAction"));
+  loadSessionAction->setVisible(false);
+  saveSessionAction =
+      action(fileMenu, QStringLiteral("Save Session As"), QStringLiteral("saveSessionAction"));
+  saveSessionAction->setVisible(false);
+  fileMenu->addSeparator();
+  optionsAction = action(fileMenu, QStringLiteral("Options"), QStringLiteral("optionsAction"));
+  connect(optionsAction, &QAction::triggered, this, &MainWindow::OnOptions);
+  exitAction = action(fileMenu, QStringLiteral("Exit"), QStringLiteral("exitAction"));
+  connect(exitAction, &QAction::triggered, this, &MainWindow::OnExit);
 
-  ArchiveMnu = bar->addMenu(QStringLiteral("A&rchive"));
-  ArchiveMnu->setObjectName(QStringLiteral("ArchiveMnu"));
-  ArchiveMnu->addActions({OpenFile, OpenFolder, FileProperties, GroupConfirm});
+  archiveMenu = bar->addMenu(QStringLiteral("A&rchive"));
+  archiveMenu->setObjectName(QStringLiteral("archiveMenu"));
+  archiveMenu->addActions({openFileAction, openFolderAction, propertiesAction, validateGroupAction});
 
-  MarkMnu = bar->addMenu(QStringLiteral("&Mark"));
-  MarkMnu->setObjectName(QStringLiteral("MarkMnu"));
-  MarkMnu->addActions(
-      {AdvMarker, MarkAllFiles, MarkSelected, InvertSelected, ClearAllSelected, IgnoreSelected});
+  markMenu = bar->addMenu(QStringLiteral("&Mark"));
+  markMenu->setObjectName(QStringLiteral("markMenu"));
+  markMenu->addActions(
+      {markByRuleAction, markAllAction, markSelectedAction, invertMarksAction, clearMarksAction, ignoreMarkedAction});
 
-  ActionMnu = bar->addMenu(QStringLiteral("&Action"));
-  ActionMnu->setObjectName(QStringLiteral("ActionMnu"));
-  ActionMnu->addActions(
-      {CopyMarked, MoveMarked, DeleteMarked, LinkMarked, ReflinkMarked, RenameFile, ExportFile});
+  actionMenu = bar->addMenu(QStringLiteral("&Action"));
+  actionMenu->setObjectName(QStringLiteral("actionMenu"));
+  actionMenu->addActions(
+      {copyAction, moveAction, deleteAction, linkAction, reflinkAction, renameAction, exportAction});
 
-  HelpMnu = bar->addMenu(QStringLiteral("&Help"));
-  HelpMnu->setObjectName(QStringLiteral("HelpMnu"));
-  connect(action(HelpMnu, QStringLiteral("&Contents"), QStringLiteral("MnuContents")),
+  helpMenu = bar->addMenu(QStringLiteral("&Help"));
+  helpMenu->setObjectName(QStringLiteral("helpMenu"));
+  connect(action(helpMenu, QStringLiteral("&Contents"), QStringLiteral("contentsAction")),
           &QAction::triggered, this, &MainWindow::OnManual);
-  HelpMnu->addSeparator();
-  connect(action(HelpMnu, QStringLiteral("&About"), QStringLiteral("MnuAbout")),
+  helpMenu->addSeparator();
+  connect(action(helpMenu, QStringLiteral("&About"), QStringLiteral("aboutAction")),
           &QAction::triggered, this, &MainWindow::OnAbout);
 }
 
@@ -281,10 +281,10 @@ void MainWindow::BuildToolBar() {
 
   newSearchButton = MakeToolButton(QStringLiteral("new_search"), QStringLiteral("Start a New Search"),
                                QStringLiteral("newSearchButton"));
-  connect(newSearchButton, &QToolButton::clicked, this, &MainWindow::NewSearchClick);
+  connect(newSearchButton, &QToolButton::clicked, this, &MainWindow::OnNewSearch);
   stopButton =
       MakeToolButton(QStringLiteral("stop"), QStringLiteral("Stop"), QStringLiteral("stopButton"));
-  connect(stopButton, &QToolButton::clicked, this, &MainWindow::StopClick);
+  connect(stopButton, &QToolButton::clicked, this, &MainWindow::OnStop);
   copyButton =
       MakeToolButton(QStringLiteral("copy"), QStringLiteral("Copy"), QStringLiteral("copyButton"));
   moveButton =
@@ -295,11 +295,11 @@ void MainWindow::BuildToolBar() {
                                QStringLiteral("renameButton"));
   exportButton = MakeToolButton(QStringLiteral("export"), QStringLiteral("Export"),
                                QStringLiteral("exportButton"));
-  connect(copyButton, &QToolButton::clicked, CopyMarked, &QAction::trigger);
-  connect(moveButton, &QToolButton::clicked, MoveMarked, &QAction::trigger);
-  connect(deleteButton, &QToolButton::clicked, DeleteMarked, &QAction::trigger);
-  connect(renameButton, &QToolButton::clicked, RenameFile, &QAction::trigger);
-  connect(exportButton, &QToolButton::clicked, ExportFile, &QAction::trigger);
+  connect(copyButton, &QToolButton::clicked, copyAction, &QAction::trigger);
+  connect(moveButton, &QToolButton::clicked, moveAction, &QAction::trigger);
+  connect(deleteButton, &QToolButton::clicked, deleteAction, &QAction::trigger);
+  connect(renameButton, &QToolButton::clicked, renameAction, &QAction::trigger);
+  connect(exportButton, &QToolButton::clicked, exportAction, &QAction::trigger);
   bar->addWidget(newSearchButton);
   bar->addWidget(stopButton);
   bar->addSeparator();
@@ -310,7 +310,7 @@ void MainWindow::BuildToolBar() {
 
   imagePreviewBox = new QCheckBox;
   imagePreviewBox->setObjectName(QStringLiteral("imagePreviewBox"));
-  connect(imagePreviewBox, &QCheckBox::toggled, this, &MainWindow::ImagePreviewClick);
+  connect(imagePreviewBox, &QCheckBox::toggled, this, &MainWindow::OnImagePreviewToggled);
   bar->addWidget(imagePreviewBox);
   bar->addSeparator();
 
@@ -342,33 +342,33 @@ void MainWindow::BuildPages() {
 
   criteriaPage = new criteria::CriteriaPage;
   connect(criteriaPage, &criteria::CriteriaPage::startRequested, this,
-          &MainWindow::StartSearchClick);
+          &MainWindow::StartSearch);
   pages->addTab(criteriaPage, QStringLiteral("Search Criteria"));
 
   resultPage = new QWidget;
   resultPage->setObjectName(QStringLiteral("resultPage"));
   auto* result_layout = new QVBoxLayout(resultPage);
-  ResultRows = new results::ResultModel(this);
-  ResultRows->SetLocale(QLocale::system());
-  ResultRows->SetColoursFrom(palette());
-  resultList = new results::ResultView(ResultRows);
+  resultModel = new results::ResultModel(this);
+  resultModel->SetLocale(QLocale::system());
+  resultModel->SetColoursFrom(palette());
+  resultList = new results::ResultView(resultModel);
   auto separator = [this] {
     auto* a = new QAction(this);
     a->setSeparator(true);
     return a;
   };
-  resultList->addActions({OpenFile, OpenFolder, FileProperties, GroupConfirm, separator(), AdvMarker,
-                   MarkAllFiles, MarkSelected, InvertSelected, ClearAllSelected, IgnoreSelected,
-                   separator(), CopyMarked, DeleteMarked, MoveMarked, LinkMarked, ReflinkMarked,
-                   RenameFile, ExportFile});
-  connect(ResultRows, &results::ResultModel::marksChanged, this,
+  resultList->addActions({openFileAction, openFolderAction, propertiesAction, validateGroupAction, separator(), markByRuleAction,
+                   markAllAction, markSelectedAction, invertMarksAction, clearMarksAction, ignoreMarkedAction,
+                   separator(), copyAction, deleteAction, moveAction, linkAction, reflinkAction,
+                   renameAction, exportAction});
+  connect(resultModel, &results::ResultModel::marksChanged, this,
           &MainWindow::RefreshMarkStatistics);
   // Marks set by hand have no rule behind them: a group with every copy marked keeps its first.
-  connect(ResultRows, &results::ResultModel::marksChanged, this, [this] {
+  connect(resultModel, &results::ResultModel::marksChanged, this, [this] {
     if (!marking_by_rule_) keep_rule_ = fileops::KeepRule{};
   });
-  connect(resultList, &QAbstractItemView::clicked, this, &MainWindow::ResultClick);
-  connect(resultList, &QAbstractItemView::doubleClicked, this, &MainWindow::ResultDoubleClick);
+  connect(resultList, &QAbstractItemView::clicked, this, &MainWindow::OnResultClicked);
+  connect(resultList, &QAbstractItemView::doubleClicked, this, &MainWindow::OnResultDoubleClicked);
   result_layout->addWidget(resultList);
   pages->addTab(resultPage, QStringLiteral("Search Result"));
 }
@@ -404,7 +404,7 @@ void MainWindow::BuildStatusBar() {
   bar->addPermanentWidget(notCheckedNote);
 }
 
-void MainWindow::FormCreate() {
+void MainWindow::FinishSetUp() {
   imageViewer = new results::ImageViewerWindow(this);
   imageViewer->hide();
   setWindowTitle(QStringLiteral("Twinsift ") + QStringLiteral("Desktop Edition"));
@@ -420,18 +420,18 @@ void MainWindow::ApplyStates(const CommandStates& s) {
   criteriaPage->SetEditable(s.criteria);
   searchOptionsGroup->setEnabled(s.searchOptions);
   newSearchButton->setEnabled(s.newSearch);
-  NewSearch->setEnabled(s.newSearch);
-  MnuLoadSession->setEnabled(s.newSearch);
+  newSearchAction->setEnabled(s.newSearch);
+  loadSessionAction->setEnabled(s.newSearch);
   stopButton->setEnabled(s.stop);
-  CancelSearch->setEnabled(s.stop);
+  stopAction->setEnabled(s.stop);
   for (QToolButton* b : {copyButton, moveButton, deleteButton, renameButton, exportButton}) {
     b->setEnabled(s.fileCommands);
   }
-  MnuOptions->setEnabled(s.options);
-  ArchiveMnu->setEnabled(s.resultMenus);
-  MarkMnu->setEnabled(s.resultMenus);
-  ActionMnu->setEnabled(s.resultMenus);
-  MnuSaveSessionAs->setEnabled(s.saveSession);
+  optionsAction->setEnabled(s.options);
+  archiveMenu->setEnabled(s.resultMenus);
+  markMenu->setEnabled(s.resultMenus);
+  actionMenu->setEnabled(s.resultMenus);
+  saveSessionAction->setEnabled(s.saveSession);
 }
 
 void MainWindow::EnableResultCommands() {
@@ -452,10 +452,10 @@ void MainWindow::DisableResultCommands() {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  FormResize();
+  FitColumns();
 }
 
-void MainWindow::FormResize() {
+void MainWindow::FitColumns() {
   const int outer_width = frameGeometry().width();
   criteriaPage->SetFolderColumnWidth(FolderColumnWidth(outer_width));
   const auto widths = ResultColumnWidths(outer_width);
@@ -464,24 +464,24 @@ void MainWindow::FormResize() {
 
 void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange && ResultRows != nullptr) {
-    ResultRows->SetColoursFrom(palette());
+  if (event->type() == QEvent::PaletteChange && resultModel != nullptr) {
+    resultModel->SetColoursFrom(palette());
   }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  QuitRoutine();
+  ShutDown();
   event->accept();
 }
 
-void MainWindow::QuitRoutine() {
+void MainWindow::ShutDown() {
   help_->CloseAll();
   // The workers must be gone before anything they use is released.
   search_->Abort();
   validator_->Stop();
   screenSaver->Release();
   spinnerTimer->stop();
-  ResultRows->Clear();
+  resultModel->Clear();
 }
 
 void MainWindow::OnExit() {
@@ -494,7 +494,7 @@ engine::RunOptions MainWindow::SearchOptionsFromBoxes() const {
   return {hiddenFilesBox->isChecked(), protectSystemBox->isChecked(), byteCompareBox->isChecked()};
 }
 
-void MainWindow::StartSearchClick() {
+void MainWindow::StartSearch() {
   std::vector<engine::CriteriaRow> rows = criteriaPage->Model().Rows();
   if (rows.empty()) return;
   QStringList refused;
@@ -510,7 +510,7 @@ void MainWindow::StartSearchClick() {
     return;
   }
   validator_->Stop();
-  ResultRows->Clear();
+  resultModel->Clear();
   searchOptionsGroup->setEnabled(false);
   SetNotChecked({});
   if (!search_->Start(std::move(rows), SearchOptionsFromBoxes())) return;
@@ -528,7 +528,7 @@ void MainWindow::ShowSearching() {
   progressBar->hide();
   messagePanel->setText(QStringLiteral(" "));
   if (options_.DisableScreenSaver) screenSaver->Inhibit();
-  TimeStart();
+  StartClock();
   spinnerTimer->start();
 }
 
@@ -542,7 +542,7 @@ void MainWindow::RunCancelled() {
 
 void MainWindow::RunCompleted() {
   spinnerTimer->stop();
-  TimeStop();
+  ShowDoneTime();
   messagePanel->setText(QStringLiteral("Search Completed."));
   FreeProgressBar();
   auto records = std::make_shared<std::vector<engine::DuplicateFile>>(search_->TakeDuplicates());
@@ -551,7 +551,7 @@ void MainWindow::RunCompleted() {
   if (count >= 2) EnableResultCommands();
   searchOptionsGroup->setEnabled(true);
   screenSaver->Release();
-  ResultRows->SetRecords(std::move(records));
+  resultModel->SetRecords(std::move(records));
   pages->setCurrentWidget(resultPage);
   if (options_.NotifyBySound) playCompletionSound();
   SetNotChecked(results::NotCheckedRows(search_->Run().NotCheckedItems()));
@@ -595,8 +595,8 @@ void MainWindow::ShowNotChecked(QWidget* parent) {
 void MainWindow::SyncChecksFromRecords() {
   // Through the regular setter: only rows whose state really changes raise the check event.
   resultList->setUpdatesEnabled(false);
-  for (int row = 0; row < ResultRows->rowCount(); ++row) {
-    ResultRows->SetChecked(row, ResultRows->Record(row).Marked == 1);
+  for (int row = 0; row < resultModel->rowCount(); ++row) {
+    resultModel->SetChecked(row, resultModel->Record(row).Marked == 1);
   }
   resultList->setUpdatesEnabled(true);
 }
@@ -604,32 +604,32 @@ void MainWindow::SyncChecksFromRecords() {
 // ---- Marks ----
 
 void MainWindow::RefreshMarkStatistics() {
-  messagePanel->setText(results::StatisticsText(ResultRows->Statistics(), QLocale::system()));
+  messagePanel->setText(results::StatisticsText(resultModel->Statistics(), QLocale::system()));
 }
 
 void MainWindow::OnMarkAll() {
-  ResultRows->MarkAll();
+  resultModel->MarkAll();
 }
 
 void MainWindow::OnMarkSelected() {
   std::vector<int> rows;
   for (const QModelIndex& index : resultList->selectionModel()->selectedRows())
     rows.push_back(index.row());
-  ResultRows->MarkRows(rows);
+  resultModel->MarkRows(rows);
 }
 
 void MainWindow::OnInvertMarks() {
-  ResultRows->InvertMarks();
+  resultModel->InvertMarks();
 }
 
 void MainWindow::OnClearMarks() {
-  ResultRows->ClearMarks();
+  resultModel->ClearMarks();
 }
 
 void MainWindow::OnIgnoreMarked() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const int scroll = resultList->verticalScrollBar()->value();
-  ResultRows->RemoveChecked();
+  resultModel->RemoveChecked();
   resultList->verticalScrollBar()->setValue(scroll);
   QApplication::restoreOverrideCursor();
 }
@@ -638,16 +638,16 @@ void MainWindow::OnValidateGroup() {
   const QModelIndex focused = resultList->currentIndex();
   if (!focused.isValid()) return;
   const int reference_row = focused.row();
-  const engine::DuplicateFile& reference = ResultRows->Record(reference_row);
+  const engine::DuplicateFile& reference = resultModel->Record(reference_row);
   const engine::PathString reference_path = reference.Folder + reference.FileName;
   std::vector<results::GroupValidator::Item> items;
-  for (int row = 0; row < ResultRows->rowCount(); ++row) {
-    const engine::DuplicateFile& r = ResultRows->Record(row);
+  for (int row = 0; row < resultModel->rowCount(); ++row) {
+    const engine::DuplicateFile& r = resultModel->Record(row);
     const engine::PathString path = r.Folder + r.FileName;
     if (r.Group != reference.Group || path == reference_path) continue;
-    items.push_back({ResultRows->RecordIndex(row), path});
+    items.push_back({resultModel->RecordIndex(row), path});
   }
-  ResultRows->SetCode(reference_row, results::kReference);
+  resultModel->SetCode(reference_row, results::kReference);
   validator_->Start(reference_path, std::move(items));
 }
 
@@ -662,7 +662,7 @@ QString Shown(const platform::PathString& path) {
 }  // namespace
 
 bool MainWindow::AnyMarked() {
-  for (const engine::DuplicateFile& r : *ResultRows->SharedRecords()) {
+  for (const engine::DuplicateFile& r : *resultModel->SharedRecords()) {
     if (r.Marked == 1) return true;
   }
   showMessage(QMessageBox::Information, QStringLiteral("No marked file(s)."));
@@ -672,8 +672,8 @@ bool MainWindow::AnyMarked() {
 engine::DuplicateFile* MainWindow::FocusedRecord() {
   const QModelIndex focused = resultList->currentIndex();
   if (!focused.isValid()) return nullptr;
-  return &(*ResultRows->SharedRecords())[static_cast<std::size_t>(
-      ResultRows->RecordIndex(focused.row()))];
+  return &(*resultModel->SharedRecords())[static_cast<std::size_t>(
+      resultModel->RecordIndex(focused.row()))];
 }
 
 void MainWindow::OnDelete() {
@@ -743,30 +743,30 @@ void MainWindow::ReplaceWithLinks(fileops::ActionKind action) {
 void MainWindow::DropUnlistedRecords() {
   // The records are about to be renumbered: answers of a validation would land on other rows.
   validator_->Stop();
-  const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = ResultRows->SharedRecords();
+  const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = resultModel->SharedRecords();
   std::vector<engine::DuplicateFile>& records = *shared;
-  if (static_cast<std::size_t>(ResultRows->rowCount()) == records.size()) return;
+  if (static_cast<std::size_t>(resultModel->rowCount()) == records.size()) return;
   std::vector<bool> listed(records.size(), false);
-  for (int row = 0; row < ResultRows->rowCount(); ++row) {
-    listed[static_cast<std::size_t>(ResultRows->RecordIndex(row))] = true;
+  for (int row = 0; row < resultModel->rowCount(); ++row) {
+    listed[static_cast<std::size_t>(resultModel->RecordIndex(row))] = true;
   }
   std::vector<engine::DuplicateFile> kept;
-  kept.reserve(static_cast<std::size_t>(ResultRows->rowCount()));
+  kept.reserve(static_cast<std::size_t>(resultModel->rowCount()));
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (listed[i]) kept.push_back(std::move(records[i]));
   }
-  ResultRows->Clear();
+  resultModel->Clear();
   records = std::move(kept);
   // A group the user thinned to one file is no longer a group of twins.
   fileops::FollowDisk(records, fileops::GroupsOf(records), fileops::ActionReport{});
-  ResultRows->RebindRecords(shared);
+  resultModel->RebindRecords(shared);
 }
 
 void MainWindow::ShowRecordsAgain() {
-  const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = ResultRows->SharedRecords();
+  const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = resultModel->SharedRecords();
   const std::vector<engine::DuplicateFile>& records = *shared;
   const int scroll = resultList->verticalScrollBar()->value();
-  ResultRows->RebindRecords(shared);
+  resultModel->RebindRecords(shared);
   resultList->verticalScrollBar()->setValue(scroll);
   const results::ResultCounts counts = results::CountsOf(records);
   progressPanelText->setText(
@@ -782,7 +782,7 @@ void MainWindow::ShowRecordsAgain() {
 bool MainWindow::RunAction(fileops::ActionKind action, const fileops::ActionOptions& options,
                            bool remove_empty_folders) {
   DropUnlistedRecords();
-  const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = ResultRows->SharedRecords();
+  const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = resultModel->SharedRecords();
   std::vector<engine::DuplicateFile>& records = *shared;
   std::vector<fileops::Group> groups = fileops::GroupsOf(records);
   fileops::Plan plan = fileops::MakePlan(groups, action);
@@ -890,14 +890,14 @@ void MainWindow::OnProperties() {
 
 // ---- Preview, options, help ----
 
-void MainWindow::ImagePreviewClick() {
+void MainWindow::OnImagePreviewToggled() {
   if (!imagePreviewBox->isChecked()) {
     imageViewer->Picture()->hide();
     imageViewer->hide();
   }
 }
 
-void MainWindow::ResultClick(const QModelIndex&) {
+void MainWindow::OnResultClicked(const QModelIndex&) {
   if (!imagePreviewBox->isChecked()) {
     if (imageViewer->isActiveWindow()) imageViewer->hide();
     return;
@@ -909,7 +909,7 @@ void MainWindow::ResultClick(const QModelIndex&) {
   imageViewer->Preview(path, Shown(record->FileName));
 }
 
-void MainWindow::ResultDoubleClick(const QModelIndex& index) {
+void MainWindow::OnResultDoubleClicked(const QModelIndex& index) {
   if (index.column() != results::ResultModel::kFileName) return;
   const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
@@ -935,7 +935,7 @@ void MainWindow::OnAbout() {
 
 void MainWindow::OnMarkByRule() {
   DropUnlistedRecords();
-  const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = ResultRows->SharedRecords();
+  const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = resultModel->SharedRecords();
   std::vector<engine::DuplicateFile>& records = *shared;
   KeepRuleDialog dialog(fileops::GroupsOf(records), keep_rule_, this);
   runDialog(dialog);
@@ -945,23 +945,23 @@ void MainWindow::OnMarkByRule() {
   }
   marking_by_rule_ = true;
   const int scroll = resultList->verticalScrollBar()->value();
-  ResultRows->RebindRecords(shared);
+  resultModel->RebindRecords(shared);
   resultList->verticalScrollBar()->setValue(scroll);
   marking_by_rule_ = false;
   keep_rule_ = dialog.Rule();
 }
 
-void MainWindow::ExportClick() {
+void MainWindow::OnExport() {
   showMessage(QMessageBox::Warning,
               QStringLiteral("Exporting the search result is not available in this program."));
 }
 
-void MainWindow::StopClick() {
+void MainWindow::OnStop() {
   search_->Stop();
   ApplyStates(states_.Stopped());
 }
 
-void MainWindow::NewSearchClick() {
+void MainWindow::OnNewSearch() {
   validator_->Stop();
   // A stopped scan may still be listing files: nothing of it is wanted any more.
   if (search_->Running()) {
@@ -970,7 +970,7 @@ void MainWindow::NewSearchClick() {
     spinnerTimer->stop();
     FreeProgressBar();
   }
-  ResultRows->Clear();
+  resultModel->Clear();
   criteriaPage->Model().Clear();
   ApplyStates(states_.NewSearch());
   SetNotChecked({});
@@ -995,18 +995,18 @@ void MainWindow::ShowProgress(const engine::ProgressValues& p) {
       progressBar->setValue(static_cast<int>(std::min<std::int64_t>(p.done, INT32_MAX)));
     }
   }
-  TimeCount();
+  ShowElapsed();
 }
 
-void MainWindow::TimeStart() {
+void MainWindow::StartClock() {
   started_.start();
 }
 
-void MainWindow::TimeCount() {
+void MainWindow::ShowElapsed() {
   elapsedPanel->setText(ElapsedPanelText(started_.elapsed()));
 }
 
-void MainWindow::TimeStop() {
+void MainWindow::ShowDoneTime() {
   elapsedPanel->setText(DonePanelText(started_.elapsed()));
 }
 

@@ -52,7 +52,7 @@ class MainWindow : public QMainWindow {
   criteria::CriteriaPage& Criteria() const { return *criteriaPage; }
   const SearchController& Search() const { return *search_; }
   // The records the result list shows (empty before a completed search).
-  const std::vector<engine::DuplicateFile>& Records() const { return *ResultRows->SharedRecords(); }
+  const std::vector<engine::DuplicateFile>& Records() const { return *resultModel->SharedRecords(); }
   CommandStates States() const { return states_; }
   QString StatusText(int panel) const;
 
@@ -91,9 +91,9 @@ class MainWindow : public QMainWindow {
   const fileops::KeepRule& ActiveKeepRule() const { return keep_rule_; }
 
  public slots:
-  void StartSearchClick();       // Start Searching
-  void NewSearchClick();   // New Search
-  void StopClick();   // Stop
+  void StartSearch();       // Start Searching
+  void OnNewSearch();   // New Search
+  void OnStop();   // Stop
   void OnExit();
   void OnMarkAll();
   void OnMarkSelected();
@@ -102,7 +102,7 @@ class MainWindow : public QMainWindow {
   void OnIgnoreMarked();
   void OnValidateGroup();
   void OnMarkByRule();
-  void ExportClick();  // Export Result
+  void OnExport();  // Export Result
   void OnDelete();
   void OnMove();
   void OnCopy();
@@ -112,9 +112,9 @@ class MainWindow : public QMainWindow {
   void OnOpenFile();
   void OnOpenFolder();
   void OnProperties();
-  void ImagePreviewClick();
-  void ResultClick(const QModelIndex& index);
-  void ResultDoubleClick(const QModelIndex& index);
+  void OnImagePreviewToggled();
+  void OnResultClicked(const QModelIndex& index);
+  void OnResultDoubleClicked(const QModelIndex& index);
   void OnOptions();
   void OnManual();
   void OnAbout();
@@ -148,9 +148,9 @@ class MainWindow : public QMainWindow {
   // The record of the focused row, or none.
   engine::DuplicateFile* FocusedRecord();
   void SyncChecksFromRecords();
-  void FormCreate();
-  void FormResize();
-  void QuitRoutine();
+  void FinishSetUp();
+  void FitColumns();
+  void ShutDown();
   void ApplyStates(const CommandStates& states);
   void EnableResultCommands();
   void DisableResultCommands();
@@ -158,9 +158,9 @@ class MainWindow : public QMainWindow {
   void ShowSearching();
   void SpinnerTick();
   void ShowProgress(const engine::ProgressValues& values);
-  void TimeStart();
-  void TimeCount();
-  void TimeStop();
+  void StartClock();
+  void ShowElapsed();
+  void ShowDoneTime();
   void PlaceProgressBar();
   void FreeProgressBar();
   void RunCancelled();
@@ -181,17 +181,17 @@ class MainWindow : public QMainWindow {
 
   QTimer* spinnerTimer = nullptr;
 
-  QMenu* FileMnu = nullptr;
-  QMenu* ArchiveMnu = nullptr;
-  QMenu* MarkMnu = nullptr;
-  QMenu* ActionMnu = nullptr;
-  QMenu* HelpMnu = nullptr;
-  QAction* NewSearch = nullptr;
-  QAction* CancelSearch = nullptr;
-  QAction* MnuLoadSession = nullptr;
-  QAction* MnuSaveSessionAs = nullptr;
-  QAction* MnuOptions = nullptr;
-  QAction* MnuExit = nullptr;
+  QMenu* fileMenu = nullptr;
+  QMenu* archiveMenu = nullptr;
+  QMenu* markMenu = nullptr;
+  QMenu* actionMenu = nullptr;
+  QMenu* helpMenu = nullptr;
+  QAction* newSearchAction = nullptr;
+  QAction* stopAction = nullptr;
+  QAction* loadSessionAction = nullptr;
+  QAction* saveSessionAction = nullptr;
+  QAction* optionsAction = nullptr;
+  QAction* exitAction = nullptr;
   QAction* notCheckedAction = nullptr;
 
   QToolButton* newSearchButton = nullptr;
@@ -210,26 +210,26 @@ class MainWindow : public QMainWindow {
   QTabWidget* pages = nullptr;
   criteria::CriteriaPage* criteriaPage = nullptr;
   QWidget* resultPage = nullptr;
-  results::ResultModel* ResultRows = nullptr;
+  results::ResultModel* resultModel = nullptr;
   results::ResultView* resultList = nullptr;
   // One action per result command, shared by the menu bar and the list's pop-up menu.
-  QAction* OpenFile = nullptr;
-  QAction* OpenFolder = nullptr;
-  QAction* FileProperties = nullptr;
-  QAction* GroupConfirm = nullptr;
-  QAction* AdvMarker = nullptr;
-  QAction* MarkAllFiles = nullptr;
-  QAction* MarkSelected = nullptr;
-  QAction* InvertSelected = nullptr;
-  QAction* ClearAllSelected = nullptr;
-  QAction* IgnoreSelected = nullptr;
-  QAction* CopyMarked = nullptr;
-  QAction* MoveMarked = nullptr;
-  QAction* DeleteMarked = nullptr;
-  QAction* LinkMarked = nullptr;
-  QAction* ReflinkMarked = nullptr;
-  QAction* RenameFile = nullptr;
-  QAction* ExportFile = nullptr;
+  QAction* openFileAction = nullptr;
+  QAction* openFolderAction = nullptr;
+  QAction* propertiesAction = nullptr;
+  QAction* validateGroupAction = nullptr;
+  QAction* markByRuleAction = nullptr;
+  QAction* markAllAction = nullptr;
+  QAction* markSelectedAction = nullptr;
+  QAction* invertMarksAction = nullptr;
+  QAction* clearMarksAction = nullptr;
+  QAction* ignoreMarkedAction = nullptr;
+  QAction* copyAction = nullptr;
+  QAction* moveAction = nullptr;
+  QAction* deleteAction = nullptr;
+  QAction* linkAction = nullptr;
+  QAction* reflinkAction = nullptr;
+  QAction* renameAction = nullptr;
+  QAction* exportAction = nullptr;
   results::ImageViewerWindow* imageViewer = nullptr;
   AppOptions options_;
   CompletionSound completion_sound_;

@@ -29,11 +29,11 @@ TEST(CrcFile, QuickCoversHeadAndTailFullCoversAll) {
     const std::string quick_part =
         size > 16384 ? bytes.substr(0, 8192) + bytes.substr(size - 8192) : bytes;
     CrcResult quick = reader.QuickCrc(path);
-    EXPECT_TRUE(quick.Ok);
-    EXPECT_EQ(quick.Crc, Zlib(quick_part));
+    EXPECT_TRUE(quick.ok);
+    EXPECT_EQ(quick.crc, Zlib(quick_part));
     CrcResult full = reader.FullCrc(path);
-    EXPECT_TRUE(full.Ok);
-    EXPECT_EQ(full.Crc, Zlib(bytes));
+    EXPECT_TRUE(full.ok);
+    EXPECT_EQ(full.crc, Zlib(bytes));
     EXPECT_EQ(full.info.size, static_cast<std::int64_t>(size));
   }
 }
@@ -46,8 +46,8 @@ TEST(CrcFile, QuickMissesMiddleDifferencesOnlyAbove16KiB) {
     b[size / 2] ^= 1;
     auto pa = tree.Write("a" + std::to_string(size), a);
     auto pb = tree.Write("b" + std::to_string(size), b);
-    EXPECT_EQ(reader.QuickCrc(pa).Crc == reader.QuickCrc(pb).Crc, size > 16384) << size;
-    EXPECT_NE(reader.FullCrc(pa).Crc, reader.FullCrc(pb).Crc) << size;
+    EXPECT_EQ(reader.QuickCrc(pa).crc == reader.QuickCrc(pb).crc, size > 16384) << size;
+    EXPECT_NE(reader.FullCrc(pa).crc, reader.FullCrc(pb).crc) << size;
   }
 }
 
@@ -61,15 +61,15 @@ TEST(CrcFile, FailuresAreNotOk) {
   fs.bad_ranges[broken] = {1 << 20, (1 << 20) + 1};  // one bad byte in the middle
 
   CrcResult r = reader.QuickCrc(locked);
-  EXPECT_FALSE(r.Ok);
-  EXPECT_EQ(r.Crc, 0xFFFFFFFFu);
-  EXPECT_FALSE(reader.FullCrc(locked).Ok);
-  EXPECT_FALSE(reader.QuickCrc(tree.Path("missing")).Ok);
-  EXPECT_TRUE(reader.QuickCrc(broken).Ok);  // head and tail still read
-  EXPECT_FALSE(reader.FullCrc(broken).Ok);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.crc, 0xFFFFFFFFu);
+  EXPECT_FALSE(reader.FullCrc(locked).ok);
+  EXPECT_FALSE(reader.QuickCrc(tree.Path("missing")).ok);
+  EXPECT_TRUE(reader.QuickCrc(broken).ok);  // head and tail still read
+  EXPECT_FALSE(reader.FullCrc(broken).ok);
 
   std::atomic<bool> stop{true};
-  EXPECT_FALSE(reader.FullCrc(broken, &stop).Ok);
+  EXPECT_FALSE(reader.FullCrc(broken, &stop).ok);
 }
 
 TEST(CrcFile, HashOfTheWholeFileDependsOnTheKey) {
@@ -86,7 +86,7 @@ TEST(CrcFile, HashOfTheWholeFileDependsOnTheKey) {
     const auto q = tree.Write("o" + std::to_string(size), other);
     const CrcResult full = a.FullCrc(p);
     ASSERT_TRUE(full.hash);
-    EXPECT_EQ(full.Crc, Zlib(bytes));  // the hash rides along without changing the CRC
+    EXPECT_EQ(full.crc, Zlib(bytes));  // the hash rides along without changing the CRC
     EXPECT_EQ(a_again.FullCrc(p).hash, full.hash);
     EXPECT_NE(b.FullCrc(p).hash, full.hash);
     EXPECT_NE(a.FullCrc(q).hash, full.hash);
@@ -95,7 +95,7 @@ TEST(CrcFile, HashOfTheWholeFileDependsOnTheKey) {
     EXPECT_EQ(quick.hash.has_value(), size <= 16384);
     if (quick.hash) {  // read whole at once, but the same values as the streamed pass
       EXPECT_EQ(quick.hash, full.hash);
-      EXPECT_EQ(quick.Crc, full.Crc);
+      EXPECT_EQ(quick.crc, full.crc);
     }
   }
 }
@@ -127,7 +127,7 @@ TEST(CrcFile, AFileUnlikeItsListingIsNotRead) {
     SCOPED_TRACE(c.name);
     for (const CrcResult& r :
          {reader.QuickCrc(path, &c.listed), reader.FullCrc(path, nullptr, &c.listed)}) {
-      EXPECT_EQ(r.Ok, c.ok);
+      EXPECT_EQ(r.ok, c.ok);
       if (!c.ok) {
         EXPECT_EQ(r.reason, NotCheckedReason::kChangedSinceListed);
       }
@@ -199,7 +199,7 @@ TEST(LockStep, EachFileGetsItsOwnValuesAndEqualFilesShareOneContent) {
       }
       ASSERT_TRUE(results[i].ok);
       const CrcResult own = alone.FullCrc(path[name]);
-      EXPECT_EQ(results[i].crc, own.Crc);
+      EXPECT_EQ(results[i].crc, own.crc);
       EXPECT_EQ(results[i].hash, own.hash);
       const auto [it, added] = content_bytes.emplace(results[i].content, files.at(name));
       EXPECT_EQ(it->second, files.at(name)) << "a content holds different bytes";

@@ -223,8 +223,8 @@ TEST_F(EmptyFolderTest, FolderHoldingAnyNonFolderEntryStays) {
     ASSERT_EQ(step_.FoundCount(), static_cast<int>(expected.size()));
     std::set<PathString> found;
     for (int n = 1; n <= step_.FoundCount(); ++n) {
-      found.insert(step_.Found(n).Path);
-      EXPECT_EQ(step_.Found(n).Size, SizeOf(step_.Found(n).Path)) << step_.Found(n).Path;
+      found.insert(step_.Found(n).path);
+      EXPECT_EQ(step_.Found(n).size, SizeOf(step_.Found(n).path)) << step_.Found(n).path;
     }
     EXPECT_EQ(found, expected);
   }
@@ -255,7 +255,7 @@ TEST_F(EmptyFolderTest, FindingsOfAnEarlierFolderDoNotKeepTheNextOne) {
 
   EXPECT_EQ(step_.RemoveEmptyFolder(full), 0);
   ASSERT_EQ(step_.FoundCount(), 1);
-  EXPECT_EQ(step_.Found(1).Path, file);
+  EXPECT_EQ(step_.Found(1).path, file);
   EXPECT_EQ(step_.RemoveEmptyFolder(empty), 0);
 
   EXPECT_EQ(step_.FoundCount(), 0);
@@ -422,14 +422,14 @@ TEST_F(EmptyFolderTest, WalkStopsAtOnceWhenTheTableIsFull) {
     int calls = 0;
     WalkFolderTree(top, "*.*", [&](const PathString& path, bool& keep_going, std::int64_t size) {
       ++calls;
-      step.RemoveIfNoFileExistsProc(path, keep_going, size);
+      step.NoteFound(path, keep_going, size);
     });
     EXPECT_EQ(calls, 127);
     ASSERT_EQ(step.FoundCount(), 127);
     std::set<PathString> distinct;
     for (int n = 1; n <= 127; ++n) {
-      distinct.insert(step.Found(n).Path);
-      EXPECT_EQ(step.Found(n).Path.rfind(tree_.Path(rel) + "/f", 0), 0U) << step.Found(n).Path;
+      distinct.insert(step.Found(n).path);
+      EXPECT_EQ(step.Found(n).path.rfind(tree_.Path(rel) + "/f", 0), 0U) << step.Found(n).path;
     }
     EXPECT_EQ(distinct.size(), 127U);
 

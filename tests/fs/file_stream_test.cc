@@ -12,7 +12,11 @@ namespace {
 TEST(FileStream, ReadsAndReportsSize) {
   testing::TempTree tree;
   auto path = tree.Write("a.bin", "hello world");
-  ReadStream stream(path);
+  int error = -1;
+  const auto opened = ReadStream::Open(path, &error);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(error, 0);
+  ReadStream& stream = *opened;
   EXPECT_EQ(stream.Size(), 11);
   char buf[16] = {};
   EXPECT_EQ(stream.Read(buf, 5), 5);
@@ -27,14 +31,11 @@ TEST(FileStream, ReadsAndReportsSize) {
 TEST(FileStream, OpenErrorNamesFileAndReason) {
   testing::TempTree tree;
   const auto missing = tree.Path("missing.txt");
-  try {
-    ReadStream stream(missing);
-    FAIL() << "opened a missing file";
-  } catch (const EFOpenError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Cannot open file \"" + missing + "\". No such file or directory");
-    EXPECT_EQ(e.error_code(), ENOENT);
-  }
+  int error = 0;
+  EXPECT_FALSE(ReadStream::Open(missing, &error)) << "opened a missing file";
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_EQ(OpenErrorText(missing, error),
+            "Cannot open file \"" + missing + "\". No such file or directory");
 }
 
 TEST(FileStream, RefusesWhatIsNotARegularFile) {
@@ -45,7 +46,9 @@ TEST(FileStream, RefusesWhatIsNotARegularFile) {
   ASSERT_EQ(::symlink(tree.Path("target").c_str(), tree.Path("link").c_str()), 0);
   // A FIFO must fail at once instead of waiting for a writer.
   for (const char* name : {"fifo", "dir", "link"}) {
-    EXPECT_THROW(ReadStream stream(tree.Path(name)), EFOpenError) << name;
+    int error = 0;
+    EXPECT_FALSE(ReadStream::Open(tree.Path(name), &error)) << name;
+    EXPECT_NE(error, 0) << name;
   }
 }
 

@@ -180,7 +180,7 @@ class FileCommandsTest : public QObject {
   void nothingMarked() {
     Search();
     for (const char* action :
-         {"DeleteMarked", "MoveMarked", "CopyMarked", "LinkMarked", "ReflinkMarked"}) {
+         {"deleteAction", "moveAction", "copyAction", "linkAction", "reflinkAction"}) {
       Trigger(action);
     }
     QCOMPARE(messages_, QStringList(5, QStringLiteral("No marked file(s).")));
@@ -200,10 +200,10 @@ class FileCommandsTest : public QObject {
     QCOMPARE(w_->ResultList()->Model()->rowCount(), 8);
     // Changed after the search: the run must leave it, and it stays listed with its mark.
     tree_->Write("c/deep/three.dat", "THREE");
-    Trigger("MarkAllFiles");
+    Trigger("markAllAction");
     DeleteForGood();
     wholeGroupsAnswer_ = twinsift::fileops::WholeGroupsDialog::Answer::kKeepOne;
-    Trigger("DeleteMarked");
+    Trigger("deleteAction");
 
     QCOMPARE(wholeGroupsList_.count(QLatin1Char('\n')), 2);  // three groups, one line each
     QVERIFY(wholeGroupsRule_.contains(QStringLiteral("the first file in search order")));
@@ -235,7 +235,7 @@ class FileCommandsTest : public QObject {
       Mark({QStringLiteral("a/x.txt"), QStringLiteral("b/x.txt"), QStringLiteral("c/y.bin")});
       DeleteForGood();
       wholeGroupsAnswer_ = answer;
-      Trigger("DeleteMarked");
+      Trigger("deleteAction");
       QVERIFY(wholeGroupsList_.startsWith(QStringLiteral("Group 1: ")));
       QVERIFY(!wholeGroupsList_.contains(QStringLiteral("Group 2")));
       QVERIFY(Exists("a/x.txt") && Exists("b/x.txt"));
@@ -275,7 +275,7 @@ class FileCommandsTest : public QObject {
       return o.path.ends_with("b/x.txt") ? twinsift::fileops::Confirmation::kNo
                                          : twinsift::fileops::Confirmation::kYes;
     };
-    Trigger("DeleteMarked");
+    Trigger("deleteAction");
     QCOMPARE(confirmed_.size(), 2);
     QVERIFY(confirmed_[0].endsWith(QStringLiteral("b/x.txt|")));
     QCOMPARE(messages_, QStringList());
@@ -304,7 +304,7 @@ class FileCommandsTest : public QObject {
       return true;
     };
     // A copy takes no copy away: every file of a group may go, and no question comes up.
-    Trigger("CopyMarked");  // flat: the second x.txt gets a free name
+    Trigger("copyAction");  // flat: the second x.txt gets a free name
     QCOMPARE(Read(dest.Path("x.txt")), std::string("0123456789"));
     QCOMPARE(Read(dest.Path("x (2).txt")), std::string("0123456789"));
     QVERIFY(Exists("a/x.txt"));
@@ -321,7 +321,7 @@ class FileCommandsTest : public QObject {
       o->RemoveEmptyDirectory = true;
       return true;
     };
-    Trigger("MoveMarked");
+    Trigger("moveAction");
     QCOMPARE(messages_, QStringList());
     // Each question names the file and the folder it goes to.
     QCOMPARE(confirmed_.size(), 2);
@@ -347,7 +347,7 @@ class FileCommandsTest : public QObject {
   void hardLinksShareTheKeptFile() {
     Search();
     Mark({QStringLiteral("b/x.txt"), QStringLiteral("c/y.bin")});
-    Trigger("LinkMarked");
+    Trigger("linkAction");
     QVERIFY2(summary_.startsWith(QStringLiteral("2 files replaced by hard links")),
              qPrintable(summary_));
     struct stat kept {
@@ -371,7 +371,7 @@ class FileCommandsTest : public QObject {
   void reflinkRefusalShowsTheReason() {
     Search();
     Mark({QStringLiteral("b/x.txt")});
-    Trigger("ReflinkMarked");
+    Trigger("reflinkAction");
     // Whether this file system can share data decides the outcome; either way it is told.
     if (summary_.startsWith(QStringLiteral("1 file replaced by reflinks"))) {
       QCOMPARE(notDone_, QStringList());
@@ -398,7 +398,7 @@ class FileCommandsTest : public QObject {
       twinsift::testing::FindChild<QRadioButton>(d, "longestRadio")->setChecked(true);
       twinsift::testing::FindChild<QPushButton>(d, "applyButton")->click();
     };
-    Trigger("AdvMarker");
+    Trigger("markByRuleAction");
     QCOMPARE(w_->ActiveKeepRule().kind, twinsift::fileops::KeepRuleKind::kLongestPath);
     auto* rows = w_->ResultList()->Model();
     QStringList marked;
@@ -407,7 +407,7 @@ class FileCommandsTest : public QObject {
     }
     QCOMPARE(marked, (QStringList{QStringLiteral("a/"), QStringLiteral("a/")}));
     QCOMPARE(w_->StatusText(0), QStringLiteral("2 selected of 4 total files (2.94 KB)"));
-    Trigger("MarkAllFiles");
+    Trigger("markAllAction");
     QCOMPARE(w_->ActiveKeepRule().kind, twinsift::fileops::KeepRuleKind::kFirst);
   }
 
@@ -417,7 +417,7 @@ class FileCommandsTest : public QObject {
     Search(
         {{"ref/x.txt", "0123456789"}, {"work/x.txt", "0123456789"}, {"work/x2.txt", "0123456789"}});
     // The first search had one plain row over the whole tree: start again with two rows.
-    Trigger("MnuNewSearch");
+    Trigger("newSearchAction");
     std::vector<twinsift::criteria::AddFolderFields> answers(2);
     answers[0].folder = QString::fromStdString(tree_->Path("ref"));
     answers[0].reference = true;
@@ -454,14 +454,14 @@ class FileCommandsTest : public QObject {
       int marked;  // of the two plain files
     };
     const Step steps[] = {
-        {"mark all", [&] { Trigger("MarkAllFiles"); }, 2},
-        {"invert", [&] { Trigger("InvertSelected"); }, 0},
-        {"invert back", [&] { Trigger("InvertSelected"); }, 2},
-        {"clear", [&] { Trigger("ClearAllSelected"); }, 0},
+        {"mark all", [&] { Trigger("markAllAction"); }, 2},
+        {"invert", [&] { Trigger("invertMarksAction"); }, 0},
+        {"invert back", [&] { Trigger("invertMarksAction"); }, 2},
+        {"clear", [&] { Trigger("clearMarksAction"); }, 0},
         {"mark selected",
          [&] {
            w_->ResultList()->selectAll();
-           Trigger("MarkSelected");
+           Trigger("markSelectedAction");
          },
          2},
         {"click", [&] { rows->setData(cell, Qt::Checked, Qt::CheckStateRole); }, 2},
@@ -474,7 +474,7 @@ class FileCommandsTest : public QObject {
     }
     // Both plain copies marked: the reference copy stays, so nothing is asked and both go.
     DeleteForGood();
-    Trigger("DeleteMarked");
+    Trigger("deleteAction");
     QVERIFY(Exists("ref/x.txt"));
     QVERIFY(!Exists("work/x.txt") && !Exists("work/x2.txt"));
     QVERIFY(summary_.startsWith(QStringLiteral("2 files deleted for good")));
@@ -488,7 +488,7 @@ class FileCommandsTest : public QObject {
       *o = {};
       return true;
     };
-    Trigger("MoveMarked");
+    Trigger("moveAction");
     QCOMPARE(messages_, QStringList{QStringLiteral("You haven't selected a folder.")});
     QVERIFY(std::filesystem::exists(tree_->Path("a/x.txt")));
   }
@@ -503,13 +503,13 @@ class FileCommandsTest : public QObject {
       *new_name = answer;
       return true;
     };
-    Trigger("RenameFile");
+    Trigger("renameAction");
     QCOMPARE(messages_,
              QStringList{QStringLiteral(
                  "The file cannot be renamed. May be a file called this name already.")});
     QCOMPARE(Read(tree_->Path("a/y.bin")), std::string(3000, 'y'));
     answer = QStringLiteral("renamed.txt");
-    Trigger("RenameFile");
+    Trigger("renameAction");
     QVERIFY(std::filesystem::exists(tree_->Path("a/renamed.txt")));
     const int row = w_->ResultList()->currentIndex().row();
     QCOMPARE(w_->ResultList()->Model()->CellText(row, 0), QStringLiteral("renamed.txt"));
@@ -525,8 +525,8 @@ class FileCommandsTest : public QObject {
       QVERIFY(twinsift::fileops::WouldRunRatherThanOpen(tree_->Path(std::string("run/") + name)));
     }
     Focus(QStringLiteral("a/x.txt"));
-    Trigger("OpenFile");
-    Trigger("OpenFolder");
+    Trigger("openFileAction");
+    Trigger("openFolderAction");
     QCOMPARE(opened_.size(), 2);
     QCOMPARE(opened_[0].toLocalFile(), QString::fromStdString(tree_->Path("a/x.txt")));
     QCOMPARE(opened_[1].toLocalFile(), QString::fromStdString(tree_->Path("a")));

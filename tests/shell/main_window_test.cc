@@ -103,14 +103,14 @@ class MainWindowTest : public QObject {
     QVERIFY(Find<QToolButton>(w, "newSearchButton")->isEnabled());
     QVERIFY(!Find<QToolButton>(w, "stopButton")->isEnabled());
     QVERIFY(!Find<QToolButton>(w, "deleteButton")->isEnabled());
-    QVERIFY(!Find<QMenu>(w, "ArchiveMnu")->isEnabled());
-    QVERIFY(!Find<QAction>(w, "MnuCancelSearch")->isEnabled());
-    QVERIFY(!Find<QAction>(w, "MnuSaveSessionAs")->isVisible());
-    QCOMPARE(Find<QAction>(w, "DeleteMarked")->shortcut(), QKeySequence(Qt::Key_Delete));
-    QCOMPARE(Find<QAction>(w, "GroupConfirm")->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+    QVERIFY(!Find<QMenu>(w, "archiveMenu")->isEnabled());
+    QVERIFY(!Find<QAction>(w, "stopAction")->isEnabled());
+    QVERIFY(!Find<QAction>(w, "saveSessionAction")->isVisible());
+    QCOMPARE(Find<QAction>(w, "deleteAction")->shortcut(), QKeySequence(Qt::Key_Delete));
+    QCOMPARE(Find<QAction>(w, "validateGroupAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
     // The list's commands answer only while the list has the focus, so Delete in the folder
     // list or Ctrl+C in an edit never reaches them.
-    QCOMPARE(Find<QAction>(w, "DeleteMarked")->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+    QCOMPARE(Find<QAction>(w, "deleteAction")->shortcutContext(), Qt::WidgetWithChildrenShortcut);
   }
 
   void startWithoutRowsDoesNothing() {
@@ -227,7 +227,7 @@ class MainWindowTest : public QObject {
                                 "size.|2 Total files in 1 groups.")});
     QCOMPARE(w.StatusText(1), QStringLiteral("Duplicate Files: 1  Size: 10 bytes"));
     QVERIFY(Find<QToolButton>(w, "deleteButton")->isEnabled());
-    QVERIFY(Find<QMenu>(w, "ActionMnu")->isEnabled());
+    QVERIFY(Find<QMenu>(w, "actionMenu")->isEnabled());
     QVERIFY(Find<QGroupBox>(w, "searchOptionsGroup")->isEnabled());
     QVERIFY(!Find<QPushButton>(w, "startSearchButton")->isEnabled());  // until New Search
     QVERIFY(!Find<QToolButton>(w, "stopButton")->isEnabled());
@@ -260,7 +260,7 @@ class MainWindowTest : public QObject {
     w.show();
     auto* action = Find<QAction>(w, "notCheckedAction");
     auto* note = Find<QLabel>(w, "notCheckedNote");
-    QVERIFY(Find<QMenu>(w, "FileMnu")->actions().contains(action));
+    QVERIFY(Find<QMenu>(w, "fileMenu")->actions().contains(action));
     QVERIFY(!action->isEnabled());
     QVERIFY(!note->isVisible());
 
@@ -319,9 +319,9 @@ class MainWindowTest : public QObject {
     Find<QPushButton>(w, "startSearchButton")->click();
     QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
     QVERIFY(!Find<QToolButton>(w, "deleteButton")->isEnabled());
-    QVERIFY(!Find<QMenu>(w, "MarkMnu")->isEnabled());
+    QVERIFY(!Find<QMenu>(w, "markMenu")->isEnabled());
     QVERIFY(Find<QToolButton>(w, "newSearchButton")->isEnabled());
-    QVERIFY(Find<QAction>(w, "MnuOptions")->isEnabled());
+    QVERIFY(Find<QAction>(w, "optionsAction")->isEnabled());
   }
 
   void stopEndsTheRunCancelled() {
@@ -333,7 +333,7 @@ class MainWindowTest : public QObject {
     AddFolders(w, {FolderFields(tree.root())});
     Find<QPushButton>(w, "startSearchButton")->click();
     Find<QToolButton>(w, "stopButton")->click();  // Stop
-    QVERIFY(Find<QAction>(w, "MnuOptions")->isEnabled());
+    QVERIFY(Find<QAction>(w, "optionsAction")->isEnabled());
     QVERIFY(Find<QGroupBox>(w, "searchOptionsGroup")->isEnabled());
     QVERIFY(!Find<QPushButton>(w, "startSearchButton")->isEnabled());
     QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Cancelled."));
@@ -377,10 +377,10 @@ class MainWindowTest : public QObject {
     auto* rows = list->Model();
     QCOMPARE(rows->rowCount(), 5);
 
-    Find<QAction>(w, "MarkAllFiles")->trigger();
+    Find<QAction>(w, "markAllAction")->trigger();
     QCOMPARE(w.StatusText(0), QStringLiteral("5 selected of 5 total files (8.79 KB)"));
     for (const auto& r : w.Records()) QCOMPARE(r.Marked, std::uint8_t{1});
-    Find<QAction>(w, "InvertSelected")->trigger();
+    Find<QAction>(w, "invertMarksAction")->trigger();
     QCOMPARE(w.StatusText(0), QStringLiteral("0 selected of 5 total files (0 bytes)"));
     // A click on one check box: the check event mirrors it into the record.
     rows->setData(rows->index(0, 0), Qt::Checked, Qt::CheckStateRole);
@@ -389,7 +389,7 @@ class MainWindowTest : public QObject {
 
     // Ignore removes the marked row; the record stays, unmarked, and the others keep theirs.
     const auto removed_index = rows->RecordIndex(0);
-    Find<QAction>(w, "IgnoreSelected")->trigger();
+    Find<QAction>(w, "ignoreMarkedAction")->trigger();
     QCOMPARE(rows->rowCount(), 4);
     QCOMPARE(w.StatusText(0), QStringLiteral("0 selected of 4 total files (0 bytes)"));
     QCOMPARE(w.Records()[static_cast<std::size_t>(removed_index)].Marked, std::uint8_t{0});
@@ -405,7 +405,7 @@ class MainWindowTest : public QObject {
     const auto& rc = rows->Record(changed);
     tree.Write((rc.Folder + rc.FileName).substr(tree.root().size() + 1), std::string(1000, 'x'));
     list->setCurrentIndex(rows->index(reference, 0));
-    Find<QAction>(w, "GroupConfirm")->trigger();
+    Find<QAction>(w, "validateGroupAction")->trigger();
     // The comparison runs beside the window, which answers meanwhile.
     QCOMPARE(rows->Code(reference), std::uint8_t{twinsift::results::kReference});
     QTRY_COMPARE(rows->Code(changed), std::uint8_t{twinsift::results::kDiffers});
@@ -416,9 +416,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(rows->data(rows->index(changed, 3), Qt::ForegroundRole).value<QColor>(),
              QColor(255, 0, 0));
 
-    Find<QAction>(w, "ExportFile")->trigger();
+    Find<QAction>(w, "exportAction")->trigger();
     QCOMPARE(recorder.messages.size(), 1);
-    Find<QAction>(w, "AdvMarker")->trigger();
+    Find<QAction>(w, "markByRuleAction")->trigger();
     QVERIFY(recorder.dialogs.last().startsWith(QStringLiteral("Mark by Rule")));
     // The pop-up menu holds every command and two separators.
     QCOMPARE(list->actions().size(), 19);
