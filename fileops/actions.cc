@@ -683,4 +683,8 @@ void FollowDisk(std::vector<engine::DuplicateFile>& records, const std::vector<G
   records = std::move(kept);
 }
 
+bool DestinationReady(const PathString& folder) {
+  return !folder.empty() && fs::FolderExists(folder);
+}
+
 }  // namespace twinsift::fileops

@@ -176,6 +176,9 @@ void FollowDisk(std::vector<engine::DuplicateFile>& records, const std::vector<G
 // follows (name and extension). 0, or an errno value with the record unchanged.
 int RenameRecord(engine::DuplicateFile& record, const PathString& new_name);
 
+// Whether a move or copy can go to the folder: it must be there and be a folder.
+bool DestinationReady(const PathString& folder);
+
 // Reasons a file is skipped, as reports show them.
 inline constexpr std::string_view kReasonGone = "gone since the search";
 inline constexpr std::string_view kReasonChanged = "changed since the search";

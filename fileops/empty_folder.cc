@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "fs/path_utils.h"
@@ -138,6 +139,21 @@ int EmptyFolderStep::RemoveEmptyFolder(const PathString& folder) {
   op.from = target;
   op.flags = platform::kToTrash | platform::kAskNothing;
   return platform::RunFileOperation(op, ui_);
+}
+
+std::vector<FolderNotRemoved> RemoveEmptiedFolders(const ActionReport& report,
+                                                   platform::OperationUi& ui) {
+  EmptyFolderStep step(ui);
+  std::set<PathString> tried;
+  std::vector<FolderNotRemoved> kept;
+  for (const Outcome& o : report.outcomes) {
+    if (!o.done) continue;
+    const PathString folder = fs::FolderPartOf(o.path);
+    if (!tried.insert(folder).second) continue;
+    if (const int error = step.RemoveEmptyFolder(folder); error != 0)
+      kept.push_back({folder, error});
+  }
+  return kept;
 }
 
 }  // namespace twinsift::fileops

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "fileops/actions.h"
 #include "platform/file_operations.h"
 
 namespace twinsift::fileops {
@@ -48,5 +49,16 @@ class EmptyFolderStep {
   std::array<FoundFile, 127> found_;
   int found_count_ = 0;
 };
+
+// A folder an action emptied but could not remove, with the errno of the failed removal.
+struct FolderNotRemoved {
+  PathString folder;
+  int error = 0;
+};
+
+// After a delete or move: removes each folder a file was taken from once nothing is left below
+// it, each folder once.
+std::vector<FolderNotRemoved> RemoveEmptiedFolders(const ActionReport& report,
+                                                   platform::OperationUi& ui);
 
 }  // namespace twinsift::fileops

@@ -137,10 +137,6 @@ std::string FieldOf(std::string_view text, char separator, int n) {
   return std::string(text.substr(start, end == std::string_view::npos ? end : end - start));
 }
 
-PathString StripDriveOrShare(const PathString& path) {
-  return path;
-}
-
 std::string UpperCaseUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -24,9 +24,6 @@ PathString WithTrailingDelimiter(const PathString& path);
 PathString WithoutTrailingDelimiter(const PathString& path);
 // The n-th field (from 1) of text split at separator; the last field runs to the end.
 std::string FieldOf(std::string_view text, char separator, int n);
-// The folder below a destination that Move and Copy rebuild: a POSIX path has no drive or share,
-// so the absolute folder stays as it is.
-PathString StripDriveOrShare(const PathString& path);
 
 // Upper case of UTF-8 text; bytes that are not valid UTF-8 stay as they are.
 std::string UpperCaseUtf8(std::string_view text);

@@ -23,7 +23,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <set>
 
 #include "fileops/action_dialogs.h"
 #include "fileops/empty_folder.h"
@@ -701,7 +700,7 @@ void MainWindow::MoveOrCopy(bool copy) {
   fileops::MoveCopyOptions options;
   if (!askMoveOptions(copy, &options)) return;
   const platform::PathString destination = QFile::encodeName(options.Destination).toStdString();
-  if (destination.empty() || !fs::FolderExists(destination)) {
+  if (!fileops::DestinationReady(destination)) {
     showMessage(QMessageBox::Information, QStringLiteral("You haven't selected a folder."));
     return;
   }
@@ -828,17 +827,10 @@ bool MainWindow::RunAction(fileops::ActionKind action, const fileops::ActionOpti
   }
   if (remove_empty_folders && action != fileops::ActionKind::kCopy &&
       action != fileops::ActionKind::kLink && action != fileops::ActionKind::kReflink) {
-    fileops::EmptyFolderStep empty_folders(*operationUi);
-    std::set<platform::PathString> tried;
-    for (const fileops::Outcome& o : report.outcomes) {
-      if (!o.done) continue;
-      const platform::PathString folder = fs::FolderPartOf(o.path);
-      if (!tried.insert(folder).second) continue;
-      if (const int error = empty_folders.RemoveEmptyFolder(folder); error != 0) {
-        not_done << fileops::Shown(folder) + QStringLiteral(": emptied, but not removed: ") +
-                        fileops::SystemErrorText(error).replace(QLatin1Char('\n'),
+    for (const fileops::FolderNotRemoved& f : fileops::RemoveEmptiedFolders(report, *operationUi)) {
+      not_done << Shown(f.folder) + QStringLiteral(": emptied, but not removed: ") +
+                      fileops::SystemErrorText(f.error).replace(QLatin1Char('\n'),
                                                                 QLatin1Char(' '));
-      }
     }
   }
   fileops::FollowDisk(records, groups, report);

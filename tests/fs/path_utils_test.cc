@@ -44,7 +44,6 @@ TEST(PathParts, AddsAndStripsOneDelimiter) {
   EXPECT_EQ(WithoutTrailingDelimiter("/a/"), "/a");
   EXPECT_EQ(WithoutTrailingDelimiter("/a//"), "/a/");
   EXPECT_EQ(WithoutTrailingDelimiter("/a"), "/a");
-  EXPECT_EQ(StripDriveOrShare("/home/ann/Photos"), "/home/ann/Photos");
   EXPECT_EQ(LastDelimiterPosition("/.", "/a/b.c"), 5u);
   EXPECT_EQ(LastDelimiterPosition("/", "abc"), 0u);
 }
