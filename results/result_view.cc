@@ -52,10 +52,10 @@ ResultView::ResultView(ResultModel* model, QWidget* parent) : QTreeView(parent),
   h->setHighlightSections(true);
   h->setStretchLastSection(false);
   h->setSortIndicatorShown(false);
-  connect(h, &QHeaderView::sectionClicked, this, &ResultView::VSTHeaderClick);
+  connect(h, &QHeaderView::sectionClicked, this, &ResultView::SortByColumn);
 }
 
-void ResultView::VSTHeaderClick(int column) {
+void ResultView::SortByColumn(int column) {
   if (column < 0 || column >= ResultModel::kColumnCount) return;
   direction_ = direction_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
   header()->setSortIndicatorShown(true);

@@ -17,8 +17,8 @@ class ResultView : public QTreeView {
   ResultModel* Model() const { return model_; }
   Qt::SortOrder Direction() const { return direction_; }
 
-  // VSTHeaderClick: the clicked column becomes the sort column and the direction flips.
-  void VSTHeaderClick(int column);
+  // A header click: the clicked column becomes the sort column and the direction flips.
+  void SortByColumn(int column);
 
  private:
   ResultModel* model_;

@@ -344,13 +344,9 @@ void MainWindow::BuildPages() {
           &MainWindow::StartSearch);
   pages->addTab(criteriaPage, QStringLiteral("Search Criteria"));
 
-  resultPage = new QWidget;
-  resultPage->setObjectName(QStringLiteral("resultPage"));
-  auto* result_layout = new QVBoxLayout(resultPage);
-  resultModel = new results::ResultModel(this);
-  resultModel->SetLocale(QLocale::system());
-  resultModel->SetColoursFrom(palette());
-  resultList = new results::ResultView(resultModel);
+  resultPage = new results::ResultPage;
+  resultModel = resultPage->Model();
+  resultList = resultPage->View();
   auto separator = [this] {
     auto* a = new QAction(this);
     a->setSeparator(true);
@@ -368,7 +364,6 @@ void MainWindow::BuildPages() {
   });
   connect(resultList, &QAbstractItemView::clicked, this, &MainWindow::OnResultClicked);
   connect(resultList, &QAbstractItemView::doubleClicked, this, &MainWindow::OnResultDoubleClicked);
-  result_layout->addWidget(resultList);
   pages->addTab(resultPage, QStringLiteral("Search Result"));
 }
 
@@ -459,13 +454,6 @@ void MainWindow::FitColumns() {
   criteriaPage->SetFolderColumnWidth(FolderColumnWidth(outer_width));
   const auto widths = ResultColumnWidths(outer_width);
   for (int c = 0; c < 6; ++c) resultList->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
-}
-
-void MainWindow::changeEvent(QEvent* event) {
-  QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange && resultModel != nullptr) {
-    resultModel->SetColoursFrom(palette());
-  }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -19,6 +19,7 @@
 #include "results/image_viewer.h"
 #include "results/not_checked_list.h"
 #include "results/result_model.h"
+#include "results/result_page.h"
 #include "results/result_view.h"
 #include "shell/command_states.h"
 #include "shell/completion_sound.h"
@@ -124,7 +125,6 @@ class MainWindow : public QMainWindow {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void changeEvent(QEvent* event) override;
 
  private:
   void BuildMenus();
@@ -209,7 +209,7 @@ class MainWindow : public QMainWindow {
 
   QTabWidget* pages = nullptr;
   criteria::CriteriaPage* criteriaPage = nullptr;
-  QWidget* resultPage = nullptr;
+  results::ResultPage* resultPage = nullptr;
   results::ResultModel* resultModel = nullptr;
   results::ResultView* resultList = nullptr;
   // One action per result command, shared by the menu bar and the list's pop-up menu.
