@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "criteria/folder_tree.h"
+#include "gui_common/folder_tree.h"
 #include "resources/resources.h"
 
 namespace twinsift::criteria {
@@ -52,7 +52,7 @@ AddFolderDialog::AddFolderDialog(QWidget* parent) : QDialog(parent) {
   setFixedSize(390, 561);
 
   folderGroup = Named(new QGroupBox(QStringLiteral("Select Folder to Search"), this), "folderGroup");
-  tree_ = new FolderTree(QStringLiteral("SearchTreeview"), folderGroup);
+  tree_ = new gui_common::FolderTree(QStringLiteral("SearchTreeview"), folderGroup);
   // Read the hook when called, as it may be replaced after construction.
   tree_->showWarning = [this](const QString& text) { showWarning(text); };
   auto* group_layout = new QVBoxLayout(folderGroup);
@@ -135,7 +135,7 @@ AddFolderDialog::AddFolderDialog(QWidget* parent) : QDialog(parent) {
   layout->addWidget(referenceCheck);
   layout->addLayout(button_row);
 
-  connect(tree_, &FolderTree::folderChanged, folderEdit, &QLineEdit::setText);
+  connect(tree_, &gui_common::FolderTree::folderChanged, folderEdit, &QLineEdit::setText);
   connect(allSizesBox, &QCheckBox::toggled, this, &AddFolderDialog::AllSizecbxClick);
   connect(allDatesBox, &QCheckBox::toggled, this, &AddFolderDialog::AllDatecbxClick);
   connect(okButton, &QPushButton::clicked, this, &AddFolderDialog::OkClick);

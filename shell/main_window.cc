@@ -33,6 +33,7 @@
 #include "fileops/operation_dialogs.h"
 #include "fileops/rename_form.h"
 #include "fs/path_utils.h"
+#include "gui_common/path_text.h"
 #include "platform/hash_key.h"
 #include "resources/resources.h"
 #include "results/not_checked_dialog.h"
@@ -831,14 +832,6 @@ void MainWindow::OnValidateGroup() {
 
 // ---- File commands ----
 
-namespace {
-
-QString Shown(const platform::PathString& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-}  // namespace
-
 bool MainWindow::AnyMarked() {
   for (const engine::DuplicateFile& r : run_->Duplicates()) {
     if (r.Marked == 1) return true;
@@ -980,7 +973,7 @@ bool MainWindow::RunAction(fileops::ActionKind action, const fileops::ActionOpti
         for (std::size_t g : plan.whole_groups) {
           for (const fileops::GroupFile& f : groups[g].files) {
             ++skipped_in_groups;
-            not_done << fileops::Shown(f.path) +
+            not_done << gui_common::ShownPath(f.path) +
                             QStringLiteral(": every copy in its group was marked (group skipped)");
           }
         }
@@ -1007,7 +1000,7 @@ bool MainWindow::RunAction(fileops::ActionKind action, const fileops::ActionOpti
       const platform::PathString folder = fs::FolderPartOf(o.path);
       if (!tried.insert(folder).second) continue;
       if (const int error = empty_folders.RemoveEmptyFolder(folder); error != 0) {
-        not_done << fileops::Shown(folder) + QStringLiteral(": emptied, but not removed: ") +
+        not_done << gui_common::ShownPath(folder) + QStringLiteral(": emptied, but not removed: ") +
                         fileops::SystemErrorText(error).replace(QLatin1Char('\n'),
                                                                 QLatin1Char(' '));
       }
@@ -1023,7 +1016,8 @@ void MainWindow::OnRename() {
   engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
   QString new_name;
-  if (!askNewName(Shown(record->Folder + record->FileName), Shown(record->FileName), &new_name)) {
+  if (!askNewName(gui_common::ShownPath(record->Folder + record->FileName),
+                  gui_common::ShownPath(record->FileName), &new_name)) {
     return;
   }
   // The dialog was the question: a rename asks nothing more.
@@ -1045,13 +1039,13 @@ void MainWindow::OnOpenFile() {
                     "This is an executable file. Twinsift will not open it for safety behavior."));
     return;
   }
-  openUrl(QUrl::fromLocalFile(Shown(path)));
+  openUrl(QUrl::fromLocalFile(gui_common::ShownPath(path)));
 }
 
 void MainWindow::OnOpenFolder() {
   const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
-  openUrl(QUrl::fromLocalFile(Shown(fs::WithoutTrailingDelimiter(record->Folder))));
+  openUrl(QUrl::fromLocalFile(gui_common::ShownPath(fs::WithoutTrailingDelimiter(record->Folder))));
 }
 
 void MainWindow::OnProperties() {
@@ -1078,7 +1072,7 @@ void MainWindow::ResultClick(const QModelIndex&) {
   if (record == nullptr) return;
   const platform::PathString path = record->Folder + record->FileName;
   if (path.empty()) return;
-  imageViewer->Preview(path, Shown(record->FileName));
+  imageViewer->Preview(path, gui_common::ShownPath(record->FileName));
 }
 
 void MainWindow::ResultDoubleClick(const QModelIndex& index) {
@@ -1088,7 +1082,7 @@ void MainWindow::ResultDoubleClick(const QModelIndex& index) {
   const platform::PathString path = record->Folder + record->FileName;
   // A double click never starts a program, and says nothing when it refuses.
   if (path.empty() || fileops::WouldRunRatherThanOpen(path)) return;
-  openUrl(QUrl::fromLocalFile(Shown(path)));
+  openUrl(QUrl::fromLocalFile(gui_common::ShownPath(path)));
 }
 
 void MainWindow::OnOptions() {
