@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -111,10 +112,9 @@ AddFolderDialog::AddFolderDialog(QWidget* parent) : QDialog(parent) {
   date_row->addWidget(minDatePicker, 1);
   date_row->addWidget(maxDateLabel);
   date_row->addWidget(maxDatePicker, 1);
-  auto* button_row = new QHBoxLayout;
-  button_row->addStretch(1);
-  button_row->addWidget(okButton);
-  button_row->addWidget(cancelButton);
+  auto* buttons = new QDialogButtonBox(this);
+  buttons->addButton(okButton, QDialogButtonBox::AcceptRole);
+  buttons->addButton(cancelButton, QDialogButtonBox::RejectRole);
 
   folderMessage = MessageLabel("folderMessage", this);
   sizeMessage = MessageLabel("sizeMessage", this);
@@ -133,13 +133,13 @@ AddFolderDialog::AddFolderDialog(QWidget* parent) : QDialog(parent) {
   layout->addLayout(date_row);
   layout->addWidget(dateMessage);
   layout->addWidget(referenceCheck);
-  layout->addLayout(button_row);
+  layout->addWidget(buttons);
 
   connect(tree_, &gui_common::FolderTree::folderChanged, folderEdit, &QLineEdit::setText);
   connect(allSizesBox, &QCheckBox::toggled, this, &AddFolderDialog::AllSizecbxClick);
   connect(allDatesBox, &QCheckBox::toggled, this, &AddFolderDialog::AllDatecbxClick);
-  connect(okButton, &QPushButton::clicked, this, &AddFolderDialog::OkClick);
-  connect(cancelButton, &QPushButton::clicked, this, &AddFolderDialog::CancelClick);
+  connect(buttons, &QDialogButtonBox::accepted, this, &AddFolderDialog::OkClick);
+  connect(buttons, &QDialogButtonBox::rejected, this, &AddFolderDialog::CancelClick);
 
   connect(folderEdit, &QLineEdit::textChanged, folderMessage, &QWidget::hide);
   for (QLineEdit* edit : {minSizeEdit, maxSizeEdit})

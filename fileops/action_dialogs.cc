@@ -1,6 +1,7 @@
 #include "fileops/action_dialogs.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>

@@ -3,16 +3,16 @@
 #include "fileops/dialog_parts.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "gui_common/dialog_buttons.h"
 #include "gui_common/folder_tree.h"
 #include "gui_common/typed_text.h"
 
@@ -55,12 +55,12 @@ MoveDialog::MoveDialog(bool copy, QWidget* parent)
   // A copy leaves the sources in place, so there is never an emptied folder to remove.
   removeEmptyBox->setVisible(!copy);
 
-  auto* button_row = OkCancelRow(this, &okButton, &cancelButton, false);
+  auto* buttons = gui_common::OkCancelWithoutDefault(this, &okButton, &cancelButton);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(destinationGroup, 1);
   for (QCheckBox* box : {yesToAllBox, keepStructureBox, openDestinationBox, createFoldersBox, removeEmptyBox}) layout->addWidget(box);
-  layout->addLayout(button_row);
+  layout->addWidget(buttons);
 
   // What the box shows is where the files go. The tree fills it as the user picks there, but
   // once a path is typed only a click in the tree replaces it: a stray key in the tree must not.
@@ -74,8 +74,8 @@ MoveDialog::MoveDialog(bool copy, QWidget* parent)
     typed_ = false;
     destinationEdit->setText(picked);
   });
-  connect(okButton, &QPushButton::clicked, this, &MoveDialog::OkClick);
-  connect(cancelButton, &QPushButton::clicked, this, &MoveDialog::CancelClick);
+  connect(buttons, &QDialogButtonBox::accepted, this, &MoveDialog::OkClick);
+  connect(buttons, &QDialogButtonBox::rejected, this, &MoveDialog::CancelClick);
 }
 
 MoveCopyOptions MoveDialog::Options() const {
