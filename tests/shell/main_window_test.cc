@@ -341,7 +341,7 @@ class MainWindowTest : public QObject {
     AddFolders(*w, {FolderFields(tree.root())});
     Find<QCheckBox>(*w, "byteCompareBox")->setChecked(true);
     Find<QPushButton>(*w, "startSearchButton")->click();
-    QTest::qWait(5);
+    QTRY_VERIFY(w->Run().Phase() >= 1);  // the scan worker is under way
     QVERIFY(w->close());
     w.reset();  // no worker may outlive the window
   }
