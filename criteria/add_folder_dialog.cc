@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -13,7 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "criteria/folder_tree.h"
+#include "gui_common/folder_tree.h"
+#include "gui_common/typed_text.h"
 #include "resources/resources.h"
 
 namespace twinsift::criteria {
@@ -52,7 +54,7 @@ AddFolderDialog::AddFolderDialog(QWidget* parent) : QDialog(parent) {
   setFixedSize(390, 561);
 
   folderGroup = Named(new QGroupBox(QStringLiteral("Select Folder to Search"), this), "folderGroup");
-  tree_ = new FolderTree(QStringLiteral("SearchTreeview"), folderGroup);
+  tree_ = new gui_common::FolderTree(QStringLiteral("SearchTreeview"), folderGroup);
   // Read the hook when called, as it may be replaced after construction.
   tree_->showWarning = [this](const QString& text) { showWarning(text); };
   auto* group_layout = new QVBoxLayout(folderGroup);
@@ -111,10 +113,9 @@ AddFolderDialog::AddFolderDialog(QWidget* parent) : QDialog(parent) {
   date_row->addWidget(minDatePicker, 1);
   date_row->addWidget(maxDateLabel);
   date_row->addWidget(maxDatePicker, 1);
-  auto* button_row = new QHBoxLayout;
-  button_row->addStretch(1);
-  button_row->addWidget(okButton);
-  button_row->addWidget(cancelButton);
+  auto* buttons = new QDialogButtonBox(this);
+  buttons->addButton(okButton, QDialogButtonBox::AcceptRole);
+  buttons->addButton(cancelButton, QDialogButtonBox::RejectRole);
 
   folderMessage = MessageLabel("folderMessage", this);
   sizeMessage = MessageLabel("sizeMessage", this);
@@ -133,13 +134,13 @@ AddFolderDialog::AddFolderDialog(QWidget* parent) : QDialog(parent) {
   layout->addLayout(date_row);
   layout->addWidget(dateMessage);
   layout->addWidget(referenceCheck);
-  layout->addLayout(button_row);
+  layout->addWidget(buttons);
 
-  connect(tree_, &FolderTree::folderChanged, folderEdit, &QLineEdit::setText);
+  connect(tree_, &gui_common::FolderTree::folderChanged, folderEdit, &QLineEdit::setText);
   connect(allSizesBox, &QCheckBox::toggled, this, &AddFolderDialog::AllSizecbxClick);
   connect(allDatesBox, &QCheckBox::toggled, this, &AddFolderDialog::AllDatecbxClick);
-  connect(okButton, &QPushButton::clicked, this, &AddFolderDialog::OkClick);
-  connect(cancelButton, &QPushButton::clicked, this, &AddFolderDialog::CancelClick);
+  connect(buttons, &QDialogButtonBox::accepted, this, &AddFolderDialog::OkClick);
+  connect(buttons, &QDialogButtonBox::rejected, this, &AddFolderDialog::CancelClick);
 
   connect(folderEdit, &QLineEdit::textChanged, folderMessage, &QWidget::hide);
   for (QLineEdit* edit : {minSizeEdit, maxSizeEdit})
@@ -206,7 +207,7 @@ void AddFolderDialog::AllDatecbxClick(bool checked) {
 
 void AddFolderDialog::OkClick() {
   accepted_ = false;
-  const QString path = TrimBlanksAndControls(folderEdit->text()).toString();
+  const QString path = gui_common::TrimBlanksAndControls(folderEdit->text()).toString();
   if (path.isEmpty()) {
     Refuse(folderMessage, QStringLiteral("Choose a folder or type its path."), folderEdit);
     return;

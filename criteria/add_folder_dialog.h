@@ -14,9 +14,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace twinsift::criteria {
-
+namespace twinsift::gui_common {
 class FolderTree;
+}
+
+namespace twinsift::criteria {
 
 class AddFolderDialog : public QDialog {
   Q_OBJECT
@@ -48,7 +50,7 @@ class AddFolderDialog : public QDialog {
   bool accepted_ = false;
 
   QGroupBox* folderGroup;
-  FolderTree* tree_;
+  gui_common::FolderTree* tree_;
   QLineEdit* folderEdit;
   QCheckBox* subFoldersBox;
   QCheckBox* allSizesBox;

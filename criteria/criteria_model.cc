@@ -4,6 +4,7 @@
 
 #include "criteria/criteria_rows.h"
 #include "fs/size_text.h"
+#include "gui_common/path_text.h"
 
 namespace twinsift::criteria {
 
@@ -63,7 +64,7 @@ QString CriteriaModel::Text(const engine::CriteriaRow& row, int column) const {
   };
   switch (column) {
     case kFolder:
-      return FolderText(row.folder);
+      return gui_common::ShownPath(row.folder.native());
     case kSubFolders:
       return YesNo(row.sub_folders);
     case kFileType:
@@ -116,7 +117,7 @@ Qt::ItemFlags CriteriaModel::flags(const QModelIndex& index) const {
 
 bool CriteriaModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || index.column() != kFolder || role != Qt::EditRole) return false;
-  rows_[static_cast<std::size_t>(index.row())].folder = FolderPath(value.toString());
+  rows_[static_cast<std::size_t>(index.row())].folder = gui_common::NativePath(value.toString());
   emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
   return true;
 }

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "criteria/add_folder_dialog.h"
+#include "gui_common/tool_button.h"
 #include "resources/resources.h"
 
 namespace twinsift::criteria {
@@ -18,17 +19,6 @@ namespace twinsift::criteria {
 namespace {
 const int kColumnWidths[CriteriaModel::kColumnCount] = {180, 108, 230, 70, 70, 80, 80, 70};
 }  // namespace
-
-QToolButton* MakeToolButton(const QString& icon, const QString& tooltip, const QString& name) {
-  auto* button = new QToolButton;
-  button->setObjectName(name);
-  button->setIcon(resources::Icon(icon));
-  button->setIconSize(QSize(32, 32));
-  button->setFixedSize(40, 40);
-  button->setToolTip(tooltip);
-  button->setAutoRaise(true);
-  return button;
-}
 
 CriteriaPage::CriteriaPage(QWidget* parent) : QWidget(parent), model_(new CriteriaModel(this)) {
   setObjectName(QStringLiteral("criteriaPage"));
@@ -60,13 +50,14 @@ CriteriaPage::CriteriaPage(QWidget* parent) : QWidget(parent), model_(new Criter
   top_row->addWidget(fileTypeGroup, 1, Qt::AlignTop);
 
   auto* buttons = new QVBoxLayout;
-  addFolderButton = MakeToolButton(QStringLiteral("add_folder"), QStringLiteral("Add Folder"),
-                                   QStringLiteral("addFolderButton"));
+  addFolderButton =
+      gui_common::MakeToolButton(QStringLiteral("add_folder"), QStringLiteral("Add Folder"),
+                                 QStringLiteral("addFolderButton"));
   addFolderButton->setAutoRaise(false);
   connect(addFolderButton, &QToolButton::clicked, this, &CriteriaPage::AddFolder);
   removeFolderButton =
-      MakeToolButton(QStringLiteral("remove_folder"), QStringLiteral("Remove Folder"),
-                     QStringLiteral("removeFolderButton"));
+      gui_common::MakeToolButton(QStringLiteral("remove_folder"), QStringLiteral("Remove Folder"),
+                                 QStringLiteral("removeFolderButton"));
   removeFolderButton->setAutoRaise(false);
   connect(removeFolderButton, &QToolButton::clicked, this, &CriteriaPage::RemoveFolder);
   buttons->addWidget(addFolderButton);

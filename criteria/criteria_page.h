@@ -16,9 +16,6 @@ class QToolButton;
 
 namespace twinsift::criteria {
 
-// A 40x40 tool button with a 32-pixel icon, as the tool bar and the page use them.
-QToolButton* MakeToolButton(const QString& icon, const QString& tooltip, const QString& name);
-
 class CriteriaPage : public QWidget {
   Q_OBJECT
 

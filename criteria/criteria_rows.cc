@@ -1,20 +1,16 @@
 #include "criteria/criteria_rows.h"
 
-#include <QFile>
-
 #include "fs/size_text.h"
+#include "gui_common/path_text.h"
+#include "gui_common/typed_text.h"
 
 namespace twinsift::criteria {
 
 namespace {
 
-bool IsBlankOrControl(QChar c) {
-  return c.unicode() <= 0x20 || c.isSpace() || c.category() == QChar::Other_Control;
-}
-
 // Bytes of a size edit's text with the chosen unit; nullopt for a blank or refused text.
 std::optional<std::int64_t> EntryBytes(const QString& typed, const QString& unit) {
-  const QStringView text = TrimBlanksAndControls(typed);
+  const QStringView text = gui_common::TrimBlanksAndControls(typed);
   // Only a number belongs in the edit: the unit is the box's.
   for (QChar c : text) {
     if (!c.isDigit() && c != u'+' && c != u'-') return std::nullopt;
@@ -25,24 +21,9 @@ std::optional<std::int64_t> EntryBytes(const QString& typed, const QString& unit
 
 }  // namespace
 
-QStringView TrimBlanksAndControls(QStringView text) {
-  qsizetype begin = 0, end = text.size();
-  while (begin < end && IsBlankOrControl(text[begin])) ++begin;
-  while (end > begin && IsBlankOrControl(text[end - 1])) --end;
-  return text.sliced(begin, end - begin);
-}
-
-std::filesystem::path FolderPath(const QString& text) {
-  return std::filesystem::path(QFile::encodeName(text).toStdString());
-}
-
-QString FolderText(const std::filesystem::path& folder) {
-  return QFile::decodeName(QByteArray::fromStdString(folder.native()));
-}
-
 engine::CriteriaRow RowFromFields(const AddFolderFields& fields) {
   engine::CriteriaRow row;
-  row.folder = FolderPath(fields.folder);
+  row.folder = gui_common::NativePath(fields.folder);
   row.sub_folders = fields.subFolders;
   row.reference = fields.reference;
   if (!fields.allSizes) {
@@ -65,7 +46,7 @@ bool SizeLimitsCrossed(const AddFolderFields& fields) {
 }
 
 bool SizeEntryAcceptable(const QString& text, const QString& unit) {
-  return TrimBlanksAndControls(text).isEmpty() || EntryBytes(text, unit).has_value();
+  return gui_common::TrimBlanksAndControls(text).isEmpty() || EntryBytes(text, unit).has_value();
 }
 
 }  // namespace twinsift::criteria

@@ -31,11 +31,5 @@ bool SizeLimitsCrossed(const AddFolderFields& fields);
 // True for a size edit's text the dialog lets through: blank, or a whole number that the size
 // reader takes with the chosen unit.
 bool SizeEntryAcceptable(const QString& text, const QString& unit = QStringLiteral("KB"));
-// The text without leading and trailing blanks and control characters, as typed entries are read.
-QStringView TrimBlanksAndControls(QStringView text);
-
-// The folder's path in the system's bytes, and back, as the list shows it.
-std::filesystem::path FolderPath(const QString& text);
-QString FolderText(const std::filesystem::path& folder);
 
 }  // namespace twinsift::criteria

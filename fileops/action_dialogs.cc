@@ -1,7 +1,7 @@
 #include "fileops/action_dialogs.h"
 
 #include <QApplication>
-#include <QFile>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -10,12 +10,9 @@
 #include <QVBoxLayout>
 
 #include "fileops/dialog_parts.h"
+#include "gui_common/path_text.h"
 
 namespace twinsift::fileops {
-
-QString Shown(const PathString& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path));
-}
 
 QString ActionTitle(ActionKind action) {
   switch (action) {
@@ -69,7 +66,7 @@ QString KeepRuleDescription(const KeepRule& rule) {
     case KeepRuleKind::kLongestPath:
       return QStringLiteral("the file with the longest path");
     case KeepRuleKind::kInFolder:
-      return QStringLiteral("the first file in %1").arg(Shown(rule.folder));
+      return QStringLiteral("the first file in %1").arg(gui_common::ShownPath(rule.folder));
     case KeepRuleKind::kNameMatches:
       return QStringLiteral("the first file named like \"%1\"")
           .arg(QString::fromStdString(rule.pattern));
@@ -96,7 +93,8 @@ WholeGroupsDialog::WholeGroupsDialog(const std::vector<Group>& groups,
   QStringList lines;
   for (std::size_t g : which) {
     const Group& group = groups[g];
-    const QString first = group.files.empty() ? QString() : Shown(group.files.front().path);
+    const QString first =
+        group.files.empty() ? QString() : gui_common::ShownPath(group.files.front().path);
     const std::size_t more = group.files.empty() ? 0 : group.files.size() - 1;
     lines << QStringLiteral("Group %1: %2 (and %3 more)").arg(group.number).arg(first).arg(more);
   }
@@ -174,11 +172,11 @@ void QtActionUi::Progress(std::size_t done, std::size_t total) {
 }
 
 ErrorChoice AskOnSkip(QWidget* parent, ActionKind action, const Outcome& outcome) {
-  QMessageBox box(
-      QMessageBox::Warning, QStringLiteral("Twinsift"),
-      QStringLiteral("%1 was not acted on:\n%2\n\n%3 goes on with the next file.")
-          .arg(Shown(outcome.path), QString::fromStdString(outcome.reason), ActionTitle(action)),
-      QMessageBox::NoButton, parent);
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Twinsift"),
+                  QStringLiteral("%1 was not acted on:\n%2\n\n%3 goes on with the next file.")
+                      .arg(gui_common::ShownPath(outcome.path),
+                           QString::fromStdString(outcome.reason), ActionTitle(action)),
+                  QMessageBox::NoButton, parent);
   QPushButton* skip = box.addButton(QStringLiteral("Skip"), QMessageBox::AcceptRole);
   QPushButton* skip_all = box.addButton(QStringLiteral("Skip All"), QMessageBox::AcceptRole);
   QPushButton* stop = box.addButton(QStringLiteral("Stop"), QMessageBox::RejectRole);
@@ -190,11 +188,12 @@ ErrorChoice AskOnSkip(QWidget* parent, ActionKind action, const Outcome& outcome
 }
 
 Confirmation AskConfirm(QWidget* parent, ActionKind action, const Outcome& outcome) {
-  QString text = QStringLiteral("%1 this file?\n%2").arg(ActionTitle(action), Shown(outcome.path));
+  QString text = QStringLiteral("%1 this file?\n%2")
+                     .arg(ActionTitle(action), gui_common::ShownPath(outcome.path));
   if (action == ActionKind::kMove || action == ActionKind::kCopy) {
-    text += QStringLiteral("\n\nto the folder\n%1").arg(Shown(outcome.placed));
+    text += QStringLiteral("\n\nto the folder\n%1").arg(gui_common::ShownPath(outcome.placed));
   } else if (!outcome.kept.empty()) {
-    text += QStringLiteral("\n\nThe copy that stays:\n%1").arg(Shown(outcome.kept));
+    text += QStringLiteral("\n\nThe copy that stays:\n%1").arg(gui_common::ShownPath(outcome.kept));
   }
   QMessageBox box(QMessageBox::Question, QStringLiteral("Twinsift"), text, QMessageBox::NoButton,
                   parent);
@@ -213,7 +212,9 @@ Confirmation AskConfirm(QWidget* parent, ActionKind action, const Outcome& outco
 QStringList NotDoneLines(const ActionReport& report) {
   QStringList lines;
   for (const Outcome& o : report.outcomes) {
-    if (!o.done) lines << Shown(o.path) + QStringLiteral(": ") + QString::fromStdString(o.reason);
+    if (!o.done)
+      lines << gui_common::ShownPath(o.path) + QStringLiteral(": ") +
+                   QString::fromStdString(o.reason);
   }
   return lines;
 }

@@ -68,6 +68,4 @@ Confirmation AskConfirm(QWidget* parent, ActionKind action, const Outcome& outco
 // Every file of the report that was not acted on, "path: reason", in plan order.
 QStringList NotDoneLines(const ActionReport& report);
 
-QString Shown(const PathString& path);
-
 }  // namespace twinsift::fileops

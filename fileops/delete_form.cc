@@ -3,13 +3,14 @@
 #include "fileops/dialog_parts.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include "gui_common/dialog_buttons.h"
 
 namespace twinsift::fileops {
 
@@ -58,7 +59,8 @@ DeleteDialog::DeleteDialog(QWidget* parent)
   group_layout->addWidget(permanentRadio);
   group_layout->addWidget(trashRadio);
 
-  auto* button_row = OkCancelRow(this, &okButton, &cancelButton, true);
+  auto* buttons = gui_common::OkCancelWithoutDefault(this, &okButton, &cancelButton);
+  buttons->setCenterButtons(true);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(warningImage);
@@ -68,10 +70,10 @@ DeleteDialog::DeleteDialog(QWidget* parent)
   layout->addWidget(removeEmptyBox);
   layout->addWidget(methodGroup);
   layout->addStretch(1);
-  layout->addLayout(button_row);
+  layout->addWidget(buttons);
 
-  connect(okButton, &QPushButton::clicked, this, &DeleteDialog::OkClick);
-  connect(cancelButton, &QPushButton::clicked, this, &DeleteDialog::CancelClick);
+  connect(buttons, &QDialogButtonBox::accepted, this, &DeleteDialog::OkClick);
+  connect(buttons, &QDialogButtonBox::rejected, this, &DeleteDialog::CancelClick);
 }
 
 DeleteOptions DeleteDialog::Options() const {

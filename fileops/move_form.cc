@@ -3,18 +3,18 @@
 #include "fileops/dialog_parts.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "criteria/criteria_rows.h"
-#include "criteria/folder_tree.h"
+#include "gui_common/dialog_buttons.h"
+#include "gui_common/folder_tree.h"
+#include "gui_common/typed_text.h"
 
 namespace twinsift::fileops {
 
@@ -34,7 +34,7 @@ MoveDialog::MoveDialog(bool copy, QWidget* parent)
   setFixedSize(420, 520);
 
   destinationGroup = Named(new QGroupBox(QStringLiteral("Destination"), this), "destinationGroup");
-  tree_ = new criteria::FolderTree(QStringLiteral("folderTree"), destinationGroup);
+  tree_ = new gui_common::FolderTree(QStringLiteral("folderTree"), destinationGroup);
   // Read the hook when called, as it may be replaced after construction.
   tree_->showWarning = [this](const QString& text) { showWarning(text); };
   destinationEdit = Named(new QLineEdit(destinationGroup), "destinationEdit");
@@ -55,17 +55,17 @@ MoveDialog::MoveDialog(bool copy, QWidget* parent)
   // A copy leaves the sources in place, so there is never an emptied folder to remove.
   removeEmptyBox->setVisible(!copy);
 
-  auto* button_row = OkCancelRow(this, &okButton, &cancelButton, false);
+  auto* buttons = gui_common::OkCancelWithoutDefault(this, &okButton, &cancelButton);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(destinationGroup, 1);
   for (QCheckBox* box : {yesToAllBox, keepStructureBox, openDestinationBox, createFoldersBox, removeEmptyBox}) layout->addWidget(box);
-  layout->addLayout(button_row);
+  layout->addWidget(buttons);
 
   // What the box shows is where the files go. The tree fills it as the user picks there, but
   // once a path is typed only a click in the tree replaces it: a stray key in the tree must not.
   connect(destinationEdit, &QLineEdit::textEdited, this, [this] { typed_ = true; });
-  connect(tree_, &criteria::FolderTree::folderChanged, this, [this](const QString& path) {
+  connect(tree_, &gui_common::FolderTree::folderChanged, this, [this](const QString& path) {
     if (!typed_) destinationEdit->setText(path);
   });
   connect(tree_->View(), &QAbstractItemView::clicked, this, [this] {
@@ -74,8 +74,8 @@ MoveDialog::MoveDialog(bool copy, QWidget* parent)
     typed_ = false;
     destinationEdit->setText(picked);
   });
-  connect(okButton, &QPushButton::clicked, this, &MoveDialog::OkClick);
-  connect(cancelButton, &QPushButton::clicked, this, &MoveDialog::CancelClick);
+  connect(buttons, &QDialogButtonBox::accepted, this, &MoveDialog::OkClick);
+  connect(buttons, &QDialogButtonBox::rejected, this, &MoveDialog::CancelClick);
 }
 
 MoveCopyOptions MoveDialog::Options() const {
@@ -85,7 +85,7 @@ MoveCopyOptions MoveDialog::Options() const {
   options.OpenDestination = openDestinationBox->isChecked();
   options.CreateFolders = createFoldersBox->isChecked();
   options.RemoveEmptyDirectory = !copy_ && removeEmptyBox->isChecked();
-  const QString path = criteria::TrimBlanksAndControls(destinationEdit->text()).toString();
+  const QString path = gui_common::TrimBlanksAndControls(destinationEdit->text()).toString();
   options.Destination = path.isEmpty() ? QString() : QDir::cleanPath(path);
   return options;
 }
@@ -95,7 +95,7 @@ void MoveDialog::SelectFolder(const QString& path) {
 }
 
 void MoveDialog::OkClick() {
-  const QString path = criteria::TrimBlanksAndControls(destinationEdit->text()).toString();
+  const QString path = gui_common::TrimBlanksAndControls(destinationEdit->text()).toString();
   // No folder at all is the window's to tell; a typed one must be a whole path to a folder.
   if (!path.isEmpty()) {
     const QFileInfo info(path);

@@ -11,7 +11,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
-namespace twinsift::criteria {
+namespace twinsift::gui_common {
 class FolderTree;
 }
 
@@ -56,7 +56,7 @@ class MoveDialog : public QDialog {
   bool typed_ = false;
 
   QGroupBox* destinationGroup;
-  criteria::FolderTree* tree_;
+  gui_common::FolderTree* tree_;
   QLineEdit* destinationEdit;
   QCheckBox* yesToAllBox;
   QCheckBox* keepStructureBox;

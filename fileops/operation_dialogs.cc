@@ -8,7 +8,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDateTime>
-#include <QFile>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLocale>
@@ -21,14 +20,11 @@
 
 #include "fs/file_stream.h"
 #include "fs/path_utils.h"
+#include "gui_common/path_text.h"
 
 namespace twinsift::fileops {
 
 namespace {
-
-QString Shown(const platform::PathString& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path));
-}
 
 platform::Answer Ask(QWidget* owner, const QString& text) {
   const auto button = QMessageBox::question(
@@ -50,8 +46,8 @@ platform::Answer QtOperationUi::Confirm(const std::string& question) {
 }
 
 platform::Answer QtOperationUi::ConfirmMakeFolder(const platform::PathString& folder) {
-  return Ask(owner_,
-             QStringLiteral("The folder \"%1\" does not exist. Create it?").arg(Shown(folder)));
+  return Ask(owner_, QStringLiteral("The folder \"%1\" does not exist. Create it?")
+                         .arg(gui_common::ShownPath(folder)));
 }
 
 void QtOperationUi::ProgressBegin(const std::string& title) {
@@ -88,15 +84,18 @@ PropertiesDialog::PropertiesDialog(const platform::PathString& path, QWidget* pa
   struct stat st = {};
   const bool found = ::lstat(path.c_str(), &st) == 0;
   const QLocale locale = QLocale::system();
-  form->addRow(QStringLiteral("Name:"), new QLabel(Shown(fs::FileNamePartOf(path))));
-  form->addRow(QStringLiteral("Folder:"), new QLabel(Shown(fs::FolderPartOf(path))));
+  form->addRow(QStringLiteral("Name:"),
+               new QLabel(gui_common::ShownPath(fs::FileNamePartOf(path))));
+  form->addRow(QStringLiteral("Folder:"),
+               new QLabel(gui_common::ShownPath(fs::FolderPartOf(path))));
   if (found) {
     form->addRow(
         QStringLiteral("Size:"),
         new QLabel(
             QStringLiteral("%1 bytes").arg(locale.toString(static_cast<qlonglong>(st.st_size)))));
-    form->addRow(QStringLiteral("Type:"),
-                 new QLabel(QMimeDatabase().mimeTypeForFile(Shown(path)).comment()));
+    form->addRow(
+        QStringLiteral("Type:"),
+        new QLabel(QMimeDatabase().mimeTypeForFile(gui_common::ShownPath(path)).comment()));
     form->addRow(QStringLiteral("Modified:"),
                  new QLabel(locale.toString(QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec),
                                             QLocale::LongFormat)));

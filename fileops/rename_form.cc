@@ -2,12 +2,13 @@
 
 #include "fileops/dialog_parts.h"
 
-#include <QHBoxLayout>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+#include "gui_common/dialog_buttons.h"
 
 namespace twinsift::fileops {
 
@@ -22,16 +23,16 @@ RenameDialog::RenameDialog(const QString& full_path, const QString& file_name, Q
   promptLabel->setWordWrap(true);
   nameEdit = Named(new QLineEdit(file_name, this), "nameEdit");
 
-  auto* button_row = OkCancelRow(this, &okButton, &cancelButton, false);
+  auto* buttons = gui_common::OkCancelWithoutDefault(this, &okButton, &cancelButton);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(promptLabel);
   layout->addWidget(nameEdit);
   layout->addStretch(1);
-  layout->addLayout(button_row);
+  layout->addWidget(buttons);
 
-  connect(okButton, &QPushButton::clicked, this, &RenameDialog::OkClick);
-  connect(cancelButton, &QPushButton::clicked, this, &RenameDialog::CancelClick);
+  connect(buttons, &QDialogButtonBox::accepted, this, &RenameDialog::OkClick);
+  connect(buttons, &QDialogButtonBox::rejected, this, &RenameDialog::CancelClick);
 }
 
 QString RenameDialog::NewName() const {

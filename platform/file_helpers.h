@@ -2,6 +2,9 @@
 // hash key file.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <string_view>
 
 #include "platform/file_system.h"
@@ -17,5 +20,10 @@ int MakePrivateFolders(const PathString& folder);
 
 // Writes all of bytes, going on after short writes and interruptions; 0 or an errno value.
 int WriteAll(int fd, std::string_view bytes);
+
+// copy_file_range(2) of up to length bytes from the current offset of in to that of out. Tests
+// put a stand-in here that refuses or fails the way some kernels and file systems do.
+using CopyRangeCall = ssize_t (*)(int in, int out, std::size_t length);
+extern CopyRangeCall copy_range;
 
 }  // namespace twinsift::platform::internal

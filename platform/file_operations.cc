@@ -54,6 +54,16 @@ int RenameNoReplace(const PathString& from, const PathString& to) {
   return 0;
 }
 
+namespace {
+
+ssize_t KernelCopyRange(int in, int out, std::size_t length) {
+  return ::copy_file_range(in, nullptr, out, nullptr, length, 0);
+}
+
+}  // namespace
+
+CopyRangeCall copy_range = KernelCopyRange;
+
 }  // namespace internal
 
 namespace {
@@ -153,31 +163,66 @@ class ProgressScope {
   bool active_;
 };
 
-// Copies the bytes and the mode and times of an open source into an open, fresh target, and
-// makes them durable.
-int CopyContents(int in, const struct stat& src, int out, ProgressScope& progress) {
+void ReportCopied(ProgressScope& progress, std::int64_t done, const struct stat& src) {
+  if (src.st_size > 0) {
+    progress.Update(std::min(1.0, static_cast<double>(done) / static_cast<double>(src.st_size)));
+  }
+}
+
+// Where the kernel cannot copy between these two files, or not between these file systems.
+bool CopyRangeRefused(int error) {
+  return error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL;
+}
+
+constexpr int kReadTheRest = -1;
+
+// Lets the kernel copy from the current offsets (no trip through our memory, and a clone where
+// the file system can). 0 when done, kReadTheRest when reading must go on from where it
+// stopped, or an errno value.
+int CopyInKernel(int in, const struct stat& src, int out, ProgressScope& progress,
+                 std::int64_t* done) {
+  for (;;) {
+    const ssize_t n = internal::copy_range(in, out, kCopyBlock);
+    if (n > 0) {
+      *done += n;
+      ReportCopied(progress, *done, src);
+      continue;
+    }
+    if (n == 0) {
+      // Files under /proc and the like give nothing this way yet have bytes to read, and their
+      // size says nothing; a file that ends short of its size is read to its end as well.
+      return *done == 0 || *done < src.st_size ? kReadTheRest : 0;
+    }
+    if (errno == EINTR) continue;
+    if (*done == 0 && CopyRangeRefused(errno)) return kReadTheRest;
+    return errno;
+  }
+}
+
+int CopyByReading(int in, const struct stat& src, int out, ProgressScope& progress,
+                  std::int64_t* done) {
   std::vector<char> buffer(kCopyBlock);
-  std::int64_t done = 0;
   for (;;) {
     const ssize_t got = ::read(in, buffer.data(), buffer.size());
     if (got < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
-    if (got == 0) break;
-    for (ssize_t written = 0; written < got;) {
-      const ssize_t n = ::write(out, buffer.data() + written, static_cast<size_t>(got - written));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      written += n;
-    }
-    done += got;
-    if (src.st_size > 0) {
-      progress.Update(std::min(1.0, static_cast<double>(done) / static_cast<double>(src.st_size)));
-    }
+    if (got == 0) return 0;
+    const std::string_view bytes(buffer.data(), static_cast<std::size_t>(got));
+    if (int error = internal::WriteAll(out, bytes); error != 0) return error;
+    *done += got;
+    ReportCopied(progress, *done, src);
   }
+}
+
+// Copies the bytes and the mode and times of an open source into an open, fresh target, and
+// makes them durable.
+int CopyContents(int in, const struct stat& src, int out, ProgressScope& progress) {
+  std::int64_t done = 0;
+  int error = CopyInKernel(in, src, out, progress, &done);
+  if (error == kReadTheRest) error = CopyByReading(in, src, out, progress, &done);
+  if (error != 0) return error;
   if (::fchmod(out, src.st_mode & 0777) != 0) return errno;
   const struct timespec times[2] = {src.st_atim, src.st_mtim};
   if (::futimens(out, times) != 0) return errno;

@@ -1,8 +1,9 @@
 #include "results/not_checked_list.h"
 
-#include <QFile>
 #include <algorithm>
 #include <numeric>
+
+#include "gui_common/path_text.h"
 
 namespace twinsift::results {
 
@@ -10,7 +11,7 @@ namespace {
 
 // A tab or line break in a name would split the copied line; the list shows one line per item.
 QString Displayed(const platform::PathString& path) {
-  QString text = QFile::decodeName(QByteArray::fromStdString(path));
+  QString text = gui_common::ShownPath(path);
   for (QChar& c : text) {
     if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = QChar::ReplacementCharacter;
   }

@@ -1,5 +1,6 @@
 #include "results/result_form.h"
 
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -10,8 +11,6 @@ namespace {
 constexpr int kClientWidth = 442;
 constexpr int kClientHeight = 186;
 constexpr int kLabelLeft = 30;
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 25;
 constexpr int kButtonBottomMargin = 20;
 // Room for the line and the button on what was not checked.
 constexpr int kNotCheckedHeight = 44;
@@ -36,13 +35,13 @@ ResultSummaryDialog::ResultSummaryDialog(const QString& label1, const QString& l
   groupsLabel->move(kLabelLeft, 66);
   groupsLabel->resize(labelWidth, groupsLabel->sizeHint().height());
 
-  okButton = new QPushButton(QStringLiteral("OK"), this);
+  buttons = new QDialogButtonBox(this);
+  buttons->setCenterButtons(true);
+  okButton = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
   okButton->setObjectName(QStringLiteral("okButton"));
-  okButton->setGeometry((kClientWidth - kButtonWidth) / 2,
-                       kClientHeight - kButtonBottomMargin - kButtonHeight, kButtonWidth,
-                       kButtonHeight);
   okButton->setDefault(true);
-  connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+  PlaceButtons(kClientHeight);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 }
 
 void ResultSummaryDialog::AddNotCheckedLine(const QString& text) {
@@ -62,7 +61,12 @@ void ResultSummaryDialog::AddNotCheckedLine(const QString& text) {
   notCheckedButton->move(kLabelLeft, notCheckedLabel->geometry().bottom() + 8);
   notCheckedButton->resize(notCheckedButton->sizeHint());
   connect(notCheckedButton, &QPushButton::clicked, this, &ResultSummaryDialog::notCheckedRequested);
-  okButton->move(okButton->x(), height - kButtonBottomMargin - kButtonHeight);
+  PlaceButtons(height);
+}
+
+void ResultSummaryDialog::PlaceButtons(int dialog_height) {
+  const int height = buttons->sizeHint().height();
+  buttons->setGeometry(0, dialog_height - kButtonBottomMargin - height, kClientWidth, height);
 }
 
 void ResultSummaryDialog::showEvent(QShowEvent* event) {

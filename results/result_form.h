@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+class QDialogButtonBox;
 class QLabel;
 class QPushButton;
 class QShowEvent;
@@ -33,8 +34,12 @@ class ResultSummaryDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The button row, centred near the bottom of a dialog this high.
+  void PlaceButtons(int dialog_height);
+
   QLabel* filesLabel;
   QLabel* groupsLabel;
+  QDialogButtonBox* buttons;
   QPushButton* okButton;
   QLabel* notCheckedLabel = nullptr;
   QPushButton* notCheckedButton = nullptr;

@@ -1,7 +1,6 @@
 #include "shell/keep_rule_dialog.h"
 
 #include <QButtonGroup>
-#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "fs/size_text.h"
+#include "gui_common/path_text.h"
 #include "results/result_model.h"
 
 namespace twinsift::shell {
@@ -144,7 +144,7 @@ KeepRuleDialog::KeepRuleDialog(std::vector<fileops::Group> groups, const fileops
       nameRadio->setChecked(true);
       break;
   }
-  folderEdit->setText(QFile::decodeName(QByteArray::fromStdString(initial.folder)));
+  folderEdit->setText(gui_common::ShownPath(initial.folder));
   patternEdit->setText(QString::fromStdString(initial.pattern));
 
   connect(buttons, &QButtonGroup::buttonToggled, this, [this] { UpdatePreview(); });
@@ -172,7 +172,7 @@ fileops::KeepRule KeepRuleDialog::Rule() const {
   if (longestRadio->isChecked()) rule.kind = fileops::KeepRuleKind::kLongestPath;
   if (folderRadio->isChecked()) {
     rule.kind = fileops::KeepRuleKind::kInFolder;
-    rule.folder = QFile::encodeName(folderEdit->text().trimmed()).toStdString();
+    rule.folder = gui_common::NativePath(folderEdit->text().trimmed());
     while (rule.folder.size() > 1 && rule.folder.back() == '/') rule.folder.pop_back();
   }
   if (nameRadio->isChecked()) {

@@ -29,6 +29,8 @@
 #include "fileops/operation_dialogs.h"
 #include "fileops/rename_form.h"
 #include "fs/path_utils.h"
+#include "gui_common/path_text.h"
+#include "gui_common/tool_button.h"
 #include "platform/hash_key.h"
 #include "resources/resources.h"
 #include "results/not_checked_dialog.h"
@@ -44,7 +46,7 @@ namespace {
 constexpr int kWindowWidth = 980;
 constexpr int kWindowHeight = 650;
 
-using criteria::MakeToolButton;
+using gui_common::MakeToolButton;
 
 }  // namespace
 
@@ -488,7 +490,8 @@ void MainWindow::StartSearch() {
   for (const engine::CriteriaRow& row : rows) {
     if (const std::optional<std::string> problem = engine::RowProblem(row)) {
       refused << QStringLiteral("Cannot search \"%1\": %2.")
-                     .arg(criteria::FolderText(row.folder), QString::fromStdString(*problem));
+                     .arg(gui_common::ShownPath(row.folder.native()),
+                          QString::fromStdString(*problem));
     }
   }
   // Searching the other rows alone would look like a full search that found less.
@@ -640,14 +643,6 @@ void MainWindow::OnValidateGroup() {
 
 // ---- File commands ----
 
-namespace {
-
-QString Shown(const platform::PathString& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-}  // namespace
-
 bool MainWindow::AnyMarked() {
   for (const engine::DuplicateFile& r : *resultModel->SharedRecords()) {
     if (r.Marked == 1) return true;
@@ -795,7 +790,7 @@ bool MainWindow::RunAction(fileops::ActionKind action, const fileops::ActionOpti
         for (std::size_t g : plan.whole_groups) {
           for (const fileops::GroupFile& f : groups[g].files) {
             ++skipped_in_groups;
-            not_done << fileops::Shown(f.path) +
+            not_done << gui_common::ShownPath(f.path) +
                             QStringLiteral(": every copy in its group was marked (group skipped)");
           }
         }
@@ -816,7 +811,7 @@ bool MainWindow::RunAction(fileops::ActionKind action, const fileops::ActionOpti
   if (remove_empty_folders && action != fileops::ActionKind::kCopy &&
       action != fileops::ActionKind::kLink && action != fileops::ActionKind::kReflink) {
     for (const fileops::FolderNotRemoved& f : fileops::RemoveEmptiedFolders(report, *operationUi)) {
-      not_done << Shown(f.folder) + QStringLiteral(": emptied, but not removed: ") +
+      not_done << gui_common::ShownPath(f.folder) + QStringLiteral(": emptied, but not removed: ") +
                       fileops::SystemErrorText(f.error).replace(QLatin1Char('\n'),
                                                                 QLatin1Char(' '));
     }
@@ -831,7 +826,8 @@ void MainWindow::OnRename() {
   engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
   QString new_name;
-  if (!askNewName(Shown(record->Folder + record->FileName), Shown(record->FileName), &new_name)) {
+  if (!askNewName(gui_common::ShownPath(record->Folder + record->FileName),
+                  gui_common::ShownPath(record->FileName), &new_name)) {
     return;
   }
   // The dialog was the question: a rename asks nothing more.
@@ -853,13 +849,13 @@ void MainWindow::OnOpenFile() {
                     "This is an executable file. Twinsift will not open it for safety behavior."));
     return;
   }
-  openUrl(QUrl::fromLocalFile(Shown(path)));
+  openUrl(QUrl::fromLocalFile(gui_common::ShownPath(path)));
 }
 
 void MainWindow::OnOpenFolder() {
   const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
-  openUrl(QUrl::fromLocalFile(Shown(fs::WithoutTrailingDelimiter(record->Folder))));
+  openUrl(QUrl::fromLocalFile(gui_common::ShownPath(fs::WithoutTrailingDelimiter(record->Folder))));
 }
 
 void MainWindow::OnProperties() {
@@ -886,7 +882,7 @@ void MainWindow::OnResultClicked(const QModelIndex&) {
   if (record == nullptr) return;
   const platform::PathString path = record->Folder + record->FileName;
   if (path.empty()) return;
-  imageViewer->Preview(path, Shown(record->FileName));
+  imageViewer->Preview(path, gui_common::ShownPath(record->FileName));
 }
 
 void MainWindow::OnResultDoubleClicked(const QModelIndex& index) {
@@ -896,7 +892,7 @@ void MainWindow::OnResultDoubleClicked(const QModelIndex& index) {
   const platform::PathString path = record->Folder + record->FileName;
   // A double click never starts a program, and says nothing when it refuses.
   if (path.empty() || fileops::WouldRunRatherThanOpen(path)) return;
-  openUrl(QUrl::fromLocalFile(Shown(path)));
+  openUrl(QUrl::fromLocalFile(gui_common::ShownPath(path)));
 }
 
 void MainWindow::OnOptions() {

@@ -1,10 +1,12 @@
 #include "shell/options_form.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
-#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+
+#include "gui_common/dialog_buttons.h"
 
 namespace twinsift::shell {
 
@@ -13,8 +15,6 @@ namespace {
 constexpr int kClientWidth = 490;
 constexpr int kClientHeight = 350;
 constexpr int kMargin = 8;
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 25;
 
 template <typename W>
 W* Named(W* widget, const char* name) {
@@ -30,10 +30,7 @@ OptionsDialog::OptionsDialog(QWidget* parent)
   setWindowTitle(QStringLiteral("Twinsift Options"));
   setFixedSize(kClientWidth, kClientHeight);
 
-  const int button_top = kClientHeight - kMargin - kButtonHeight;
   pages = Named(new QTabWidget(this), "pages");
-  pages->setGeometry(kMargin, kMargin, kClientWidth - 2 * kMargin,
-                            button_top - 2 * kMargin);
   // Tabs light up under the mouse only when the tab bar receives hover events.
   pages->tabBar()->setAttribute(Qt::WA_Hover, true);
 
@@ -46,20 +43,15 @@ OptionsDialog::OptionsDialog(QWidget* parent)
   screenSaverBox->setGeometry(16, 16, 420, 22);
   soundBox->setGeometry(16, 44, 420, 22);
 
-  okButton = Named(new QPushButton(QStringLiteral("OK"), this), "okButton");
-  cancelButton = Named(new QPushButton(QStringLiteral("Cancel"), this), "cancelButton");
-  cancelButton->setGeometry(kClientWidth - kMargin - kButtonWidth, button_top, kButtonWidth,
-                       kButtonHeight);
-  okButton->setGeometry(cancelButton->x() - kMargin - kButtonWidth, button_top, kButtonWidth,
-                       kButtonHeight);
-  // Enter is not bound to either button.
-  for (QPushButton* button : {okButton, cancelButton}) {
-    button->setAutoDefault(false);
-    button->setDefault(false);
-  }
+  // Made after the pages, so Tab reaches them first. Enter is not bound to either button.
+  auto* buttons = gui_common::OkCancelWithoutDefault(this, &okButton, &cancelButton);
+  const int button_height = buttons->sizeHint().height();
+  const int button_top = kClientHeight - kMargin - button_height;
+  buttons->setGeometry(kMargin, button_top, kClientWidth - 2 * kMargin, button_height);
+  pages->setGeometry(kMargin, kMargin, kClientWidth - 2 * kMargin, button_top - 2 * kMargin);
 
-  connect(okButton, &QPushButton::clicked, this, &OptionsDialog::OkClick);
-  connect(cancelButton, &QPushButton::clicked, this, &OptionsDialog::CancelClick);
+  connect(buttons, &QDialogButtonBox::accepted, this, &OptionsDialog::OkClick);
+  connect(buttons, &QDialogButtonBox::rejected, this, &OptionsDialog::CancelClick);
 }
 
 void OptionsDialog::SetOptions(const AppOptions& options) {

@@ -14,18 +14,11 @@
 namespace twinsift::engine {
 namespace {
 
+using testing::DriveUntilEvent;
 using testing::Groups;
 using testing::Row;
 using testing::RunToEnd;
 using testing::TempTree;
-
-DriverEvent DriveUntilEvent(SearchRun& run) {
-  for (;;) {
-    run.WaitForHandover(std::chrono::milliseconds(20));
-    DriverEvent e = run.Advance();
-    if (e != DriverEvent::kNone) return e;
-  }
-}
 
 TEST(SearchRunTest, NothingStartsWithoutRows) {
   SearchRun run;
@@ -96,7 +89,8 @@ TEST(SearchRunTest, StopDuringCompareFinishesTheGroupInProgress) {
                     nullptr});
   ASSERT_TRUE(run.Start({Row(tree.root())}, {}));
   EXPECT_EQ(DriveUntilEvent(run), DriverEvent::kCompareStarted);
-  entered.get_future().wait();
+  // No early return: the seam must be released whatever happens, or the worker never ends.
+  EXPECT_EQ(entered.get_future().wait_for(testing::kRunTimeLimit), std::future_status::ready);
   run.Cancel();
   release.set_value();
   EXPECT_EQ(DriveUntilEvent(run), DriverEvent::kCancelled);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
@@ -421,6 +422,7 @@ class DialogsTest : public QObject {
     auto* tree = Get<QTreeView>(dialog, QStringLiteral("folderTree"));
     auto* model = qobject_cast<QFileSystemModel*>(tree->model());
     QVERIFY(model);
+    QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
     QCOMPARE(model->rootPath(), QStringLiteral("/"));
     QVERIFY(!model->isReadOnly());
     QVERIFY(tree->expandsOnDoubleClick());
@@ -440,7 +442,8 @@ class DialogsTest : public QObject {
     const QModelIndex folder = model->index(base);
     if (model->canFetchMore(folder)) model->fetchMore(folder);
     QTRY_VERIFY(model->index(dir.filePath(QStringLiteral("visible"))).isValid());
-    QTest::qWait(50);  // the other entries of the folder arrive in the same batch
+    // Every entry of the folder has arrived once it is reported loaded.
+    QTRY_VERIFY(loaded.contains(QVariantList{base}));
     QStringList names;
     for (int row = 0; row < model->rowCount(folder); ++row)
       names << model->index(row, 0, folder).data().toString();

@@ -2,18 +2,24 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/file_helpers.h"
 #include "temp_tree.h"
 
 namespace twinsift::platform {
@@ -384,6 +390,177 @@ TEST(FileOperationMoveCopy, ProgressRunsFromBeginToEndWithTheTitle) {
   EXPECT_EQ(RunFileOperation(op, quiet), 0);
   EXPECT_TRUE(quiet.calls.empty());
   EXPECT_TRUE(quiet.fractions.empty());
+}
+
+// What the stand-in for copy_file_range does.
+enum class KernelCopy { kCopies, kRefuses, kGivesNothing, kStopsAfterOne, kFailsAfterOne };
+
+struct CopyRangeStandIn {
+  static inline KernelCopy behaviour = KernelCopy::kCopies;
+  static inline int refusal = 0;
+  static inline int calls = 0;
+  static inline std::int64_t copied = 0;  // by the real copy_file_range
+
+  static ssize_t Call(int in, int out, std::size_t length) {
+    const bool first = calls++ == 0;
+    switch (behaviour) {
+      case KernelCopy::kCopies:
+        break;
+      case KernelCopy::kRefuses:
+        errno = refusal;
+        return -1;
+      case KernelCopy::kGivesNothing:
+        return 0;
+      case KernelCopy::kStopsAfterOne:
+        if (!first) return 0;
+        break;
+      case KernelCopy::kFailsAfterOne:
+        if (!first) {
+          errno = EIO;
+          return -1;
+        }
+        break;
+    }
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, length, 0);
+    if (n > 0) copied += n;
+    return n;
+  }
+};
+
+// The stand-in takes the place of copy_file_range for the life of the object.
+class ScopedCopyRange {
+ public:
+  explicit ScopedCopyRange(KernelCopy behaviour, int refusal = 0) {
+    CopyRangeStandIn::behaviour = behaviour;
+    CopyRangeStandIn::refusal = refusal;
+    CopyRangeStandIn::calls = 0;
+    CopyRangeStandIn::copied = 0;
+    internal::copy_range = CopyRangeStandIn::Call;
+  }
+  ~ScopedCopyRange() { internal::copy_range = saved_; }
+  ScopedCopyRange(const ScopedCopyRange&) = delete;
+  ScopedCopyRange& operator=(const ScopedCopyRange&) = delete;
+
+ private:
+  internal::CopyRangeCall saved_ = internal::copy_range;
+};
+
+// Files of this process may grow no larger than the limit while the object lives; a write past
+// it is cut short and the next one fails with EFBIG instead of raising SIGXFSZ.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    saved_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ok_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~ScopedFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, saved_handler_);
+  }
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  struct rlimit saved_ {};
+  sighandler_t saved_handler_ = SIG_DFL;
+  bool ok_ = false;
+};
+
+constexpr std::size_t kBlock = 1 << 20;  // what the copy asks the kernel for at a time
+
+TEST(FileOperationCopy, ArrivesByteForByteWhetherTheKernelCopiesOrNot) {
+  struct Way {
+    const char* what;
+    KernelCopy behaviour;
+    int refusal;
+  };
+  const Way ways[] = {
+      {"kernel copies", KernelCopy::kCopies, 0},
+      {"no such call", KernelCopy::kRefuses, ENOSYS},
+      {"across file systems", KernelCopy::kRefuses, EXDEV},
+      {"not supported", KernelCopy::kRefuses, EOPNOTSUPP},
+      {"refused as invalid", KernelCopy::kRefuses, EINVAL},
+      {"nothing copied, as from /proc", KernelCopy::kGivesNothing, 0},
+      {"stops after one block", KernelCopy::kStopsAfterOne, 0},
+  };
+  const std::size_t sizes[] = {0, 5, 2 * kBlock + 123};
+  TempTree tree;
+  int n = 0;
+  for (const Way& way : ways) {
+    for (std::size_t size : sizes) {
+      SCOPED_TRACE(std::string(way.what) + ", " + std::to_string(size) + " bytes");
+      const std::string bytes = testing::Bytes(size, static_cast<std::uint32_t>(size) + 1);
+      const PathString source = tree.Write("src/" + std::to_string(++n), bytes);
+      ASSERT_EQ(::chmod(source.c_str(), 0640), 0);
+      const PathString target = tree.Path("dest/" + std::to_string(n));
+      ScriptedUi ui;
+      {
+        ScopedCopyRange stand_in(way.behaviour, way.refusal);
+        ASSERT_EQ(
+            RunFileOperation(
+                Op(FileOpKind::kCopy, source, target, kAskNothing | kMakeFoldersSilently), ui),
+            0);
+      }
+      const std::string arrived = ReadBytes(target);
+      EXPECT_EQ(arrived.size(), bytes.size());
+      EXPECT_TRUE(arrived == bytes);
+      struct stat st {};
+      ASSERT_EQ(::stat(target.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0640u);
+      EXPECT_GE(CopyRangeStandIn::calls, 1);
+      // Source and target share a file system here, so the kernel copies all it is let copy.
+      if (way.behaviour == KernelCopy::kCopies) {
+        EXPECT_EQ(CopyRangeStandIn::copied, static_cast<std::int64_t>(size));
+      }
+      if (way.behaviour == KernelCopy::kStopsAfterOne) {
+        EXPECT_EQ(CopyRangeStandIn::copied, static_cast<std::int64_t>(std::min(size, kBlock)));
+      }
+    }
+  }
+}
+
+TEST(FileOperationCopy, AFailureOrShortWritePartWayIsReportedAndNoTargetStays) {
+  struct Case {
+    const char* what;
+    KernelCopy behaviour;
+    int refusal;
+    rlim_t size_limit;  // 0: none
+    int result;
+  };
+  const Case cases[] = {
+      {"kernel fails after one block", KernelCopy::kFailsAfterOne, 0, 0, EIO},
+      {"kernel copy cut short by the file size limit", KernelCopy::kCopies, 0, kBlock + kBlock / 2,
+       EFBIG},
+      {"written copy cut short by the file size limit", KernelCopy::kRefuses, ENOSYS,
+       kBlock + kBlock / 2, EFBIG},
+  };
+  const std::string bytes = testing::Bytes(3 * kBlock + 7, 5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempTree tree;
+    const PathString source = tree.Write("src/a.bin", bytes);
+    tree.Folder("dest");
+    ScriptedUi ui;
+    int result = 0;
+    {
+      ScopedCopyRange stand_in(c.behaviour, c.refusal);
+      std::optional<ScopedFileSizeLimit> limit;
+      if (c.size_limit != 0) {
+        limit.emplace(c.size_limit);
+        ASSERT_TRUE(limit->ok());
+      }
+      result = RunFileOperation(
+          Op(FileOpKind::kCopy, source, tree.Path("dest/a.bin"), kAskNothing | kShowProgress), ui);
+    }
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(ui.calls, (std::vector<std::string>{"begin ", "end"}));
+    EXPECT_TRUE(Snapshot(tree.Path("dest")).empty());
+    EXPECT_TRUE(ReadBytes(source) == bytes);
+  }
 }
 
 TEST(FileOperationMoveCopy, MoveToAnotherFileSystemArrivesWholeAndLeavesNoTemporary) {

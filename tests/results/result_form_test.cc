@@ -20,6 +20,11 @@ T* Child(QWidget& parent, const char* name) {
   return twinsift::testing::FindChild<T>(parent, name);
 }
 
+// Where a widget sits in the form, whatever it is nested in.
+QRect InForm(const QWidget& form, const QWidget* widget) {
+  return QRect(widget->mapTo(&form, QPoint(0, 0)), widget->size());
+}
+
 }  // namespace
 
 class ResultFormTest : public QObject {
@@ -54,14 +59,18 @@ class ResultFormTest : public QObject {
     // The labels must not overlap each other or the button.
     QVERIFY(!label1->geometry().intersects(label2->geometry()));
 
+    // The button row is laid out when shown.
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
     auto* button = Child<QPushButton>(form, "okButton");
     QCOMPARE(button->text(), QStringLiteral("OK"));
     QVERIFY(button->isDefault());
-    const int leftMargin = button->geometry().left();
-    const int rightMargin = form.width() - button->geometry().right() - 1;
+    const QRect placed = InForm(form, button);
+    const int leftMargin = placed.left();
+    const int rightMargin = form.width() - placed.right() - 1;
     QVERIFY(qAbs(leftMargin - rightMargin) <= 1);
-    QVERIFY(button->geometry().top() > label2->geometry().bottom());
-    QVERIFY(form.rect().contains(button->geometry()));
+    QVERIFY(placed.top() > label2->geometry().bottom());
+    QVERIFY(form.rect().contains(placed));
     // Nothing about files not checked unless there were some.
     QVERIFY(form.findChild<QLabel*>(QStringLiteral("notCheckedLabel")) == nullptr);
     QVERIFY(form.findChild<QPushButton*>(QStringLiteral("notCheckedButton")) == nullptr);
@@ -90,10 +99,10 @@ class ResultFormTest : public QObject {
     // Top to bottom, nothing overlapping, all inside the dialog.
     const QWidget* order[] = {label1, label2, line, list_button, ok};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
-      QVERIFY(order[i]->geometry().bottom() < order[i + 1]->geometry().top());
-    for (const QWidget* w : order) QVERIFY(form.rect().contains(w->geometry()));
+      QVERIFY(InForm(form, order[i]).bottom() < InForm(form, order[i + 1]).top());
+    for (const QWidget* w : order) QVERIFY(form.rect().contains(InForm(form, w)));
     QVERIFY(list_button->width() >= list_button->sizeHint().width());
-    QVERIFY(qAbs(ok->geometry().left() - (form.width() - ok->geometry().right() - 1)) <= 1);
+    QVERIFY(qAbs(InForm(form, ok).left() - (form.width() - InForm(form, ok).right() - 1)) <= 1);
     QCOMPARE(form.minimumSize(), form.maximumSize());
 
     list_button->click();

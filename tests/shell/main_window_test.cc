@@ -352,7 +352,8 @@ class MainWindowTest : public QObject {
     AddFolders(*w, {FolderFields(tree.root())});
     Find<QCheckBox>(*w, "byteCompareBox")->setChecked(true);
     Find<QPushButton>(*w, "startSearchButton")->click();
-    QTest::qWait(5);
+    // The listing is over and the files are being read.
+    QTRY_VERIFY(w->Search().Run().Phase() >= twinsift::engine::RunPhase::kSorting);
     QVERIFY(w->close());
     w.reset();  // no worker may outlive the window
   }

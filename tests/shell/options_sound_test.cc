@@ -270,8 +270,9 @@ class OptionsSoundTest : public QObject {
     QCOMPARE(ok->text(), QStringLiteral("OK"));
     QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
     for (QPushButton* button : {ok, cancel}) {
-      QVERIFY(dialog.rect().contains(button->geometry()));
-      QVERIFY(button->geometry().top() > pages->geometry().bottom());
+      const QRect placed(button->mapTo(&dialog, QPoint(0, 0)), button->size());
+      QVERIFY(dialog.rect().contains(placed));
+      QVERIFY(placed.top() > pages->geometry().bottom());
       QVERIFY(!button->isDefault());
       QVERIFY(!button->autoDefault());
     }

@@ -4,6 +4,23 @@
 
 namespace twinsift::testing {
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+engine::DriverEvent DriveUntil(engine::SearchRun& run, Clock::time_point deadline) {
+  while (Clock::now() < deadline) {
+    run.WaitForHandover(std::chrono::milliseconds(20));
+    const engine::DriverEvent event = run.Advance();
+    if (event != engine::DriverEvent::kNone) return event;
+  }
+  ADD_FAILURE() << "the run reached no event within " << kRunTimeLimit.count() << " seconds";
+  run.Abort();
+  return engine::DriverEvent::kNone;
+}
+
+}  // namespace
+
 engine::CriteriaRow Row(const engine::PathString& folder, bool subfolders) {
   engine::CriteriaRow row;
   row.folder = folder;
@@ -14,15 +31,15 @@ engine::CriteriaRow Row(const engine::PathString& folder, bool subfolders) {
 engine::DriverEvent RunToEnd(engine::SearchRun& run, std::vector<engine::CriteriaRow> rows,
                              const engine::RunOptions& options) {
   EXPECT_TRUE(run.Start(std::move(rows), options));
-  for (int spins = 0; spins < 600'000; ++spins) {
-    run.WaitForHandover(std::chrono::milliseconds(50));
-    engine::DriverEvent event;
-    while ((event = run.Advance()) == engine::DriverEvent::kCompareStarted) {
-    }
-    if (event != engine::DriverEvent::kNone) return event;
+  const Clock::time_point deadline = Clock::now() + kRunTimeLimit;
+  engine::DriverEvent event;
+  while ((event = DriveUntil(run, deadline)) == engine::DriverEvent::kCompareStarted) {
   }
-  ADD_FAILURE() << "the run never ended";
-  return engine::DriverEvent::kNone;
+  return event;
+}
+
+engine::DriverEvent DriveUntilEvent(engine::SearchRun& run) {
+  return DriveUntil(run, Clock::now() + kRunTimeLimit);
 }
 
 std::map<std::int64_t, std::set<engine::PathString>> Groups(const engine::SearchRun& run) {

@@ -9,7 +9,7 @@ class QAction;
 class QFileSystemModel;
 class QTreeView;
 
-namespace twinsift::criteria {
+namespace twinsift::gui_common {
 
 class FolderTree : public QWidget {
   Q_OBJECT
@@ -46,4 +46,4 @@ class FolderTree : public QWidget {
   QAction* newFolderAction_;
 };
 
-}  // namespace twinsift::criteria
+}  // namespace twinsift::gui_common

@@ -1,4 +1,4 @@
-#include "criteria/folder_tree.h"
+#include "gui_common/folder_tree.h"
 
 #include <QAction>
 #include <QDir>
@@ -9,7 +9,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-namespace twinsift::criteria {
+namespace twinsift::gui_common {
 
 FolderTree::FolderTree(const QString& viewName, QWidget* parent) : QWidget(parent) {
   showWarning = [this](const QString& text) {
@@ -111,4 +111,4 @@ void FolderTree::ShowMenu(const QPoint& pos) {
   newFolderAction_->setEnabled(true);
 }
 
-}  // namespace twinsift::criteria
+}  // namespace twinsift::gui_common
