@@ -137,10 +137,10 @@ AddFolderDialog::AddFolderDialog(QWidget* parent) : QDialog(parent) {
   layout->addWidget(buttons);
 
   connect(tree_, &gui_common::FolderTree::folderChanged, folderEdit, &QLineEdit::setText);
-  connect(allSizesBox, &QCheckBox::toggled, this, &AddFolderDialog::AllSizecbxClick);
-  connect(allDatesBox, &QCheckBox::toggled, this, &AddFolderDialog::AllDatecbxClick);
-  connect(buttons, &QDialogButtonBox::accepted, this, &AddFolderDialog::OkClick);
-  connect(buttons, &QDialogButtonBox::rejected, this, &AddFolderDialog::CancelClick);
+  connect(allSizesBox, &QCheckBox::toggled, this, &AddFolderDialog::OnAllSizesToggled);
+  connect(allDatesBox, &QCheckBox::toggled, this, &AddFolderDialog::OnAllDatesToggled);
+  connect(buttons, &QDialogButtonBox::accepted, this, &AddFolderDialog::OnOk);
+  connect(buttons, &QDialogButtonBox::rejected, this, &AddFolderDialog::OnCancel);
 
   connect(folderEdit, &QLineEdit::textChanged, folderMessage, &QWidget::hide);
   for (QLineEdit* edit : {minSizeEdit, maxSizeEdit})
@@ -151,8 +151,8 @@ AddFolderDialog::AddFolderDialog(QWidget* parent) : QDialog(parent) {
     connect(picker, &QDateEdit::dateChanged, dateMessage, &QWidget::hide);
   connect(allDatesBox, &QCheckBox::toggled, dateMessage, &QWidget::hide);
 
-  AllSizecbxClick(allSizesBox->isChecked());
-  AllDatecbxClick(allDatesBox->isChecked());
+  OnAllSizesToggled(allSizesBox->isChecked());
+  OnAllDatesToggled(allDatesBox->isChecked());
 }
 
 void AddFolderDialog::changeEvent(QEvent* event) {
@@ -193,19 +193,19 @@ AddFolderFields AddFolderDialog::Fields() const {
   return fields;
 }
 
-void AddFolderDialog::AllSizecbxClick(bool checked) {
+void AddFolderDialog::OnAllSizesToggled(bool checked) {
   for (QWidget* w :
        std::initializer_list<QWidget*>{minSizeLabel, minSizeEdit, maxSizeLabel, maxSizeEdit, sizeUnitBox})
     w->setEnabled(!checked);
 }
 
-void AddFolderDialog::AllDatecbxClick(bool checked) {
+void AddFolderDialog::OnAllDatesToggled(bool checked) {
   for (QWidget* w : std::initializer_list<QWidget*>{minDateLabel, minDatePicker, maxDateLabel,
                                                     maxDatePicker})
     w->setEnabled(!checked);
 }
 
-void AddFolderDialog::OkClick() {
+void AddFolderDialog::OnOk() {
   accepted_ = false;
   const QString path = gui_common::TrimBlanksAndControls(folderEdit->text()).toString();
   if (path.isEmpty()) {
@@ -242,7 +242,7 @@ void AddFolderDialog::OkClick() {
   reject();
 }
 
-void AddFolderDialog::CancelClick() {
+void AddFolderDialog::OnCancel() {
   accepted_ = false;
   reject();
 }

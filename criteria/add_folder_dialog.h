@@ -34,10 +34,10 @@ class AddFolderDialog : public QDialog {
   std::function<void(const QString&)> showWarning;
 
  private slots:
-  void AllSizecbxClick(bool checked);
-  void AllDatecbxClick(bool checked);
-  void OkClick();
-  void CancelClick();
+  void OnAllSizesToggled(bool checked);
+  void OnAllDatesToggled(bool checked);
+  void OnOk();
+  void OnCancel();
 
  protected:
   void changeEvent(QEvent* event) override;

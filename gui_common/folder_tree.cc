@@ -49,8 +49,8 @@ FolderTree::FolderTree(const QString& viewName, QWidget* parent) : QWidget(paren
   // A renamed folder keeps its place in the tree but not its path.
   connect(model_, &QFileSystemModel::fileRenamed, this, &FolderTree::Refresh);
   connect(view_, &QWidget::customContextMenuRequested, this, &FolderTree::ShowMenu);
-  connect(renameAction_, &QAction::triggered, this, &FolderTree::RenameClick);
-  connect(newFolderAction_, &QAction::triggered, this, &FolderTree::NewFolderClick);
+  connect(renameAction_, &QAction::triggered, this, &FolderTree::OnRename);
+  connect(newFolderAction_, &QAction::triggered, this, &FolderTree::OnNewFolder);
 }
 
 QString FolderTree::SelectedFolder() const {
@@ -75,12 +75,12 @@ void FolderTree::Refresh() {
   emit folderChanged(picked_);
 }
 
-void FolderTree::RenameClick() {
+void FolderTree::OnRename() {
   const QModelIndex index = view_->currentIndex();
   if (index.isValid()) view_->edit(index);
 }
 
-void FolderTree::NewFolderClick() {
+void FolderTree::OnNewFolder() {
   const QModelIndex parent = view_->currentIndex();
   if (!parent.isValid() || !model_->isDir(parent)) return;
   const QDir dir(model_->filePath(parent));

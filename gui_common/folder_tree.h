@@ -35,8 +35,8 @@ class FolderTree : public QWidget {
 
  private:
   void Refresh();
-  void RenameClick();
-  void NewFolderClick();
+  void OnRename();
+  void OnNewFolder();
   void ShowMenu(const QPoint& pos);
 
   QString picked_;

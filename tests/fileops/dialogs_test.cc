@@ -13,9 +13,9 @@
 #include <QtTest>
 #include <memory>
 
-#include "fileops/delete_form.h"
-#include "fileops/move_form.h"
-#include "fileops/rename_form.h"
+#include "fileops/delete_dialog.h"
+#include "fileops/move_dialog.h"
+#include "fileops/rename_dialog.h"
 #include "find_child.h"
 
 namespace twinsift::fileops {

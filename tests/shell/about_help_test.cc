@@ -17,7 +17,7 @@
 #include <QtTest>
 
 #include "find_child.h"
-#include "shell/about_form.h"
+#include "shell/about_dialog.h"
 #include "shell/help_window.h"
 #include "shell/product_info.h"
 
@@ -155,11 +155,11 @@ class AboutHelpTest : public QObject {
     auto* promo = f.get<QLabel>("PromoLabel");
     QVERIFY(promo->geometry().top() > column.back()->geometry().bottom());
     QVERIFY(promo->geometry().top() > picture->geometry().bottom());
-    for (const char* name : {"EmailButton", "OKButton"}) {
+    for (const char* name : {"emailButton", "OKButton"}) {
       auto* button = f.get<QPushButton>(name);
       QVERIFY2(button->geometry().top() > promo->geometry().bottom(), name);
     }
-    QVERIFY(!f.get<QPushButton>("EmailButton")->geometry().intersects(
+    QVERIFY(!f.get<QPushButton>("emailButton")->geometry().intersects(
         f.get<QPushButton>("OKButton")->geometry()));
     for (QWidget* w : f.dialog.findChildren<QWidget*>()) {
       QVERIFY2(f.dialog.rect().contains(w->geometry()), qPrintable(w->objectName()));
@@ -239,7 +239,7 @@ class AboutHelpTest : public QObject {
   void aboutEmailButtonOpensOfferMail() {
     AboutFixture f;
     f.dialog.show();
-    QTest::mouseClick(f.get<QPushButton>("EmailButton"), Qt::LeftButton);
+    QTest::mouseClick(f.get<QPushButton>("emailButton"), Qt::LeftButton);
     QCOMPARE(f.opened.size(), 1);
     const QUrl& mail = f.opened.front();
     QCOMPARE(mail.toString(QUrl::FullyEncoded), QString::fromLatin1(product::kAboutMailto));
@@ -254,7 +254,7 @@ class AboutHelpTest : public QObject {
     AboutFixture f;
     f.dialog.openUrl = nullptr;
     f.dialog.show();
-    QTest::mouseClick(f.get<QPushButton>("EmailButton"), Qt::LeftButton);
+    QTest::mouseClick(f.get<QPushButton>("emailButton"), Qt::LeftButton);
     QTest::mouseClick(f.get<QLabel>("WebLabel"), Qt::LeftButton);
     QVERIFY(f.opened.isEmpty());
   }

@@ -23,7 +23,7 @@
 
 #include "find_child.h"
 #include "shell/completion_sound.h"
-#include "shell/options_form.h"
+#include "shell/options_dialog.h"
 #include "shell/screen_saver.h"
 
 namespace twinsift::shell {

@@ -1,4 +1,4 @@
-#include "results/result_form.h"
+#include "results/result_summary_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "shell/about_form.h"
+#include "shell/about_dialog.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>
@@ -90,11 +90,11 @@ AboutDialog::AboutDialog(QWidget* parent)
   PromoLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   PromoLabel->setGeometry(kPromoLeft, 126, kPromoWidth, kPromoHeight);
 
-  EmailButton = new QPushButton(QStringLiteral("Ask for an Offer by E-mail"), this);
-  EmailButton->setObjectName(QStringLiteral("EmailButton"));
-  EmailButton->setGeometry(kPromoLeft, 256, 210, 30);
-  EmailButton->setAutoDefault(false);
-  connect(EmailButton, &QPushButton::clicked, this, &AboutDialog::EmailButtonClick);
+  emailButton = new QPushButton(QStringLiteral("Ask for an Offer by E-mail"), this);
+  emailButton->setObjectName(QStringLiteral("emailButton"));
+  emailButton->setGeometry(kPromoLeft, 256, 210, 30);
+  emailButton->setAutoDefault(false);
+  connect(emailButton, &QPushButton::clicked, this, &AboutDialog::WriteEmail);
 
   OKButton = new QPushButton(QStringLiteral("&OK"), this);
   OKButton->setObjectName(QStringLiteral("OKButton"));
@@ -108,13 +108,13 @@ bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
         WebLabel->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-      WebLabelClick();
+      OpenWebsite();
       return true;
     }
     if (event->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(event)->key();
       if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-        WebLabelClick();
+        OpenWebsite();
         return true;
       }
     }
@@ -122,11 +122,11 @@ bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void AboutDialog::WebLabelClick() {
+void AboutDialog::OpenWebsite() {
   if (openUrl) openUrl(QUrl(QLatin1String(product::kWebAddress)));
 }
 
-void AboutDialog::EmailButtonClick() {
+void AboutDialog::WriteEmail() {
   if (openUrl) openUrl(QUrl(QLatin1String(product::kAboutMailto)));
 }
 

@@ -29,8 +29,8 @@ class DeleteDialog : public QDialog {
   DeleteOptions Options() const;
 
  private slots:
-  void OkClick();
-  void CancelClick();
+  void OnOk();
+  void OnCancel();
 
  private:
   bool accepted_ = false;

@@ -1,4 +1,4 @@
-#include "fileops/move_form.h"
+#include "fileops/move_dialog.h"
 
 #include "fileops/dialog_parts.h"
 
@@ -74,8 +74,8 @@ MoveDialog::MoveDialog(bool copy, QWidget* parent)
     typed_ = false;
     destinationEdit->setText(picked);
   });
-  connect(buttons, &QDialogButtonBox::accepted, this, &MoveDialog::OkClick);
-  connect(buttons, &QDialogButtonBox::rejected, this, &MoveDialog::CancelClick);
+  connect(buttons, &QDialogButtonBox::accepted, this, &MoveDialog::OnOk);
+  connect(buttons, &QDialogButtonBox::rejected, this, &MoveDialog::OnCancel);
 }
 
 MoveCopyOptions MoveDialog::Options() const {
@@ -94,7 +94,7 @@ void MoveDialog::SelectFolder(const QString& path) {
   tree_->SelectFolder(path);
 }
 
-void MoveDialog::OkClick() {
+void MoveDialog::OnOk() {
   const QString path = gui_common::TrimBlanksAndControls(destinationEdit->text()).toString();
   // No folder at all is the window's to tell; a typed one must be a whole path to a folder.
   if (!path.isEmpty()) {
@@ -125,7 +125,7 @@ void MoveDialog::OkClick() {
   accept();
 }
 
-void MoveDialog::CancelClick() {
+void MoveDialog::OnCancel() {
   accepted_ = false;
   reject();
 }

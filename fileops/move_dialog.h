@@ -46,8 +46,8 @@ class MoveDialog : public QDialog {
   std::function<bool(const QString& folder)> askCreateFolder;
 
  private slots:
-  void OkClick();
-  void CancelClick();
+  void OnOk();
+  void OnCancel();
 
  private:
   const bool copy_;

@@ -1,4 +1,4 @@
-#include "fileops/rename_form.h"
+#include "fileops/rename_dialog.h"
 
 #include "fileops/dialog_parts.h"
 
@@ -31,8 +31,8 @@ RenameDialog::RenameDialog(const QString& full_path, const QString& file_name, Q
   layout->addStretch(1);
   layout->addWidget(buttons);
 
-  connect(buttons, &QDialogButtonBox::accepted, this, &RenameDialog::OkClick);
-  connect(buttons, &QDialogButtonBox::rejected, this, &RenameDialog::CancelClick);
+  connect(buttons, &QDialogButtonBox::accepted, this, &RenameDialog::OnOk);
+  connect(buttons, &QDialogButtonBox::rejected, this, &RenameDialog::OnCancel);
 }
 
 QString RenameDialog::NewName() const {
@@ -50,12 +50,12 @@ void RenameDialog::FormShow() {
   nameEdit->setFocus();
 }
 
-void RenameDialog::OkClick() {
+void RenameDialog::OnOk() {
   accepted_ = true;
   accept();
 }
 
-void RenameDialog::CancelClick() {
+void RenameDialog::OnCancel() {
   accepted_ = false;
   reject();
 }

@@ -1,4 +1,4 @@
-#include "shell/options_form.h"
+#include "shell/options_dialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -50,8 +50,8 @@ OptionsDialog::OptionsDialog(QWidget* parent)
   buttons->setGeometry(kMargin, button_top, kClientWidth - 2 * kMargin, button_height);
   pages->setGeometry(kMargin, kMargin, kClientWidth - 2 * kMargin, button_top - 2 * kMargin);
 
-  connect(buttons, &QDialogButtonBox::accepted, this, &OptionsDialog::OkClick);
-  connect(buttons, &QDialogButtonBox::rejected, this, &OptionsDialog::CancelClick);
+  connect(buttons, &QDialogButtonBox::accepted, this, &OptionsDialog::OnOk);
+  connect(buttons, &QDialogButtonBox::rejected, this, &OptionsDialog::OnCancel);
 }
 
 void OptionsDialog::SetOptions(const AppOptions& options) {
@@ -75,12 +75,12 @@ void OptionsDialog::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-void OptionsDialog::OkClick() {
+void OptionsDialog::OnOk() {
   accepted_ = true;
   accept();
 }
 
-void OptionsDialog::CancelClick() {
+void OptionsDialog::OnCancel() {
   accepted_ = false;
   reject();
 }

@@ -25,8 +25,8 @@ class RenameDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private slots:
-  void OkClick();
-  void CancelClick();
+  void OnOk();
+  void OnCancel();
 
  private:
   void FormShow();

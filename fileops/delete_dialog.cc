@@ -1,4 +1,4 @@
-#include "fileops/delete_form.h"
+#include "fileops/delete_dialog.h"
 
 #include "fileops/dialog_parts.h"
 
@@ -72,8 +72,8 @@ DeleteDialog::DeleteDialog(QWidget* parent)
   layout->addStretch(1);
   layout->addWidget(buttons);
 
-  connect(buttons, &QDialogButtonBox::accepted, this, &DeleteDialog::OkClick);
-  connect(buttons, &QDialogButtonBox::rejected, this, &DeleteDialog::CancelClick);
+  connect(buttons, &QDialogButtonBox::accepted, this, &DeleteDialog::OnOk);
+  connect(buttons, &QDialogButtonBox::rejected, this, &DeleteDialog::OnCancel);
 }
 
 DeleteOptions DeleteDialog::Options() const {
@@ -85,12 +85,12 @@ DeleteOptions DeleteDialog::Options() const {
   return options;
 }
 
-void DeleteDialog::OkClick() {
+void DeleteDialog::OnOk() {
   accepted_ = true;
   accept();
 }
 
-void DeleteDialog::CancelClick() {
+void DeleteDialog::OnCancel() {
   accepted_ = false;
   reject();
 }

@@ -25,8 +25,8 @@ class AboutDialog : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private slots:
-  void WebLabelClick();
-  void EmailButtonClick();
+  void OpenWebsite();
+  void WriteEmail();
 
  private:
   QLabel* logoImage;
@@ -36,7 +36,7 @@ class AboutDialog : public QDialog {
   QLabel* MakerLabel;
   QLabel* WebLabel;
   QLabel* PromoLabel;
-  QPushButton* EmailButton;
+  QPushButton* emailButton;
   QPushButton* OKButton;
 };
 

@@ -32,8 +32,8 @@ class OptionsDialog : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private slots:
-  void OkClick();
-  void CancelClick();
+  void OnOk();
+  void OnCancel();
 
  private:
   bool accepted_ = false;

@@ -7,7 +7,7 @@
 #include <QtTest>
 
 #include "find_child.h"
-#include "results/result_form.h"
+#include "results/result_summary_dialog.h"
 
 namespace twinsift::results {
 namespace {
@@ -212,4 +212,4 @@ class ResultFormTest : public QObject {
 }  // namespace twinsift::results
 
 QTEST_MAIN(twinsift::results::ResultFormTest)
-#include "result_form_test.moc"
+#include "result_summary_dialog_test.moc"
