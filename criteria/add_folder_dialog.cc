@@ -53,106 +53,111 @@ AddFolderDialog::AddFolderDialog(QWidget* parent) : QDialog(parent) {
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
   setFixedSize(390, 561);
 
-  folderGroup = Named(new QGroupBox(QStringLiteral("Select Folder to Search"), this), "folderGroup");
-  tree_ = new gui_common::FolderTree(QStringLiteral("SearchTreeview"), folderGroup);
+  folder_group_ =
+      Named(new QGroupBox(QStringLiteral("Select Folder to Search"), this), "folderGroup");
+  tree_ = new gui_common::FolderTree(QStringLiteral("SearchTreeview"), folder_group_);
   // Read the hook when called, as it may be replaced after construction.
   tree_->showWarning = [this](const QString& text) { showWarning(text); };
-  auto* group_layout = new QVBoxLayout(folderGroup);
+  auto* group_layout = new QVBoxLayout(folder_group_);
   group_layout->addWidget(tree_);
 
-  folderEdit = Named(new QLineEdit(this), "folderEdit");
+  folder_edit_ = Named(new QLineEdit(this), "folderEdit");
 
-  subFoldersBox =
+  sub_folders_box_ =
       Named(new QCheckBox(QStringLiteral("Include Sub-&Folder(s)"), this), "subFoldersBox");
-  allSizesBox = Named(new QCheckBox(QStringLiteral("Search All File &Size"), this), "allSizesBox");
-  allDatesBox = Named(new QCheckBox(QStringLiteral("Search All File &Date"), this), "allDatesBox");
-  for (QCheckBox* box : {subFoldersBox, allSizesBox, allDatesBox}) box->setChecked(true);
-  referenceCheck =
+  all_sizes_box_ =
+      Named(new QCheckBox(QStringLiteral("Search All File &Size"), this), "allSizesBox");
+  all_dates_box_ =
+      Named(new QCheckBox(QStringLiteral("Search All File &Date"), this), "allDatesBox");
+  for (QCheckBox* box : {sub_folders_box_, all_sizes_box_, all_dates_box_}) box->setChecked(true);
+  reference_check_ =
       Named(new QCheckBox(QStringLiteral("&Reference folder (searched, never changed)"), this),
             "referenceCheck");
-  referenceCheck->setToolTip(
+  reference_check_->setToolTip(
       QStringLiteral("Its files are compared with the others but never marked, moved, deleted or "
                      "replaced: the copy in it is the one that stays"));
 
-  minSizeLabel = Named(new QLabel(QStringLiteral("File Size Between"), this), "minSizeLabel");
-  minSizeEdit = Named(new QLineEdit(this), "minSizeEdit");
-  minSizeEdit->setToolTip(QStringLiteral("Leave blank or \"0\" for unlimited in lower size limit"));
-  maxSizeLabel = Named(new QLabel(QStringLiteral("-"), this), "maxSizeLabel");
-  maxSizeEdit = Named(new QLineEdit(this), "maxSizeEdit");
-  maxSizeEdit->setToolTip(QStringLiteral("Leave blank or \"0\" for unlimited in upper size limit"));
-  sizeUnitBox = Named(new QComboBox(this), "sizeUnitBox");
-  sizeUnitBox->addItems({QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB")});
-  sizeUnitBox->setCurrentIndex(0);
+  min_size_label_ = Named(new QLabel(QStringLiteral("File Size Between"), this), "minSizeLabel");
+  min_size_edit_ = Named(new QLineEdit(this), "minSizeEdit");
+  min_size_edit_->setToolTip(
+      QStringLiteral("Leave blank or \"0\" for unlimited in lower size limit"));
+  max_size_label_ = Named(new QLabel(QStringLiteral("-"), this), "maxSizeLabel");
+  max_size_edit_ = Named(new QLineEdit(this), "maxSizeEdit");
+  max_size_edit_->setToolTip(
+      QStringLiteral("Leave blank or \"0\" for unlimited in upper size limit"));
+  size_unit_box_ = Named(new QComboBox(this), "sizeUnitBox");
+  size_unit_box_->addItems({QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB")});
+  size_unit_box_->setCurrentIndex(0);
 
   const QString date_format = QLocale::system().dateFormat(QLocale::ShortFormat);
-  minDateLabel = Named(new QLabel(QStringLiteral("File Date Between"), this), "minDateLabel");
-  minDatePicker = Named(new QDateEdit(QDate::currentDate(), this), "minDatePicker");
-  maxDateLabel = Named(new QLabel(QStringLiteral("-"), this), "maxDateLabel");
-  maxDatePicker = Named(new QDateEdit(QDate::currentDate(), this), "maxDatePicker");
-  for (QDateEdit* picker : {minDatePicker, maxDatePicker}) {
+  min_date_label_ = Named(new QLabel(QStringLiteral("File Date Between"), this), "minDateLabel");
+  min_date_picker_ = Named(new QDateEdit(QDate::currentDate(), this), "minDatePicker");
+  max_date_label_ = Named(new QLabel(QStringLiteral("-"), this), "maxDateLabel");
+  max_date_picker_ = Named(new QDateEdit(QDate::currentDate(), this), "maxDatePicker");
+  for (QDateEdit* picker : {min_date_picker_, max_date_picker_}) {
     picker->setCalendarPopup(true);
     picker->setDisplayFormat(date_format);
   }
 
-  okButton =
+  ok_button_ =
       Named(new QPushButton(resources::Icon(QStringLiteral("ok")), QStringLiteral("&OK"), this),
             "okButton");
-  okButton->setDefault(true);
-  cancelButton = Named(
+  ok_button_->setDefault(true);
+  cancel_button_ = Named(
       new QPushButton(resources::Icon(QStringLiteral("cancel")), QStringLiteral("&Cancel"), this),
       "cancelButton");
 
   auto* size_row = new QHBoxLayout;
-  size_row->addWidget(minSizeLabel);
-  size_row->addWidget(minSizeEdit, 1);
-  size_row->addWidget(maxSizeLabel);
-  size_row->addWidget(maxSizeEdit, 1);
-  size_row->addWidget(sizeUnitBox);
+  size_row->addWidget(min_size_label_);
+  size_row->addWidget(min_size_edit_, 1);
+  size_row->addWidget(max_size_label_);
+  size_row->addWidget(max_size_edit_, 1);
+  size_row->addWidget(size_unit_box_);
   auto* date_row = new QHBoxLayout;
-  date_row->addWidget(minDateLabel);
-  date_row->addWidget(minDatePicker, 1);
-  date_row->addWidget(maxDateLabel);
-  date_row->addWidget(maxDatePicker, 1);
+  date_row->addWidget(min_date_label_);
+  date_row->addWidget(min_date_picker_, 1);
+  date_row->addWidget(max_date_label_);
+  date_row->addWidget(max_date_picker_, 1);
   auto* buttons = new QDialogButtonBox(this);
-  buttons->addButton(okButton, QDialogButtonBox::AcceptRole);
-  buttons->addButton(cancelButton, QDialogButtonBox::RejectRole);
+  buttons->addButton(ok_button_, QDialogButtonBox::AcceptRole);
+  buttons->addButton(cancel_button_, QDialogButtonBox::RejectRole);
 
-  folderMessage = MessageLabel("folderMessage", this);
-  sizeMessage = MessageLabel("sizeMessage", this);
-  dateMessage = MessageLabel("dateMessage", this);
+  folder_message_ = MessageLabel("folderMessage", this);
+  size_message_ = MessageLabel("sizeMessage", this);
+  date_message_ = MessageLabel("dateMessage", this);
   ColourMessages();
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(folderGroup, 1);
-  layout->addWidget(folderEdit);
-  layout->addWidget(folderMessage);
-  layout->addWidget(subFoldersBox);
-  layout->addWidget(allSizesBox);
-  layout->addWidget(allDatesBox);
+  layout->addWidget(folder_group_, 1);
+  layout->addWidget(folder_edit_);
+  layout->addWidget(folder_message_);
+  layout->addWidget(sub_folders_box_);
+  layout->addWidget(all_sizes_box_);
+  layout->addWidget(all_dates_box_);
   layout->addLayout(size_row);
-  layout->addWidget(sizeMessage);
+  layout->addWidget(size_message_);
   layout->addLayout(date_row);
-  layout->addWidget(dateMessage);
-  layout->addWidget(referenceCheck);
+  layout->addWidget(date_message_);
+  layout->addWidget(reference_check_);
   layout->addWidget(buttons);
 
-  connect(tree_, &gui_common::FolderTree::folderChanged, folderEdit, &QLineEdit::setText);
-  connect(allSizesBox, &QCheckBox::toggled, this, &AddFolderDialog::OnAllSizesToggled);
-  connect(allDatesBox, &QCheckBox::toggled, this, &AddFolderDialog::OnAllDatesToggled);
+  connect(tree_, &gui_common::FolderTree::folderChanged, folder_edit_, &QLineEdit::setText);
+  connect(all_sizes_box_, &QCheckBox::toggled, this, &AddFolderDialog::OnAllSizesToggled);
+  connect(all_dates_box_, &QCheckBox::toggled, this, &AddFolderDialog::OnAllDatesToggled);
   connect(buttons, &QDialogButtonBox::accepted, this, &AddFolderDialog::OnOk);
   connect(buttons, &QDialogButtonBox::rejected, this, &AddFolderDialog::OnCancel);
 
-  connect(folderEdit, &QLineEdit::textChanged, folderMessage, &QWidget::hide);
-  for (QLineEdit* edit : {minSizeEdit, maxSizeEdit})
-    connect(edit, &QLineEdit::textChanged, sizeMessage, &QWidget::hide);
-  connect(sizeUnitBox, &QComboBox::currentIndexChanged, sizeMessage, &QWidget::hide);
-  connect(allSizesBox, &QCheckBox::toggled, sizeMessage, &QWidget::hide);
-  for (QDateEdit* picker : {minDatePicker, maxDatePicker})
-    connect(picker, &QDateEdit::dateChanged, dateMessage, &QWidget::hide);
-  connect(allDatesBox, &QCheckBox::toggled, dateMessage, &QWidget::hide);
+  connect(folder_edit_, &QLineEdit::textChanged, folder_message_, &QWidget::hide);
+  for (QLineEdit* edit : {min_size_edit_, max_size_edit_})
+    connect(edit, &QLineEdit::textChanged, size_message_, &QWidget::hide);
+  connect(size_unit_box_, &QComboBox::currentIndexChanged, size_message_, &QWidget::hide);
+  connect(all_sizes_box_, &QCheckBox::toggled, size_message_, &QWidget::hide);
+  for (QDateEdit* picker : {min_date_picker_, max_date_picker_})
+    connect(picker, &QDateEdit::dateChanged, date_message_, &QWidget::hide);
+  connect(all_dates_box_, &QCheckBox::toggled, date_message_, &QWidget::hide);
 
-  OnAllSizesToggled(allSizesBox->isChecked());
-  OnAllDatesToggled(allDatesBox->isChecked());
+  OnAllSizesToggled(all_sizes_box_->isChecked());
+  OnAllDatesToggled(all_dates_box_->isChecked());
 }
 
 void AddFolderDialog::changeEvent(QEvent* event) {
@@ -164,7 +169,7 @@ void AddFolderDialog::ColourMessages() {
   // A red that reads on the window's own background, light or dark.
   const bool dark = palette().color(QPalette::Window).lightness() < 128;
   const QColor warning = dark ? QColor(255, 138, 128) : QColor(179, 38, 30);
-  for (QLabel* label : {folderMessage, sizeMessage, dateMessage}) {
+  for (QLabel* label : {folder_message_, size_message_, date_message_}) {
     QPalette colours = label->palette();
     colours.setColor(QPalette::WindowText, warning);
     label->setPalette(colours);
@@ -180,57 +185,57 @@ void AddFolderDialog::Refuse(QLabel* message, const QString& text, QWidget* fiel
 
 AddFolderFields AddFolderDialog::Fields() const {
   AddFolderFields fields;
-  fields.folder = folderEdit->text();
-  fields.subFolders = subFoldersBox->isChecked();
-  fields.allSizes = allSizesBox->isChecked();
-  fields.minSize = minSizeEdit->text();
-  fields.maxSize = maxSizeEdit->text();
-  fields.unit = sizeUnitBox->currentText();
-  fields.allDates = allDatesBox->isChecked();
-  fields.minDate = minDatePicker->date();
-  fields.maxDate = maxDatePicker->date();
-  fields.reference = referenceCheck->isChecked();
+  fields.folder = folder_edit_->text();
+  fields.subFolders = sub_folders_box_->isChecked();
+  fields.allSizes = all_sizes_box_->isChecked();
+  fields.minSize = min_size_edit_->text();
+  fields.maxSize = max_size_edit_->text();
+  fields.unit = size_unit_box_->currentText();
+  fields.allDates = all_dates_box_->isChecked();
+  fields.minDate = min_date_picker_->date();
+  fields.maxDate = max_date_picker_->date();
+  fields.reference = reference_check_->isChecked();
   return fields;
 }
 
 void AddFolderDialog::OnAllSizesToggled(bool checked) {
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{minSizeLabel, minSizeEdit, maxSizeLabel, maxSizeEdit, sizeUnitBox})
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           min_size_label_, min_size_edit_, max_size_label_, max_size_edit_, size_unit_box_})
     w->setEnabled(!checked);
 }
 
 void AddFolderDialog::OnAllDatesToggled(bool checked) {
-  for (QWidget* w : std::initializer_list<QWidget*>{minDateLabel, minDatePicker, maxDateLabel,
-                                                    maxDatePicker})
+  for (QWidget* w : std::initializer_list<QWidget*>{min_date_label_, min_date_picker_,
+                                                    max_date_label_, max_date_picker_})
     w->setEnabled(!checked);
 }
 
 void AddFolderDialog::OnOk() {
   accepted_ = false;
-  const QString path = gui_common::TrimBlanksAndControls(folderEdit->text()).toString();
+  const QString path = gui_common::TrimBlanksAndControls(folder_edit_->text()).toString();
   if (path.isEmpty()) {
-    Refuse(folderMessage, QStringLiteral("Choose a folder or type its path."), folderEdit);
+    Refuse(folder_message_, QStringLiteral("Choose a folder or type its path."), folder_edit_);
     return;
   }
-  if (!allSizesBox->isChecked()) {
-    const std::pair<QLineEdit*, QString> edits[] = {{minSizeEdit, QStringLiteral("lower")},
-                                                    {maxSizeEdit, QStringLiteral("upper")}};
+  if (!all_sizes_box_->isChecked()) {
+    const std::pair<QLineEdit*, QString> edits[] = {{min_size_edit_, QStringLiteral("lower")},
+                                                    {max_size_edit_, QStringLiteral("upper")}};
     for (const auto& [edit, which] : edits) {
-      if (SizeEntryAcceptable(edit->text(), sizeUnitBox->currentText())) continue;
+      if (SizeEntryAcceptable(edit->text(), size_unit_box_->currentText())) continue;
       showWarning(SizeRefusal(which));
       edit->setFocus();
       edit->selectAll();
       return;
     }
     if (SizeLimitsCrossed(Fields())) {
-      Refuse(sizeMessage, QStringLiteral("The minimum size is larger than the maximum."),
-             minSizeEdit);
+      Refuse(size_message_, QStringLiteral("The minimum size is larger than the maximum."),
+             min_size_edit_);
       return;
     }
   }
-  if (!allDatesBox->isChecked() && maxDatePicker->date() < minDatePicker->date()) {
-    Refuse(dateMessage, QStringLiteral("The end date is before the start date."),
-           maxDatePicker);
+  if (!all_dates_box_->isChecked() && max_date_picker_->date() < min_date_picker_->date()) {
+    Refuse(date_message_, QStringLiteral("The end date is before the start date."),
+           max_date_picker_);
     return;
   }
   if (QFileInfo(path).isDir()) {

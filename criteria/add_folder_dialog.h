@@ -49,28 +49,28 @@ class AddFolderDialog : public QDialog {
 
   bool accepted_ = false;
 
-  QGroupBox* folderGroup;
+  QGroupBox* folder_group_;
   gui_common::FolderTree* tree_;
-  QLineEdit* folderEdit;
-  QCheckBox* subFoldersBox;
-  QCheckBox* allSizesBox;
-  QCheckBox* allDatesBox;
-  QCheckBox* referenceCheck;
-  QLabel* minSizeLabel;
-  QLineEdit* minSizeEdit;
-  QLabel* maxSizeLabel;
-  QLineEdit* maxSizeEdit;
-  QComboBox* sizeUnitBox;
-  QLabel* minDateLabel;
-  QDateEdit* minDatePicker;
-  QLabel* maxDateLabel;
-  QDateEdit* maxDatePicker;
-  QPushButton* okButton;
-  QPushButton* cancelButton;
+  QLineEdit* folder_edit_;
+  QCheckBox* sub_folders_box_;
+  QCheckBox* all_sizes_box_;
+  QCheckBox* all_dates_box_;
+  QCheckBox* reference_check_;
+  QLabel* min_size_label_;
+  QLineEdit* min_size_edit_;
+  QLabel* max_size_label_;
+  QLineEdit* max_size_edit_;
+  QComboBox* size_unit_box_;
+  QLabel* min_date_label_;
+  QDateEdit* min_date_picker_;
+  QLabel* max_date_label_;
+  QDateEdit* max_date_picker_;
+  QPushButton* ok_button_;
+  QPushButton* cancel_button_;
   // Why OK did not close the dialog, under the field concerned; hidden once it is edited.
-  QLabel* folderMessage;
-  QLabel* sizeMessage;
-  QLabel* dateMessage;
+  QLabel* folder_message_;
+  QLabel* size_message_;
+  QLabel* date_message_;
 };
 
 }  // namespace twinsift::criteria

@@ -34,74 +34,75 @@ CriteriaPage::CriteriaPage(QWidget* parent) : QWidget(parent), model_(new Criter
   auto* layout = new QVBoxLayout(this);
   auto* top_row = new QHBoxLayout;
 
-  fileTypeGroup = new QGroupBox(QStringLiteral("File Type"));
-  fileTypeGroup->setObjectName(QStringLiteral("fileTypeGroup"));
-  auto* file_type_layout = new QHBoxLayout(fileTypeGroup);
-  anyTypeRadio = new QRadioButton(QStringLiteral("Any"));
-  anyTypeRadio->setObjectName(QStringLiteral("anyTypeRadio"));
-  anyTypeRadio->setChecked(true);
-  anyTypeRadio->setAutoExclusive(false);
+  file_type_group_ = new QGroupBox(QStringLiteral("File Type"));
+  file_type_group_->setObjectName(QStringLiteral("fileTypeGroup"));
+  auto* file_type_layout = new QHBoxLayout(file_type_group_);
+  any_type_radio_ = new QRadioButton(QStringLiteral("Any"));
+  any_type_radio_->setObjectName(QStringLiteral("anyTypeRadio"));
+  any_type_radio_->setChecked(true);
+  any_type_radio_->setAutoExclusive(false);
   // "Any" is the only file type: it cannot be unchecked.
-  connect(anyTypeRadio, &QRadioButton::toggled, anyTypeRadio, [this](bool on) {
-    if (!on) anyTypeRadio->setChecked(true);
+  connect(any_type_radio_, &QRadioButton::toggled, any_type_radio_, [this](bool on) {
+    if (!on) any_type_radio_->setChecked(true);
   });
-  file_type_layout->addWidget(anyTypeRadio);
+  file_type_layout->addWidget(any_type_radio_);
   file_type_layout->addStretch();
-  top_row->addWidget(fileTypeGroup, 1, Qt::AlignTop);
+  top_row->addWidget(file_type_group_, 1, Qt::AlignTop);
 
   auto* buttons = new QVBoxLayout;
-  addFolderButton =
+  add_folder_button_ =
       gui_common::MakeToolButton(QStringLiteral("add_folder"), QStringLiteral("Add Folder"),
                                  QStringLiteral("addFolderButton"));
-  addFolderButton->setAutoRaise(false);
-  connect(addFolderButton, &QToolButton::clicked, this, &CriteriaPage::AddFolder);
-  removeFolderButton =
+  add_folder_button_->setAutoRaise(false);
+  connect(add_folder_button_, &QToolButton::clicked, this, &CriteriaPage::AddFolder);
+  remove_folder_button_ =
       gui_common::MakeToolButton(QStringLiteral("remove_folder"), QStringLiteral("Remove Folder"),
                                  QStringLiteral("removeFolderButton"));
-  removeFolderButton->setAutoRaise(false);
-  connect(removeFolderButton, &QToolButton::clicked, this, &CriteriaPage::RemoveFolder);
-  buttons->addWidget(addFolderButton);
-  buttons->addWidget(removeFolderButton);
+  remove_folder_button_->setAutoRaise(false);
+  connect(remove_folder_button_, &QToolButton::clicked, this, &CriteriaPage::RemoveFolder);
+  buttons->addWidget(add_folder_button_);
+  buttons->addWidget(remove_folder_button_);
   top_row->addLayout(buttons);
 
-  startSearchButton = new QPushButton(resources::Icon(QStringLiteral("start_search")),
-                                      QStringLiteral("Start Searching"));
-  startSearchButton->setObjectName(QStringLiteral("startSearchButton"));
-  startSearchButton->setIconSize(QSize(32, 32));
-  startSearchButton->setFixedSize(170, 84);
-  connect(startSearchButton, &QPushButton::clicked, this, &CriteriaPage::startRequested);
-  top_row->addWidget(startSearchButton, 0, Qt::AlignTop);
+  start_search_button_ = new QPushButton(resources::Icon(QStringLiteral("start_search")),
+                                         QStringLiteral("Start Searching"));
+  start_search_button_->setObjectName(QStringLiteral("startSearchButton"));
+  start_search_button_->setIconSize(QSize(32, 32));
+  start_search_button_->setFixedSize(170, 84);
+  connect(start_search_button_, &QPushButton::clicked, this, &CriteriaPage::startRequested);
+  top_row->addWidget(start_search_button_, 0, Qt::AlignTop);
   layout->addLayout(top_row);
 
-  folderList = new QTableView;
-  folderList->setObjectName(QStringLiteral("folderList"));
-  folderList->setModel(model_);
-  folderList->verticalHeader()->hide();
-  folderList->setShowGrid(true);
-  folderList->setWordWrap(false);
-  folderList->verticalHeader()->setDefaultSectionSize(22);
-  folderList->setSelectionBehavior(QAbstractItemView::SelectRows);
-  folderList->setSelectionMode(QAbstractItemView::SingleSelection);
-  folderList->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                              QAbstractItemView::SelectedClicked);
-  folderList->horizontalHeader()->setStretchLastSection(false);
-  folderList->horizontalHeader()->setSectionsClickable(false);
-  folderList->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  folder_list_ = new QTableView;
+  folder_list_->setObjectName(QStringLiteral("folderList"));
+  folder_list_->setModel(model_);
+  folder_list_->verticalHeader()->hide();
+  folder_list_->setShowGrid(true);
+  folder_list_->setWordWrap(false);
+  folder_list_->verticalHeader()->setDefaultSectionSize(22);
+  folder_list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  folder_list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  folder_list_->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                QAbstractItemView::EditKeyPressed |
+                                QAbstractItemView::SelectedClicked);
+  folder_list_->horizontalHeader()->setStretchLastSection(false);
+  folder_list_->horizontalHeader()->setSectionsClickable(false);
+  folder_list_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   for (int c = 0; c < CriteriaModel::kColumnCount; ++c) {
-    folderList->setColumnWidth(c, kColumnWidths[c]);
+    folder_list_->setColumnWidth(c, kColumnWidths[c]);
   }
-  layout->addWidget(folderList, 1);
+  layout->addWidget(folder_list_, 1);
 }
 
 void CriteriaPage::SetEditable(bool editable) {
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{startSearchButton, addFolderButton, removeFolderButton}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{start_search_button_, add_folder_button_,
+                                                    remove_folder_button_}) {
     w->setEnabled(editable);
   }
 }
 
 void CriteriaPage::SetFolderColumnWidth(int width) {
-  folderList->setColumnWidth(CriteriaModel::kFolder, width);
+  folder_list_->setColumnWidth(CriteriaModel::kFolder, width);
 }
 
 void CriteriaPage::AddFolder() {
@@ -110,7 +111,7 @@ void CriteriaPage::AddFolder() {
 }
 
 void CriteriaPage::RemoveFolder() {
-  const auto selected = folderList->selectionModel()->selectedRows();
+  const auto selected = folder_list_->selectionModel()->selectedRows();
   if (selected.size() == 1) model_->Remove(selected.front().row());
 }
 

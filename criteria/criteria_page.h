@@ -40,12 +40,12 @@ class CriteriaPage : public QWidget {
   void RemoveFolder();
 
   CriteriaModel* model_ = nullptr;
-  QGroupBox* fileTypeGroup = nullptr;
-  QRadioButton* anyTypeRadio = nullptr;
-  QToolButton* addFolderButton = nullptr;
-  QToolButton* removeFolderButton = nullptr;
-  QPushButton* startSearchButton = nullptr;
-  QTableView* folderList = nullptr;
+  QGroupBox* file_type_group_ = nullptr;
+  QRadioButton* any_type_radio_ = nullptr;
+  QToolButton* add_folder_button_ = nullptr;
+  QToolButton* remove_folder_button_ = nullptr;
+  QPushButton* start_search_button_ = nullptr;
+  QTableView* folder_list_ = nullptr;
 };
 
 }  // namespace twinsift::criteria

@@ -19,56 +19,61 @@ DeleteDialog::DeleteDialog(QWidget* parent)
   setWindowTitle(QStringLiteral("Delete Marked Files"));
   setFixedSize(420, 350);
 
-  warningImage = Named(new QLabel(this), "warningImage");
-  warningImage->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48));
-  warningImage->setAlignment(Qt::AlignCenter);
+  warning_image_ = Named(new QLabel(this), "warningImage");
+  warning_image_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48));
+  warning_image_->setAlignment(Qt::AlignCenter);
 
-  warningLabel = Named(new QLabel(QStringLiteral("WARNING ! Delete your files at your own risk. You "
-                                           "should make sure those files can be deleted safely. "
-                                           "If you are not sure, just click Cancel to abort."),
-                            this),
-                 "warningLabel");
-  warningLabel->setWordWrap(true);
+  warning_label_ =
+      Named(new QLabel(QStringLiteral("WARNING ! Delete your files at your own risk. You "
+                                      "should make sure those files can be deleted safely. "
+                                      "If you are not sure, just click Cancel to abort."),
+                       this),
+            "warningLabel");
+  warning_label_->setWordWrap(true);
 
-  adviceLabel = Named(new QLabel(QStringLiteral("RECOMMENDATION : It is recommended that you move the "
-                                           "files to a temporary folder for keeping and get "
-                                           "confirmation before deletion."),
-                            this),
-                 "adviceLabel");
-  adviceLabel->setWordWrap(true);
-  QFont emphasis = adviceLabel->font();
+  advice_label_ =
+      Named(new QLabel(QStringLiteral("RECOMMENDATION : It is recommended that you move the "
+                                      "files to a temporary folder for keeping and get "
+                                      "confirmation before deletion."),
+                       this),
+            "adviceLabel");
+  advice_label_->setWordWrap(true);
+  QFont emphasis = advice_label_->font();
   emphasis.setBold(true);
   emphasis.setUnderline(true);
-  adviceLabel->setFont(emphasis);
+  advice_label_->setFont(emphasis);
 
-  yesToAllBox = Named(new QCheckBox(QStringLiteral("Respond with \"&Yes to All\" for any dialog box "
-                                                 "that is displayed."),
-                                  this),
-                    "yesToAllBox");
-  removeEmptyBox = Named(new QCheckBox(QStringLiteral("&Remove empty directory."), this), "removeEmptyBox");
+  yes_to_all_box_ =
+      Named(new QCheckBox(QStringLiteral("Respond with \"&Yes to All\" for any dialog box "
+                                         "that is displayed."),
+                          this),
+            "yesToAllBox");
+  remove_empty_box_ =
+      Named(new QCheckBox(QStringLiteral("&Remove empty directory."), this), "removeEmptyBox");
 
-  methodGroup = Named(new QGroupBox(QStringLiteral("Delete Method"), this), "methodGroup");
+  method_group_ = Named(new QGroupBox(QStringLiteral("Delete Method"), this), "methodGroup");
   // Auto-exclusive siblings: picking one clears the other, yet none is picked at first, so
   // the user has to choose a method on purpose.
-  permanentRadio = Named(new QRadioButton(QStringLiteral("&Delete Files permanently."), methodGroup),
-                       "permanentRadio");
-  trashRadio =
-      Named(new QRadioButton(QStringLiteral("&Move Files to Recycle Bin as possible."), methodGroup),
-            "trashRadio");
-  auto* group_layout = new QVBoxLayout(methodGroup);
-  group_layout->addWidget(permanentRadio);
-  group_layout->addWidget(trashRadio);
+  permanent_radio_ =
+      Named(new QRadioButton(QStringLiteral("&Delete Files permanently."), method_group_),
+            "permanentRadio");
+  trash_radio_ = Named(
+      new QRadioButton(QStringLiteral("&Move Files to Recycle Bin as possible."), method_group_),
+      "trashRadio");
+  auto* group_layout = new QVBoxLayout(method_group_);
+  group_layout->addWidget(permanent_radio_);
+  group_layout->addWidget(trash_radio_);
 
-  auto* buttons = gui_common::OkCancelWithoutDefault(this, &okButton, &cancelButton);
+  auto* buttons = gui_common::OkCancelWithoutDefault(this, &ok_button_, &cancel_button_);
   buttons->setCenterButtons(true);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(warningImage);
-  layout->addWidget(warningLabel);
-  layout->addWidget(adviceLabel);
-  layout->addWidget(yesToAllBox);
-  layout->addWidget(removeEmptyBox);
-  layout->addWidget(methodGroup);
+  layout->addWidget(warning_image_);
+  layout->addWidget(warning_label_);
+  layout->addWidget(advice_label_);
+  layout->addWidget(yes_to_all_box_);
+  layout->addWidget(remove_empty_box_);
+  layout->addWidget(method_group_);
   layout->addStretch(1);
   layout->addWidget(buttons);
 
@@ -78,10 +83,10 @@ DeleteDialog::DeleteDialog(QWidget* parent)
 
 DeleteOptions DeleteDialog::Options() const {
   DeleteOptions options;
-  options.YesToAll = yesToAllBox->isChecked();
-  options.RemoveEmptyDirectory = removeEmptyBox->isChecked();
-  options.DeletePermanently = permanentRadio->isChecked();
-  options.ToRecycleBin = trashRadio->isChecked();
+  options.YesToAll = yes_to_all_box_->isChecked();
+  options.RemoveEmptyDirectory = remove_empty_box_->isChecked();
+  options.DeletePermanently = permanent_radio_->isChecked();
+  options.ToRecycleBin = trash_radio_->isChecked();
   return options;
 }
 

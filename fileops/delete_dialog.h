@@ -35,16 +35,16 @@ class DeleteDialog : public QDialog {
  private:
   bool accepted_ = false;
 
-  QLabel* warningImage;
-  QLabel* warningLabel;
-  QLabel* adviceLabel;
-  QCheckBox* yesToAllBox;
-  QCheckBox* removeEmptyBox;
-  QGroupBox* methodGroup;
-  QRadioButton* permanentRadio;
-  QRadioButton* trashRadio;
-  QPushButton* okButton;
-  QPushButton* cancelButton;
+  QLabel* warning_image_;
+  QLabel* warning_label_;
+  QLabel* advice_label_;
+  QCheckBox* yes_to_all_box_;
+  QCheckBox* remove_empty_box_;
+  QGroupBox* method_group_;
+  QRadioButton* permanent_radio_;
+  QRadioButton* trash_radio_;
+  QPushButton* ok_button_;
+  QPushButton* cancel_button_;
 };
 
 }  // namespace twinsift::fileops

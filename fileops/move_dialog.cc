@@ -33,46 +33,52 @@ MoveDialog::MoveDialog(bool copy, QWidget* parent)
   setWindowTitle(copy ? QStringLiteral("Copying Files to") : QStringLiteral("Move Files to"));
   setFixedSize(420, 520);
 
-  destinationGroup = Named(new QGroupBox(QStringLiteral("Destination"), this), "destinationGroup");
-  tree_ = new gui_common::FolderTree(QStringLiteral("folderTree"), destinationGroup);
+  destination_group_ =
+      Named(new QGroupBox(QStringLiteral("Destination"), this), "destinationGroup");
+  tree_ = new gui_common::FolderTree(QStringLiteral("folderTree"), destination_group_);
   // Read the hook when called, as it may be replaced after construction.
   tree_->showWarning = [this](const QString& text) { showWarning(text); };
-  destinationEdit = Named(new QLineEdit(destinationGroup), "destinationEdit");
-  auto* group_layout = new QVBoxLayout(destinationGroup);
+  destination_edit_ = Named(new QLineEdit(destination_group_), "destinationEdit");
+  auto* group_layout = new QVBoxLayout(destination_group_);
   group_layout->addWidget(tree_, 1);
-  group_layout->addWidget(destinationEdit);
+  group_layout->addWidget(destination_edit_);
 
-  yesToAllBox = Named(new QCheckBox(QStringLiteral("Respond with \"&Yes to All\" for any dialog box "
-                                              "that is displayed."),
-                               this),
-                 "yesToAllBox");
+  yes_to_all_box_ =
+      Named(new QCheckBox(QStringLiteral("Respond with \"&Yes to All\" for any dialog box "
+                                         "that is displayed."),
+                          this),
+            "yesToAllBox");
   keepStructureBox = Named(new QCheckBox(QStringLiteral("Copy with directory &structure."), this), "keepStructureBox");
-  openDestinationBox = Named(
+  open_destination_box_ = Named(
       new QCheckBox(QStringLiteral("&Open destination folder after process completed."), this),
       "openDestinationBox");
-  createFoldersBox = Named(new QCheckBox(QStringLiteral("&Create folder as needed."), this), "createFoldersBox");
-  removeEmptyBox = Named(new QCheckBox(QStringLiteral("&Remove empty directory"), this), "removeEmptyBox");
+  create_folders_box_ =
+      Named(new QCheckBox(QStringLiteral("&Create folder as needed."), this), "createFoldersBox");
+  remove_empty_box_ =
+      Named(new QCheckBox(QStringLiteral("&Remove empty directory"), this), "removeEmptyBox");
   // A copy leaves the sources in place, so there is never an emptied folder to remove.
-  removeEmptyBox->setVisible(!copy);
+  remove_empty_box_->setVisible(!copy);
 
-  auto* buttons = gui_common::OkCancelWithoutDefault(this, &okButton, &cancelButton);
+  auto* buttons = gui_common::OkCancelWithoutDefault(this, &ok_button_, &cancel_button_);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(destinationGroup, 1);
-  for (QCheckBox* box : {yesToAllBox, keepStructureBox, openDestinationBox, createFoldersBox, removeEmptyBox}) layout->addWidget(box);
+  layout->addWidget(destination_group_, 1);
+  for (QCheckBox* box : {yes_to_all_box_, keepStructureBox, open_destination_box_,
+                         create_folders_box_, remove_empty_box_})
+    layout->addWidget(box);
   layout->addWidget(buttons);
 
   // What the box shows is where the files go. The tree fills it as the user picks there, but
   // once a path is typed only a click in the tree replaces it: a stray key in the tree must not.
-  connect(destinationEdit, &QLineEdit::textEdited, this, [this] { typed_ = true; });
+  connect(destination_edit_, &QLineEdit::textEdited, this, [this] { typed_ = true; });
   connect(tree_, &gui_common::FolderTree::folderChanged, this, [this](const QString& path) {
-    if (!typed_) destinationEdit->setText(path);
+    if (!typed_) destination_edit_->setText(path);
   });
   connect(tree_->View(), &QAbstractItemView::clicked, this, [this] {
     const QString picked = tree_->SelectedFolder();
     if (picked.isEmpty()) return;
     typed_ = false;
-    destinationEdit->setText(picked);
+    destination_edit_->setText(picked);
   });
   connect(buttons, &QDialogButtonBox::accepted, this, &MoveDialog::OnOk);
   connect(buttons, &QDialogButtonBox::rejected, this, &MoveDialog::OnCancel);
@@ -80,12 +86,12 @@ MoveDialog::MoveDialog(bool copy, QWidget* parent)
 
 MoveCopyOptions MoveDialog::Options() const {
   MoveCopyOptions options;
-  options.YesToAll = yesToAllBox->isChecked();
+  options.YesToAll = yes_to_all_box_->isChecked();
   options.KeepDirectoryStructure = keepStructureBox->isChecked();
-  options.OpenDestination = openDestinationBox->isChecked();
-  options.CreateFolders = createFoldersBox->isChecked();
-  options.RemoveEmptyDirectory = !copy_ && removeEmptyBox->isChecked();
-  const QString path = gui_common::TrimBlanksAndControls(destinationEdit->text()).toString();
+  options.OpenDestination = open_destination_box_->isChecked();
+  options.CreateFolders = create_folders_box_->isChecked();
+  options.RemoveEmptyDirectory = !copy_ && remove_empty_box_->isChecked();
+  const QString path = gui_common::TrimBlanksAndControls(destination_edit_->text()).toString();
   options.Destination = path.isEmpty() ? QString() : QDir::cleanPath(path);
   return options;
 }
@@ -95,7 +101,7 @@ void MoveDialog::SelectFolder(const QString& path) {
 }
 
 void MoveDialog::OnOk() {
-  const QString path = gui_common::TrimBlanksAndControls(destinationEdit->text()).toString();
+  const QString path = gui_common::TrimBlanksAndControls(destination_edit_->text()).toString();
   // No folder at all is the window's to tell; a typed one must be a whole path to a folder.
   if (!path.isEmpty()) {
     const QFileInfo info(path);
@@ -108,7 +114,7 @@ void MoveDialog::OnOk() {
       return;
     }
     if (!info.exists()) {
-      if (!createFoldersBox->isChecked()) {
+      if (!create_folders_box_->isChecked()) {
         showWarning(QStringLiteral("The folder \"%1\" does not exist. Tick \"Create folder as "
                                    "needed\" to have it made, or choose another.")
                         .arg(path));

@@ -55,16 +55,16 @@ class MoveDialog : public QDialog {
   // Set once the user types in the box: the tree no longer overwrites it until clicked.
   bool typed_ = false;
 
-  QGroupBox* destinationGroup;
+  QGroupBox* destination_group_;
   gui_common::FolderTree* tree_;
-  QLineEdit* destinationEdit;
-  QCheckBox* yesToAllBox;
+  QLineEdit* destination_edit_;
+  QCheckBox* yes_to_all_box_;
   QCheckBox* keepStructureBox;
-  QCheckBox* openDestinationBox;
-  QCheckBox* createFoldersBox;
-  QCheckBox* removeEmptyBox;
-  QPushButton* okButton;
-  QPushButton* cancelButton;
+  QCheckBox* open_destination_box_;
+  QCheckBox* create_folders_box_;
+  QCheckBox* remove_empty_box_;
+  QPushButton* ok_button_;
+  QPushButton* cancel_button_;
 };
 
 }  // namespace twinsift::fileops

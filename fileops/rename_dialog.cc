@@ -17,17 +17,18 @@ RenameDialog::RenameDialog(const QString& full_path, const QString& file_name, Q
   setWindowTitle(QStringLiteral("Rename a File"));
   setFixedSize(400, 160);
 
-  promptLabel = Named(new QLabel(QStringLiteral("Please type a new name for\n\n") + full_path, this),
-                 "promptLabel");
+  prompt_label_ =
+      Named(new QLabel(QStringLiteral("Please type a new name for\n\n") + full_path, this),
+            "promptLabel");
   // A long path wraps at its blanks rather than widening the fixed-size dialog.
-  promptLabel->setWordWrap(true);
-  nameEdit = Named(new QLineEdit(file_name, this), "nameEdit");
+  prompt_label_->setWordWrap(true);
+  name_edit_ = Named(new QLineEdit(file_name, this), "nameEdit");
 
-  auto* buttons = gui_common::OkCancelWithoutDefault(this, &okButton, &cancelButton);
+  auto* buttons = gui_common::OkCancelWithoutDefault(this, &ok_button_, &cancel_button_);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(promptLabel);
-  layout->addWidget(nameEdit);
+  layout->addWidget(prompt_label_);
+  layout->addWidget(name_edit_);
   layout->addStretch(1);
   layout->addWidget(buttons);
 
@@ -36,7 +37,7 @@ RenameDialog::RenameDialog(const QString& full_path, const QString& file_name, Q
 }
 
 QString RenameDialog::NewName() const {
-  return nameEdit->text();
+  return name_edit_->text();
 }
 
 void RenameDialog::showEvent(QShowEvent* event) {
@@ -46,8 +47,8 @@ void RenameDialog::showEvent(QShowEvent* event) {
 
 void RenameDialog::FormShow() {
   // Typing replaces the old name at once.
-  nameEdit->selectAll();
-  nameEdit->setFocus();
+  name_edit_->selectAll();
+  name_edit_->setFocus();
 }
 
 void RenameDialog::OnOk() {

@@ -33,10 +33,10 @@ class RenameDialog : public QDialog {
 
   bool accepted_ = false;
 
-  QLabel* promptLabel;
-  QLineEdit* nameEdit;
-  QPushButton* okButton;
-  QPushButton* cancelButton;
+  QLabel* prompt_label_;
+  QLineEdit* name_edit_;
+  QPushButton* ok_button_;
+  QPushButton* cancel_button_;
 };
 
 }  // namespace twinsift::fileops

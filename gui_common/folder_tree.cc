@@ -36,10 +36,10 @@ FolderTree::FolderTree(const QString& viewName, QWidget* parent) : QWidget(paren
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
 
-  renameAction_ = new QAction(QStringLiteral("Rename"), this);
-  renameAction_->setObjectName(QStringLiteral("RenameAction"));
-  newFolderAction_ = new QAction(QStringLiteral("New Folder"), this);
-  newFolderAction_->setObjectName(QStringLiteral("NewFolderAction"));
+  rename_action_ = new QAction(QStringLiteral("Rename"), this);
+  rename_action_->setObjectName(QStringLiteral("RenameAction"));
+  new_folder_action_ = new QAction(QStringLiteral("New Folder"), this);
+  new_folder_action_->setObjectName(QStringLiteral("NewFolderAction"));
 
   connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           &FolderTree::Refresh);
@@ -49,8 +49,8 @@ FolderTree::FolderTree(const QString& viewName, QWidget* parent) : QWidget(paren
   // A renamed folder keeps its place in the tree but not its path.
   connect(model_, &QFileSystemModel::fileRenamed, this, &FolderTree::Refresh);
   connect(view_, &QWidget::customContextMenuRequested, this, &FolderTree::ShowMenu);
-  connect(renameAction_, &QAction::triggered, this, &FolderTree::OnRename);
-  connect(newFolderAction_, &QAction::triggered, this, &FolderTree::OnNewFolder);
+  connect(rename_action_, &QAction::triggered, this, &FolderTree::OnRename);
+  connect(new_folder_action_, &QAction::triggered, this, &FolderTree::OnNewFolder);
 }
 
 QString FolderTree::SelectedFolder() const {
@@ -101,14 +101,14 @@ void FolderTree::ShowMenu(const QPoint& pos) {
   const QModelIndex index = view_->indexAt(pos);
   if (!index.isValid()) return;
   view_->setCurrentIndex(index);
-  renameAction_->setEnabled(model_->flags(index).testFlag(Qt::ItemIsEditable));
-  newFolderAction_->setEnabled(model_->isDir(index));
+  rename_action_->setEnabled(model_->flags(index).testFlag(Qt::ItemIsEditable));
+  new_folder_action_->setEnabled(model_->isDir(index));
   QMenu menu(this);
-  menu.addAction(renameAction_);
-  menu.addAction(newFolderAction_);
+  menu.addAction(rename_action_);
+  menu.addAction(new_folder_action_);
   menu.exec(view_->viewport()->mapToGlobal(pos));
-  renameAction_->setEnabled(true);
-  newFolderAction_->setEnabled(true);
+  rename_action_->setEnabled(true);
+  new_folder_action_->setEnabled(true);
 }
 
 }  // namespace twinsift::gui_common

@@ -42,8 +42,8 @@ class FolderTree : public QWidget {
   QString picked_;
   QFileSystemModel* model_;
   QTreeView* view_;
-  QAction* renameAction_;
-  QAction* newFolderAction_;
+  QAction* rename_action_;
+  QAction* new_folder_action_;
 };
 
 }  // namespace twinsift::gui_common

@@ -70,12 +70,12 @@ ImageViewerWindow::ImageViewerWindow(QWidget* parent)
   // Hiding the viewer must never end the program.
   setAttribute(Qt::WA_QuitOnClose, false);
 
-  pictureLabel = new QLabel(this);
-  pictureLabel->setObjectName(QStringLiteral("pictureLabel"));
-  pictureLabel->setGeometry(QRect(QPoint(0, 0), kPictureBox));
+  picture_label_ = new QLabel(this);
+  picture_label_->setObjectName(QStringLiteral("pictureLabel"));
+  picture_label_->setGeometry(QRect(QPoint(0, 0), kPictureBox));
   // The picture sits in the label's corner; moving the label centres it.
-  pictureLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  pictureLabel->setMargin(0);
+  picture_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  picture_label_->setMargin(0);
 }
 
 void ImageViewerWindow::Preview(const platform::PathString& path, const QString& file_name) {
@@ -90,17 +90,17 @@ void ImageViewerWindow::Preview(const platform::PathString& path, const QString&
   if (error != PictureError::kNone) {
     setWindowTitle(kFailureCaption);
     SetTopMost(false);
-    pictureLabel->hide();
+    picture_label_->hide();
     // Shown empty, so the user sees why no picture appears.
     ShowWithoutActivating();
     return;
   }
 
   last_placement_ = RescaleImage(picture.size(), kPictureBox);
-  pictureLabel->setPixmap(QPixmap::fromImage(ScaleForPreview(picture, last_placement_.size)));
-  pictureLabel->move(last_placement_.pos);
+  picture_label_->setPixmap(QPixmap::fromImage(ScaleForPreview(picture, last_placement_.size)));
+  picture_label_->move(last_placement_.pos);
   setWindowTitle(QStringLiteral("Image Viewer - ") + file_name);
-  pictureLabel->show();
+  picture_label_->show();
   SetTopMost(true);
   ShowWithoutActivating();
 }

@@ -45,7 +45,7 @@ class ImageViewerWindow : public QWidget {
   // The window's error box, given "Cannot open file "%s". %s".
   std::function<void(const QString&)> showError;
 
-  QLabel* Picture() const { return pictureLabel; }
+  QLabel* Picture() const { return picture_label_; }
   Placement LastPlacement() const { return last_placement_; }
 
  protected:
@@ -58,7 +58,7 @@ class ImageViewerWindow : public QWidget {
   void SetTopMost(bool top_most);
   void ShowWithoutActivating();
 
-  QLabel* pictureLabel;
+  QLabel* picture_label_;
   Placement last_placement_;
   bool placed_ = false;
 };

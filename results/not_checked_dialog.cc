@@ -42,66 +42,66 @@ NotCheckedDialog::NotCheckedDialog(std::vector<NotCheckedRow> rows, QWidget* par
   const QString summary = NotCheckedSummaryText(rows);
   model_ = new NotCheckedModel(std::move(rows), this);
 
-  summaryLabel = new QLabel(summary, this);
-  summaryLabel->setObjectName(QStringLiteral("summaryLabel"));
+  summary_label_ = new QLabel(summary, this);
+  summary_label_->setObjectName(QStringLiteral("summaryLabel"));
 
-  list = new QTableView(this);
-  list->setObjectName(QStringLiteral("notCheckedList"));
-  list->setModel(model_);
-  list->setItemDelegateForColumn(NotCheckedModel::kPath, new MiddleElideDelegate(list));
-  list->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list->setWordWrap(false);
-  list->setShowGrid(false);
-  list->setAlternatingRowColors(true);
-  list->verticalHeader()->hide();
+  list_ = new QTableView(this);
+  list_->setObjectName(QStringLiteral("notCheckedList"));
+  list_->setModel(model_);
+  list_->setItemDelegateForColumn(NotCheckedModel::kPath, new MiddleElideDelegate(list_));
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setWordWrap(false);
+  list_->setShowGrid(false);
+  list_->setAlternatingRowColors(true);
+  list_->verticalHeader()->hide();
   // One height for every row, so a long list needs no per-row layout.
-  list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 6);
-  QHeaderView* header = list->horizontalHeader();
+  list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
+  QHeaderView* header = list_->horizontalHeader();
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setStretchLastSection(true);
   // The reasons are a handful of short phrases, so each is measured once.
   QSet<QString> reasons;
-  const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
-  reasonWidth_ = header->sectionSizeHint(NotCheckedModel::kReason);
+  const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1);
+  reason_width_ = header->sectionSizeHint(NotCheckedModel::kReason);
   for (int row = 0; row < model_->rowCount(); ++row) {
     const QString& reason = model_->Row(row).reason;
     if (reasons.contains(reason)) continue;
     reasons.insert(reason);
-    reasonWidth_ =
-        std::max(reasonWidth_, list->fontMetrics().horizontalAdvance(reason) + margins + 1);
+    reason_width_ =
+        std::max(reason_width_, list_->fontMetrics().horizontalAdvance(reason) + margins + 1);
   }
   header->setSortIndicator(NotCheckedModel::kPath, Qt::AscendingOrder);
-  list->setSortingEnabled(true);
+  list_->setSortingEnabled(true);
 
-  copyButton = new QPushButton(QStringLiteral("Copy"), this);
-  copyButton->setObjectName(QStringLiteral("copyButton"));
-  copyButton->setToolTip(QStringLiteral("Copy the list as text, one item a line"));
-  connect(copyButton, &QPushButton::clicked, this, &NotCheckedDialog::CopyList);
-  closeButton = new QPushButton(QStringLiteral("Close"), this);
-  closeButton->setObjectName(QStringLiteral("closeButton"));
-  closeButton->setDefault(true);
-  connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+  copy_button_ = new QPushButton(QStringLiteral("Copy"), this);
+  copy_button_->setObjectName(QStringLiteral("copyButton"));
+  copy_button_->setToolTip(QStringLiteral("Copy the list as text, one item a line"));
+  connect(copy_button_, &QPushButton::clicked, this, &NotCheckedDialog::CopyList);
+  close_button_ = new QPushButton(QStringLiteral("Close"), this);
+  close_button_->setObjectName(QStringLiteral("closeButton"));
+  close_button_->setDefault(true);
+  connect(close_button_, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(copyButton);
+  buttons->addWidget(copy_button_);
   buttons->addStretch(1);
-  buttons->addWidget(closeButton);
+  buttons->addWidget(close_button_);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(summaryLabel);
-  layout->addWidget(list, 1);
+  layout->addWidget(summary_label_);
+  layout->addWidget(list_, 1);
   layout->addLayout(buttons);
 }
 
 void NotCheckedDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (columnsPlaced_) return;
-  columnsPlaced_ = true;
+  if (columns_placed_) return;
+  columns_placed_ = true;
   // The path keeps at least half: long reasons are cut before paths are.
-  const int width = list->viewport()->width();
-  list->horizontalHeader()->resizeSection(NotCheckedModel::kPath,
-                                          std::max(width / 2, width - reasonWidth_));
+  const int width = list_->viewport()->width();
+  list_->horizontalHeader()->resizeSection(NotCheckedModel::kPath,
+                                           std::max(width / 2, width - reason_width_));
 }
 
 void NotCheckedDialog::CopyList() {

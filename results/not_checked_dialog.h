@@ -28,12 +28,12 @@ class NotCheckedDialog : public QDialog {
   void CopyList();
 
   NotCheckedModel* model_;
-  QLabel* summaryLabel;
-  QTableView* list;
-  QPushButton* copyButton;
-  QPushButton* closeButton;
-  int reasonWidth_ = 0;
-  bool columnsPlaced_ = false;
+  QLabel* summary_label_;
+  QTableView* list_;
+  QPushButton* copy_button_;
+  QPushButton* close_button_;
+  int reason_width_ = 0;
+  bool columns_placed_ = false;
 };
 
 }  // namespace twinsift::results

@@ -25,48 +25,49 @@ ResultSummaryDialog::ResultSummaryDialog(const QString& label1, const QString& l
 
   // Long sizes make the first line wide: let it run to the right edge.
   const int labelWidth = kClientWidth - kLabelLeft - 4;
-  filesLabel = new QLabel(label1, this);
-  filesLabel->setObjectName(QStringLiteral("filesLabel"));
-  filesLabel->move(kLabelLeft, 42);
-  filesLabel->resize(labelWidth, filesLabel->sizeHint().height());
+  files_label_ = new QLabel(label1, this);
+  files_label_->setObjectName(QStringLiteral("filesLabel"));
+  files_label_->move(kLabelLeft, 42);
+  files_label_->resize(labelWidth, files_label_->sizeHint().height());
 
-  groupsLabel = new QLabel(label2, this);
-  groupsLabel->setObjectName(QStringLiteral("groupsLabel"));
-  groupsLabel->move(kLabelLeft, 66);
-  groupsLabel->resize(labelWidth, groupsLabel->sizeHint().height());
+  groups_label_ = new QLabel(label2, this);
+  groups_label_->setObjectName(QStringLiteral("groupsLabel"));
+  groups_label_->move(kLabelLeft, 66);
+  groups_label_->resize(labelWidth, groups_label_->sizeHint().height());
 
-  buttons = new QDialogButtonBox(this);
-  buttons->setCenterButtons(true);
-  okButton = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-  okButton->setObjectName(QStringLiteral("okButton"));
-  okButton->setDefault(true);
+  buttons_ = new QDialogButtonBox(this);
+  buttons_->setCenterButtons(true);
+  ok_button_ = buttons_->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+  ok_button_->setObjectName(QStringLiteral("okButton"));
+  ok_button_->setDefault(true);
   PlaceButtons(kClientHeight);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
 }
 
 void ResultSummaryDialog::AddNotCheckedLine(const QString& text) {
-  if (notCheckedLabel != nullptr) {
-    notCheckedLabel->setText(text);
+  if (not_checked_label_ != nullptr) {
+    not_checked_label_->setText(text);
     return;
   }
   const int height = kClientHeight + kNotCheckedHeight;
   setFixedSize(kClientWidth, height);
-  notCheckedLabel = new QLabel(text, this);
-  notCheckedLabel->setObjectName(QStringLiteral("notCheckedLabel"));
-  notCheckedLabel->move(kLabelLeft, 90);
-  notCheckedLabel->resize(filesLabel->width(), notCheckedLabel->sizeHint().height());
-  notCheckedButton = new QPushButton(QStringLiteral("Files not checked..."), this);
-  notCheckedButton->setObjectName(QStringLiteral("notCheckedButton"));
-  notCheckedButton->setAutoDefault(false);
-  notCheckedButton->move(kLabelLeft, notCheckedLabel->geometry().bottom() + 8);
-  notCheckedButton->resize(notCheckedButton->sizeHint());
-  connect(notCheckedButton, &QPushButton::clicked, this, &ResultSummaryDialog::notCheckedRequested);
+  not_checked_label_ = new QLabel(text, this);
+  not_checked_label_->setObjectName(QStringLiteral("notCheckedLabel"));
+  not_checked_label_->move(kLabelLeft, 90);
+  not_checked_label_->resize(files_label_->width(), not_checked_label_->sizeHint().height());
+  not_checked_button_ = new QPushButton(QStringLiteral("Files not checked..."), this);
+  not_checked_button_->setObjectName(QStringLiteral("notCheckedButton"));
+  not_checked_button_->setAutoDefault(false);
+  not_checked_button_->move(kLabelLeft, not_checked_label_->geometry().bottom() + 8);
+  not_checked_button_->resize(not_checked_button_->sizeHint());
+  connect(not_checked_button_, &QPushButton::clicked, this,
+          &ResultSummaryDialog::notCheckedRequested);
   PlaceButtons(height);
 }
 
 void ResultSummaryDialog::PlaceButtons(int dialog_height) {
-  const int height = buttons->sizeHint().height();
-  buttons->setGeometry(0, dialog_height - kButtonBottomMargin - height, kClientWidth, height);
+  const int height = buttons_->sizeHint().height();
+  buttons_->setGeometry(0, dialog_height - kButtonBottomMargin - height, kClientWidth, height);
 }
 
 void ResultSummaryDialog::showEvent(QShowEvent* event) {

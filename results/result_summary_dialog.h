@@ -37,12 +37,12 @@ class ResultSummaryDialog : public QDialog {
   // The button row, centred near the bottom of a dialog this high.
   void PlaceButtons(int dialog_height);
 
-  QLabel* filesLabel;
-  QLabel* groupsLabel;
-  QDialogButtonBox* buttons;
-  QPushButton* okButton;
-  QLabel* notCheckedLabel = nullptr;
-  QPushButton* notCheckedButton = nullptr;
+  QLabel* files_label_;
+  QLabel* groups_label_;
+  QDialogButtonBox* buttons_;
+  QPushButton* ok_button_;
+  QLabel* not_checked_label_ = nullptr;
+  QPushButton* not_checked_button_ = nullptr;
 };
 
 }  // namespace twinsift::results

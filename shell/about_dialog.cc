@@ -39,75 +39,75 @@ AboutDialog::AboutDialog(QWidget* parent)
   setWindowTitle(QStringLiteral("About"));
   setFixedSize(kClientWidth, kClientHeight);
 
-  logoImage = new QLabel(this);
-  logoImage->setObjectName(QStringLiteral("logoImage"));
-  logoImage->setGeometry(kMargin, kMargin, kPictureSize, kPictureSize);
-  logoImage->setPixmap(resources::Icon(QStringLiteral("twinsift")).pixmap(kPictureSize));
+  logo_image_ = new QLabel(this);
+  logo_image_->setObjectName(QStringLiteral("logoImage"));
+  logo_image_->setGeometry(kMargin, kMargin, kPictureSize, kPictureSize);
+  logo_image_->setPixmap(resources::Icon(QStringLiteral("twinsift")).pixmap(kPictureSize));
 
   const QString product = QLatin1String(product::kProductName);
-  ProductLabel = MakeLine(QStringLiteral("ProductLabel"), product, 14, 24, this);
+  product_label_ = MakeLine(QStringLiteral("ProductLabel"), product, 14, 24, this);
   QFont product_font(QStringLiteral("Arial"));
   product_font.setPixelSize(16);
   product_font.setBold(true);
-  ProductLabel->setFont(product_font);
+  product_label_->setFont(product_font);
 
-  EditionLabel = MakeLine(QStringLiteral("EditionLabel"),
-                          QStringLiteral("%1 Version %2")
-                              .arg(QLatin1String(product::kEditionLabel),
-                                   QLatin1String(product::kVersion)),
-                          40, 18, this);
-  YearLabel = MakeLine(QStringLiteral("YearLabel"),
-                       QStringLiteral("Released in %1").arg(QLatin1String(product::kReleaseYear)),
-                       58, 18, this);
-  MakerLabel =
+  edition_label_ =
+      MakeLine(QStringLiteral("EditionLabel"),
+               QStringLiteral("%1 Version %2")
+                   .arg(QLatin1String(product::kEditionLabel), QLatin1String(product::kVersion)),
+               40, 18, this);
+  year_label_ = MakeLine(QStringLiteral("YearLabel"),
+                         QStringLiteral("Released in %1").arg(QLatin1String(product::kReleaseYear)),
+                         58, 18, this);
+  maker_label_ =
       MakeLine(QStringLiteral("MakerLabel"), QLatin1String(product::kMakerName), 76, 18, this);
 
-  WebLabel =
+  web_label_ =
       MakeLine(QStringLiteral("WebLabel"), QLatin1String(product::kWebAddress), 96, 20, this);
   QFont link_font(QStringLiteral("Times New Roman"));
   link_font.setPixelSize(13);
   link_font.setItalic(true);
   link_font.setUnderline(true);
-  WebLabel->setFont(link_font);
-  QPalette link_palette = WebLabel->palette();
+  web_label_->setFont(link_font);
+  QPalette link_palette = web_label_->palette();
   link_palette.setColor(QPalette::WindowText, Qt::blue);
-  WebLabel->setPalette(link_palette);
-  WebLabel->setCursor(Qt::PointingHandCursor);
-  WebLabel->setToolTip(QLatin1String(product::kWebAddress));
+  web_label_->setPalette(link_palette);
+  web_label_->setCursor(Qt::PointingHandCursor);
+  web_label_->setToolTip(QLatin1String(product::kWebAddress));
   // Reachable with Tab and opened with Enter or Space, like a button.
-  WebLabel->setFocusPolicy(Qt::StrongFocus);
-  WebLabel->installEventFilter(this);
+  web_label_->setFocusPolicy(Qt::StrongFocus);
+  web_label_->installEventFilter(this);
 
-  PromoLabel = new QLabel(
+  promo_label_ = new QLabel(
       QStringLiteral("%1 finds files with the same contents in the folders you choose. It "
                      "changes nothing on your disk until you tell it to, and what to keep is "
                      "always your decision. For use on many computers, ask %2 for an offer "
                      "with the button below.")
           .arg(product, QLatin1String(product::kMakerName)),
       this);
-  PromoLabel->setObjectName(QStringLiteral("PromoLabel"));
-  PromoLabel->setWordWrap(true);
-  PromoLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  PromoLabel->setGeometry(kPromoLeft, 126, kPromoWidth, kPromoHeight);
+  promo_label_->setObjectName(QStringLiteral("PromoLabel"));
+  promo_label_->setWordWrap(true);
+  promo_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  promo_label_->setGeometry(kPromoLeft, 126, kPromoWidth, kPromoHeight);
 
-  emailButton = new QPushButton(QStringLiteral("Ask for an Offer by E-mail"), this);
-  emailButton->setObjectName(QStringLiteral("emailButton"));
-  emailButton->setGeometry(kPromoLeft, 256, 210, 30);
-  emailButton->setAutoDefault(false);
-  connect(emailButton, &QPushButton::clicked, this, &AboutDialog::WriteEmail);
+  email_button_ = new QPushButton(QStringLiteral("Ask for an Offer by E-mail"), this);
+  email_button_->setObjectName(QStringLiteral("emailButton"));
+  email_button_->setGeometry(kPromoLeft, 256, 210, 30);
+  email_button_->setAutoDefault(false);
+  connect(email_button_, &QPushButton::clicked, this, &AboutDialog::WriteEmail);
 
-  OKButton = new QPushButton(QStringLiteral("&OK"), this);
-  OKButton->setObjectName(QStringLiteral("OKButton"));
-  OKButton->setGeometry(kPromoLeft + kPromoWidth - 90, 256, 90, 30);
-  OKButton->setDefault(true);
-  connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+  ok_button_ = new QPushButton(QStringLiteral("&OK"), this);
+  ok_button_->setObjectName(QStringLiteral("OKButton"));
+  ok_button_->setGeometry(kPromoLeft + kPromoWidth - 90, 256, 90, 30);
+  ok_button_->setDefault(true);
+  connect(ok_button_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == WebLabel) {
+  if (watched == web_label_) {
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-        WebLabel->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        web_label_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
       OpenWebsite();
       return true;
     }

@@ -29,15 +29,15 @@ class AboutDialog : public QDialog {
   void WriteEmail();
 
  private:
-  QLabel* logoImage;
-  QLabel* ProductLabel;
-  QLabel* EditionLabel;
-  QLabel* YearLabel;
-  QLabel* MakerLabel;
-  QLabel* WebLabel;
-  QLabel* PromoLabel;
-  QPushButton* emailButton;
-  QPushButton* OKButton;
+  QLabel* logo_image_;
+  QLabel* product_label_;
+  QLabel* edition_label_;
+  QLabel* year_label_;
+  QLabel* maker_label_;
+  QLabel* web_label_;
+  QLabel* promo_label_;
+  QPushButton* email_button_;
+  QPushButton* ok_button_;
 };
 
 }  // namespace twinsift::shell

@@ -56,134 +56,135 @@ KeepRuleDialog::KeepRuleDialog(std::vector<fileops::Group> groups, const fileops
       this);
   intro->setWordWrap(true);
 
-  firstRadio = Named(new QRadioButton(QStringLiteral("Keep the &first file (search order)"), this),
-                     "firstRadio");
-  oldestRadio =
+  first_radio_ = Named(
+      new QRadioButton(QStringLiteral("Keep the &first file (search order)"), this), "firstRadio");
+  oldest_radio_ =
       Named(new QRadioButton(QStringLiteral("Keep the &oldest file"), this), "oldestRadio");
-  newestRadio =
+  newest_radio_ =
       Named(new QRadioButton(QStringLiteral("Keep the &newest file"), this), "newestRadio");
-  shortestRadio =
+  shortest_radio_ =
       Named(new QRadioButton(QStringLiteral("Keep the file with the &shortest path"), this),
             "shortestRadio");
-  longestRadio =
+  longest_radio_ =
       Named(new QRadioButton(QStringLiteral("Keep the file with the &longest path"), this),
             "longestRadio");
-  folderRadio = Named(new QRadioButton(QStringLiteral("Keep the file in this fol&der:"), this),
-                      "folderRadio");
-  folderEdit = Named(new QLineEdit(this), "folderEdit");
-  browseButton = Named(new QPushButton(QStringLiteral("&Browse..."), this), "browseButton");
-  nameRadio = Named(new QRadioButton(QStringLiteral("Keep the file whose &name matches:"), this),
-                    "nameRadio");
-  patternEdit = Named(new QLineEdit(this), "patternEdit");
-  patternEdit->setPlaceholderText(QStringLiteral("e.g. *.jpg or IMG_*"));
+  folder_radio_ = Named(new QRadioButton(QStringLiteral("Keep the file in this fol&der:"), this),
+                        "folderRadio");
+  folder_edit_ = Named(new QLineEdit(this), "folderEdit");
+  browse_button_ = Named(new QPushButton(QStringLiteral("&Browse..."), this), "browseButton");
+  name_radio_ = Named(new QRadioButton(QStringLiteral("Keep the file whose &name matches:"), this),
+                      "nameRadio");
+  pattern_edit_ = Named(new QLineEdit(this), "patternEdit");
+  pattern_edit_->setPlaceholderText(QStringLiteral("e.g. *.jpg or IMG_*"));
   auto* fallback =
       new QLabel(QStringLiteral("A group with no such file keeps its first file."), this);
   fallback->setIndent(24);
 
   auto* buttons = new QButtonGroup(this);
-  for (QRadioButton* r : {firstRadio, oldestRadio, newestRadio, shortestRadio, longestRadio,
-                          folderRadio, nameRadio}) {
+  for (QRadioButton* r : {first_radio_, oldest_radio_, newest_radio_, shortest_radio_,
+                          longest_radio_, folder_radio_, name_radio_}) {
     buttons->addButton(r);
   }
 
-  previewLabel = Named(new QLabel(this), "previewLabel");
-  QFont bold = previewLabel->font();
+  preview_label_ = Named(new QLabel(this), "previewLabel");
+  QFont bold = preview_label_->font();
   bold.setBold(true);
-  previewLabel->setFont(bold);
-  applyButton = Named(new QPushButton(QStringLiteral("&Apply"), this), "applyButton");
-  cancelButton = Named(new QPushButton(QStringLiteral("Cancel"), this), "cancelButton");
-  for (QPushButton* b : {browseButton, applyButton, cancelButton}) b->setAutoDefault(false);
+  preview_label_->setFont(bold);
+  apply_button_ = Named(new QPushButton(QStringLiteral("&Apply"), this), "applyButton");
+  cancel_button_ = Named(new QPushButton(QStringLiteral("Cancel"), this), "cancelButton");
+  for (QPushButton* b : {browse_button_, apply_button_, cancel_button_}) b->setAutoDefault(false);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(intro);
   layout->addSpacing(6);
-  for (QRadioButton* r : {firstRadio, oldestRadio, newestRadio, shortestRadio, longestRadio}) {
+  for (QRadioButton* r :
+       {first_radio_, oldest_radio_, newest_radio_, shortest_radio_, longest_radio_}) {
     layout->addWidget(r);
   }
-  layout->addWidget(folderRadio);
+  layout->addWidget(folder_radio_);
   auto* folder_row = new QHBoxLayout;
   folder_row->setContentsMargins(24, 0, 0, 0);
-  folder_row->addWidget(folderEdit, 1);
-  folder_row->addWidget(browseButton);
+  folder_row->addWidget(folder_edit_, 1);
+  folder_row->addWidget(browse_button_);
   layout->addLayout(folder_row);
-  layout->addWidget(nameRadio);
+  layout->addWidget(name_radio_);
   auto* name_row = new QHBoxLayout;
   name_row->setContentsMargins(24, 0, 0, 0);
-  name_row->addWidget(patternEdit, 1);
+  name_row->addWidget(pattern_edit_, 1);
   layout->addLayout(name_row);
   layout->addWidget(fallback);
   layout->addSpacing(8);
-  layout->addWidget(previewLabel);
+  layout->addWidget(preview_label_);
   auto* button_row = new QHBoxLayout;
   button_row->addStretch(1);
-  button_row->addWidget(applyButton);
-  button_row->addWidget(cancelButton);
+  button_row->addWidget(apply_button_);
+  button_row->addWidget(cancel_button_);
   layout->addLayout(button_row);
   setMinimumWidth(460);
 
   switch (initial.kind) {
     case fileops::KeepRuleKind::kFirst:
-      firstRadio->setChecked(true);
+      first_radio_->setChecked(true);
       break;
     case fileops::KeepRuleKind::kOldest:
-      oldestRadio->setChecked(true);
+      oldest_radio_->setChecked(true);
       break;
     case fileops::KeepRuleKind::kNewest:
-      newestRadio->setChecked(true);
+      newest_radio_->setChecked(true);
       break;
     case fileops::KeepRuleKind::kShortestPath:
-      shortestRadio->setChecked(true);
+      shortest_radio_->setChecked(true);
       break;
     case fileops::KeepRuleKind::kLongestPath:
-      longestRadio->setChecked(true);
+      longest_radio_->setChecked(true);
       break;
     case fileops::KeepRuleKind::kInFolder:
-      folderRadio->setChecked(true);
+      folder_radio_->setChecked(true);
       break;
     case fileops::KeepRuleKind::kNameMatches:
-      nameRadio->setChecked(true);
+      name_radio_->setChecked(true);
       break;
   }
-  folderEdit->setText(gui_common::ShownPath(initial.folder));
-  patternEdit->setText(QString::fromStdString(initial.pattern));
+  folder_edit_->setText(gui_common::ShownPath(initial.folder));
+  pattern_edit_->setText(QString::fromStdString(initial.pattern));
 
   connect(buttons, &QButtonGroup::buttonToggled, this, [this] { UpdatePreview(); });
   // Typing into a rule's field chooses that rule.
-  connect(folderEdit, &QLineEdit::textEdited, this, [this] { folderRadio->setChecked(true); });
-  connect(patternEdit, &QLineEdit::textEdited, this, [this] { nameRadio->setChecked(true); });
-  connect(folderEdit, &QLineEdit::textChanged, this, [this] { UpdatePreview(); });
-  connect(patternEdit, &QLineEdit::textChanged, this, [this] { UpdatePreview(); });
-  connect(browseButton, &QPushButton::clicked, this, [this] {
-    const QString folder = chooseFolder(folderEdit->text());
+  connect(folder_edit_, &QLineEdit::textEdited, this, [this] { folder_radio_->setChecked(true); });
+  connect(pattern_edit_, &QLineEdit::textEdited, this, [this] { name_radio_->setChecked(true); });
+  connect(folder_edit_, &QLineEdit::textChanged, this, [this] { UpdatePreview(); });
+  connect(pattern_edit_, &QLineEdit::textChanged, this, [this] { UpdatePreview(); });
+  connect(browse_button_, &QPushButton::clicked, this, [this] {
+    const QString folder = chooseFolder(folder_edit_->text());
     if (folder.isEmpty()) return;
-    folderEdit->setText(folder);
-    folderRadio->setChecked(true);
+    folder_edit_->setText(folder);
+    folder_radio_->setChecked(true);
   });
-  connect(applyButton, &QPushButton::clicked, this, &KeepRuleDialog::Apply);
-  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  connect(apply_button_, &QPushButton::clicked, this, &KeepRuleDialog::Apply);
+  connect(cancel_button_, &QPushButton::clicked, this, &QDialog::reject);
   UpdatePreview();
 }
 
 fileops::KeepRule KeepRuleDialog::Rule() const {
   fileops::KeepRule rule;
-  if (oldestRadio->isChecked()) rule.kind = fileops::KeepRuleKind::kOldest;
-  if (newestRadio->isChecked()) rule.kind = fileops::KeepRuleKind::kNewest;
-  if (shortestRadio->isChecked()) rule.kind = fileops::KeepRuleKind::kShortestPath;
-  if (longestRadio->isChecked()) rule.kind = fileops::KeepRuleKind::kLongestPath;
-  if (folderRadio->isChecked()) {
+  if (oldest_radio_->isChecked()) rule.kind = fileops::KeepRuleKind::kOldest;
+  if (newest_radio_->isChecked()) rule.kind = fileops::KeepRuleKind::kNewest;
+  if (shortest_radio_->isChecked()) rule.kind = fileops::KeepRuleKind::kShortestPath;
+  if (longest_radio_->isChecked()) rule.kind = fileops::KeepRuleKind::kLongestPath;
+  if (folder_radio_->isChecked()) {
     rule.kind = fileops::KeepRuleKind::kInFolder;
-    rule.folder = gui_common::NativePath(folderEdit->text().trimmed());
+    rule.folder = gui_common::NativePath(folder_edit_->text().trimmed());
     while (rule.folder.size() > 1 && rule.folder.back() == '/') rule.folder.pop_back();
   }
-  if (nameRadio->isChecked()) {
+  if (name_radio_->isChecked()) {
     rule.kind = fileops::KeepRuleKind::kNameMatches;
-    rule.pattern = patternEdit->text().toStdString();
+    rule.pattern = pattern_edit_->text().toStdString();
   }
   return rule;
 }
 
 QString KeepRuleDialog::PreviewText() const {
-  return previewLabel->text();
+  return preview_label_->text();
 }
 
 void KeepRuleDialog::UpdatePreview() {
@@ -192,14 +193,14 @@ void KeepRuleDialog::UpdatePreview() {
   const bool incomplete =
       (rule.kind == fileops::KeepRuleKind::kInFolder && rule.folder.empty()) ||
       (rule.kind == fileops::KeepRuleKind::kNameMatches && rule.pattern.empty());
-  applyButton->setEnabled(!incomplete);
+  apply_button_->setEnabled(!incomplete);
   if (incomplete) {
-    previewLabel->setText(rule.kind == fileops::KeepRuleKind::kInFolder
-                              ? QStringLiteral("Choose the folder of the copies to keep.")
-                              : QStringLiteral("Type a name pattern of the copies to keep."));
+    preview_label_->setText(rule.kind == fileops::KeepRuleKind::kInFolder
+                                ? QStringLiteral("Choose the folder of the copies to keep.")
+                                : QStringLiteral("Type a name pattern of the copies to keep."));
     return;
   }
-  previewLabel->setText(MarkPreviewText(fileops::PreviewKeepRule(groups_, rule)));
+  preview_label_->setText(MarkPreviewText(fileops::PreviewKeepRule(groups_, rule)));
 }
 
 void KeepRuleDialog::Apply() {

@@ -39,19 +39,19 @@ class KeepRuleDialog : public QDialog {
 
   std::vector<fileops::Group> groups_;
   bool applied_ = false;
-  QRadioButton* firstRadio;
-  QRadioButton* oldestRadio;
-  QRadioButton* newestRadio;
-  QRadioButton* shortestRadio;
-  QRadioButton* longestRadio;
-  QRadioButton* folderRadio;
-  QRadioButton* nameRadio;
-  QLineEdit* folderEdit;
-  QPushButton* browseButton;
-  QLineEdit* patternEdit;
-  QLabel* previewLabel;
-  QPushButton* applyButton;
-  QPushButton* cancelButton;
+  QRadioButton* first_radio_;
+  QRadioButton* oldest_radio_;
+  QRadioButton* newest_radio_;
+  QRadioButton* shortest_radio_;
+  QRadioButton* longest_radio_;
+  QRadioButton* folder_radio_;
+  QRadioButton* name_radio_;
+  QLineEdit* folder_edit_;
+  QPushButton* browse_button_;
+  QLineEdit* pattern_edit_;
+  QLabel* preview_label_;
+  QPushButton* apply_button_;
+  QPushButton* cancel_button_;
 };
 
 // "Marks 4 files (12.0 KB) in 3 groups; one file of each group stays".

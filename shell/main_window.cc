@@ -59,18 +59,19 @@ MainWindow::MainWindow(QWidget* parent)
   setMinimumSize(kWindowWidth, kWindowHeight);
   setWindowIcon(resources::Icon(QStringLiteral("twinsift")));
 
-  spinnerTimer = new QTimer(this);
-  spinnerTimer->setInterval(250);
-  connect(spinnerTimer, &QTimer::timeout, this, &MainWindow::SpinnerTick);
-  connect(search_, &SearchController::listingEnded, spinnerTimer, &QTimer::stop);
+  spinner_timer_ = new QTimer(this);
+  spinner_timer_->setInterval(250);
+  connect(spinner_timer_, &QTimer::timeout, this, &MainWindow::SpinnerTick);
+  connect(search_, &SearchController::listingEnded, spinner_timer_, &QTimer::stop);
   connect(search_, &SearchController::compareStarted, this, &MainWindow::PlaceProgressBar);
   connect(search_, &SearchController::progressed, this, &MainWindow::ShowProgress);
   connect(search_, &SearchController::cancelled, this, &MainWindow::RunCancelled);
   connect(search_, &SearchController::completed, this, &MainWindow::RunCompleted);
   connect(validator_, &results::GroupValidator::compared, this,
           [this](std::int64_t record, bool same) {
-            const int row = resultModel->RowOfRecord(record);
-            if (row >= 0) resultModel->SetCode(row, same ? results::kIdentical : results::kDiffers);
+            const int row = result_model_->RowOfRecord(record);
+            if (row >= 0)
+              result_model_->SetCode(row, same ? results::kIdentical : results::kDiffers);
           });
 
   BuildCommands();
@@ -135,14 +136,16 @@ MainWindow::MainWindow(QWidget* parent)
   playCompletionSound = [this] { completion_sound_.Play(); };
   help_ = std::make_unique<HelpLauncher>(this);
   help_->showMessage = [this](const QString& text) { showMessage(QMessageBox::Critical, text); };
-  imageViewer->showError = [this](const QString& text) { showMessage(QMessageBox::Critical, text); };
+  image_viewer_->showError = [this](const QString& text) {
+    showMessage(QMessageBox::Critical, text);
+  };
 }
 
 MainWindow::~MainWindow() {
   search_->Abort();
   validator_->Stop();
   // The list may still lay itself out while the widgets close, after the records are gone.
-  resultModel->Clear();
+  result_model_->Clear();
 }
 
 void MainWindow::BuildCommands() {
@@ -158,59 +161,63 @@ void MainWindow::BuildCommands() {
     return a;
   };
   auto key = [](const char* text) { return QKeySequence(QLatin1String(text)); };
-  openFileAction = command(QStringLiteral("Open File"), QStringLiteral("openFileAction"), key("Ctrl+O"));
-  openFolderAction = command(QStringLiteral("Open Folder"), QStringLiteral("openFolderAction"), key("Ctrl+F"));
-  propertiesAction =
+  open_file_action_ =
+      command(QStringLiteral("Open File"), QStringLiteral("openFileAction"), key("Ctrl+O"));
+  open_folder_action_ =
+      command(QStringLiteral("Open Folder"), QStringLiteral("openFolderAction"), key("Ctrl+F"));
+  properties_action_ =
       command(QStringLiteral("File Properties"), QStringLiteral("propertiesAction"), key("Ctrl+P"));
-  validateGroupAction =
-      command(QStringLiteral("Validate a Group"), QStringLiteral("validateGroupAction"), key("Ctrl+L"));
-  connect(validateGroupAction, &QAction::triggered, this, &MainWindow::OnValidateGroup);
-  markByRuleAction =
+  validate_group_action_ = command(QStringLiteral("Validate a Group"),
+                                   QStringLiteral("validateGroupAction"), key("Ctrl+L"));
+  connect(validate_group_action_, &QAction::triggered, this, &MainWindow::OnValidateGroup);
+  mark_by_rule_action_ =
       command(QStringLiteral("Mark by Rule..."), QStringLiteral("markByRuleAction"), key("Ctrl+M"));
-  connect(markByRuleAction, &QAction::triggered, this, &MainWindow::OnMarkByRule);
-  markAllAction = command(QStringLiteral("Mark All"), QStringLiteral("markAllAction"), key("Ctrl+A"));
-  connect(markAllAction, &QAction::triggered, this, &MainWindow::OnMarkAll);
-  markSelectedAction =
+  connect(mark_by_rule_action_, &QAction::triggered, this, &MainWindow::OnMarkByRule);
+  mark_all_action_ =
+      command(QStringLiteral("Mark All"), QStringLiteral("markAllAction"), key("Ctrl+A"));
+  connect(mark_all_action_, &QAction::triggered, this, &MainWindow::OnMarkAll);
+  mark_selected_action_ =
       command(QStringLiteral("Mark Selected"), QStringLiteral("markSelectedAction"), key("Ctrl+S"));
-  connect(markSelectedAction, &QAction::triggered, this, &MainWindow::OnMarkSelected);
-  invertMarksAction =
+  connect(mark_selected_action_, &QAction::triggered, this, &MainWindow::OnMarkSelected);
+  invert_marks_action_ =
       command(QStringLiteral("Invert Marks"), QStringLiteral("invertMarksAction"), key("Ctrl+I"));
-  connect(invertMarksAction, &QAction::triggered, this, &MainWindow::OnInvertMarks);
-  clearMarksAction =
+  connect(invert_marks_action_, &QAction::triggered, this, &MainWindow::OnInvertMarks);
+  clear_marks_action_ =
       command(QStringLiteral("Clear All Marks"), QStringLiteral("clearMarksAction"), key("Ctrl+Z"));
-  connect(clearMarksAction, &QAction::triggered, this, &MainWindow::OnClearMarks);
-  ignoreMarkedAction = command(QStringLiteral("Ignore Marked Files (remove from list)"),
-                           QStringLiteral("ignoreMarkedAction"), key("Ctrl+G"));
-  connect(ignoreMarkedAction, &QAction::triggered, this, &MainWindow::OnIgnoreMarked);
-  copyAction = command(QStringLiteral("Copy Marked Files"), QStringLiteral("copyAction"),
-                       key("Ctrl+C"), QStringLiteral("copy"));
-  moveAction = command(QStringLiteral("Move Marked Files"), QStringLiteral("moveAction"),
-                       key("Ctrl+V"), QStringLiteral("move"));
-  deleteAction = command(QStringLiteral("Delete Marked Files"), QStringLiteral("deleteAction"),
-                         QKeySequence(Qt::Key_Delete), QStringLiteral("delete"));
-  linkAction = command(QStringLiteral("Replace with Hard Links"), QStringLiteral("linkAction"), {});
-  linkAction->setToolTip(QStringLiteral(
+  connect(clear_marks_action_, &QAction::triggered, this, &MainWindow::OnClearMarks);
+  ignore_marked_action_ = command(QStringLiteral("Ignore Marked Files (remove from list)"),
+                                  QStringLiteral("ignoreMarkedAction"), key("Ctrl+G"));
+  connect(ignore_marked_action_, &QAction::triggered, this, &MainWindow::OnIgnoreMarked);
+  copy_action_ = command(QStringLiteral("Copy Marked Files"), QStringLiteral("copyAction"),
+                         key("Ctrl+C"), QStringLiteral("copy"));
+  move_action_ = command(QStringLiteral("Move Marked Files"), QStringLiteral("moveAction"),
+                         key("Ctrl+V"), QStringLiteral("move"));
+  delete_action_ = command(QStringLiteral("Delete Marked Files"), QStringLiteral("deleteAction"),
+                           QKeySequence(Qt::Key_Delete), QStringLiteral("delete"));
+  link_action_ =
+      command(QStringLiteral("Replace with Hard Links"), QStringLiteral("linkAction"), {});
+  link_action_->setToolTip(QStringLiteral(
       "Each marked file becomes another name of the copy that stays: the space is freed, and a "
       "change through one name shows through all"));
-  reflinkAction =
+  reflink_action_ =
       command(QStringLiteral("Replace with Reflinks"), QStringLiteral("reflinkAction"), {});
-  reflinkAction->setToolTip(QStringLiteral(
+  reflink_action_->setToolTip(QStringLiteral(
       "Each marked file shares its data with the copy that stays until one of them is changed "
       "(Btrfs, XFS and others that can share data)"));
-  connect(linkAction, &QAction::triggered, this, &MainWindow::OnLink);
-  connect(reflinkAction, &QAction::triggered, this, &MainWindow::OnReflink);
-  renameAction = command(QStringLiteral("Rename"), QStringLiteral("renameAction"), key("Ctrl+R"),
-                       QStringLiteral("rename"));
-  exportAction = command(QStringLiteral("Export Result"), QStringLiteral("exportAction"), key("Ctrl+E"),
-                       QStringLiteral("export"));
-  connect(exportAction, &QAction::triggered, this, &MainWindow::OnExport);
-  connect(deleteAction, &QAction::triggered, this, &MainWindow::OnDelete);
-  connect(moveAction, &QAction::triggered, this, &MainWindow::OnMove);
-  connect(copyAction, &QAction::triggered, this, &MainWindow::OnCopy);
-  connect(renameAction, &QAction::triggered, this, &MainWindow::OnRename);
-  connect(openFileAction, &QAction::triggered, this, &MainWindow::OnOpenFile);
-  connect(openFolderAction, &QAction::triggered, this, &MainWindow::OnOpenFolder);
-  connect(propertiesAction, &QAction::triggered, this, &MainWindow::OnProperties);
+  connect(link_action_, &QAction::triggered, this, &MainWindow::OnLink);
+  connect(reflink_action_, &QAction::triggered, this, &MainWindow::OnReflink);
+  rename_action_ = command(QStringLiteral("Rename"), QStringLiteral("renameAction"), key("Ctrl+R"),
+                           QStringLiteral("rename"));
+  export_action_ = command(QStringLiteral("Export Result"), QStringLiteral("exportAction"),
+                           key("Ctrl+E"), QStringLiteral("export"));
+  connect(export_action_, &QAction::triggered, this, &MainWindow::OnExport);
+  connect(delete_action_, &QAction::triggered, this, &MainWindow::OnDelete);
+  connect(move_action_, &QAction::triggered, this, &MainWindow::OnMove);
+  connect(copy_action_, &QAction::triggered, this, &MainWindow::OnCopy);
+  connect(rename_action_, &QAction::triggered, this, &MainWindow::OnRename);
+  connect(open_file_action_, &QAction::triggered, this, &MainWindow::OnOpenFile);
+  connect(open_folder_action_, &QAction::triggered, this, &MainWindow::OnOpenFolder);
+  connect(properties_action_, &QAction::triggered, this, &MainWindow::OnProperties);
 }
 
 void MainWindow::BuildMenus() {
@@ -224,52 +231,52 @@ void MainWindow::BuildMenus() {
   QMenuBar* bar = menuBar();
   bar->setObjectName(QStringLiteral("menuBar"));
 
-  fileMenu = bar->addMenu(QStringLiteral("&File"));
-  fileMenu->setObjectName(QStringLiteral("fileMenu"));
-  newSearchAction =
-      action(fileMenu, QStringLiteral("Start a &New Search"), QStringLiteral("newSearchAction"));
-  newSearchAction->setIcon(resources::Icon(QStringLiteral("new_search")));
-  connect(newSearchAction, &QAction::triggered, this, &MainWindow::OnNewSearch);
-  stopAction =
-      action(fileMenu, QStringLiteral("Stop Searching"), QStringLiteral("stopAction"));
-  stopAction->setIcon(resources::Icon(QStringLiteral("stop")));
-  connect(stopAction, &QAction::triggered, this, &MainWindow::OnStop);
-  notCheckedAction =
-      action(fileMenu, QStringLiteral("Files Not Checked..."), QStringLiteral("notCheckedAction"));
-  connect(notCheckedAction, &QAction::triggered, this, &MainWindow::OnNotChecked);
-  fileMenu->addSeparator();
-  loadSessionAction =
-      action(fileMenu, QStringLiteral("Load Session"), QStringLiteral("loadSessionAction"));
-  loadSessionAction->setVisible(false);
-  saveSessionAction =
-      action(fileMenu, QStringLiteral("Save Session As"), QStringLiteral("saveSessionAction"));
-  saveSessionAction->setVisible(false);
-  fileMenu->addSeparator();
-  optionsAction = action(fileMenu, QStringLiteral("Options"), QStringLiteral("optionsAction"));
-  connect(optionsAction, &QAction::triggered, this, &MainWindow::OnOptions);
-  exitAction = action(fileMenu, QStringLiteral("Exit"), QStringLiteral("exitAction"));
-  connect(exitAction, &QAction::triggered, this, &MainWindow::OnExit);
+  file_menu_ = bar->addMenu(QStringLiteral("&File"));
+  file_menu_->setObjectName(QStringLiteral("fileMenu"));
+  new_search_action_ =
+      action(file_menu_, QStringLiteral("Start a &New Search"), QStringLiteral("newSearchAction"));
+  new_search_action_->setIcon(resources::Icon(QStringLiteral("new_search")));
+  connect(new_search_action_, &QAction::triggered, this, &MainWindow::OnNewSearch);
+  stop_action_ = action(file_menu_, QStringLiteral("Stop Searching"), QStringLiteral("stopAction"));
+  stop_action_->setIcon(resources::Icon(QStringLiteral("stop")));
+  connect(stop_action_, &QAction::triggered, this, &MainWindow::OnStop);
+  not_checked_action_ = action(file_menu_, QStringLiteral("Files Not Checked..."),
+                               QStringLiteral("notCheckedAction"));
+  connect(not_checked_action_, &QAction::triggered, this, &MainWindow::OnNotChecked);
+  file_menu_->addSeparator();
+  load_session_action_ =
+      action(file_menu_, QStringLiteral("Load Session"), QStringLiteral("loadSessionAction"));
+  load_session_action_->setVisible(false);
+  save_session_action_ =
+      action(file_menu_, QStringLiteral("Save Session As"), QStringLiteral("saveSessionAction"));
+  save_session_action_->setVisible(false);
+  file_menu_->addSeparator();
+  options_action_ = action(file_menu_, QStringLiteral("Options"), QStringLiteral("optionsAction"));
+  connect(options_action_, &QAction::triggered, this, &MainWindow::OnOptions);
+  exit_action_ = action(file_menu_, QStringLiteral("Exit"), QStringLiteral("exitAction"));
+  connect(exit_action_, &QAction::triggered, this, &MainWindow::OnExit);
 
-  archiveMenu = bar->addMenu(QStringLiteral("A&rchive"));
-  archiveMenu->setObjectName(QStringLiteral("archiveMenu"));
-  archiveMenu->addActions({openFileAction, openFolderAction, propertiesAction, validateGroupAction});
+  archive_menu_ = bar->addMenu(QStringLiteral("A&rchive"));
+  archive_menu_->setObjectName(QStringLiteral("archiveMenu"));
+  archive_menu_->addActions(
+      {open_file_action_, open_folder_action_, properties_action_, validate_group_action_});
 
-  markMenu = bar->addMenu(QStringLiteral("&Mark"));
-  markMenu->setObjectName(QStringLiteral("markMenu"));
-  markMenu->addActions(
-      {markByRuleAction, markAllAction, markSelectedAction, invertMarksAction, clearMarksAction, ignoreMarkedAction});
+  mark_menu_ = bar->addMenu(QStringLiteral("&Mark"));
+  mark_menu_->setObjectName(QStringLiteral("markMenu"));
+  mark_menu_->addActions({mark_by_rule_action_, mark_all_action_, mark_selected_action_,
+                          invert_marks_action_, clear_marks_action_, ignore_marked_action_});
 
-  actionMenu = bar->addMenu(QStringLiteral("&Action"));
-  actionMenu->setObjectName(QStringLiteral("actionMenu"));
-  actionMenu->addActions(
-      {copyAction, moveAction, deleteAction, linkAction, reflinkAction, renameAction, exportAction});
+  action_menu_ = bar->addMenu(QStringLiteral("&Action"));
+  action_menu_->setObjectName(QStringLiteral("actionMenu"));
+  action_menu_->addActions({copy_action_, move_action_, delete_action_, link_action_,
+                            reflink_action_, rename_action_, export_action_});
 
-  helpMenu = bar->addMenu(QStringLiteral("&Help"));
-  helpMenu->setObjectName(QStringLiteral("helpMenu"));
-  connect(action(helpMenu, QStringLiteral("&Contents"), QStringLiteral("contentsAction")),
+  help_menu_ = bar->addMenu(QStringLiteral("&Help"));
+  help_menu_->setObjectName(QStringLiteral("helpMenu"));
+  connect(action(help_menu_, QStringLiteral("&Contents"), QStringLiteral("contentsAction")),
           &QAction::triggered, this, &MainWindow::OnManual);
-  helpMenu->addSeparator();
-  connect(action(helpMenu, QStringLiteral("&About"), QStringLiteral("aboutAction")),
+  help_menu_->addSeparator();
+  connect(action(help_menu_, QStringLiteral("&About"), QStringLiteral("aboutAction")),
           &QAction::triggered, this, &MainWindow::OnAbout);
 }
 
@@ -280,154 +287,159 @@ void MainWindow::BuildToolBar() {
   bar->setFloatable(false);
   bar->setIconSize(QSize(32, 32));
 
-  newSearchButton = MakeToolButton(QStringLiteral("new_search"), QStringLiteral("Start a New Search"),
-                               QStringLiteral("newSearchButton"));
-  connect(newSearchButton, &QToolButton::clicked, this, &MainWindow::OnNewSearch);
-  stopButton =
+  new_search_button_ =
+      MakeToolButton(QStringLiteral("new_search"), QStringLiteral("Start a New Search"),
+                     QStringLiteral("newSearchButton"));
+  connect(new_search_button_, &QToolButton::clicked, this, &MainWindow::OnNewSearch);
+  stop_button_ =
       MakeToolButton(QStringLiteral("stop"), QStringLiteral("Stop"), QStringLiteral("stopButton"));
-  connect(stopButton, &QToolButton::clicked, this, &MainWindow::OnStop);
-  copyButton =
+  connect(stop_button_, &QToolButton::clicked, this, &MainWindow::OnStop);
+  copy_button_ =
       MakeToolButton(QStringLiteral("copy"), QStringLiteral("Copy"), QStringLiteral("copyButton"));
-  moveButton =
+  move_button_ =
       MakeToolButton(QStringLiteral("move"), QStringLiteral("Move"), QStringLiteral("moveButton"));
-  deleteButton = MakeToolButton(QStringLiteral("delete"), QStringLiteral("Delete"),
-                               QStringLiteral("deleteButton"));
-  renameButton = MakeToolButton(QStringLiteral("rename"), QStringLiteral("Rename"),
-                               QStringLiteral("renameButton"));
-  exportButton = MakeToolButton(QStringLiteral("export"), QStringLiteral("Export"),
-                               QStringLiteral("exportButton"));
-  connect(copyButton, &QToolButton::clicked, copyAction, &QAction::trigger);
-  connect(moveButton, &QToolButton::clicked, moveAction, &QAction::trigger);
-  connect(deleteButton, &QToolButton::clicked, deleteAction, &QAction::trigger);
-  connect(renameButton, &QToolButton::clicked, renameAction, &QAction::trigger);
-  connect(exportButton, &QToolButton::clicked, exportAction, &QAction::trigger);
-  bar->addWidget(newSearchButton);
-  bar->addWidget(stopButton);
+  delete_button_ = MakeToolButton(QStringLiteral("delete"), QStringLiteral("Delete"),
+                                  QStringLiteral("deleteButton"));
+  rename_button_ = MakeToolButton(QStringLiteral("rename"), QStringLiteral("Rename"),
+                                  QStringLiteral("renameButton"));
+  export_button_ = MakeToolButton(QStringLiteral("export"), QStringLiteral("Export"),
+                                  QStringLiteral("exportButton"));
+  connect(copy_button_, &QToolButton::clicked, copy_action_, &QAction::trigger);
+  connect(move_button_, &QToolButton::clicked, move_action_, &QAction::trigger);
+  connect(delete_button_, &QToolButton::clicked, delete_action_, &QAction::trigger);
+  connect(rename_button_, &QToolButton::clicked, rename_action_, &QAction::trigger);
+  connect(export_button_, &QToolButton::clicked, export_action_, &QAction::trigger);
+  bar->addWidget(new_search_button_);
+  bar->addWidget(stop_button_);
   bar->addSeparator();
-  for (QToolButton* b : {copyButton, moveButton, deleteButton, renameButton, exportButton}) {
+  for (QToolButton* b :
+       {copy_button_, move_button_, delete_button_, rename_button_, export_button_}) {
     bar->addWidget(b);
   }
   bar->addSeparator();
 
-  imagePreviewBox = new QCheckBox;
-  imagePreviewBox->setObjectName(QStringLiteral("imagePreviewBox"));
-  connect(imagePreviewBox, &QCheckBox::toggled, this, &MainWindow::OnImagePreviewToggled);
-  bar->addWidget(imagePreviewBox);
+  image_preview_box_ = new QCheckBox;
+  image_preview_box_->setObjectName(QStringLiteral("imagePreviewBox"));
+  connect(image_preview_box_, &QCheckBox::toggled, this, &MainWindow::OnImagePreviewToggled);
+  bar->addWidget(image_preview_box_);
   bar->addSeparator();
 
-  searchOptionsGroup = new QGroupBox(QStringLiteral("Search Options"));
-  searchOptionsGroup->setObjectName(QStringLiteral("searchOptionsGroup"));
-  auto* options = new QGridLayout(searchOptionsGroup);
+  search_options_group_ = new QGroupBox(QStringLiteral("Search Options"));
+  search_options_group_->setObjectName(QStringLiteral("searchOptionsGroup"));
+  auto* options = new QGridLayout(search_options_group_);
   options->setContentsMargins(6, 2, 6, 2);
   options->setVerticalSpacing(0);
-  hiddenFilesBox = new QCheckBox(QStringLiteral("Include Hidden Folders and Files"));
-  hiddenFilesBox->setObjectName(QStringLiteral("hiddenFilesBox"));
-  protectSystemBox = new QCheckBox(QStringLiteral("Protect System Folder"));
-  protectSystemBox->setObjectName(QStringLiteral("protectSystemBox"));
-  protectSystemBox->setChecked(true);
-  protectSystemBox->setToolTip(QStringLiteral(
+  hidden_files_box_ = new QCheckBox(QStringLiteral("Include Hidden Folders and Files"));
+  hidden_files_box_->setObjectName(QStringLiteral("hiddenFilesBox"));
+  protect_system_box_ = new QCheckBox(QStringLiteral("Protect System Folder"));
+  protect_system_box_->setObjectName(QStringLiteral("protectSystemBox"));
+  protect_system_box_->setChecked(true);
+  protect_system_box_->setToolTip(QStringLiteral(
       "Protect the system's own folders (/bin, /boot, /dev, /etc, /lib, /proc, /run, /sbin, "
       "/sys, /usr) and pseudo file systems such as /proc"));
-  byteCompareBox = new QCheckBox(QStringLiteral("True Byte-by-Byte Comparison"));
-  byteCompareBox->setObjectName(QStringLiteral("byteCompareBox"));
-  options->addWidget(hiddenFilesBox, 0, 0);
-  options->addWidget(protectSystemBox, 0, 1);
-  options->addWidget(byteCompareBox, 1, 0);
-  bar->addWidget(searchOptionsGroup);
+  byte_compare_box_ = new QCheckBox(QStringLiteral("True Byte-by-Byte Comparison"));
+  byte_compare_box_->setObjectName(QStringLiteral("byteCompareBox"));
+  options->addWidget(hidden_files_box_, 0, 0);
+  options->addWidget(protect_system_box_, 0, 1);
+  options->addWidget(byte_compare_box_, 1, 0);
+  bar->addWidget(search_options_group_);
 }
 
 void MainWindow::BuildPages() {
-  pages = new QTabWidget;
-  pages->setObjectName(QStringLiteral("pages"));
-  setCentralWidget(pages);
+  pages_ = new QTabWidget;
+  pages_->setObjectName(QStringLiteral("pages"));
+  setCentralWidget(pages_);
 
-  criteriaPage = new criteria::CriteriaPage;
-  connect(criteriaPage, &criteria::CriteriaPage::startRequested, this,
-          &MainWindow::StartSearch);
-  pages->addTab(criteriaPage, QStringLiteral("Search Criteria"));
+  criteria_page_ = new criteria::CriteriaPage;
+  connect(criteria_page_, &criteria::CriteriaPage::startRequested, this, &MainWindow::StartSearch);
+  pages_->addTab(criteria_page_, QStringLiteral("Search Criteria"));
 
-  resultPage = new results::ResultPage;
-  resultModel = resultPage->Model();
-  resultList = resultPage->View();
+  result_page_ = new results::ResultPage;
+  result_model_ = result_page_->Model();
+  result_list_ = result_page_->View();
   auto separator = [this] {
     auto* a = new QAction(this);
     a->setSeparator(true);
     return a;
   };
-  resultList->addActions({openFileAction, openFolderAction, propertiesAction, validateGroupAction, separator(), markByRuleAction,
-                   markAllAction, markSelectedAction, invertMarksAction, clearMarksAction, ignoreMarkedAction,
-                   separator(), copyAction, deleteAction, moveAction, linkAction, reflinkAction,
-                   renameAction, exportAction});
-  connect(resultModel, &results::ResultModel::marksChanged, this,
+  result_list_->addActions({open_file_action_, open_folder_action_, properties_action_,
+                            validate_group_action_, separator(), mark_by_rule_action_,
+                            mark_all_action_, mark_selected_action_, invert_marks_action_,
+                            clear_marks_action_, ignore_marked_action_, separator(), copy_action_,
+                            delete_action_, move_action_, link_action_, reflink_action_,
+                            rename_action_, export_action_});
+  connect(result_model_, &results::ResultModel::marksChanged, this,
           &MainWindow::RefreshMarkStatistics);
   // Marks set by hand have no rule behind them: a group with every copy marked keeps its first.
-  connect(resultModel, &results::ResultModel::marksChanged, this, [this] {
+  connect(result_model_, &results::ResultModel::marksChanged, this, [this] {
     if (!marking_by_rule_) keep_rule_ = fileops::KeepRule{};
   });
-  connect(resultList, &QAbstractItemView::clicked, this, &MainWindow::OnResultClicked);
-  connect(resultList, &QAbstractItemView::doubleClicked, this, &MainWindow::OnResultDoubleClicked);
-  pages->addTab(resultPage, QStringLiteral("Search Result"));
+  connect(result_list_, &QAbstractItemView::clicked, this, &MainWindow::OnResultClicked);
+  connect(result_list_, &QAbstractItemView::doubleClicked, this,
+          &MainWindow::OnResultDoubleClicked);
+  pages_->addTab(result_page_, QStringLiteral("Search Result"));
 }
 
 void MainWindow::BuildStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName(QStringLiteral("statusBar"));
   bar->setSizeGripEnabled(true);
-  messagePanel = new QLabel(QStringLiteral(" "));
-  messagePanel->setObjectName(QStringLiteral("messagePanel"));
-  messagePanel->setFixedWidth(330);
-  messagePanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  progressPanel = new QWidget;
-  progressPanel->setObjectName(QStringLiteral("progressPanel"));
-  progressPanel->setFixedWidth(250);
-  auto* panel1_layout = new QHBoxLayout(progressPanel);
+  message_panel_ = new QLabel(QStringLiteral(" "));
+  message_panel_->setObjectName(QStringLiteral("messagePanel"));
+  message_panel_->setFixedWidth(330);
+  message_panel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  progress_panel_ = new QWidget;
+  progress_panel_->setObjectName(QStringLiteral("progressPanel"));
+  progress_panel_->setFixedWidth(250);
+  auto* panel1_layout = new QHBoxLayout(progress_panel_);
   panel1_layout->setContentsMargins(0, 0, 0, 0);
-  progressPanelText = new QLabel(QStringLiteral(" "));
-  progressPanelText->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  panel1_layout->addWidget(progressPanelText);
-  elapsedPanel = new QLabel(QStringLiteral(" "));
-  elapsedPanel->setObjectName(QStringLiteral("elapsedPanel"));
-  elapsedPanel->setMinimumWidth(50);
-  elapsedPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  notCheckedNote = new QLabel;
-  notCheckedNote->setObjectName(QStringLiteral("notCheckedNote"));
-  notCheckedNote->setTextFormat(Qt::RichText);
-  notCheckedNote->setToolTip(QStringLiteral("Show the folders and files that were not checked"));
-  connect(notCheckedNote, &QLabel::linkActivated, this, &MainWindow::OnNotChecked);
-  bar->addWidget(messagePanel);
-  bar->addWidget(progressPanel);
-  bar->addWidget(elapsedPanel, 1);
-  bar->addPermanentWidget(notCheckedNote);
+  progress_panel_text_ = new QLabel(QStringLiteral(" "));
+  progress_panel_text_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  panel1_layout->addWidget(progress_panel_text_);
+  elapsed_panel_ = new QLabel(QStringLiteral(" "));
+  elapsed_panel_->setObjectName(QStringLiteral("elapsedPanel"));
+  elapsed_panel_->setMinimumWidth(50);
+  elapsed_panel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  not_checked_note_ = new QLabel;
+  not_checked_note_->setObjectName(QStringLiteral("notCheckedNote"));
+  not_checked_note_->setTextFormat(Qt::RichText);
+  not_checked_note_->setToolTip(QStringLiteral("Show the folders and files that were not checked"));
+  connect(not_checked_note_, &QLabel::linkActivated, this, &MainWindow::OnNotChecked);
+  bar->addWidget(message_panel_);
+  bar->addWidget(progress_panel_);
+  bar->addWidget(elapsed_panel_, 1);
+  bar->addPermanentWidget(not_checked_note_);
 }
 
 void MainWindow::FinishSetUp() {
-  imageViewer = new results::ImageViewerWindow(this);
-  imageViewer->hide();
+  image_viewer_ = new results::ImageViewerWindow(this);
+  image_viewer_->hide();
   setWindowTitle(QStringLiteral("Twinsift ") + QStringLiteral("Desktop Edition"));
   QApplication::setApplicationDisplayName(QString());
-  imagePreviewBox->setText(QStringLiteral(" Image \nPreview"));
+  image_preview_box_->setText(QStringLiteral(" Image \nPreview"));
   ApplyStates(CommandStates::Idle());
   SetNotChecked({});
-  pages->setCurrentWidget(criteriaPage);
+  pages_->setCurrentWidget(criteria_page_);
 }
 
 void MainWindow::ApplyStates(const CommandStates& s) {
   states_ = s;
-  criteriaPage->SetEditable(s.criteria);
-  searchOptionsGroup->setEnabled(s.searchOptions);
-  newSearchButton->setEnabled(s.newSearch);
-  newSearchAction->setEnabled(s.newSearch);
-  loadSessionAction->setEnabled(s.newSearch);
-  stopButton->setEnabled(s.stop);
-  stopAction->setEnabled(s.stop);
-  for (QToolButton* b : {copyButton, moveButton, deleteButton, renameButton, exportButton}) {
+  criteria_page_->SetEditable(s.criteria);
+  search_options_group_->setEnabled(s.searchOptions);
+  new_search_button_->setEnabled(s.newSearch);
+  new_search_action_->setEnabled(s.newSearch);
+  load_session_action_->setEnabled(s.newSearch);
+  stop_button_->setEnabled(s.stop);
+  stop_action_->setEnabled(s.stop);
+  for (QToolButton* b :
+       {copy_button_, move_button_, delete_button_, rename_button_, export_button_}) {
     b->setEnabled(s.fileCommands);
   }
-  optionsAction->setEnabled(s.options);
-  archiveMenu->setEnabled(s.resultMenus);
-  markMenu->setEnabled(s.resultMenus);
-  actionMenu->setEnabled(s.resultMenus);
-  saveSessionAction->setEnabled(s.saveSession);
+  options_action_->setEnabled(s.options);
+  archive_menu_->setEnabled(s.resultMenus);
+  mark_menu_->setEnabled(s.resultMenus);
+  action_menu_->setEnabled(s.resultMenus);
+  save_session_action_->setEnabled(s.saveSession);
 }
 
 void MainWindow::EnableResultCommands() {
@@ -453,9 +465,9 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::FitColumns() {
   const int outer_width = frameGeometry().width();
-  criteriaPage->SetFolderColumnWidth(FolderColumnWidth(outer_width));
+  criteria_page_->SetFolderColumnWidth(FolderColumnWidth(outer_width));
   const auto widths = ResultColumnWidths(outer_width);
-  for (int c = 0; c < 6; ++c) resultList->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+  for (int c = 0; c < 6; ++c) result_list_->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -469,8 +481,8 @@ void MainWindow::ShutDown() {
   search_->Abort();
   validator_->Stop();
   screenSaver->Release();
-  spinnerTimer->stop();
-  resultModel->Clear();
+  spinner_timer_->stop();
+  result_model_->Clear();
 }
 
 void MainWindow::OnExit() {
@@ -480,11 +492,12 @@ void MainWindow::OnExit() {
 // ---- The run ----
 
 engine::RunOptions MainWindow::SearchOptionsFromBoxes() const {
-  return {hiddenFilesBox->isChecked(), protectSystemBox->isChecked(), byteCompareBox->isChecked()};
+  return {hidden_files_box_->isChecked(), protect_system_box_->isChecked(),
+          byte_compare_box_->isChecked()};
 }
 
 void MainWindow::StartSearch() {
-  std::vector<engine::CriteriaRow> rows = criteriaPage->Model().Rows();
+  std::vector<engine::CriteriaRow> rows = criteria_page_->Model().Rows();
   if (rows.empty()) return;
   QStringList refused;
   for (const engine::CriteriaRow& row : rows) {
@@ -500,8 +513,8 @@ void MainWindow::StartSearch() {
     return;
   }
   validator_->Stop();
-  resultModel->Clear();
-  searchOptionsGroup->setEnabled(false);
+  result_model_->Clear();
+  search_options_group_->setEnabled(false);
   SetNotChecked({});
   if (!search_->Start(std::move(rows), SearchOptionsFromBoxes())) return;
   ShowSearching();
@@ -512,37 +525,37 @@ void MainWindow::ShowSearching() {
   ApplyStates(s);
   DisableResultCommands();
   FreeProgressBar();
-  progressBar = new QProgressBar(this);
-  progressBar->setObjectName(QStringLiteral("progressBar"));
-  progressBar->setTextVisible(false);
-  progressBar->hide();
-  messagePanel->setText(QStringLiteral(" "));
+  progress_bar_ = new QProgressBar(this);
+  progress_bar_->setObjectName(QStringLiteral("progressBar"));
+  progress_bar_->setTextVisible(false);
+  progress_bar_->hide();
+  message_panel_->setText(QStringLiteral(" "));
   if (options_.DisableScreenSaver) screenSaver->Inhibit();
   StartClock();
-  spinnerTimer->start();
+  spinner_timer_->start();
 }
 
 void MainWindow::RunCancelled() {
-  spinnerTimer->stop();
+  spinner_timer_->stop();
   FreeProgressBar();
   screenSaver->Release();
-  messagePanel->setText(QStringLiteral("Search Cancelled."));
-  elapsedPanel->setText(QString());
+  message_panel_->setText(QStringLiteral("Search Cancelled."));
+  elapsed_panel_->setText(QString());
 }
 
 void MainWindow::RunCompleted() {
-  spinnerTimer->stop();
+  spinner_timer_->stop();
   ShowDoneTime();
-  messagePanel->setText(QStringLiteral("Search Completed."));
+  message_panel_->setText(QStringLiteral("Search Completed."));
   FreeProgressBar();
   auto records = std::make_shared<std::vector<engine::DuplicateFile>>(search_->TakeDuplicates());
   const auto count = static_cast<long long>(records->size());
   ApplyStates(states_.Completed(count));
   if (count >= 2) EnableResultCommands();
-  searchOptionsGroup->setEnabled(true);
+  search_options_group_->setEnabled(true);
   screenSaver->Release();
-  resultModel->SetRecords(std::move(records));
-  pages->setCurrentWidget(resultPage);
+  result_model_->SetRecords(std::move(records));
+  pages_->setCurrentWidget(result_page_);
   if (options_.NotifyBySound) playCompletionSound();
   SetNotChecked(results::NotCheckedRows(search_->Run().NotCheckedItems()));
   ShowResult();
@@ -551,14 +564,14 @@ void MainWindow::RunCompleted() {
 void MainWindow::ShowResult() {
   const QLocale locale = QLocale::system();
   const engine::SearchRun& run = search_->Run();
-  progressPanelText->setText(
+  progress_panel_text_->setText(
       results::SummaryStatusText(run.ExtraFiles(), run.ExtraBytes(), locale));
   results::ResultSummaryDialog dialog(
       results::SummaryFilesText(run.DupFiles(), run.DupBytes(), locale),
       results::SummaryGroupsText(run.DupFiles(), run.GroupCount()), this);
   dialog.onShow = [this] { SyncChecksFromRecords(); };
-  if (!notChecked_.empty()) {
-    dialog.AddNotCheckedLine(results::NotCheckedSummaryText(notChecked_));
+  if (!not_checked_.empty()) {
+    dialog.AddNotCheckedLine(results::NotCheckedSummaryText(not_checked_));
     connect(&dialog, &results::ResultSummaryDialog::notCheckedRequested, this,
             [this, &dialog] { ShowNotChecked(&dialog); });
   }
@@ -566,85 +579,86 @@ void MainWindow::ShowResult() {
 }
 
 void MainWindow::SetNotChecked(std::vector<results::NotCheckedRow> rows) {
-  notChecked_ = std::move(rows);
-  notCheckedAction->setEnabled(!notChecked_.empty());
-  notCheckedNote->setVisible(!notChecked_.empty());
-  notCheckedNote->setText(QStringLiteral("<a href=\"not-checked\">%1</a>")
-                              .arg(results::NotCheckedSummaryText(notChecked_).toHtmlEscaped()));
+  not_checked_ = std::move(rows);
+  not_checked_action_->setEnabled(!not_checked_.empty());
+  not_checked_note_->setVisible(!not_checked_.empty());
+  not_checked_note_->setText(
+      QStringLiteral("<a href=\"not-checked\">%1</a>")
+          .arg(results::NotCheckedSummaryText(not_checked_).toHtmlEscaped()));
 }
 
 void MainWindow::OnNotChecked() {
-  if (!notChecked_.empty()) ShowNotChecked(this);
+  if (!not_checked_.empty()) ShowNotChecked(this);
 }
 
 void MainWindow::ShowNotChecked(QWidget* parent) {
-  results::NotCheckedDialog dialog(notChecked_, parent);
+  results::NotCheckedDialog dialog(not_checked_, parent);
   runDialog(dialog);
 }
 
 void MainWindow::SyncChecksFromRecords() {
   // Through the regular setter: only rows whose state really changes raise the check event.
-  resultList->setUpdatesEnabled(false);
-  for (int row = 0; row < resultModel->rowCount(); ++row) {
-    resultModel->SetChecked(row, resultModel->Record(row).Marked == 1);
+  result_list_->setUpdatesEnabled(false);
+  for (int row = 0; row < result_model_->rowCount(); ++row) {
+    result_model_->SetChecked(row, result_model_->Record(row).Marked == 1);
   }
-  resultList->setUpdatesEnabled(true);
+  result_list_->setUpdatesEnabled(true);
 }
 
 // ---- Marks ----
 
 void MainWindow::RefreshMarkStatistics() {
-  messagePanel->setText(results::StatisticsText(resultModel->Statistics(), QLocale::system()));
+  message_panel_->setText(results::StatisticsText(result_model_->Statistics(), QLocale::system()));
 }
 
 void MainWindow::OnMarkAll() {
-  resultModel->MarkAll();
+  result_model_->MarkAll();
 }
 
 void MainWindow::OnMarkSelected() {
   std::vector<int> rows;
-  for (const QModelIndex& index : resultList->selectionModel()->selectedRows())
+  for (const QModelIndex& index : result_list_->selectionModel()->selectedRows())
     rows.push_back(index.row());
-  resultModel->MarkRows(rows);
+  result_model_->MarkRows(rows);
 }
 
 void MainWindow::OnInvertMarks() {
-  resultModel->InvertMarks();
+  result_model_->InvertMarks();
 }
 
 void MainWindow::OnClearMarks() {
-  resultModel->ClearMarks();
+  result_model_->ClearMarks();
 }
 
 void MainWindow::OnIgnoreMarked() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const int scroll = resultList->verticalScrollBar()->value();
-  resultModel->RemoveChecked();
-  resultList->verticalScrollBar()->setValue(scroll);
+  const int scroll = result_list_->verticalScrollBar()->value();
+  result_model_->RemoveChecked();
+  result_list_->verticalScrollBar()->setValue(scroll);
   QApplication::restoreOverrideCursor();
 }
 
 void MainWindow::OnValidateGroup() {
-  const QModelIndex focused = resultList->currentIndex();
+  const QModelIndex focused = result_list_->currentIndex();
   if (!focused.isValid()) return;
   const int reference_row = focused.row();
-  const engine::DuplicateFile& reference = resultModel->Record(reference_row);
+  const engine::DuplicateFile& reference = result_model_->Record(reference_row);
   const engine::PathString reference_path = reference.Folder + reference.FileName;
   std::vector<results::GroupValidator::Item> items;
-  for (int row = 0; row < resultModel->rowCount(); ++row) {
-    const engine::DuplicateFile& r = resultModel->Record(row);
+  for (int row = 0; row < result_model_->rowCount(); ++row) {
+    const engine::DuplicateFile& r = result_model_->Record(row);
     const engine::PathString path = r.Folder + r.FileName;
     if (r.Group != reference.Group || path == reference_path) continue;
-    items.push_back({resultModel->RecordIndex(row), path});
+    items.push_back({result_model_->RecordIndex(row), path});
   }
-  resultModel->SetCode(reference_row, results::kReference);
+  result_model_->SetCode(reference_row, results::kReference);
   validator_->Start(reference_path, std::move(items));
 }
 
 // ---- File commands ----
 
 bool MainWindow::AnyMarked() {
-  for (const engine::DuplicateFile& r : *resultModel->SharedRecords()) {
+  for (const engine::DuplicateFile& r : *result_model_->SharedRecords()) {
     if (r.Marked == 1) return true;
   }
   showMessage(QMessageBox::Information, QStringLiteral("No marked file(s)."));
@@ -652,10 +666,10 @@ bool MainWindow::AnyMarked() {
 }
 
 engine::DuplicateFile* MainWindow::FocusedRecord() {
-  const QModelIndex focused = resultList->currentIndex();
+  const QModelIndex focused = result_list_->currentIndex();
   if (!focused.isValid()) return nullptr;
-  return &(*resultModel->SharedRecords())[static_cast<std::size_t>(
-      resultModel->RecordIndex(focused.row()))];
+  return &(*result_model_->SharedRecords())[static_cast<std::size_t>(
+      result_model_->RecordIndex(focused.row()))];
 }
 
 void MainWindow::OnDelete() {
@@ -725,33 +739,33 @@ void MainWindow::ReplaceWithLinks(fileops::ActionKind action) {
 void MainWindow::DropUnlistedRecords() {
   // The records are about to be renumbered: answers of a validation would land on other rows.
   validator_->Stop();
-  const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = resultModel->SharedRecords();
+  const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = result_model_->SharedRecords();
   std::vector<engine::DuplicateFile>& records = *shared;
-  if (static_cast<std::size_t>(resultModel->rowCount()) == records.size()) return;
+  if (static_cast<std::size_t>(result_model_->rowCount()) == records.size()) return;
   std::vector<bool> listed(records.size(), false);
-  for (int row = 0; row < resultModel->rowCount(); ++row) {
-    listed[static_cast<std::size_t>(resultModel->RecordIndex(row))] = true;
+  for (int row = 0; row < result_model_->rowCount(); ++row) {
+    listed[static_cast<std::size_t>(result_model_->RecordIndex(row))] = true;
   }
   std::vector<engine::DuplicateFile> kept;
-  kept.reserve(static_cast<std::size_t>(resultModel->rowCount()));
+  kept.reserve(static_cast<std::size_t>(result_model_->rowCount()));
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (listed[i]) kept.push_back(std::move(records[i]));
   }
-  resultModel->Clear();
+  result_model_->Clear();
   records = std::move(kept);
   // A group the user thinned to one file is no longer a group of twins.
   fileops::FollowDisk(records, fileops::GroupsOf(records), fileops::ActionReport{});
-  resultModel->RebindRecords(shared);
+  result_model_->RebindRecords(shared);
 }
 
 void MainWindow::ShowRecordsAgain() {
-  const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = resultModel->SharedRecords();
+  const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = result_model_->SharedRecords();
   const std::vector<engine::DuplicateFile>& records = *shared;
-  const int scroll = resultList->verticalScrollBar()->value();
-  resultModel->RebindRecords(shared);
-  resultList->verticalScrollBar()->setValue(scroll);
+  const int scroll = result_list_->verticalScrollBar()->value();
+  result_model_->RebindRecords(shared);
+  result_list_->verticalScrollBar()->setValue(scroll);
   const results::ResultCounts counts = results::CountsOf(records);
-  progressPanelText->setText(
+  progress_panel_text_->setText(
       results::SummaryStatusText(counts.extra_files, counts.extra_bytes, QLocale::system()));
   RefreshMarkStatistics();
   if (records.size() < 2) {
@@ -764,7 +778,7 @@ void MainWindow::ShowRecordsAgain() {
 bool MainWindow::RunAction(fileops::ActionKind action, const fileops::ActionOptions& options,
                            bool remove_empty_folders) {
   DropUnlistedRecords();
-  const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = resultModel->SharedRecords();
+  const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = result_model_->SharedRecords();
   std::vector<engine::DuplicateFile>& records = *shared;
   std::vector<fileops::Group> groups = fileops::GroupsOf(records);
   fileops::Plan plan = fileops::MakePlan(groups, action);
@@ -836,7 +850,7 @@ void MainWindow::OnRename() {
         QMessageBox::Critical,
         QStringLiteral("The file cannot be renamed. May be a file called this name already."));
   }
-  resultList->viewport()->update();
+  result_list_->viewport()->update();
 }
 
 void MainWindow::OnOpenFile() {
@@ -867,22 +881,22 @@ void MainWindow::OnProperties() {
 // ---- Preview, options, help ----
 
 void MainWindow::OnImagePreviewToggled() {
-  if (!imagePreviewBox->isChecked()) {
-    imageViewer->Picture()->hide();
-    imageViewer->hide();
+  if (!image_preview_box_->isChecked()) {
+    image_viewer_->Picture()->hide();
+    image_viewer_->hide();
   }
 }
 
 void MainWindow::OnResultClicked(const QModelIndex&) {
-  if (!imagePreviewBox->isChecked()) {
-    if (imageViewer->isActiveWindow()) imageViewer->hide();
+  if (!image_preview_box_->isChecked()) {
+    if (image_viewer_->isActiveWindow()) image_viewer_->hide();
     return;
   }
   const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
   const platform::PathString path = record->Folder + record->FileName;
   if (path.empty()) return;
-  imageViewer->Preview(path, gui_common::ShownPath(record->FileName));
+  image_viewer_->Preview(path, gui_common::ShownPath(record->FileName));
 }
 
 void MainWindow::OnResultDoubleClicked(const QModelIndex& index) {
@@ -911,7 +925,7 @@ void MainWindow::OnAbout() {
 
 void MainWindow::OnMarkByRule() {
   DropUnlistedRecords();
-  const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = resultModel->SharedRecords();
+  const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = result_model_->SharedRecords();
   std::vector<engine::DuplicateFile>& records = *shared;
   KeepRuleDialog dialog(fileops::GroupsOf(records), keep_rule_, this);
   runDialog(dialog);
@@ -920,9 +934,9 @@ void MainWindow::OnMarkByRule() {
     for (const fileops::GroupFile& f : group.files) records[f.record].Marked = f.marked ? 1 : 0;
   }
   marking_by_rule_ = true;
-  const int scroll = resultList->verticalScrollBar()->value();
-  resultModel->RebindRecords(shared);
-  resultList->verticalScrollBar()->setValue(scroll);
+  const int scroll = result_list_->verticalScrollBar()->value();
+  result_model_->RebindRecords(shared);
+  result_list_->verticalScrollBar()->setValue(scroll);
   marking_by_rule_ = false;
   keep_rule_ = dialog.Rule();
 }
@@ -943,32 +957,32 @@ void MainWindow::OnNewSearch() {
   if (search_->Running()) {
     search_->Abort();
     screenSaver->Release();
-    spinnerTimer->stop();
+    spinner_timer_->stop();
     FreeProgressBar();
   }
-  resultModel->Clear();
-  criteriaPage->Model().Clear();
+  result_model_->Clear();
+  criteria_page_->Model().Clear();
   ApplyStates(states_.NewSearch());
   SetNotChecked({});
-  messagePanel->setText(QStringLiteral(" "));
-  progressPanelText->setText(QStringLiteral(" "));
-  elapsedPanel->setText(QStringLiteral(" "));
-  pages->setCurrentWidget(criteriaPage);
+  message_panel_->setText(QStringLiteral(" "));
+  progress_panel_text_->setText(QStringLiteral(" "));
+  elapsed_panel_->setText(QStringLiteral(" "));
+  pages_->setCurrentWidget(criteria_page_);
 }
 
 // ---- Progress display ----
 
 void MainWindow::SpinnerTick() {
-  messagePanel->setText(spinner_.Tick());
+  message_panel_->setText(spinner_.Tick());
 }
 
 void MainWindow::ShowProgress(const engine::ProgressValues& p) {
   // While files are listed the spinner owns panel 0.
   if (!p.scanning) {
-    messagePanel->setText(CompareProgressText(p, QLocale::system()));
-    if (progressBar && progressBar->isVisible()) {
-      progressBar->setMaximum(static_cast<int>(std::min<std::int64_t>(p.total, INT32_MAX)));
-      progressBar->setValue(static_cast<int>(std::min<std::int64_t>(p.done, INT32_MAX)));
+    message_panel_->setText(CompareProgressText(p, QLocale::system()));
+    if (progress_bar_ && progress_bar_->isVisible()) {
+      progress_bar_->setMaximum(static_cast<int>(std::min<std::int64_t>(p.total, INT32_MAX)));
+      progress_bar_->setValue(static_cast<int>(std::min<std::int64_t>(p.done, INT32_MAX)));
     }
   }
   ShowElapsed();
@@ -979,35 +993,35 @@ void MainWindow::StartClock() {
 }
 
 void MainWindow::ShowElapsed() {
-  elapsedPanel->setText(ElapsedPanelText(started_.elapsed()));
+  elapsed_panel_->setText(ElapsedPanelText(started_.elapsed()));
 }
 
 void MainWindow::ShowDoneTime() {
-  elapsedPanel->setText(DonePanelText(started_.elapsed()));
+  elapsed_panel_->setText(DonePanelText(started_.elapsed()));
 }
 
 void MainWindow::PlaceProgressBar() {
-  if (!progressBar) return;
-  progressPanelText->setText(QString());
-  progressBar->setParent(progressPanel);
-  progressBar->setGeometry(progressPanel->rect());
-  progressBar->raise();
-  progressBar->setRange(0, 0);
-  progressBar->show();
+  if (!progress_bar_) return;
+  progress_panel_text_->setText(QString());
+  progress_bar_->setParent(progress_panel_);
+  progress_bar_->setGeometry(progress_panel_->rect());
+  progress_bar_->raise();
+  progress_bar_->setRange(0, 0);
+  progress_bar_->show();
 }
 
 void MainWindow::FreeProgressBar() {
-  if (progressBar) delete progressBar.data();
+  if (progress_bar_) delete progress_bar_.data();
 }
 
 QString MainWindow::StatusText(int panel) const {
   switch (panel) {
     case 0:
-      return messagePanel->text();
+      return message_panel_->text();
     case 1:
-      return progressPanelText->text();
+      return progress_panel_text_->text();
     default:
-      return elapsedPanel->text();
+      return elapsed_panel_->text();
   }
 }
 

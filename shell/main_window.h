@@ -50,10 +50,12 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  criteria::CriteriaPage& Criteria() const { return *criteriaPage; }
+  criteria::CriteriaPage& Criteria() const { return *criteria_page_; }
   const SearchController& Search() const { return *search_; }
   // The records the result list shows (empty before a completed search).
-  const std::vector<engine::DuplicateFile>& Records() const { return *resultModel->SharedRecords(); }
+  const std::vector<engine::DuplicateFile>& Records() const {
+    return *result_model_->SharedRecords();
+  }
   CommandStates States() const { return states_; }
   QString StatusText(int panel) const;
 
@@ -84,10 +86,10 @@ class MainWindow : public QMainWindow {
   std::function<void()> playCompletionSound;
 
   AppOptions& Options() { return options_; }
-  results::ImageViewerWindow* ImageViewer() const { return imageViewer; }
+  results::ImageViewerWindow* ImageViewer() const { return image_viewer_; }
   HelpLauncher& Help() { return *help_; }
 
-  results::ResultView* ResultList() const { return resultList; }
+  results::ResultView* ResultList() const { return result_list_; }
   // The rule that keeps one file of a group: the marker's last, or "first" after marking by hand.
   const fileops::KeepRule& ActiveKeepRule() const { return keep_rule_; }
 
@@ -179,58 +181,58 @@ class MainWindow : public QMainWindow {
   Spinner spinner_;
   QElapsedTimer started_;
 
-  QTimer* spinnerTimer = nullptr;
+  QTimer* spinner_timer_ = nullptr;
 
-  QMenu* fileMenu = nullptr;
-  QMenu* archiveMenu = nullptr;
-  QMenu* markMenu = nullptr;
-  QMenu* actionMenu = nullptr;
-  QMenu* helpMenu = nullptr;
-  QAction* newSearchAction = nullptr;
-  QAction* stopAction = nullptr;
-  QAction* loadSessionAction = nullptr;
-  QAction* saveSessionAction = nullptr;
-  QAction* optionsAction = nullptr;
-  QAction* exitAction = nullptr;
-  QAction* notCheckedAction = nullptr;
+  QMenu* file_menu_ = nullptr;
+  QMenu* archive_menu_ = nullptr;
+  QMenu* mark_menu_ = nullptr;
+  QMenu* action_menu_ = nullptr;
+  QMenu* help_menu_ = nullptr;
+  QAction* new_search_action_ = nullptr;
+  QAction* stop_action_ = nullptr;
+  QAction* load_session_action_ = nullptr;
+  QAction* save_session_action_ = nullptr;
+  QAction* options_action_ = nullptr;
+  QAction* exit_action_ = nullptr;
+  QAction* not_checked_action_ = nullptr;
 
-  QToolButton* newSearchButton = nullptr;
-  QToolButton* stopButton = nullptr;
-  QToolButton* copyButton = nullptr;
-  QToolButton* moveButton = nullptr;
-  QToolButton* deleteButton = nullptr;
-  QToolButton* renameButton = nullptr;
-  QToolButton* exportButton = nullptr;
-  QCheckBox* imagePreviewBox = nullptr;
-  QGroupBox* searchOptionsGroup = nullptr;
-  QCheckBox* hiddenFilesBox = nullptr;
-  QCheckBox* protectSystemBox = nullptr;
-  QCheckBox* byteCompareBox = nullptr;
+  QToolButton* new_search_button_ = nullptr;
+  QToolButton* stop_button_ = nullptr;
+  QToolButton* copy_button_ = nullptr;
+  QToolButton* move_button_ = nullptr;
+  QToolButton* delete_button_ = nullptr;
+  QToolButton* rename_button_ = nullptr;
+  QToolButton* export_button_ = nullptr;
+  QCheckBox* image_preview_box_ = nullptr;
+  QGroupBox* search_options_group_ = nullptr;
+  QCheckBox* hidden_files_box_ = nullptr;
+  QCheckBox* protect_system_box_ = nullptr;
+  QCheckBox* byte_compare_box_ = nullptr;
 
-  QTabWidget* pages = nullptr;
-  criteria::CriteriaPage* criteriaPage = nullptr;
-  results::ResultPage* resultPage = nullptr;
-  results::ResultModel* resultModel = nullptr;
-  results::ResultView* resultList = nullptr;
+  QTabWidget* pages_ = nullptr;
+  criteria::CriteriaPage* criteria_page_ = nullptr;
+  results::ResultPage* result_page_ = nullptr;
+  results::ResultModel* result_model_ = nullptr;
+  results::ResultView* result_list_ = nullptr;
   // One action per result command, shared by the menu bar and the list's pop-up menu.
-  QAction* openFileAction = nullptr;
-  QAction* openFolderAction = nullptr;
-  QAction* propertiesAction = nullptr;
-  QAction* validateGroupAction = nullptr;
-  QAction* markByRuleAction = nullptr;
-  QAction* markAllAction = nullptr;
-  QAction* markSelectedAction = nullptr;
-  QAction* invertMarksAction = nullptr;
-  QAction* clearMarksAction = nullptr;
-  QAction* ignoreMarkedAction = nullptr;
-  QAction* copyAction = nullptr;
-  QAction* moveAction = nullptr;
-  QAction* deleteAction = nullptr;
-  QAction* linkAction = nullptr;
-  QAction* reflinkAction = nullptr;
-  QAction* renameAction = nullptr;
-  QAction* exportAction = nullptr;
-  results::ImageViewerWindow* imageViewer = nullptr;
+  QAction* open_file_action_ = nullptr;
+  QAction* open_folder_action_ = nullptr;
+  QAction* properties_action_ = nullptr;
+  QAction* validate_group_action_ = nullptr;
+  QAction* mark_by_rule_action_ = nullptr;
+  QAction* mark_all_action_ = nullptr;
+  QAction* mark_selected_action_ = nullptr;
+  QAction* invert_marks_action_ = nullptr;
+  QAction* clear_marks_action_ = nullptr;
+  QAction* ignore_marked_action_ = nullptr;
+  QAction* copy_action_ = nullptr;
+  QAction* move_action_ = nullptr;
+  QAction* delete_action_ = nullptr;
+  QAction* link_action_ = nullptr;
+  QAction* reflink_action_ = nullptr;
+  QAction* rename_action_ = nullptr;
+  QAction* export_action_ = nullptr;
+  results::ImageViewerWindow* image_viewer_ = nullptr;
   AppOptions options_;
   CompletionSound completion_sound_;
   std::unique_ptr<HelpLauncher> help_;
@@ -238,14 +240,14 @@ class MainWindow : public QMainWindow {
   // Set while the marker's marks are written to the list: they are not marks by hand.
   bool marking_by_rule_ = false;
 
-  QLabel* messagePanel = nullptr;
-  QWidget* progressPanel = nullptr;
-  QLabel* progressPanelText = nullptr;
-  QLabel* elapsedPanel = nullptr;
-  QPointer<QProgressBar> progressBar;
-  QLabel* notCheckedNote = nullptr;
+  QLabel* message_panel_ = nullptr;
+  QWidget* progress_panel_ = nullptr;
+  QLabel* progress_panel_text_ = nullptr;
+  QLabel* elapsed_panel_ = nullptr;
+  QPointer<QProgressBar> progress_bar_;
+  QLabel* not_checked_note_ = nullptr;
   // Kept from the completed search until the next one or New Search.
-  std::vector<results::NotCheckedRow> notChecked_;
+  std::vector<results::NotCheckedRow> not_checked_;
 };
 
 }  // namespace twinsift::shell

@@ -30,39 +30,41 @@ OptionsDialog::OptionsDialog(QWidget* parent)
   setWindowTitle(QStringLiteral("Twinsift Options"));
   setFixedSize(kClientWidth, kClientHeight);
 
-  pages = Named(new QTabWidget(this), "pages");
+  pages_ = Named(new QTabWidget(this), "pages");
   // Tabs light up under the mouse only when the tab bar receives hover events.
-  pages->tabBar()->setAttribute(Qt::WA_Hover, true);
+  pages_->tabBar()->setAttribute(Qt::WA_Hover, true);
 
-  generalPage = Named(new QWidget, "generalPage");
-  pages->addTab(generalPage, QStringLiteral("General"));
-  screenSaverBox = Named(new QCheckBox(QStringLiteral("Disable Screen Saver while searching"), generalPage),
-                    "screenSaverBox");
-  soundBox = Named(new QCheckBox(QStringLiteral("Notify by sound when search completed"), generalPage),
-                    "soundBox");
-  screenSaverBox->setGeometry(16, 16, 420, 22);
-  soundBox->setGeometry(16, 44, 420, 22);
+  general_page_ = Named(new QWidget, "generalPage");
+  pages_->addTab(general_page_, QStringLiteral("General"));
+  screen_saver_box_ =
+      Named(new QCheckBox(QStringLiteral("Disable Screen Saver while searching"), general_page_),
+            "screenSaverBox");
+  sound_box_ =
+      Named(new QCheckBox(QStringLiteral("Notify by sound when search completed"), general_page_),
+            "soundBox");
+  screen_saver_box_->setGeometry(16, 16, 420, 22);
+  sound_box_->setGeometry(16, 44, 420, 22);
 
   // Made after the pages, so Tab reaches them first. Enter is not bound to either button.
-  auto* buttons = gui_common::OkCancelWithoutDefault(this, &okButton, &cancelButton);
+  auto* buttons = gui_common::OkCancelWithoutDefault(this, &ok_button_, &cancel_button_);
   const int button_height = buttons->sizeHint().height();
   const int button_top = kClientHeight - kMargin - button_height;
   buttons->setGeometry(kMargin, button_top, kClientWidth - 2 * kMargin, button_height);
-  pages->setGeometry(kMargin, kMargin, kClientWidth - 2 * kMargin, button_top - 2 * kMargin);
+  pages_->setGeometry(kMargin, kMargin, kClientWidth - 2 * kMargin, button_top - 2 * kMargin);
 
   connect(buttons, &QDialogButtonBox::accepted, this, &OptionsDialog::OnOk);
   connect(buttons, &QDialogButtonBox::rejected, this, &OptionsDialog::OnCancel);
 }
 
 void OptionsDialog::SetOptions(const AppOptions& options) {
-  screenSaverBox->setChecked(options.DisableScreenSaver);
-  soundBox->setChecked(options.NotifyBySound);
+  screen_saver_box_->setChecked(options.DisableScreenSaver);
+  sound_box_->setChecked(options.NotifyBySound);
 }
 
 AppOptions OptionsDialog::Options() const {
   AppOptions options;
-  options.DisableScreenSaver = screenSaverBox->isChecked();
-  options.NotifyBySound = soundBox->isChecked();
+  options.DisableScreenSaver = screen_saver_box_->isChecked();
+  options.NotifyBySound = sound_box_->isChecked();
   return options;
 }
 

@@ -38,12 +38,12 @@ class OptionsDialog : public QDialog {
  private:
   bool accepted_ = false;
 
-  QTabWidget* pages;
-  QWidget* generalPage;
-  QCheckBox* screenSaverBox;
-  QCheckBox* soundBox;
-  QPushButton* okButton;
-  QPushButton* cancelButton;
+  QTabWidget* pages_;
+  QWidget* general_page_;
+  QCheckBox* screen_saver_box_;
+  QCheckBox* sound_box_;
+  QPushButton* ok_button_;
+  QPushButton* cancel_button_;
 };
 
 // Shows the dialog with the current options through run_dialog (which runs it modally) and
