@@ -48,7 +48,8 @@ MoveDialog::MoveDialog(bool copy, QWidget* parent)
                                          "that is displayed."),
                           this),
             "yesToAllBox");
-  keepStructureBox = Named(new QCheckBox(QStringLiteral("Copy with directory &structure."), this), "keepStructureBox");
+  keep_structure_box_ = Named(new QCheckBox(QStringLiteral("Copy with directory &structure."), this),
+                           "keepStructureBox");
   open_destination_box_ = Named(
       new QCheckBox(QStringLiteral("&Open destination folder after process completed."), this),
       "openDestinationBox");
@@ -63,7 +64,7 @@ MoveDialog::MoveDialog(bool copy, QWidget* parent)
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(destination_group_, 1);
-  for (QCheckBox* box : {yes_to_all_box_, keepStructureBox, open_destination_box_,
+  for (QCheckBox* box : {yes_to_all_box_, keep_structure_box_, open_destination_box_,
                          create_folders_box_, remove_empty_box_})
     layout->addWidget(box);
   layout->addWidget(buttons);
@@ -87,7 +88,7 @@ MoveDialog::MoveDialog(bool copy, QWidget* parent)
 MoveCopyOptions MoveDialog::Options() const {
   MoveCopyOptions options;
   options.YesToAll = yes_to_all_box_->isChecked();
-  options.KeepDirectoryStructure = keepStructureBox->isChecked();
+  options.KeepDirectoryStructure = keep_structure_box_->isChecked();
   options.OpenDestination = open_destination_box_->isChecked();
   options.CreateFolders = create_folders_box_->isChecked();
   options.RemoveEmptyDirectory = !copy_ && remove_empty_box_->isChecked();

@@ -59,7 +59,7 @@ class MoveDialog : public QDialog {
   gui_common::FolderTree* tree_;
   QLineEdit* destination_edit_;
   QCheckBox* yes_to_all_box_;
-  QCheckBox* keepStructureBox;
+  QCheckBox* keep_structure_box_;
   QCheckBox* open_destination_box_;
   QCheckBox* create_folders_box_;
   QCheckBox* remove_empty_box_;

@@ -17,7 +17,8 @@ constexpr int kNotCheckedHeight = 44;
 
 }  // namespace
 
-ResultSummaryDialog::ResultSummaryDialog(const QString& label1, const QString& label2, QWidget* parent)
+ResultSummaryDialog::ResultSummaryDialog(const QString& label1, const QString& label2,
+                                         QWidget* parent)
     // Only a title: the dialog is closed with its OK button.
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setWindowTitle(QStringLiteral("Twinsift Search Result"));

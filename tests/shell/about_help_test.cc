@@ -159,8 +159,9 @@ class AboutHelpTest : public QObject {
       auto* button = f.get<QPushButton>(name);
       QVERIFY2(button->geometry().top() > promo->geometry().bottom(), name);
     }
-    QVERIFY(!f.get<QPushButton>("emailButton")->geometry().intersects(
-        f.get<QPushButton>("OKButton")->geometry()));
+    QVERIFY(!f.get<QPushButton>("emailButton")
+                 ->geometry()
+                 .intersects(f.get<QPushButton>("OKButton")->geometry()));
     for (QWidget* w : f.dialog.findChildren<QWidget*>()) {
       QVERIFY2(f.dialog.rect().contains(w->geometry()), qPrintable(w->objectName()));
     }
