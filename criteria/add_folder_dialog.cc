@@ -44,7 +44,7 @@ QLabel* MessageLabel(const char* name, QWidget* parent) {
 
 }  // namespace
 
-AddFolderDialog::AddFolderDialog(QWidget* parent) : QDialog(parent) {
+AddFolderDialog::AddFolderDialog(QWidget* parent, QDate today) : QDialog(parent) {
   showWarning = [this](const QString& text) {
     QMessageBox::warning(this, QStringLiteral("Twinsift"), text);
   };
@@ -91,9 +91,9 @@ AddFolderDialog::AddFolderDialog(QWidget* parent) : QDialog(parent) {
 
   const QString date_format = QLocale::system().dateFormat(QLocale::ShortFormat);
   min_date_label_ = Named(new QLabel(QStringLiteral("File Date Between"), this), "minDateLabel");
-  min_date_picker_ = Named(new QDateEdit(QDate::currentDate(), this), "minDatePicker");
+  min_date_picker_ = Named(new QDateEdit(today, this), "minDatePicker");
   max_date_label_ = Named(new QLabel(QStringLiteral("-"), this), "maxDateLabel");
-  max_date_picker_ = Named(new QDateEdit(QDate::currentDate(), this), "maxDatePicker");
+  max_date_picker_ = Named(new QDateEdit(today, this), "maxDatePicker");
   for (QDateEdit* picker : {min_date_picker_, max_date_picker_}) {
     picker->setCalendarPopup(true);
     picker->setDisplayFormat(date_format);

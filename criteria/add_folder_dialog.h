@@ -1,6 +1,7 @@
 // The Add Folder dialog: picks a folder (tree or typed path) and the row's size and date limits.
 #pragma once
 
+#include <QDate>
 #include <QDialog>
 #include <functional>
 
@@ -24,7 +25,8 @@ class AddFolderDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit AddFolderDialog(QWidget* parent = nullptr);
+  // Both date pickers start on today.
+  explicit AddFolderDialog(QWidget* parent = nullptr, QDate today = QDate::currentDate());
 
   // True only after OK found an existing folder.
   bool Accepted() const { return accepted_; }

@@ -27,9 +27,12 @@ const QStringList kDateControls = {
     QStringLiteral("minDateLabel"), QStringLiteral("minDatePicker"), QStringLiteral("maxDateLabel"),
     QStringLiteral("maxDatePicker")};
 
+// A fixed "today", so no test depends on the day it runs (a leap day, to be sure it is kept).
+const QDate kToday(2024, 2, 29);
+
 // A dialog whose warnings are collected instead of shown.
 struct Fixture {
-  AddFolderDialog dialog;
+  AddFolderDialog dialog{nullptr, kToday};
   QStringList warnings;
 
   Fixture() {
@@ -124,7 +127,7 @@ class AddFolderDialogTest : public QObject {
     QCOMPARE(unit->currentText(), QStringLiteral("KB"));
     for (const char* name : {"minDatePicker", "maxDatePicker"}) {
       auto* picker = f.get<QDateEdit>(QLatin1String(name));
-      QCOMPARE(picker->date(), QDate::currentDate());
+      QCOMPARE(picker->date(), kToday);
       QVERIFY(picker->calendarPopup());
       QCOMPARE(picker->displayFormat(), QLocale::system().dateFormat(QLocale::ShortFormat));
     }
