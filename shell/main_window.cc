@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -107,7 +106,7 @@ MainWindow::MainWindow(QWidget* parent)
   openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   showProperties = [this](const platform::PathString& path) {
     if (fileops::ShowPropertiesThroughFileManager(
-            QFile::decodeName(QByteArray::fromStdString(path)))) {
+            gui_common::ShownPath(path))) {
       return;
     }
     fileops::PropertiesDialog dialog(path, this);
@@ -696,7 +695,7 @@ void MainWindow::MoveOrCopy(bool copy) {
   if (!AnyMarked()) return;
   fileops::MoveCopyOptions options;
   if (!askMoveOptions(copy, &options)) return;
-  const platform::PathString destination = QFile::encodeName(options.Destination).toStdString();
+  const platform::PathString destination = gui_common::NativePath(options.Destination);
   if (!fileops::DestinationReady(destination)) {
     showMessage(QMessageBox::Information, QStringLiteral("You haven't selected a folder."));
     return;
@@ -845,7 +844,7 @@ void MainWindow::OnRename() {
     return;
   }
   // The dialog was the question: a rename asks nothing more.
-  if (fileops::RenameRecord(*record, QFile::encodeName(new_name).toStdString()) != 0) {
+  if (fileops::RenameRecord(*record, gui_common::NativePath(new_name)) != 0) {
     showMessage(
         QMessageBox::Critical,
         QStringLiteral("The file cannot be renamed. May be a file called this name already."));
