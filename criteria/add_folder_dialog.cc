@@ -145,7 +145,7 @@ AddFolderDialog::AddFolderDialog(QWidget* parent, QDate today) : QDialog(parent)
   connect(all_sizes_box_, &QCheckBox::toggled, this, &AddFolderDialog::OnAllSizesToggled);
   connect(all_dates_box_, &QCheckBox::toggled, this, &AddFolderDialog::OnAllDatesToggled);
   connect(buttons, &QDialogButtonBox::accepted, this, &AddFolderDialog::OnOk);
-  connect(buttons, &QDialogButtonBox::rejected, this, &AddFolderDialog::OnCancel);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   connect(folder_edit_, &QLineEdit::textChanged, folder_message_, &QWidget::hide);
   for (QLineEdit* edit : {min_size_edit_, max_size_edit_})
@@ -211,7 +211,6 @@ void AddFolderDialog::OnAllDatesToggled(bool checked) {
 }
 
 void AddFolderDialog::OnOk() {
-  accepted_ = false;
   const QString path = gui_common::TrimBlanksAndControls(folder_edit_->text()).toString();
   if (path.isEmpty()) {
     Refuse(folder_message_, QStringLiteral("Choose a folder or type its path."), folder_edit_);
@@ -239,16 +238,10 @@ void AddFolderDialog::OnOk() {
     return;
   }
   if (QFileInfo(path).isDir()) {
-    accepted_ = true;
-    accept();
+      accept();
     return;
   }
   showWarning(QStringLiteral("No such Folder!"));
-  reject();
-}
-
-void AddFolderDialog::OnCancel() {
-  accepted_ = false;
   reject();
 }
 

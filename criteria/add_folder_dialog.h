@@ -29,7 +29,7 @@ class AddFolderDialog : public QDialog {
   explicit AddFolderDialog(QWidget* parent = nullptr, QDate today = QDate::currentDate());
 
   // True only after OK found an existing folder.
-  bool Accepted() const { return accepted_; }
+  bool Accepted() const { return result() == QDialog::Accepted; }
   AddFolderFields Fields() const;
 
   // Every message box goes through here, so tests can capture the texts instead of blocking.
@@ -39,7 +39,6 @@ class AddFolderDialog : public QDialog {
   void OnAllSizesToggled(bool checked);
   void OnAllDatesToggled(bool checked);
   void OnOk();
-  void OnCancel();
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -49,7 +48,6 @@ class AddFolderDialog : public QDialog {
   void Refuse(QLabel* message, const QString& text, QWidget* field);
   void ColourMessages();
 
-  bool accepted_ = false;
 
   QGroupBox* folder_group_;
   gui_common::FolderTree* tree_;

@@ -77,8 +77,8 @@ DeleteDialog::DeleteDialog(QWidget* parent)
   layout->addStretch(1);
   layout->addWidget(buttons);
 
-  connect(buttons, &QDialogButtonBox::accepted, this, &DeleteDialog::OnOk);
-  connect(buttons, &QDialogButtonBox::rejected, this, &DeleteDialog::OnCancel);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 DeleteOptions DeleteDialog::Options() const {
@@ -88,16 +88,6 @@ DeleteOptions DeleteDialog::Options() const {
   options.DeletePermanently = permanent_radio_->isChecked();
   options.ToRecycleBin = trash_radio_->isChecked();
   return options;
-}
-
-void DeleteDialog::OnOk() {
-  accepted_ = true;
-  accept();
-}
-
-void DeleteDialog::OnCancel() {
-  accepted_ = false;
-  reject();
 }
 
 }  // namespace twinsift::fileops

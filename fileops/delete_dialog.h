@@ -24,17 +24,11 @@ class DeleteDialog : public QDialog {
  public:
   explicit DeleteDialog(QWidget* parent = nullptr);
 
-  // True only after OK; Cancel clears it, any other way of closing leaves it alone.
-  bool Accepted() const { return accepted_; }
+  // True only when OK closed the dialog.
+  bool Accepted() const { return result() == QDialog::Accepted; }
   DeleteOptions Options() const;
 
- private slots:
-  void OnOk();
-  void OnCancel();
-
  private:
-  bool accepted_ = false;
-
   QLabel* warning_image_;
   QLabel* warning_label_;
   QLabel* advice_label_;

@@ -82,7 +82,7 @@ MoveDialog::MoveDialog(bool copy, QWidget* parent)
     destination_edit_->setText(picked);
   });
   connect(buttons, &QDialogButtonBox::accepted, this, &MoveDialog::OnOk);
-  connect(buttons, &QDialogButtonBox::rejected, this, &MoveDialog::OnCancel);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 MoveCopyOptions MoveDialog::Options() const {
@@ -128,13 +128,7 @@ void MoveDialog::OnOk() {
       }
     }
   }
-  accepted_ = true;
   accept();
-}
-
-void MoveDialog::OnCancel() {
-  accepted_ = false;
-  reject();
 }
 
 }  // namespace twinsift::fileops

@@ -32,8 +32,8 @@ class MoveDialog : public QDialog {
  public:
   MoveDialog(bool copy, QWidget* parent = nullptr);
 
-  // True only after OK; Cancel clears it, any other way of closing leaves it alone.
-  bool Accepted() const { return accepted_; }
+  // True only when OK closed the dialog.
+  bool Accepted() const { return result() == QDialog::Accepted; }
   MoveCopyOptions Options() const;
 
   // Makes path the tree's current folder. The model fills in the background, so a folder not
@@ -47,11 +47,9 @@ class MoveDialog : public QDialog {
 
  private slots:
   void OnOk();
-  void OnCancel();
 
  private:
   const bool copy_;
-  bool accepted_ = false;
   // Set once the user types in the box: the tree no longer overwrites it until clicked.
   bool typed_ = false;
 

@@ -32,8 +32,8 @@ RenameDialog::RenameDialog(const QString& full_path, const QString& file_name, Q
   layout->addStretch(1);
   layout->addWidget(buttons);
 
-  connect(buttons, &QDialogButtonBox::accepted, this, &RenameDialog::OnOk);
-  connect(buttons, &QDialogButtonBox::rejected, this, &RenameDialog::OnCancel);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 QString RenameDialog::NewName() const {
@@ -49,16 +49,6 @@ void RenameDialog::FormShow() {
   // Typing replaces the old name at once.
   name_edit_->selectAll();
   name_edit_->setFocus();
-}
-
-void RenameDialog::OnOk() {
-  accepted_ = true;
-  accept();
-}
-
-void RenameDialog::OnCancel() {
-  accepted_ = false;
-  reject();
 }
 
 }  // namespace twinsift::fileops

@@ -16,22 +16,17 @@ class RenameDialog : public QDialog {
  public:
   RenameDialog(const QString& full_path, const QString& file_name, QWidget* parent = nullptr);
 
-  // True only after OK; Cancel clears it, any other way of closing leaves it alone.
-  bool Accepted() const { return accepted_; }
+  // True only when OK closed the dialog.
+  bool Accepted() const { return result() == QDialog::Accepted; }
   // The name exactly as typed; checking it is the caller's job.
   QString NewName() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
 
- private slots:
-  void OnOk();
-  void OnCancel();
-
  private:
   void FormShow();
 
-  bool accepted_ = false;
 
   QLabel* prompt_label_;
   QLineEdit* name_edit_;

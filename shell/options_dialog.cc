@@ -52,8 +52,8 @@ OptionsDialog::OptionsDialog(QWidget* parent)
   buttons->setGeometry(kMargin, button_top, kClientWidth - 2 * kMargin, button_height);
   pages_->setGeometry(kMargin, kMargin, kClientWidth - 2 * kMargin, button_top - 2 * kMargin);
 
-  connect(buttons, &QDialogButtonBox::accepted, this, &OptionsDialog::OnOk);
-  connect(buttons, &QDialogButtonBox::rejected, this, &OptionsDialog::OnCancel);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 void OptionsDialog::SetOptions(const AppOptions& options) {
@@ -75,16 +75,6 @@ void OptionsDialog::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);
-}
-
-void OptionsDialog::OnOk() {
-  accepted_ = true;
-  accept();
-}
-
-void OptionsDialog::OnCancel() {
-  accepted_ = false;
-  reject();
 }
 
 void OptionsUniversal(AppOptions& options, const std::function<void(QDialog&)>& run_dialog,

@@ -25,19 +25,13 @@ class OptionsDialog : public QDialog {
 
   void SetOptions(const AppOptions& options);
   AppOptions Options() const;
-  // True only after OK; Cancel clears it, any other way of closing leaves it alone.
-  bool Accepted() const { return accepted_; }
+  // True only when OK closed the dialog.
+  bool Accepted() const { return result() == QDialog::Accepted; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 
- private slots:
-  void OnOk();
-  void OnCancel();
-
  private:
-  bool accepted_ = false;
-
   QTabWidget* pages_;
   QWidget* general_page_;
   QCheckBox* screen_saver_box_;
