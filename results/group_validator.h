@@ -5,6 +5,7 @@
 #include <QObject>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -39,12 +40,25 @@ class GroupValidator : public QObject {
   void finished();
 
  private:
+  struct Answer {
+    std::uint64_t generation = 0;
+    std::int64_t record = -1;  // -1: the validation is over
+    bool same = false;
+  };
+
+  // On the window's thread: passes on what the worker has found so far.
+  Q_INVOKABLE void DeliverAnswers();
+
   platform::FileSystem& fs_;
   std::thread worker_;
   std::atomic<bool> stop_{false};
   // Answers of an earlier validation are told apart by this number; the window's thread only.
   std::uint64_t generation_ = 0;
   bool running_ = false;
+  // Handed from the worker under our own lock, so nothing depends on how the event queue orders
+  // the two threads.
+  std::mutex answers_mutex_;
+  std::vector<Answer> answers_;
 };
 
 }  // namespace twinsift::results
