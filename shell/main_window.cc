@@ -843,6 +843,8 @@ void MainWindow::OnRename() {
                   gui_common::ShownPath(record->FileName), &new_name)) {
     return;
   }
+  // A validation still comparing would read the old name and call the file different.
+  validator_->Stop();
   // The dialog was the question: a rename asks nothing more.
   if (fileops::RenameRecord(*record, gui_common::NativePath(new_name)) != 0) {
     showMessage(
