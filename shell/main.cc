@@ -1,12 +1,41 @@
 // Twinsift: the desktop program.
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QMessageBox>
+#include <QSettings>
 
 #include "shell/main_window.h"
+#include "shell/product_info.h"
+#include "shell/start_arguments.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral("Twinsift"));
   QApplication::setApplicationName(QStringLiteral("Twinsift"));
+  QApplication::setApplicationVersion(QString::fromLatin1(twinsift::product::kVersion));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Finds duplicate files in the folders given."));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  parser.addPositionalArgument(QStringLiteral("folders"),
+                               QStringLiteral("Folders to search (a file stands for its folder)."),
+                               QStringLiteral("[FOLDER...]"));
+  parser.process(app);
+
+  QSettings settings;
   twinsift::shell::MainWindow window;
+  window.RememberWith(&settings);
+  const QStringList given = parser.positionalArguments();
+  if (!given.isEmpty()) {
+    const twinsift::shell::StartFolders start = twinsift::shell::FoldersFromArguments(given);
+    // The folders given replace the remembered ones; the search waits for Start Searching.
+    if (!start.folders.empty()) window.UseFolders(start.folders);
+    if (!start.missing.isEmpty()) {
+      window.show();
+      window.showMessage(QMessageBox::Critical, twinsift::shell::MissingFoldersText(start.missing));
+    }
+  }
   window.show();
   return QApplication::exec();
 }

@@ -37,6 +37,7 @@
 #include "shell/about_dialog.h"
 #include "shell/column_widths.h"
 #include "shell/keep_rule_dialog.h"
+#include "shell/remembered.h"
 
 namespace twinsift::shell {
 
@@ -474,7 +475,39 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void MainWindow::RememberWith(QSettings* settings) {
+  settings_ = settings;
+  if (settings_ == nullptr) return;
+  const Remembered r = LoadRemembered(*settings_);
+  if (!r.geometry.isEmpty()) restoreGeometry(r.geometry);
+  if (!r.window_state.isEmpty()) restoreState(r.window_state);
+  hidden_files_box_->setChecked(r.search_options.IncludeHidden);
+  protect_system_box_->setChecked(r.search_options.ProtectSystem);
+  byte_compare_box_->setChecked(r.search_options.ByteCompare);
+  options_ = r.options;
+  criteria_page_->Model().Clear();
+  for (const engine::CriteriaRow& row : r.rows) criteria_page_->Model().Append(row);
+}
+
+void MainWindow::UseFolders(const std::vector<std::filesystem::path>& folders) {
+  criteria_page_->Model().Clear();
+  for (const std::filesystem::path& folder : folders) {
+    engine::CriteriaRow row;
+    row.folder = folder;
+    criteria_page_->Model().Append(std::move(row));
+  }
+}
+
 void MainWindow::ShutDown() {
+  if (settings_ != nullptr) {
+    Remembered r;
+    r.geometry = saveGeometry();
+    r.window_state = saveState();
+    r.search_options = SearchOptionsFromBoxes();
+    r.options = options_;
+    r.rows = criteria_page_->Model().Rows();
+    SaveRemembered(*settings_, r);
+  }
   help_->CloseAll();
   // The workers must be gone before anything they use is released.
   search_->Abort();

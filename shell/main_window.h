@@ -6,7 +6,9 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSettings>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -51,6 +53,12 @@ class MainWindow : public QMainWindow {
   ~MainWindow() override;
 
   criteria::CriteriaPage& Criteria() const { return *criteria_page_; }
+
+  // Takes the window's place, the options and the last criteria rows from the settings, and
+  // keeps them there when the window closes. Without it the window remembers nothing.
+  void RememberWith(QSettings* settings);
+  // The rows become these folders, each with default criteria; the search waits for Start.
+  void UseFolders(const std::vector<std::filesystem::path>& folders);
   const SearchController& Search() const { return *search_; }
   // The records the result list shows (empty before a completed search).
   const std::vector<engine::DuplicateFile>& Records() const {
@@ -176,6 +184,7 @@ class MainWindow : public QMainWindow {
   void ShowNotChecked(QWidget* parent);
 
   SearchController* search_ = nullptr;
+  QSettings* settings_ = nullptr;
   results::GroupValidator* validator_ = nullptr;
   CommandStates states_;
   Spinner spinner_;

@@ -11,7 +11,7 @@ class QWidget;
 
 namespace twinsift::shell {
 
-// Held in memory only; every program start begins with both on.
+// Both on at a first start; kept between starts in the user's settings.
 struct AppOptions {
   bool DisableScreenSaver = true;
   bool NotifyBySound = true;

@@ -1,0 +1,109 @@
+#include "shell/remembered.h"
+
+#include <QDate>
+#include <QString>
+
+namespace twinsift::shell {
+
+namespace {
+
+QString IsoDate(const std::optional<engine::CivilDate>& date) {
+  if (!date) return {};
+  return QDate(date->year, date->month, date->day).toString(Qt::ISODate);
+}
+
+std::optional<engine::CivilDate> DateFrom(const QVariant& value, bool* bad) {
+  const QString text = value.toString();
+  if (text.isEmpty()) return std::nullopt;
+  const std::optional<engine::CivilDate> date = engine::ParseIsoDate(text.toStdString());
+  if (!date) *bad = true;
+  return date;
+}
+
+std::optional<std::int64_t> SizeFrom(const QVariant& value, bool* bad) {
+  if (!value.isValid() || value.toString().isEmpty()) return std::nullopt;
+  bool ok = false;
+  const qint64 bytes = value.toLongLong(&ok);
+  if (!ok || bytes <= 0) {
+    *bad = true;
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+Remembered LoadRemembered(QSettings& settings) {
+  Remembered r;
+  r.geometry = settings.value(QStringLiteral("window/geometry")).toByteArray();
+  r.window_state = settings.value(QStringLiteral("window/state")).toByteArray();
+  settings.beginGroup(QStringLiteral("search"));
+  r.search_options.IncludeHidden =
+      settings.value(QStringLiteral("hidden"), r.search_options.IncludeHidden).toBool();
+  r.search_options.ProtectSystem =
+      settings.value(QStringLiteral("protectSystem"), r.search_options.ProtectSystem).toBool();
+  r.search_options.ByteCompare =
+      settings.value(QStringLiteral("byteCompare"), r.search_options.ByteCompare).toBool();
+  settings.endGroup();
+  settings.beginGroup(QStringLiteral("options"));
+  r.options.DisableScreenSaver =
+      settings.value(QStringLiteral("holdScreenSaver"), r.options.DisableScreenSaver).toBool();
+  r.options.NotifyBySound =
+      settings.value(QStringLiteral("sound"), r.options.NotifyBySound).toBool();
+  settings.endGroup();
+  const int count = settings.beginReadArray(QStringLiteral("criteria"));
+  for (int i = 0; i < count; ++i) {
+    settings.setArrayIndex(i);
+    // The folder's own bytes: a name that is no valid UTF-8 must come back whole.
+    const QByteArray folder = settings.value(QStringLiteral("folder")).toByteArray();
+    if (folder.isEmpty()) continue;
+    bool bad = false;
+    engine::CriteriaRow row;
+    row.folder = std::filesystem::path(folder.toStdString());
+    row.sub_folders = settings.value(QStringLiteral("subFolders"), true).toBool();
+    row.reference = settings.value(QStringLiteral("reference"), false).toBool();
+    row.mask =
+        settings.value(QStringLiteral("mask"), QStringLiteral("*.*")).toString().toStdString();
+    row.min_size = SizeFrom(settings.value(QStringLiteral("minSize")), &bad);
+    row.max_size = SizeFrom(settings.value(QStringLiteral("maxSize")), &bad);
+    row.from_date = DateFrom(settings.value(QStringLiteral("from")), &bad);
+    row.to_date = DateFrom(settings.value(QStringLiteral("to")), &bad);
+    if (!bad && !row.mask.empty()) r.rows.push_back(std::move(row));
+  }
+  settings.endArray();
+  return r;
+}
+
+void SaveRemembered(QSettings& settings, const Remembered& r) {
+  settings.setValue(QStringLiteral("window/geometry"), r.geometry);
+  settings.setValue(QStringLiteral("window/state"), r.window_state);
+  settings.beginGroup(QStringLiteral("search"));
+  settings.setValue(QStringLiteral("hidden"), r.search_options.IncludeHidden);
+  settings.setValue(QStringLiteral("protectSystem"), r.search_options.ProtectSystem);
+  settings.setValue(QStringLiteral("byteCompare"), r.search_options.ByteCompare);
+  settings.endGroup();
+  settings.beginGroup(QStringLiteral("options"));
+  settings.setValue(QStringLiteral("holdScreenSaver"), r.options.DisableScreenSaver);
+  settings.setValue(QStringLiteral("sound"), r.options.NotifyBySound);
+  settings.endGroup();
+  settings.remove(QStringLiteral("criteria"));
+  settings.beginWriteArray(QStringLiteral("criteria"), static_cast<int>(r.rows.size()));
+  for (int i = 0; i < static_cast<int>(r.rows.size()); ++i) {
+    const engine::CriteriaRow& row = r.rows[static_cast<std::size_t>(i)];
+    settings.setArrayIndex(i);
+    settings.setValue(QStringLiteral("folder"), QByteArray::fromStdString(row.folder.native()));
+    settings.setValue(QStringLiteral("subFolders"), row.sub_folders);
+    settings.setValue(QStringLiteral("reference"), row.reference);
+    settings.setValue(QStringLiteral("mask"), QString::fromStdString(row.mask));
+    settings.setValue(QStringLiteral("minSize"),
+                      row.min_size ? QVariant(qint64{*row.min_size}) : QVariant(QString()));
+    settings.setValue(QStringLiteral("maxSize"),
+                      row.max_size ? QVariant(qint64{*row.max_size}) : QVariant(QString()));
+    settings.setValue(QStringLiteral("from"), IsoDate(row.from_date));
+    settings.setValue(QStringLiteral("to"), IsoDate(row.to_date));
+  }
+  settings.endArray();
+  settings.sync();
+}
+
+}  // namespace twinsift::shell

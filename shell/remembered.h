@@ -1,0 +1,28 @@
+// What the program keeps between starts, in the user's settings: the window's place, the
+// search options, the Options dialog and the last criteria rows.
+#pragma once
+
+#include <QByteArray>
+#include <QSettings>
+#include <vector>
+
+#include "engine/scan_limits.h"
+#include "engine/search_run.h"
+#include "shell/options_dialog.h"
+
+namespace twinsift::shell {
+
+struct Remembered {
+  QByteArray geometry;      // QWidget::saveGeometry
+  QByteArray window_state;  // QMainWindow::saveState
+  engine::RunOptions search_options;
+  AppOptions options;
+  std::vector<engine::CriteriaRow> rows;
+};
+
+// What is not in the settings keeps its default; a value that does not read back (a row with
+// no folder, a date that is no date) is left out rather than guessed.
+Remembered LoadRemembered(QSettings& settings);
+void SaveRemembered(QSettings& settings, const Remembered& remembered);
+
+}  // namespace twinsift::shell

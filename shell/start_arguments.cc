@@ -1,0 +1,36 @@
+#include "shell/start_arguments.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "gui_common/path_text.h"
+
+namespace twinsift::shell {
+
+StartFolders FoldersFromArguments(const QStringList& paths) {
+  StartFolders start;
+  for (const QString& path : paths) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists()) {
+      start.missing << path;
+      continue;
+    }
+    const QString folder =
+        QDir::cleanPath(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+    const std::filesystem::path native(gui_common::NativePath(folder));
+    if (std::find(start.folders.begin(), start.folders.end(), native) == start.folders.end()) {
+      start.folders.push_back(native);
+    }
+  }
+  return start;
+}
+
+QString MissingFoldersText(const QStringList& missing) {
+  QStringList lines;
+  for (const QString& path : missing)
+    lines << QStringLiteral("No such file or folder: %1").arg(path);
+  return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace twinsift::shell

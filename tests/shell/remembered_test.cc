@@ -1,0 +1,156 @@
+#include <QCheckBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "find_child.h"
+#include "shell/main_window.h"
+#include "shell/remembered.h"
+#include "shell/start_arguments.h"
+#include "temp_tree.h"
+
+using twinsift::engine::CivilDate;
+using twinsift::engine::CriteriaRow;
+using twinsift::shell::MainWindow;
+using twinsift::shell::Remembered;
+
+namespace {
+
+CriteriaRow Row(const std::string& folder) {
+  CriteriaRow row;
+  row.folder = folder;
+  return row;
+}
+
+bool SameRows(const std::vector<CriteriaRow>& a, const std::vector<CriteriaRow>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const CriteriaRow &x = a[i], &y = b[i];
+    if (x.folder != y.folder || x.sub_folders != y.sub_folders || x.reference != y.reference ||
+        x.mask != y.mask || x.min_size != y.min_size || x.max_size != y.max_size ||
+        x.from_date != y.from_date || x.to_date != y.to_date) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+class RememberedTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void roundTrip() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("twinsift.conf"));
+    Remembered saved;
+    saved.geometry = QByteArray("\x01\x02geometry", 10);
+    saved.search_options = {true, false, true};
+    saved.options = {false, true};
+    CriteriaRow limited = Row("/srv/\xff\xfe not UTF-8");
+    limited.sub_folders = false;
+    limited.reference = true;
+    limited.min_size = 100 * 1024;
+    limited.max_size = std::int64_t{2147483647} << 30;
+    limited.from_date = CivilDate{2024, 2, 29};
+    limited.to_date = CivilDate{9999, 12, 31};
+    saved.rows = {Row("/home/ann"), limited, Row("/tmp/Grüße")};
+    {
+      QSettings settings(file, QSettings::IniFormat);
+      twinsift::shell::SaveRemembered(settings, saved);
+    }
+    QSettings settings(file, QSettings::IniFormat);
+    const Remembered loaded = twinsift::shell::LoadRemembered(settings);
+    QCOMPARE(loaded.geometry, saved.geometry);
+    QCOMPARE(loaded.search_options.IncludeHidden, true);
+    QCOMPARE(loaded.search_options.ProtectSystem, false);
+    QCOMPARE(loaded.search_options.ByteCompare, true);
+    QCOMPARE(loaded.options.DisableScreenSaver, false);
+    QCOMPARE(loaded.options.NotifyBySound, true);
+    QVERIFY(SameRows(loaded.rows, saved.rows));
+
+    // Fewer rows later: the old ones do not linger.
+    saved.rows.resize(1);
+    twinsift::shell::SaveRemembered(settings, saved);
+    QVERIFY(SameRows(twinsift::shell::LoadRemembered(settings).rows, saved.rows));
+  }
+
+  // A first start has the defaults; a row that does not read back is left out, not guessed.
+  void defaultsAndDamage() {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("t.conf")), QSettings::IniFormat);
+    Remembered fresh = twinsift::shell::LoadRemembered(settings);
+    QVERIFY(fresh.rows.empty());
+    QVERIFY(fresh.search_options.ProtectSystem && !fresh.search_options.IncludeHidden);
+    QVERIFY(fresh.options.DisableScreenSaver && fresh.options.NotifyBySound);
+
+    const struct {
+      const char* key;
+      const char* value;
+    } damage[] = {{"folder", ""},
+                  {"from", "2023-02-30"},
+                  {"minSize", "lots"},
+                  {"maxSize", "-5"},
+                  {"mask", ""}};
+    settings.beginWriteArray(QStringLiteral("criteria"));
+    int i = 0;
+    for (const auto& d : damage) {
+      settings.setArrayIndex(i++);
+      settings.setValue(QStringLiteral("folder"), QByteArray("/ok"));
+      settings.setValue(QLatin1String(d.key), QString::fromLatin1(d.value));
+    }
+    settings.setArrayIndex(i++);
+    settings.setValue(QStringLiteral("folder"), QByteArray("/kept"));
+    settings.endArray();
+    const Remembered loaded = twinsift::shell::LoadRemembered(settings);
+    QCOMPARE(loaded.rows.size(), std::size_t{1});
+    QCOMPARE(loaded.rows[0].folder.native(), std::string("/kept"));
+  }
+
+  // The window keeps its rows and options only when it is given settings.
+  void windowRemembersAcrossStarts() {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("w.conf")), QSettings::IniFormat);
+    {
+      MainWindow w;
+      w.RememberWith(&settings);
+      w.Criteria().Model().Append(Row("/data"));
+      twinsift::testing::FindChild<QCheckBox>(w, "hiddenFilesBox")->setChecked(true);
+      w.show();
+      QVERIFY(w.close());
+    }
+    {
+      MainWindow w;
+      w.RememberWith(&settings);
+      QCOMPARE(w.Criteria().Model().rowCount(), 1);
+      QCOMPARE(w.Criteria().Model().Rows()[0].folder.native(), std::string("/data"));
+      QVERIFY(twinsift::testing::FindChild<QCheckBox>(w, "hiddenFilesBox")->isChecked());
+      // Folders from the command line replace the remembered rows.
+      w.UseFolders({"/a", "/b"});
+      QCOMPARE(w.Criteria().Model().rowCount(), 2);
+      QVERIFY(!w.Criteria().Model().Rows()[1].reference);
+    }
+    MainWindow plain;  // no settings: a fresh start every time
+    QCOMPARE(plain.Criteria().Model().rowCount(), 0);
+  }
+
+  void foldersFromArguments() {
+    twinsift::testing::TempTree tree;
+    tree.Write("photos/a.jpg", "x");
+    const QString root = QString::fromStdString(tree.root());
+    const QString photos = root + QStringLiteral("/photos");
+    const twinsift::shell::StartFolders start = twinsift::shell::FoldersFromArguments(
+        {photos + QStringLiteral("/"), photos + QStringLiteral("/a.jpg"), root,
+         root + QStringLiteral("/missing"), QString(), photos + QStringLiteral("/../photos")});
+    // The file stands for its folder, and a folder given twice is searched once.
+    QCOMPARE(start.folders.size(), std::size_t{2});
+    QCOMPARE(QString::fromStdString(start.folders[0].native()), photos);
+    QCOMPARE(QString::fromStdString(start.folders[1].native()), root);
+    QCOMPARE(start.missing, (QStringList{root + QStringLiteral("/missing"), QString()}));
+    QCOMPARE(twinsift::shell::MissingFoldersText({QStringLiteral("/x"), QStringLiteral("y")}),
+             QStringLiteral("No such file or folder: /x\nNo such file or folder: y"));
+  }
+};
+
+QTEST_MAIN(RememberedTest)
+#include "remembered_test.moc"
