@@ -1,16 +1,21 @@
 #include "criteria/criteria_page.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "criteria/add_folder_dialog.h"
+#include "criteria/folder_arguments.h"
 #include "gui_common/tool_button.h"
 #include "resources/resources.h"
 
@@ -22,6 +27,7 @@ const int kColumnWidths[CriteriaModel::kColumnCount] = {180, 108, 230, 70, 70, 8
 
 CriteriaPage::CriteriaPage(QWidget* parent) : QWidget(parent), model_(new CriteriaModel(this)) {
   setObjectName(QStringLiteral("criteriaPage"));
+  setAcceptDrops(true);
   model_->SetLocale(QLocale::system());
   askForFolder = [this](AddFolderFields* fields) {
     AddFolderDialog dialog(this);
@@ -95,10 +101,46 @@ CriteriaPage::CriteriaPage(QWidget* parent) : QWidget(parent), model_(new Criter
 }
 
 void CriteriaPage::SetEditable(bool editable) {
+  editable_ = editable;
   for (QWidget* w : std::initializer_list<QWidget*>{start_search_button_, add_folder_button_,
                                                     remove_folder_button_}) {
     w->setEnabled(editable);
   }
+}
+
+void CriteriaPage::AddDroppedPaths(const QStringList& paths) {
+  const StartFolders dropped = FoldersFromArguments(paths);
+  for (const std::filesystem::path& folder : dropped.folders) {
+    engine::CriteriaRow row;
+    row.folder = folder;
+    model_->Append(std::move(row));
+  }
+  if (!dropped.missing.isEmpty() && showError) showError(MissingFoldersText(dropped.missing));
+}
+
+namespace {
+
+// Only local files and folders can be searched.
+QStringList LocalPaths(const QMimeData* data) {
+  QStringList paths;
+  if (data == nullptr || !data->hasUrls()) return paths;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  }
+  return paths;
+}
+
+}  // namespace
+
+void CriteriaPage::dragEnterEvent(QDragEnterEvent* event) {
+  if (editable_ && !LocalPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void CriteriaPage::dropEvent(QDropEvent* event) {
+  const QStringList paths = LocalPaths(event->mimeData());
+  if (!editable_ || paths.isEmpty()) return;
+  event->acceptProposedAction();
+  AddDroppedPaths(paths);
 }
 
 void CriteriaPage::SetFolderColumnWidth(int width) {

@@ -28,12 +28,22 @@ class CriteriaPage : public QWidget {
   // Opens the Add Folder dialog; tests replace it to fill the fields without a modal loop.
   std::function<bool(AddFolderFields*)> askForFolder;
 
-  // Add, Remove and Start Searching answer only while no search runs.
+  // Tells the user which dropped paths do not exist.
+  std::function<void(const QString&)> showError;
+
+  // Add, Remove, Start Searching and drops answer only while no search runs.
   void SetEditable(bool editable);
+  // Appends a row with default criteria for each folder (a file stands for its folder);
+  // paths that do not exist are named through showError.
+  void AddDroppedPaths(const QStringList& paths);
   void SetFolderColumnWidth(int width);
 
  signals:
   void startRequested();
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void AddFolder();
@@ -46,6 +56,7 @@ class CriteriaPage : public QWidget {
   QToolButton* remove_folder_button_ = nullptr;
   QPushButton* start_search_button_ = nullptr;
   QTableView* folder_list_ = nullptr;
+  bool editable_ = true;
 };
 
 }  // namespace twinsift::criteria

@@ -4,9 +4,9 @@
 #include <QMessageBox>
 #include <QSettings>
 
+#include "criteria/folder_arguments.h"
 #include "shell/main_window.h"
 #include "shell/product_info.h"
-#include "shell/start_arguments.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -28,12 +28,13 @@ int main(int argc, char** argv) {
   window.RememberWith(&settings);
   const QStringList given = parser.positionalArguments();
   if (!given.isEmpty()) {
-    const twinsift::shell::StartFolders start = twinsift::shell::FoldersFromArguments(given);
+    const twinsift::criteria::StartFolders start = twinsift::criteria::FoldersFromArguments(given);
     // The folders given replace the remembered ones; the search waits for Start Searching.
     if (!start.folders.empty()) window.UseFolders(start.folders);
     if (!start.missing.isEmpty()) {
       window.show();
-      window.showMessage(QMessageBox::Critical, twinsift::shell::MissingFoldersText(start.missing));
+      window.showMessage(QMessageBox::Critical,
+                         twinsift::criteria::MissingFoldersText(start.missing));
     }
   }
   window.show();

@@ -136,6 +136,9 @@ MainWindow::MainWindow(QWidget* parent)
   playCompletionSound = [this] { completion_sound_.Play(); };
   help_ = std::make_unique<HelpLauncher>(this);
   help_->showMessage = [this](const QString& text) { showMessage(QMessageBox::Critical, text); };
+  criteria_page_->showError = [this](const QString& text) {
+    showMessage(QMessageBox::Critical, text);
+  };
   image_viewer_->showError = [this](const QString& text) {
     showMessage(QMessageBox::Critical, text);
   };

@@ -1,4 +1,4 @@
-#include "shell/start_arguments.h"
+#include "criteria/folder_arguments.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -6,7 +6,7 @@
 
 #include "gui_common/path_text.h"
 
-namespace twinsift::shell {
+namespace twinsift::criteria {
 
 StartFolders FoldersFromArguments(const QStringList& paths) {
   StartFolders start;
@@ -33,4 +33,4 @@ QString MissingFoldersText(const QStringList& missing) {
   return lines.join(QLatin1Char('\n'));
 }
 
-}  // namespace twinsift::shell
+}  // namespace twinsift::criteria

@@ -1,11 +1,13 @@
 #include <QCheckBox>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "criteria/folder_arguments.h"
 #include "find_child.h"
 #include "shell/main_window.h"
 #include "shell/remembered.h"
-#include "shell/start_arguments.h"
 #include "temp_tree.h"
 
 using twinsift::engine::CivilDate;
@@ -36,7 +38,7 @@ bool SameRows(const std::vector<CriteriaRow>& a, const std::vector<CriteriaRow>&
 
 }  // namespace
 
-class RememberedTest : public QObject {
+class StartAndRememberTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -139,7 +141,7 @@ class RememberedTest : public QObject {
     tree.Write("photos/a.jpg", "x");
     const QString root = QString::fromStdString(tree.root());
     const QString photos = root + QStringLiteral("/photos");
-    const twinsift::shell::StartFolders start = twinsift::shell::FoldersFromArguments(
+    const twinsift::criteria::StartFolders start = twinsift::criteria::FoldersFromArguments(
         {photos + QStringLiteral("/"), photos + QStringLiteral("/a.jpg"), root,
          root + QStringLiteral("/missing"), QString(), photos + QStringLiteral("/../photos")});
     // The file stands for its folder, and a folder given twice is searched once.
@@ -147,10 +149,45 @@ class RememberedTest : public QObject {
     QCOMPARE(QString::fromStdString(start.folders[0].native()), photos);
     QCOMPARE(QString::fromStdString(start.folders[1].native()), root);
     QCOMPARE(start.missing, (QStringList{root + QStringLiteral("/missing"), QString()}));
-    QCOMPARE(twinsift::shell::MissingFoldersText({QStringLiteral("/x"), QStringLiteral("y")}),
+    QCOMPARE(twinsift::criteria::MissingFoldersText({QStringLiteral("/x"), QStringLiteral("y")}),
              QStringLiteral("No such file or folder: /x\nNo such file or folder: y"));
+  }
+
+  // Folders dropped from a file manager join the list by the same rules; nothing is taken while
+  // a search runs.
+  void dropsAddFolders() {
+    twinsift::testing::TempTree tree;
+    tree.Write("music/song.ogg", "x");
+    const QString music = QString::fromStdString(tree.Path("music"));
+    MainWindow w;
+    QStringList errors;
+    w.showMessage = [&](QMessageBox::Icon, const QString& text) { errors << text; };
+    w.Criteria().Model().Append(Row("/kept"));
+    auto drop = [&](const QList<QUrl>& urls) {
+      auto* data = new QMimeData;
+      data->setUrls(urls);
+      QWidget* target = &w.Criteria();
+      QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(target, &enter);
+      QDropEvent event(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(target, &event);
+      const bool accepted = enter.isAccepted() && event.isAccepted();
+      delete data;
+      return accepted;
+    };
+    QVERIFY(drop({QUrl::fromLocalFile(music + QStringLiteral("/song.ogg")),
+                  QUrl::fromLocalFile(music + QStringLiteral("/gone"))}));
+    QCOMPARE(w.Criteria().Model().rowCount(), 2);
+    QCOMPARE(QString::fromStdString(w.Criteria().Model().Rows()[1].folder.native()), music);
+    QCOMPARE(errors, QStringList{QStringLiteral("No such file or folder: ") + music +
+                                 QStringLiteral("/gone")});
+    // Web addresses are no folders.
+    QVERIFY(!drop({QUrl(QStringLiteral("https://example.org/x"))}));
+    w.Criteria().SetEditable(false);
+    QVERIFY(!drop({QUrl::fromLocalFile(music)}));
+    QCOMPARE(w.Criteria().Model().rowCount(), 2);
   }
 };
 
-QTEST_MAIN(RememberedTest)
-#include "remembered_test.moc"
+QTEST_MAIN(StartAndRememberTest)
+#include "start_and_remember_test.moc"

@@ -1,4 +1,4 @@
-// The folders given on the command line (or dropped on the window): a file stands for its
+// Folders given on the command line or dropped on the criteria list: a file stands for its
 // folder, and a path that does not exist is named, not dropped silently.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-namespace twinsift::shell {
+namespace twinsift::criteria {
 
 struct StartFolders {
   std::vector<std::filesystem::path> folders;  // absolute, each once, in the order given
@@ -18,4 +18,4 @@ StartFolders FoldersFromArguments(const QStringList& paths);
 // "No such file or folder: …", one line per path.
 QString MissingFoldersText(const QStringList& missing);
 
-}  // namespace twinsift::shell
+}  // namespace twinsift::criteria
