@@ -13,6 +13,8 @@ CommandStates CommandStates::Searching() const {
 CommandStates CommandStates::Completed(long long records) const {
   CommandStates s = *this;
   s.searchOptions = s.newSearch = s.options = true;
+  // The same folders can be searched again without emptying the list first.
+  s.criteria = true;
   s.stop = false;
   if (records >= 2) s.fileCommands = s.resultMenus = s.saveSession = true;
   return s;

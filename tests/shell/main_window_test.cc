@@ -229,8 +229,17 @@ class MainWindowTest : public QObject {
     QVERIFY(Find<QToolButton>(w, "deleteButton")->isEnabled());
     QVERIFY(Find<QMenu>(w, "actionMenu")->isEnabled());
     QVERIFY(Find<QGroupBox>(w, "searchOptionsGroup")->isEnabled());
-    QVERIFY(!Find<QPushButton>(w, "startSearchButton")->isEnabled());  // until New Search
     QVERIFY(!Find<QToolButton>(w, "stopButton")->isEnabled());
+
+    // The same folders search again at once, without New Search emptying the list.
+    QVERIFY(Find<QPushButton>(w, "startSearchButton")->isEnabled());
+    QVERIFY(Find<QToolButton>(w, "addFolderButton")->isEnabled());
+    Find<QPushButton>(w, "startSearchButton")->click();
+    QVERIFY(!Find<QPushButton>(w, "startSearchButton")->isEnabled());
+    QTRY_COMPARE(recorder.dialogs.size(), 2);
+    QCOMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
+    QCOMPARE(RowCount(w), 1);
+    QCOMPARE(w.Records().size(), std::size_t{2});
 
     Find<QToolButton>(w, "newSearchButton")->click();  // New Search
     QCOMPARE(RowCount(w), 0);

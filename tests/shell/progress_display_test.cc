@@ -75,7 +75,7 @@ class ProgressDisplayTest : public QObject {
 
     const CommandStates found = searching.Completed(2);
     QVERIFY(found.fileCommands && found.resultMenus && found.newSearch && !found.stop);
-    QVERIFY(!found.criteria);  // Start stays off until New Search
+    QVERIFY(found.criteria);  // the same folders can be searched again at once
     QVERIFY(found.saveSession);
 
     const CommandStates none = searching.Completed(1);
