@@ -297,6 +297,19 @@ void ResultModel::sort(int column, Qt::SortOrder order) {
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+QString TimeFormatWithoutZone(const QLocale& locale) {
+  // The locale's time to the second; a zone name says nothing here, every time is local.
+  const QString format = locale.timeFormat(QLocale::LongFormat);
+  QString out;
+  bool quoted = false;
+  for (QChar c : format) {
+    if (c == u'\'') quoted = !quoted;
+    if (!quoted && c == u't') continue;
+    out += c;
+  }
+  return out.simplified();
+}
+
 QString ResultModel::CellText(int row, int column) const {
   const engine::DuplicateFile& r = Record(row);
   switch (column) {
@@ -311,8 +324,7 @@ QString ResultModel::CellText(int row, int column) const {
     case kModified: {
       const auto [date, time] = LocalDateAndTime(r.Modified);
       QString text = locale_.toString(date, QLocale::ShortFormat);
-      if (time != QTime(0, 0))
-        text += QLatin1Char(' ') + locale_.toString(time, QLocale::LongFormat);
+      if (time != QTime(0, 0)) text += QLatin1Char(' ') + locale_.toString(time, time_format_);
       return text;
     }
     case kGroup:

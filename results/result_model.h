@@ -30,6 +30,9 @@ struct MarkStatistics {
   std::int64_t bytes = 0;
 };
 
+// The locale's long time format without its time-zone part.
+QString TimeFormatWithoutZone(const QLocale& locale);
+
 class ResultModel : public QAbstractTableModel {
   Q_OBJECT
 
@@ -81,7 +84,10 @@ class ResultModel : public QAbstractTableModel {
                             int column);
 
   // Texts and colours follow this locale (tests fix it; the window passes the user's).
-  void SetLocale(const QLocale& locale) { locale_ = locale; }
+  void SetLocale(const QLocale& locale) {
+    locale_ = locale;
+    time_format_ = TimeFormatWithoutZone(locale);
+  }
   QString CellText(int row, int column) const;
   // Colours that follow the palette: reference files in the link colour blended into the text
   // colour, and the band behind every other group, so both read on light and dark palettes.
@@ -113,6 +119,7 @@ class ResultModel : public QAbstractTableModel {
   Records records_ = std::make_shared<std::vector<engine::DuplicateFile>>();
   std::vector<Row> rows_;
   QLocale locale_ = QLocale::system();
+  QString time_format_ = TimeFormatWithoutZone(QLocale::system());
   QColor reference_colour_ = QColor(0, 96, 160);
   QColor band_colour_ = QColor(166, 202, 240);
 };

@@ -257,6 +257,7 @@ void MainWindow::BuildMenus() {
   options_action_ = action(file_menu_, QStringLiteral("Options"), QStringLiteral("optionsAction"));
   connect(options_action_, &QAction::triggered, this, &MainWindow::OnOptions);
   exit_action_ = action(file_menu_, QStringLiteral("Exit"), QStringLiteral("exitAction"));
+  exit_action_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
   connect(exit_action_, &QAction::triggered, this, &MainWindow::OnExit);
 
   archive_menu_ = bar->addMenu(QStringLiteral("A&rchive"));
@@ -355,6 +356,14 @@ void MainWindow::BuildPages() {
 
   criteria_page_ = new criteria::CriteriaPage;
   connect(criteria_page_, &criteria::CriteriaPage::startRequested, this, &MainWindow::StartSearch);
+  // F5 starts a search from anywhere in the window, when Start Searching could.
+  auto* start_key = new QAction(this);
+  start_key->setObjectName(QStringLiteral("startSearchAction"));
+  start_key->setShortcut(QKeySequence(Qt::Key_F5));
+  connect(start_key, &QAction::triggered, this, [this] {
+    if (states_.criteria) StartSearch();
+  });
+  addAction(start_key);
   pages_->addTab(criteria_page_, QStringLiteral("Search Criteria"));
 
   result_page_ = new results::ResultPage;

@@ -153,24 +153,27 @@ class ResultModelTest : public QObject {
         << QStringLiteral("5000000000");
     QTest::newRow("size 0") << kEnglish << with([](DuplicateFile& r) { r.Size = 0; }) << 3
                             << QStringLiteral("0");
+    // The time to the second, with no zone name: every time shown is local.
     const struct {
       const char* name;
       QLocale locale;
       QDate date;
       QTime time;
+      const char* time_text;
     } stamps[] = {
-        {"afternoon", kEnglish, QDate(2023, 7, 15), QTime(13, 45, 30)},
-        {"afternoon, German", kGerman, QDate(2023, 7, 15), QTime(13, 45, 30)},
-        {"one second after midnight", kEnglish, QDate(2021, 1, 2), QTime(0, 0, 1)},
-        {"last even second of a day", kEnglish, QDate(2019, 12, 31), QTime(23, 59, 58)},
-        {"morning, odd fraction", kEnglish, QDate(2024, 3, 9), QTime(7, 3, 14)},
+        {"afternoon", kEnglish, QDate(2023, 7, 15), QTime(13, 45, 30), "1:45:30 PM"},
+        {"afternoon, German", kGerman, QDate(2023, 7, 15), QTime(13, 45, 30), "13:45:30"},
+        {"one second after midnight", kEnglish, QDate(2021, 1, 2), QTime(0, 0, 1), "12:00:01 AM"},
+        {"last even second of a day", kEnglish, QDate(2019, 12, 31), QTime(23, 59, 58),
+         "11:59:58 PM"},
+        {"morning, odd fraction", kEnglish, QDate(2024, 3, 9), QTime(7, 3, 14), "7:03:14 AM"},
     };
     for (const auto& s : stamps) {
       QTest::newRow(s.name) << s.locale
                             << with([&](DuplicateFile& r) { r.Modified = Stamp(s.date, s.time); })
                             << 4
                             << s.locale.toString(s.date, QLocale::ShortFormat) + QLatin1Char(' ') +
-                                   s.locale.toString(s.time, QLocale::LongFormat);
+                                   QString::fromUtf8(s.time_text);
     }
     QTest::newRow("midnight: date only") << kEnglish << with([](DuplicateFile& r) {
       r.Modified = Stamp(QDate(2024, 2, 29), QTime(0, 0));
@@ -223,7 +226,7 @@ class ResultModelTest : public QObject {
     model.SetRecords(Borrowed(records));
     QCOMPARE(model.CellText(0, ResultModel::kModified),
              kEnglish.toString(date, QLocale::ShortFormat) + QLatin1Char(' ') +
-                 kEnglish.toString(time, QLocale::LongFormat));
+                 kEnglish.toString(time, QStringLiteral("h:mm:ss AP")));
   }
 
   void rowColours_data() {

@@ -111,6 +111,27 @@ class MainWindowTest : public QObject {
     // The list's commands answer only while the list has the focus, so Delete in the folder
     // list or Ctrl+C in an edit never reaches them.
     QCOMPARE(Find<QAction>(w, "deleteAction")->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+    QCOMPARE(Find<QAction>(w, "exitAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    QCOMPARE(Find<QAction>(w, "startSearchAction")->shortcut(), QKeySequence(Qt::Key_F5));
+  }
+
+  // F5 searches the listed folders, and does nothing while a search runs.
+  void f5StartsASearch() {
+    twinsift::testing::TempTree tree;
+    tree.Write("a", "same");
+    tree.Write("b", "same");
+    MainWindow w;
+    Recorder recorder;
+    recorder.Attach(w);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    AddFolders(w, {FolderFields(tree.root())});
+    QTest::keyClick(&w, Qt::Key_F5);
+    QVERIFY(w.Search().Running());
+    QTest::keyClick(&w, Qt::Key_F5);  // while it runs: ignored
+    QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
+    QCOMPARE(recorder.dialogs.size(), 1);
+    QCOMPARE(w.Records().size(), std::size_t{2});
   }
 
   void startWithoutRowsDoesNothing() {
