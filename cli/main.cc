@@ -17,6 +17,7 @@
 #include "engine/search_run.h"
 #include "fs/size_text.h"
 #include "platform/hash_key.h"
+#include "twinsift/version.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
       std::fputs(cli::UsageText().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
     case cli::ParseResult::kVersion:
-      std::puts("twinsift-cli 0.1");
+      std::printf("twinsift-cli %s\n", build::kVersionText);
       return std::fflush(stdout) == 0 ? 0 : 1;
     case cli::ParseResult::kError:
       std::fprintf(stderr, "twinsift-cli: %s\nTry 'twinsift-cli --help' for more information.\n",

@@ -1,6 +1,7 @@
 #include "shell/help_window.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTextBrowser>
@@ -10,6 +11,7 @@
 
 #include "resources/resources.h"
 #include "shell/product_info.h"
+#include "twinsift/install_dirs.h"
 
 namespace twinsift::shell {
 
@@ -42,23 +44,38 @@ HelpWindow::HelpWindow(const QString& manual_path, QWidget* parent)
   layout->addWidget(Browser_);
 }
 
-HelpLauncher::HelpLauncher(QWidget* message_owner, QString help_folder)
+HelpLauncher::HelpLauncher(QWidget* message_owner, QString help_folder,
+                           QStringList installed_folders)
     : showMessage([message_owner](const QString& text) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Twinsift"), text, QMessageBox::Ok,
                         message_owner);
         box.exec();
       }),
-      help_folder_(std::move(help_folder)) {}
+      help_folder_(std::move(help_folder)),
+      installed_folders_(std::move(installed_folders)) {}
 
 HelpLauncher::~HelpLauncher() {
   // A help window has no parent; left open it would keep the program running.
   CloseAll();
 }
 
+QStringList InstalledHelpFolders() {
+  return {QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+              QLatin1String(build::kDocDirFromBinDir),
+          QLatin1String(build::kInstalledDocDir)};
+}
+
 QString HelpLauncher::ManualPath() const {
-  const QString folder =
-      help_folder_.isEmpty() ? QCoreApplication::applicationDirPath() : help_folder_;
-  return folder + QLatin1Char('/') + QLatin1String(product::kHelpFileName);
+  const QString file = QLatin1Char('/') + QLatin1String(product::kHelpFileName);
+  // The build tree keeps the manual beside the executable; that copy wins over an installed one.
+  const QString beside =
+      (help_folder_.isEmpty() ? QCoreApplication::applicationDirPath() : help_folder_) + file;
+  if (QFileInfo(beside).isFile()) return beside;
+  for (const QString& folder : installed_folders_) {
+    const QString path = QDir::cleanPath(folder + file);
+    if (QFileInfo(path).isFile()) return path;
+  }
+  return beside;
 }
 
 void HelpLauncher::OnManual() {

@@ -1,9 +1,11 @@
-// The user manual: a window of the program that shows the HTML manual installed beside the
-// executable, and the launcher behind "&Contents" that opens, raises and closes it.
+// The user manual: a window of the program that shows the HTML manual, found beside the
+// executable or in the installed documentation folder, and the launcher behind "&Contents" that
+// opens, raises and closes it.
 #pragma once
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -24,11 +26,16 @@ class HelpWindow : public QWidget {
   QTextBrowser* Browser_;
 };
 
+// The installed documentation folder, seen from the executable and as configured.
+QStringList InstalledHelpFolders();
+
 class HelpLauncher {
  public:
   // message_owner owns the missing-file message box. help_folder replaces the folder of the
-  // executable where the manual is looked for; tests point it at a folder of their own.
-  explicit HelpLauncher(QWidget* message_owner = nullptr, QString help_folder = {});
+  // executable where the manual is looked for first, installed_folders the places looked at
+  // after it; tests point them at folders of their own.
+  explicit HelpLauncher(QWidget* message_owner = nullptr, QString help_folder = {},
+                        QStringList installed_folders = InstalledHelpFolders());
   ~HelpLauncher();
   HelpLauncher(const HelpLauncher&) = delete;
   HelpLauncher& operator=(const HelpLauncher&) = delete;
@@ -38,7 +45,7 @@ class HelpLauncher {
   // Closes every help window; the main window calls it when it shuts down.
   void CloseAll();
 
-  // The full path where the manual is expected.
+  // The first of the places looked at that holds the manual; the first place when none does.
   QString ManualPath() const;
   // The open help window, or none.
   HelpWindow* Window() const { return window_; }
@@ -48,6 +55,7 @@ class HelpLauncher {
 
  private:
   QString help_folder_;
+  QStringList installed_folders_;
   QPointer<HelpWindow> window_;
 };
 

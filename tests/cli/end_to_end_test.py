@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end runs of twinsift-cli over folder trees whose duplicate groups are known.
 
-TWINSIFT_CLI names the binary under test.
+TWINSIFT_CLI names the binary under test, TWINSIFT_VERSION the project's version.
 """
 
 import itertools
@@ -18,6 +18,7 @@ import unittest
 import zlib
 
 CLI = os.environ.get("TWINSIFT_CLI", "")
+VERSION = os.environ.get("TWINSIFT_VERSION", "")
 TIMEOUT = 20  # seconds; a guard against hangs, never a speed check
 # The key file of the content hash goes here, never into the user's settings; the trash too.
 os.environ["XDG_CONFIG_HOME"] = tempfile.mkdtemp(prefix="twinsift-e2e-config-")
@@ -659,6 +660,14 @@ class Actions(unittest.TestCase):
                 self.assertIn(b"Delete 2 files for good? [y/N]", res.stderr)
                 self.assertEqual(res.returncode, 1 if not deleted else 0, res.stderr)
                 self.assertEqual(os.path.exists(self.p(b"w/sub/a2.dat")), not deleted)
+
+
+class Version(unittest.TestCase):
+    def test_version_is_the_projects(self):
+        self.assertTrue(VERSION, "TWINSIFT_VERSION is not set")
+        done = run(["--version"])
+        self.assertEqual((done.returncode, done.stdout, done.stderr),
+                         (0, f"twinsift-cli {VERSION}\n".encode(), b""))
 
 
 class Interrupt(TreeCase):

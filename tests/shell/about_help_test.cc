@@ -67,7 +67,8 @@ struct AboutFixture {
 // A launcher looking in a temporary folder, with its messages collected.
 struct HelpFixture {
   QTemporaryDir folder;
-  HelpLauncher launcher{nullptr, folder.path()};
+  // No installed folders: a manual installed on this machine must not answer for the test's.
+  HelpLauncher launcher{nullptr, folder.path(), {}};
   QStringList messages;
 
   HelpFixture() {
@@ -175,7 +176,7 @@ class AboutHelpTest : public QObject {
     };
     row("product", "ProductLabel", QString::fromLatin1(product::kProductName));
     row("edition", "EditionLabel", QString::fromLatin1(product::kEditionLabel));
-    row("version", "EditionLabel", QStringLiteral("2.65"));
+    row("version", "EditionLabel", QStringLiteral("Version ") + QLatin1String(build::kVersionText));
     row("year", "YearLabel", QString::fromLatin1(product::kReleaseYear));
     row("maker", "MakerLabel", QStringLiteral("Corvane"));
     row("web", "WebLabel", QString::fromLatin1(product::kWebAddress));
@@ -288,6 +289,26 @@ class AboutHelpTest : public QObject {
     HelpLauncher launcher;
     QCOMPARE(launcher.ManualPath(),
              QCoreApplication::applicationDirPath() + QStringLiteral("/Twinsift.html"));
+  }
+
+  // Folders 0 (beside the executable), 1 and 2 (installed); the manual is in those of `present`.
+  void manualPathLooksBesideThenInstalled_data() {
+    QTest::addColumn<QList<int>>("present");
+    QTest::addColumn<int>("found");
+    QTest::newRow("build tree copy wins") << QList<int>{0, 1, 2} << 0;
+    QTest::newRow("installed when none beside") << QList<int>{1, 2} << 1;
+    QTest::newRow("second installed folder") << QList<int>{2} << 2;
+    QTest::newRow("nowhere names the first place") << QList<int>{} << 0;
+  }
+  void manualPathLooksBesideThenInstalled() {
+    QFETCH(QList<int>, present);
+    QFETCH(int, found);
+    QTemporaryDir dirs[3];
+    for (int i : present) {
+      QVERIFY(WriteFile(dirs[i].filePath(QLatin1String(product::kHelpFileName)), "<p>manual</p>"));
+    }
+    HelpLauncher launcher{nullptr, dirs[0].path(), {dirs[1].path(), dirs[2].path()}};
+    QCOMPARE(launcher.ManualPath(), dirs[found].filePath(QLatin1String(product::kHelpFileName)));
   }
 
   void missingManualIsReportedEveryTime() {

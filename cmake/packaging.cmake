@@ -1,0 +1,16 @@
+# "cpack -G DEB" in the build folder makes a Debian package of what "cmake --install" installs.
+set(CPACK_PACKAGE_NAME twinsift)
+set(CPACK_PACKAGE_VENDOR Corvane)
+set(CPACK_PACKAGE_CONTACT "Corvane <offers@corvane.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Duplicate file finder")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Twinsift searches folders for files with identical contents and deletes, moves or links \
+the extra copies. It comes as a desktop program and as twinsift-cli for the command line.")
+set(CPACK_PACKAGE_HOMEPAGE_URL ${TWINSIFT_HOMEPAGE_URL})
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# dpkg-shlibdeps (from dpkg-dev) names the libraries the programs need.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Installed under /usr; Help also looks for the manual relative to the program, so the package
+# finds it whatever prefix the build was configured with.
+include(CPack)
