@@ -11,6 +11,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # dpkg-shlibdeps (from dpkg-dev) names the libraries the programs need.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded at run time, so dpkg-shlibdeps cannot see them: the SVG icons and the picture formats
+# of the preview beyond Qt's own.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, qt6-image-formats-plugins")
 # Installed under /usr; Help also looks for the manual relative to the program, so the package
 # finds it whatever prefix the build was configured with.
 include(CPack)
