@@ -956,7 +956,9 @@ void MainWindow::OnResultDoubleClicked(const QModelIndex& index) {
 }
 
 void MainWindow::OnOptions() {
-  OptionsUniversal(options_, runDialog, this);
+  std::function<void()> forget;
+  if (settings_ != nullptr) forget = [this] { ForgetRememberedFolders(*settings_); };
+  OptionsUniversal(options_, runDialog, this, std::move(forget));
 }
 
 void MainWindow::OnManual() {

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -42,8 +43,24 @@ OptionsDialog::OptionsDialog(QWidget* parent)
   sound_box_ =
       Named(new QCheckBox(QStringLiteral("Notify by sound when search completed"), general_page_),
             "soundBox");
+  remember_folders_box_ = Named(
+      new QCheckBox(QStringLiteral("Remember the folder list for the next start"), general_page_),
+      "rememberFoldersBox");
+  forget_folders_button_ =
+      Named(new QPushButton(QStringLiteral("Forget the Remembered Folders"), general_page_),
+            "forgetFoldersButton");
+  forget_folders_button_->setAutoDefault(false);
   screen_saver_box_->setGeometry(16, 16, 420, 22);
   sound_box_->setGeometry(16, 44, 420, 22);
+  remember_folders_box_->setGeometry(16, 72, 420, 22);
+  forget_folders_button_->adjustSize();
+  forget_folders_button_->move(36, 100);
+  connect(forget_folders_button_, &QPushButton::clicked, this, [this] {
+    if (!forgetFolders) return;
+    forgetFolders();
+    // Done once: the button says so by going off.
+    forget_folders_button_->setEnabled(false);
+  });
 
   // Made after the pages, so Tab reaches them first. Enter is not bound to either button.
   auto* buttons = gui_common::OkCancelWithoutDefault(this, &ok_button_, &cancel_button_);
@@ -59,12 +76,15 @@ OptionsDialog::OptionsDialog(QWidget* parent)
 void OptionsDialog::SetOptions(const AppOptions& options) {
   screen_saver_box_->setChecked(options.DisableScreenSaver);
   sound_box_->setChecked(options.NotifyBySound);
+  remember_folders_box_->setChecked(options.RememberFolders);
+  forget_folders_button_->setEnabled(static_cast<bool>(forgetFolders));
 }
 
 AppOptions OptionsDialog::Options() const {
   AppOptions options;
   options.DisableScreenSaver = screen_saver_box_->isChecked();
   options.NotifyBySound = sound_box_->isChecked();
+  options.RememberFolders = remember_folders_box_->isChecked();
   return options;
 }
 
@@ -78,8 +98,9 @@ void OptionsDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 void OptionsUniversal(AppOptions& options, const std::function<void(QDialog&)>& run_dialog,
-                      QWidget* parent) {
+                      QWidget* parent, std::function<void()> forget_folders) {
   OptionsDialog dialog(parent);
+  dialog.forgetFolders = std::move(forget_folders);
   dialog.SetOptions(options);
   run_dialog(dialog);
   if (dialog.Accepted()) options = dialog.Options();

@@ -15,6 +15,7 @@ namespace twinsift::shell {
 struct AppOptions {
   bool DisableScreenSaver = true;
   bool NotifyBySound = true;
+  bool RememberFolders = true;  // the folder list comes back at the next start
 };
 
 class OptionsDialog : public QDialog {
@@ -24,6 +25,8 @@ class OptionsDialog : public QDialog {
   explicit OptionsDialog(QWidget* parent = nullptr);
 
   void SetOptions(const AppOptions& options);
+  // Empties the folder list kept for the next start; without it the button is off.
+  std::function<void()> forgetFolders;
   AppOptions Options() const;
   // True only when OK closed the dialog.
   bool Accepted() const { return result() == QDialog::Accepted; }
@@ -36,6 +39,8 @@ class OptionsDialog : public QDialog {
   QWidget* general_page_;
   QCheckBox* screen_saver_box_;
   QCheckBox* sound_box_;
+  QCheckBox* remember_folders_box_;
+  QPushButton* forget_folders_button_;
   QPushButton* ok_button_;
   QPushButton* cancel_button_;
 };
@@ -43,6 +48,6 @@ class OptionsDialog : public QDialog {
 // Shows the dialog with the current options through run_dialog (which runs it modally) and
 // takes the boxes' states only when the dialog was left with OK.
 void OptionsUniversal(AppOptions& options, const std::function<void(QDialog&)>& run_dialog,
-                      QWidget* parent = nullptr);
+                      QWidget* parent, std::function<void()> forget_folders = {});
 
 }  // namespace twinsift::shell

@@ -50,6 +50,8 @@ Remembered LoadRemembered(QSettings& settings) {
       settings.value(QStringLiteral("holdScreenSaver"), r.options.DisableScreenSaver).toBool();
   r.options.NotifyBySound =
       settings.value(QStringLiteral("sound"), r.options.NotifyBySound).toBool();
+  r.options.RememberFolders =
+      settings.value(QStringLiteral("rememberFolders"), r.options.RememberFolders).toBool();
   settings.endGroup();
   const int count = settings.beginReadArray(QStringLiteral("criteria"));
   for (int i = 0; i < count; ++i) {
@@ -85,10 +87,12 @@ void SaveRemembered(QSettings& settings, const Remembered& r) {
   settings.beginGroup(QStringLiteral("options"));
   settings.setValue(QStringLiteral("holdScreenSaver"), r.options.DisableScreenSaver);
   settings.setValue(QStringLiteral("sound"), r.options.NotifyBySound);
+  settings.setValue(QStringLiteral("rememberFolders"), r.options.RememberFolders);
   settings.endGroup();
   settings.remove(QStringLiteral("criteria"));
-  settings.beginWriteArray(QStringLiteral("criteria"), static_cast<int>(r.rows.size()));
-  for (int i = 0; i < static_cast<int>(r.rows.size()); ++i) {
+  const int rows = r.options.RememberFolders ? static_cast<int>(r.rows.size()) : 0;
+  settings.beginWriteArray(QStringLiteral("criteria"), rows);
+  for (int i = 0; i < rows; ++i) {
     const engine::CriteriaRow& row = r.rows[static_cast<std::size_t>(i)];
     settings.setArrayIndex(i);
     settings.setValue(QStringLiteral("folder"), QByteArray::fromStdString(row.folder.native()));
@@ -103,6 +107,11 @@ void SaveRemembered(QSettings& settings, const Remembered& r) {
     settings.setValue(QStringLiteral("to"), IsoDate(row.to_date));
   }
   settings.endArray();
+  settings.sync();
+}
+
+void ForgetRememberedFolders(QSettings& settings) {
+  settings.remove(QStringLiteral("criteria"));
   settings.sync();
 }
 

@@ -23,6 +23,9 @@ struct Remembered {
 // What is not in the settings keeps its default; a value that does not read back (a row with
 // no folder, a date that is no date) is left out rather than guessed.
 Remembered LoadRemembered(QSettings& settings);
+// Rows are kept only while options.RememberFolders is on.
 void SaveRemembered(QSettings& settings, const Remembered& remembered);
+// Empties the folder list kept for the next start, at once.
+void ForgetRememberedFolders(QSettings& settings);
 
 }  // namespace twinsift::shell

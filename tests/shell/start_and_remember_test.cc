@@ -1,6 +1,8 @@
+#include <QAction>
 #include <QCheckBox>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -134,6 +136,50 @@ class StartAndRememberTest : public QObject {
     }
     MainWindow plain;  // no settings: a fresh start every time
     QCOMPARE(plain.Criteria().Model().rowCount(), 0);
+  }
+
+  // With "Remember the folder list" off nothing of the list is kept; "Forget" empties what
+  // was kept, at once, from the Options dialog.
+  void rememberingFoldersCanBeTurnedOffAndForgotten() {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("f.conf")), QSettings::IniFormat);
+    Remembered r;
+    r.rows = {Row("/data")};
+    twinsift::shell::SaveRemembered(settings, r);
+    QCOMPARE(twinsift::shell::LoadRemembered(settings).rows.size(), std::size_t{1});
+    twinsift::shell::ForgetRememberedFolders(settings);
+    QVERIFY(twinsift::shell::LoadRemembered(settings).rows.empty());
+    r.options.RememberFolders = false;
+    twinsift::shell::SaveRemembered(settings, r);
+    const Remembered off = twinsift::shell::LoadRemembered(settings);
+    QVERIFY(off.rows.empty());
+    QVERIFY(!off.options.RememberFolders);
+
+    // Through the window's Options dialog.
+    r.options.RememberFolders = true;
+    twinsift::shell::SaveRemembered(settings, r);
+    MainWindow w;
+    w.RememberWith(&settings);
+    bool forgot = false;
+    w.runDialog = [&](QDialog& d) {
+      auto* forget = d.findChild<QPushButton*>(QStringLiteral("forgetFoldersButton"));
+      QVERIFY(forget != nullptr && forget->isEnabled());
+      forget->click();
+      forgot = !forget->isEnabled();
+      d.reject();
+    };
+    twinsift::testing::FindChild<QAction>(w, "optionsAction")->trigger();
+    QVERIFY(forgot);
+    QVERIFY(twinsift::shell::LoadRemembered(settings).rows.empty());
+    // The list on screen stays until the window closes.
+    QCOMPARE(w.Criteria().Model().rowCount(), 1);
+
+    // Without settings the button is off.
+    MainWindow plain;
+    plain.runDialog = [&](QDialog& d) {
+      QVERIFY(!d.findChild<QPushButton*>(QStringLiteral("forgetFoldersButton"))->isEnabled());
+    };
+    twinsift::testing::FindChild<QAction>(plain, "optionsAction")->trigger();
   }
 
   void foldersFromArguments() {
