@@ -97,6 +97,18 @@ MoveCopyOptions MoveDialog::Options() const {
   return options;
 }
 
+void MoveDialog::SetOptions(const MoveCopyOptions& options) {
+  yes_to_all_box_->setChecked(options.YesToAll);
+  keep_structure_box_->setChecked(options.KeepDirectoryStructure);
+  open_destination_box_->setChecked(options.OpenDestination);
+  create_folders_box_->setChecked(options.CreateFolders);
+  if (!copy_) remove_empty_box_->setChecked(options.RemoveEmptyDirectory);
+  if (!options.Destination.isEmpty()) {
+    destination_edit_->setText(options.Destination);
+    SelectFolder(options.Destination);
+  }
+}
+
 void MoveDialog::SelectFolder(const QString& path) {
   tree_->SelectFolder(path);
 }

@@ -35,6 +35,8 @@ class MoveDialog : public QDialog {
   // True only when OK closed the dialog.
   bool Accepted() const { return result() == QDialog::Accepted; }
   MoveCopyOptions Options() const;
+  // Starts from the choices of the last move or copy.
+  void SetOptions(const MoveCopyOptions& options);
 
   // Makes path the tree's current folder. The model fills in the background, so a folder not
   // loaded yet may need another try later.

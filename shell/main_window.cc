@@ -94,6 +94,7 @@ MainWindow::MainWindow(QWidget* parent)
   };
   askMoveOptions = [this](bool copy, fileops::MoveCopyOptions* options) {
     fileops::MoveDialog dialog(copy, this);
+    dialog.SetOptions(*options);
     dialog.exec();
     *options = dialog.Options();
     return dialog.Accepted();
@@ -497,6 +498,7 @@ void MainWindow::RememberWith(QSettings* settings) {
   protect_system_box_->setChecked(r.search_options.ProtectSystem);
   byte_compare_box_->setChecked(r.search_options.ByteCompare);
   options_ = r.options;
+  last_move_options_ = r.move_options;
   criteria_page_->Model().Clear();
   for (const engine::CriteriaRow& row : r.rows) criteria_page_->Model().Append(row);
 }
@@ -517,6 +519,7 @@ void MainWindow::ShutDown() {
     r.window_state = saveState();
     r.search_options = SearchOptionsFromBoxes();
     r.options = options_;
+    r.move_options = last_move_options_;
     r.rows = criteria_page_->Model().Rows();
     SaveRemembered(*settings_, r);
   }
@@ -738,8 +741,9 @@ void MainWindow::OnCopy() {
 
 void MainWindow::MoveOrCopy(bool copy) {
   if (!AnyMarked()) return;
-  fileops::MoveCopyOptions options;
+  fileops::MoveCopyOptions options = last_move_options_;
   if (!askMoveOptions(copy, &options)) return;
+  last_move_options_ = options;
   const platform::PathString destination = gui_common::NativePath(options.Destination);
   if (!fileops::DestinationReady(destination)) {
     showMessage(QMessageBox::Information, QStringLiteral("You haven't selected a folder."));

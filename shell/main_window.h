@@ -243,6 +243,8 @@ class MainWindow : public QMainWindow {
   QAction* export_action_ = nullptr;
   results::ImageViewerWindow* image_viewer_ = nullptr;
   AppOptions options_;
+  // What Move and Copy start from: the choices made the last time.
+  fileops::MoveCopyOptions last_move_options_;
   CompletionSound completion_sound_;
   std::unique_ptr<HelpLauncher> help_;
   fileops::KeepRule keep_rule_;

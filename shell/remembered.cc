@@ -53,6 +53,17 @@ Remembered LoadRemembered(QSettings& settings) {
   r.options.RememberFolders =
       settings.value(QStringLiteral("rememberFolders"), r.options.RememberFolders).toBool();
   settings.endGroup();
+  settings.beginGroup(QStringLiteral("moveCopy"));
+  fileops::MoveCopyOptions& m = r.move_options;
+  m.YesToAll = settings.value(QStringLiteral("yesToAll"), m.YesToAll).toBool();
+  m.KeepDirectoryStructure =
+      settings.value(QStringLiteral("keepStructure"), m.KeepDirectoryStructure).toBool();
+  m.OpenDestination = settings.value(QStringLiteral("openDestination"), m.OpenDestination).toBool();
+  m.CreateFolders = settings.value(QStringLiteral("createFolders"), m.CreateFolders).toBool();
+  m.RemoveEmptyDirectory =
+      settings.value(QStringLiteral("removeEmpty"), m.RemoveEmptyDirectory).toBool();
+  m.Destination = settings.value(QStringLiteral("destination")).toString();
+  settings.endGroup();
   const int count = settings.beginReadArray(QStringLiteral("criteria"));
   for (int i = 0; i < count; ++i) {
     settings.setArrayIndex(i);
@@ -88,6 +99,14 @@ void SaveRemembered(QSettings& settings, const Remembered& r) {
   settings.setValue(QStringLiteral("holdScreenSaver"), r.options.DisableScreenSaver);
   settings.setValue(QStringLiteral("sound"), r.options.NotifyBySound);
   settings.setValue(QStringLiteral("rememberFolders"), r.options.RememberFolders);
+  settings.endGroup();
+  settings.beginGroup(QStringLiteral("moveCopy"));
+  settings.setValue(QStringLiteral("yesToAll"), r.move_options.YesToAll);
+  settings.setValue(QStringLiteral("keepStructure"), r.move_options.KeepDirectoryStructure);
+  settings.setValue(QStringLiteral("openDestination"), r.move_options.OpenDestination);
+  settings.setValue(QStringLiteral("createFolders"), r.move_options.CreateFolders);
+  settings.setValue(QStringLiteral("removeEmpty"), r.move_options.RemoveEmptyDirectory);
+  settings.setValue(QStringLiteral("destination"), r.move_options.Destination);
   settings.endGroup();
   settings.remove(QStringLiteral("criteria"));
   const int rows = r.options.RememberFolders ? static_cast<int>(r.rows.size()) : 0;

@@ -8,6 +8,7 @@
 
 #include "engine/scan_limits.h"
 #include "engine/search_run.h"
+#include "fileops/move_dialog.h"
 #include "shell/options_dialog.h"
 
 namespace twinsift::shell {
@@ -17,6 +18,7 @@ struct Remembered {
   QByteArray window_state;  // QMainWindow::saveState
   engine::RunOptions search_options;
   AppOptions options;
+  fileops::MoveCopyOptions move_options;
   std::vector<engine::CriteriaRow> rows;
 };
 

@@ -408,6 +408,27 @@ class DialogsTest : public QObject {
     QVERIFY(options.Destination.isEmpty());
   }
 
+  // The next move or copy starts from the last one's choices: each box, and the folder.
+  void moveStartsFromTheLastChoices() {
+    QTemporaryDir dir;
+    const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+    for (bool copy : {false, true}) {
+      MoveCopyOptions last;
+      last.YesToAll = last.OpenDestination = last.RemoveEmptyDirectory = true;
+      last.Destination = folder;
+      MoveDialog dialog(copy);
+      dialog.SetOptions(last);
+      const MoveCopyOptions shown = dialog.Options();
+      QCOMPARE(shown.YesToAll, true);
+      QCOMPARE(shown.KeepDirectoryStructure, false);
+      QCOMPARE(shown.OpenDestination, true);
+      QCOMPARE(shown.CreateFolders, false);
+      // A copy never removes folders, whatever the last move did.
+      QCOMPARE(shown.RemoveEmptyDirectory, !copy);
+      QCOMPARE(shown.Destination, folder);
+    }
+  }
+
   void moveTreeShowsFoldersOnly() {
     QTemporaryDir temp;
     QVERIFY(temp.isValid());

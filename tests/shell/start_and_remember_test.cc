@@ -50,7 +50,10 @@ class StartAndRememberTest : public QObject {
     Remembered saved;
     saved.geometry = QByteArray("\x01\x02geometry", 10);
     saved.search_options = {true, false, true};
-    saved.options = {false, true};
+    saved.options = {false, true, false};
+    saved.move_options.KeepDirectoryStructure = true;
+    saved.move_options.CreateFolders = true;
+    saved.move_options.Destination = QStringLiteral("/media/backup/Grüße");
     CriteriaRow limited = Row("/srv/\xff\xfe not UTF-8");
     limited.sub_folders = false;
     limited.reference = true;
@@ -71,7 +74,16 @@ class StartAndRememberTest : public QObject {
     QCOMPARE(loaded.search_options.ByteCompare, true);
     QCOMPARE(loaded.options.DisableScreenSaver, false);
     QCOMPARE(loaded.options.NotifyBySound, true);
-    QVERIFY(SameRows(loaded.rows, saved.rows));
+    QCOMPARE(loaded.move_options.KeepDirectoryStructure, true);
+    QCOMPARE(loaded.move_options.CreateFolders, true);
+    QCOMPARE(loaded.move_options.YesToAll, false);
+    QCOMPARE(loaded.move_options.Destination, saved.move_options.Destination);
+    // Remembering the folder list was off: no rows were kept.
+    QCOMPARE(loaded.options.RememberFolders, false);
+    QVERIFY(loaded.rows.empty());
+    saved.options.RememberFolders = true;
+    twinsift::shell::SaveRemembered(settings, saved);
+    QVERIFY(SameRows(twinsift::shell::LoadRemembered(settings).rows, saved.rows));
 
     // Fewer rows later: the old ones do not linger.
     saved.rows.resize(1);
