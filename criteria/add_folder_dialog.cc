@@ -44,7 +44,9 @@ QLabel* MessageLabel(const char* name, QWidget* parent) {
 
 }  // namespace
 
-AddFolderDialog::AddFolderDialog(QWidget* parent, QDate today) : QDialog(parent) {
+AddFolderDialog::AddFolderDialog(QWidget* parent, QDate today)
+    // Only a title, like the other dialogs: it is left with OK or Cancel.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   showWarning = [this](const QString& text) {
     QMessageBox::warning(this, QStringLiteral("Twinsift"), text);
   };

@@ -101,6 +101,8 @@ AboutDialog::AboutDialog(QWidget* parent)
   ok_button_->setGeometry(kPromoLeft + kPromoWidth - 90, 256, 90, 30);
   ok_button_->setDefault(true);
   connect(ok_button_, &QPushButton::clicked, this, &QDialog::accept);
+  // The link comes first in the tab order, but Enter on opening must close, not browse.
+  ok_button_->setFocus();
 }
 
 bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -73,6 +73,8 @@ class AddFolderDialogTest : public QObject {
     QCOMPARE(f.dialog.minimumSize(), QSize(390, 561));
     QCOMPARE(f.dialog.maximumSize(), QSize(390, 561));
     QVERIFY(!f.dialog.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+    QVERIFY(f.dialog.windowFlags().testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(!f.dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!f.dialog.Accepted());
 
     auto* group = f.get<QGroupBox>(QStringLiteral("folderGroup"));

@@ -238,6 +238,18 @@ class AboutHelpTest : public QObject {
     QVERIFY(f.dialog.isVisible());
   }
 
+  // On opening, Enter closes the dialog: the link holds no focus yet and opens nothing.
+  void aboutEnterOnOpeningPressesOk() {
+    AboutFixture f;
+    f.dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.dialog));
+    QCOMPARE(f.dialog.focusWidget(), f.get<QPushButton>("OKButton"));
+    QTest::keyClick(&f.dialog, Qt::Key_Return);
+    QVERIFY(!f.dialog.isVisible());
+    QCOMPARE(f.dialog.result(), int(QDialog::Accepted));
+    QVERIFY(f.opened.empty());
+  }
+
   void aboutEmailButtonOpensOfferMail() {
     AboutFixture f;
     f.dialog.show();
