@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "run_helpers.h"
 #include "shell/search_controller.h"
 #include "temp_tree.h"
 
@@ -10,16 +11,7 @@ using twinsift::engine::CriteriaRow;
 using twinsift::engine::ProgressValues;
 using twinsift::engine::RunPhase;
 using twinsift::shell::SearchController;
-
-namespace {
-
-CriteriaRow Row(const std::string& folder) {
-  CriteriaRow row;
-  row.folder = folder;
-  return row;
-}
-
-}  // namespace
+using twinsift::testing::Row;
 
 // The controller is driven here without a window: what the window shows comes only from its
 // signals.

@@ -8,6 +8,7 @@
 
 #include "criteria/folder_arguments.h"
 #include "find_child.h"
+#include "run_helpers.h"
 #include "shell/main_window.h"
 #include "shell/remembered.h"
 #include "temp_tree.h"
@@ -16,14 +17,9 @@ using twinsift::engine::CivilDate;
 using twinsift::engine::CriteriaRow;
 using twinsift::shell::MainWindow;
 using twinsift::shell::Remembered;
+using twinsift::testing::Row;
 
 namespace {
-
-CriteriaRow Row(const std::string& folder) {
-  CriteriaRow row;
-  row.folder = folder;
-  return row;
-}
 
 bool SameRows(const std::vector<CriteriaRow>& a, const std::vector<CriteriaRow>& b) {
   if (a.size() != b.size()) return false;
