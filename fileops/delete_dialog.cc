@@ -52,14 +52,14 @@ DeleteDialog::DeleteDialog(QWidget* parent)
       Named(new QCheckBox(QStringLiteral("&Remove empty directory."), this), "removeEmptyBox");
 
   method_group_ = Named(new QGroupBox(QStringLiteral("Delete Method"), this), "methodGroup");
-  // Auto-exclusive siblings: picking one clears the other, yet none is picked at first, so
-  // the user has to choose a method on purpose.
   permanent_radio_ =
       Named(new QRadioButton(QStringLiteral("&Delete Files permanently."), method_group_),
             "permanentRadio");
   trash_radio_ = Named(
       new QRadioButton(QStringLiteral("&Move Files to Recycle Bin as possible."), method_group_),
       "trashRadio");
+  // Always the trash first, whatever was chosen last: a permanent delete is chosen on purpose.
+  trash_radio_->setChecked(true);
   auto* group_layout = new QVBoxLayout(method_group_);
   group_layout->addWidget(permanent_radio_);
   group_layout->addWidget(trash_radio_);

@@ -134,10 +134,10 @@ class DialogsTest : public QObject {
     QTest::addColumn<bool>("checked");
 
     const auto row = [](const char* kind, const char* name, const QString& text,
-                        const char* container = "", bool shown = true) {
+                        const char* container = "", bool shown = true, bool checked = false) {
       QTest::addRow("%s %s", kind, name)
           << QString::fromLatin1(kind) << QString::fromLatin1(name) << text
-          << QString::fromLatin1(container) << shown << false;
+          << QString::fromLatin1(container) << shown << checked;
     };
     row("delete", "warningLabel",
         QStringLiteral("WARNING ! Delete your files at your own risk. You should make sure those "
@@ -151,7 +151,7 @@ class DialogsTest : public QObject {
     row("delete", "methodGroup", QStringLiteral("Delete Method"));
     row("delete", "permanentRadio", QStringLiteral("&Delete Files permanently."), "methodGroup");
     row("delete", "trashRadio", QStringLiteral("&Move Files to Recycle Bin as possible."),
-        "methodGroup");
+        "methodGroup", true, true);
 
     for (const char* kind : {"move", "copy"}) {
       const bool copy = kind == std::string_view("copy");
@@ -336,9 +336,10 @@ class DialogsTest : public QObject {
     QTest::addColumn<bool>("recycle");
     const QString yes = QStringLiteral("yesToAllBox"), empty = QStringLiteral("removeEmptyBox"),
                   perm = QStringLiteral("permanentRadio"), bin = QStringLiteral("trashRadio");
-    QTest::newRow("nothing, no method") << QStringList() << false << false << false << false;
-    QTest::newRow("yes to all") << QStringList{yes} << true << false << false << false;
-    QTest::newRow("remove empty") << QStringList{empty} << false << true << false << false;
+    // The dialog opens on the trash.
+    QTest::newRow("nothing") << QStringList() << false << false << false << true;
+    QTest::newRow("yes to all") << QStringList{yes} << true << false << false << true;
+    QTest::newRow("remove empty") << QStringList{empty} << false << true << false << true;
     QTest::newRow("permanently") << QStringList{perm} << false << false << true << false;
     QTest::newRow("recycle bin") << QStringList{bin} << false << false << false << true;
     QTest::newRow("switch to recycle bin")
@@ -348,7 +349,7 @@ class DialogsTest : public QObject {
     QTest::newRow("same method twice stays")
         << QStringList{bin, bin} << false << false << false << true;
     QTest::newRow("box ticked and cleared")
-        << QStringList{yes, empty, yes} << false << true << false << false;
+        << QStringList{yes, empty, yes} << false << true << false << true;
     QTest::newRow("everything") << QStringList{yes, empty, perm} << true << true << true << false;
   }
   void deleteOptions() {
