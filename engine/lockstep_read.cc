@@ -13,7 +13,8 @@ std::unique_ptr<ContentHasher> LockStepReader::NewHasher() {
 }
 
 std::vector<LockStepResult> LockStepReader::Read(const std::vector<LockStepFile>& files,
-                                                 std::int64_t size, const std::atomic<bool>* stop) {
+                                                 std::int64_t size, const std::atomic<bool>* stop,
+                                                 std::atomic<std::int64_t>* bytes_read) {
   const std::size_t n = files.size();
   std::vector<LockStepResult> results(n);
   std::vector<std::unique_ptr<fs::ReadStream>> streams(n);
@@ -54,6 +55,7 @@ std::vector<LockStepResult> LockStepReader::Read(const std::vector<LockStepFile>
         if (!streams[f]) return true;
         // The stream reads on to n bytes or the end: a short count means the file ended early.
         const std::int64_t got = streams[f]->ReadAt(buffers_[f].get(), want, position);
+        if (bytes_read != nullptr && got > 0) bytes_read->fetch_add(got, std::memory_order_relaxed);
         if (got == static_cast<std::int64_t>(want)) return false;
         // A file that ends early has shrunk since it was listed.
         if (got < 0) {

@@ -39,9 +39,11 @@ class LockStepReader {
   LockStepReader(platform::FileSystem& fs, const platform::HashKey& key) : fs_(fs), key_(key) {}
 
   // Every file must have been listed with the given size. One result per file, in order. stop,
-  // when set, ends the reading with every file not ok.
+  // when set, ends the reading with every file not ok; bytes_read, when given, grows by every
+  // block read, for a progress display.
   std::vector<LockStepResult> Read(const std::vector<LockStepFile>& files, std::int64_t size,
-                                   const std::atomic<bool>* stop = nullptr);
+                                   const std::atomic<bool>* stop = nullptr,
+                                   std::atomic<std::int64_t>* bytes_read = nullptr);
 
  private:
   struct Content {

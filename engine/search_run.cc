@@ -56,6 +56,8 @@ bool SearchRun::Start(std::vector<CriteriaRow> rows, const RunOptions& options) 
   {
     std::lock_guard<std::mutex> lock(progress_mutex_);
     last_group_.reset();
+    bytes_total_ = bytes_before_group_ = group_bytes_ = current_group_size_ = 0;
+    group_bytes_read_ = 0;
   }
   rows_ = std::move(rows);
   options_ = options;
@@ -209,6 +211,10 @@ ProgressValues SearchRun::Progress() const {
   p.total = total_to_check_.load(std::memory_order_relaxed);
   std::lock_guard<std::mutex> lock(progress_mutex_);
   p.last_group = last_group_;
+  p.bytes_total = bytes_total_;
+  p.bytes_done = bytes_before_group_ +
+                 std::min(group_bytes_, group_bytes_read_.load(std::memory_order_relaxed));
+  p.current_size = current_group_size_;
   return p;
 }
 
@@ -252,6 +258,17 @@ void SearchRun::StartSizeWalk() {
   total_to_check_ = static_cast<std::int64_t>(last_index_ - first_index_);
   done_count_ = 0;
   percent_done_ = 0;
+  std::int64_t candidate_bytes = 0;
+  for (std::size_t i = first_index_; i < last_index_;) {
+    std::size_t j = i + 1;
+    while (j < last_index_ && entries[j].Size == entries[i].Size) ++j;
+    if (j - i >= 2) candidate_bytes += entries[i].Size * static_cast<std::int64_t>(j - i);
+    i = j;
+  }
+  std::lock_guard<std::mutex> lock(progress_mutex_);
+  bytes_total_ = candidate_bytes;
+  bytes_before_group_ = group_bytes_ = current_group_size_ = 0;
+  group_bytes_read_ = 0;
 }
 
 void SearchRun::TakeNextSizeGroup() {
@@ -305,6 +322,9 @@ void SearchRun::ReportNotChecked(const CandidateFile& f, NotCheckedReason reason
 
 void SearchRun::PublishGroupProgress(std::int64_t group_size) {
   std::lock_guard<std::mutex> lock(progress_mutex_);
+  bytes_before_group_ += group_bytes_;
+  group_bytes_ = current_group_size_ = 0;
+  group_bytes_read_ = 0;
   // The size shown stays that of the last group that had candidates.
   const std::int64_t shown_size =
       group_size > 0 ? group_size : (last_group_ ? last_group_->group_size : 0);
@@ -322,6 +342,12 @@ void SearchRun::ChecksumSizeGroup() {
   }
   const std::int64_t group_size = same_size_list_.front().size;
   const std::int64_t total = total_to_check_;
+  {
+    std::lock_guard<std::mutex> lock(progress_mutex_);
+    group_bytes_ = group_size * static_cast<std::int64_t>(same_size_list_.size());
+    current_group_size_ = group_size;
+    group_bytes_read_ = 0;
+  }
 
   // Entries that name one file (the same path twice, a hard link, a folder reached through two
   // rows) are read once: every later one in path order becomes a repeat.
@@ -427,7 +453,7 @@ void SearchRun::ReadWholeFiles(std::int64_t size) {
     std::vector<LockStepFile> files;
     files.reserve(batches[b].size());
     for (std::size_t k : batches[b]) files.push_back({match_list_[k].path, Listed(match_list_[k])});
-    results[b] = lock_step_readers_[worker]->Read(files, size, &abort_);
+    results[b] = lock_step_readers_[worker]->Read(files, size, &abort_, &group_bytes_read_);
   });
   std::vector<const LockStepResult*> result_of(match_list_.size(), nullptr);
   std::vector<std::uint64_t> same_bytes(match_list_.size(), 0);

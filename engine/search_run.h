@@ -102,6 +102,11 @@ struct ProgressValues {
   std::int64_t done = 0;          // live counts of the compare phase
   std::int64_t total = 0;
   std::optional<GroupProgress> last_group;  // none before the first size group is done
+  // Bytes of the files that share their size with another, which are the ones read; done
+  // grows while a group's files are read, not only when the group ends.
+  std::int64_t bytes_done = 0;
+  std::int64_t bytes_total = 0;
+  std::int64_t current_size = 0;  // each file's size in the group being compared; 0 between
 };
 
 // Hooks for tests only.
@@ -257,6 +262,12 @@ class SearchRun {
   std::atomic<float> percent_done_{0};
   mutable std::mutex progress_mutex_;
   std::optional<GroupProgress> last_group_;
+  // Under progress_mutex_, but for group_bytes_read_, which the readers add to as they go.
+  std::int64_t bytes_total_ = 0;
+  std::int64_t bytes_before_group_ = 0;
+  std::int64_t group_bytes_ = 0;
+  std::int64_t current_group_size_ = 0;
+  std::atomic<std::int64_t> group_bytes_read_{0};
 };
 
 }  // namespace twinsift::engine

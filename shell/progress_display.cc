@@ -1,5 +1,8 @@
 #include "shell/progress_display.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "fs/size_text.h"
 #include "results/result_model.h"
 
@@ -31,11 +34,49 @@ QString DonePanelText(std::int64_t milliseconds) {
   return QStringLiteral("Done in ") + ElapsedText(milliseconds) + QStringLiteral(".");
 }
 
-QString CompareProgressText(const engine::ProgressValues& values, const QLocale& locale) {
-  if (!values.last_group) return QString();
-  const engine::GroupProgress& g = *values.last_group;
-  return QString::fromStdString(fs::CompareProgressLine(g.done, g.total, g.percent, g.group_size,
-                                                        results::NumberFormatOf(locale)));
+std::optional<std::chrono::seconds> CompareTimeLeft(std::chrono::milliseconds elapsed,
+                                                    std::int64_t bytes_done,
+                                                    std::int64_t bytes_total) {
+  // The first moments say little about the speed: files just listed are often still cached.
+  if (elapsed < std::chrono::seconds(2) || bytes_done <= 0 || bytes_total <= bytes_done) {
+    return std::nullopt;
+  }
+  const double rate = static_cast<double>(bytes_done) / static_cast<double>(elapsed.count());
+  const double left_ms = static_cast<double>(bytes_total - bytes_done) / rate;
+  return std::chrono::seconds(static_cast<std::int64_t>(std::ceil(left_ms / 1000.0)));
+}
+
+QString TimeLeftText(std::chrono::seconds left) {
+  const std::int64_t s = left.count();
+  if (s < 60) return QStringLiteral("about %1 s left").arg(std::max<std::int64_t>(s, 1));
+  const std::int64_t minutes = (s + 30) / 60;
+  if (minutes < 60) return QStringLiteral("about %1 min left").arg(minutes);
+  if (minutes % 60 == 0) return QStringLiteral("about %1 h left").arg(minutes / 60);
+  return QStringLiteral("about %1 h %2 min left").arg(minutes / 60).arg(minutes % 60);
+}
+
+QString CompareProgressText(const engine::ProgressValues& values, const QLocale& locale,
+                            std::optional<std::chrono::seconds> left) {
+  const fs::NumberLocale numbers = results::NumberFormatOf(locale);
+  QString text;
+  if (values.last_group) {
+    const engine::GroupProgress& g = *values.last_group;
+    text = QString::fromStdString(
+        fs::CompareProgressLine(g.done, g.total, g.percent, g.group_size, numbers));
+  } else {
+    const float percent = values.total > 0 ? static_cast<float>(values.done) * 100.0f /
+                                                 static_cast<float>(values.total)
+                                           : 0.0f;
+    text = QString::fromStdString(
+        fs::CompareProgressLine(values.done, values.total, percent, values.current_size, numbers));
+  }
+  if (values.bytes_total > 0) {
+    text += QStringLiteral(" \u2013 %1 of %2 read")
+                .arg(QString::fromStdString(fs::ProgressSizeText(values.bytes_done, numbers)),
+                     QString::fromStdString(fs::ProgressSizeText(values.bytes_total, numbers)));
+    if (left) text += QStringLiteral(", ") + TimeLeftText(*left);
+  }
+  return text;
 }
 
 }  // namespace twinsift::shell

@@ -3,7 +3,9 @@
 
 #include <QLocale>
 #include <QString>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "engine/search_run.h"
 
@@ -26,8 +28,18 @@ QString ElapsedText(std::int64_t milliseconds);
 QString ElapsedPanelText(std::int64_t milliseconds);
 QString DonePanelText(std::int64_t milliseconds);
 
+// The comparing phase's time left at its average speed so far; none while too little is done
+// to tell.
+std::optional<std::chrono::seconds> CompareTimeLeft(std::chrono::milliseconds elapsed,
+                                                    std::int64_t bytes_done,
+                                                    std::int64_t bytes_total);
+// "about 40 s left", "about 3 min left", "about 2 h left", "about 2 h 5 min left".
+QString TimeLeftText(std::chrono::seconds left);
+
 // Panel 0 during the compare phase: "Searching of Files 4 in 10 of size 1.95KB (40.0%)" in the
-// locale's numbers, as of the last size group done; empty before the first.
-QString CompareProgressText(const engine::ProgressValues& values, const QLocale& locale);
+// locale's numbers, as of the last size group done (live counts before the first), then the
+// bytes read of those to read and the time left when known.
+QString CompareProgressText(const engine::ProgressValues& values, const QLocale& locale,
+                            std::optional<std::chrono::seconds> left = std::nullopt);
 
 }  // namespace twinsift::shell

@@ -35,7 +35,7 @@ class SearchController : public QObject {
   std::vector<engine::DuplicateFile> TakeDuplicates();
 
   // Between two progress signals while a run goes on.
-  static constexpr int kProgressInterval = 500;
+  static constexpr int kProgressInterval = 250;
 
  signals:
   // The scan has listed every file; the rest of the run reads them.

@@ -421,16 +421,20 @@ TEST_F(GroupingTest, ProgressKeepsLastSizeWithCandidates) {
   tree_.Write("p2", std::string(2000, 'p'));
   tree_.Write("q1", Bytes(3000, 1));
   tree_.Write("q2", Bytes(3000, 2));
+  tree_.Write("lone", Bytes(1000, 3));  // no other file of its size: never read
   Run();
   ProgressValues p = run_.Progress();
   EXPECT_EQ(p.phase, RunPhase::kFinished);
-  EXPECT_EQ(p.total, 4);
-  EXPECT_EQ(p.done, 4);
+  EXPECT_EQ(p.total, 5);
+  EXPECT_EQ(p.done, 5);
+  EXPECT_EQ(p.bytes_total, 2 * 2000 + 2 * 3000);
+  EXPECT_EQ(p.bytes_done, p.bytes_total);
+  EXPECT_EQ(p.current_size, 0);
   ASSERT_TRUE(p.last_group.has_value());
   EXPECT_EQ(p.last_group->group_size, 2000);
   EXPECT_EQ(fs::CompareProgressLine(p.last_group->done, p.last_group->total, p.last_group->percent,
                                     p.last_group->group_size, {}),
-            "Searching of Files 4 in 4 of size 1.95KB (100.0%)");
+            "Searching of Files 5 in 5 of size 1.95KB (100.0%)");
 }
 
 }  // namespace

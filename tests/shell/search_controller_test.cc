@@ -1,5 +1,6 @@
 #include <QSignalSpy>
 #include <QtTest>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -66,6 +67,44 @@ class SearchControllerTest : public QObject {
     QTest::qWait(SearchController::kProgressInterval + 100);
     QCOMPARE(progress.size(), heard);
     QCOMPARE(events.size(), 3);
+  }
+
+  // While one group of large files is read the line has bytes to show, before any group ends.
+  void progressMovesWithinAGroup() {
+    twinsift::testing::TempTree tree;
+    const std::string content = twinsift::testing::Bytes(512 * 1024, 7);
+    tree.Write("a", content);
+    tree.Write("b", content);
+    const std::string slow = tree.Write("c", content);
+    twinsift::testing::FaultyFileSystem fs;
+    std::atomic<bool> seen{false};
+    // The first open is the quick check; the second, the whole read, stalls after its first
+    // block until the test has seen the progress it waits for.
+    fs.before_open[slow] = [&] {
+      fs.before_open[slow] = [&] {
+        fs.after_first_read[slow] = [&] {
+          const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+          while (!seen && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+      };
+    };
+    SearchController controller(fs);
+    ProgressValues mid;
+    connect(&controller, &SearchController::progressed, this, [&](const ProgressValues& p) {
+      if (!seen && p.bytes_done > 0 && p.bytes_done < p.bytes_total) {
+        mid = p;
+        seen = true;
+      }
+    });
+    QSignalSpy completed(&controller, &SearchController::completed);
+    QVERIFY(controller.Start({Row(tree.root())}, {}));
+    QTRY_VERIFY_WITH_TIMEOUT(completed.count() == 1, 10000);
+    QVERIFY(seen);
+    QCOMPARE(mid.bytes_total, 3 * 512 * 1024);
+    QCOMPARE(mid.current_size, 512 * 1024);
+    QVERIFY(!mid.last_group.has_value());
+    QCOMPARE(controller.Run().GroupCount(), 1);
   }
 
   void stopEndsWithoutAResult() {
