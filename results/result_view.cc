@@ -57,10 +57,20 @@ ResultView::ResultView(ResultModel* model, QWidget* parent) : QTreeView(parent),
 
 void ResultView::SortByColumn(int column) {
   if (column < 0 || column >= ResultModel::kColumnCount) return;
-  direction_ = direction_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
-  header()->setSortIndicatorShown(true);
-  header()->setSortIndicator(column, direction_);
-  model_->sort(column, direction_);
+  SortBy(column, direction_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void ResultView::SortBy(int column, Qt::SortOrder order) {
+  direction_ = order;
+  sort_column_ = column >= 0 && column < ResultModel::kColumnCount ? column : -1;
+  header()->setSortIndicatorShown(sort_column_ >= 0);
+  if (sort_column_ < 0) return;
+  header()->setSortIndicator(sort_column_, direction_);
+  model_->sort(sort_column_, direction_);
+}
+
+void ResultView::SortNewRecords() {
+  SortBy(sort_column_, direction_);
 }
 
 }  // namespace twinsift::results

@@ -19,10 +19,16 @@ class ResultView : public QTreeView {
 
   // A header click: the clicked column becomes the sort column and the direction flips.
   void SortByColumn(int column);
+  // Sorts by column in that order; -1 leaves the list in group order.
+  void SortBy(int column, Qt::SortOrder order);
+  int SortColumn() const { return sort_column_; }
+  // New records come in group order; the column last sorted by sorts them again.
+  void SortNewRecords();
 
  private:
   ResultModel* model_;
   Qt::SortOrder direction_ = Qt::AscendingOrder;
+  int sort_column_ = -1;
 };
 
 }  // namespace twinsift::results

@@ -5,9 +5,15 @@
 
 namespace twinsift::shell {
 
-// The result list's six columns, scaled from their design widths (280, 40, 280, 80, 135, 65 of
-// 925) to the window's outer width less 35.
-std::array<int, 6> ResultColumnWidths(int window_width);
+// Each result column's share of the window's outer width less 35, in 925ths.
+using ColumnShares = std::array<int, 6>;
+inline constexpr ColumnShares kDefaultColumnShares = {280, 40, 280, 80, 135, 65};
+
+// The result list's six columns, scaled from their shares to the window's outer width.
+std::array<int, 6> ResultColumnWidths(int window_width,
+                                      const ColumnShares& shares = kDefaultColumnShares);
+// The share a column the user dragged to `width` keeps when the window is resized later.
+int ColumnShare(int width, int window_width);
 // The criteria list's "Folder" column; the other columns keep their widths.
 int FolderColumnWidth(int window_width);
 

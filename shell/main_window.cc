@@ -370,6 +370,12 @@ void MainWindow::BuildPages() {
   result_page_ = new results::ResultPage;
   result_model_ = result_page_->Model();
   result_list_ = result_page_->View();
+  connect(result_list_->header(), &QHeaderView::sectionResized, this,
+          [this](int column, int, int width) {
+            if (fitting_columns_ || column < 0 || column >= 6) return;
+            column_shares_[static_cast<std::size_t>(column)] =
+                ColumnShare(width, frameGeometry().width());
+          });
   auto separator = [this] {
     auto* a = new QAction(this);
     a->setSeparator(true);
@@ -476,11 +482,25 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   FitColumns();
 }
 
+void MainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) FocusResultList();
+}
+
+void MainWindow::FocusResultList() {
+  if (pages_->currentWidget() != result_page_) return;
+  QWidget* focused = focusWidget();
+  if (focused != nullptr && focused->isVisible() && result_page_->isAncestorOf(focused)) return;
+  result_list_->setFocus(Qt::OtherFocusReason);
+}
+
 void MainWindow::FitColumns() {
   const int outer_width = frameGeometry().width();
   criteria_page_->SetFolderColumnWidth(FolderColumnWidth(outer_width));
-  const auto widths = ResultColumnWidths(outer_width);
+  const auto widths = ResultColumnWidths(outer_width, column_shares_);
+  fitting_columns_ = true;
   for (int c = 0; c < 6; ++c) result_list_->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+  fitting_columns_ = false;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -499,6 +519,9 @@ void MainWindow::RememberWith(QSettings* settings) {
   byte_compare_box_->setChecked(r.search_options.ByteCompare);
   options_ = r.options;
   last_move_options_ = r.move_options;
+  column_shares_ = r.result_columns;
+  FitColumns();
+  result_list_->SortBy(r.sort_column, r.sort_order);
   criteria_page_->Model().Clear();
   for (const engine::CriteriaRow& row : r.rows) criteria_page_->Model().Append(row);
 }
@@ -520,6 +543,9 @@ void MainWindow::ShutDown() {
     r.search_options = SearchOptionsFromBoxes();
     r.options = options_;
     r.move_options = last_move_options_;
+    r.result_columns = column_shares_;
+    r.sort_column = result_list_->SortColumn();
+    r.sort_order = result_list_->Direction();
     r.rows = criteria_page_->Model().Rows();
     SaveRemembered(*settings_, r);
   }
@@ -602,6 +628,7 @@ void MainWindow::RunCompleted() {
   search_options_group_->setEnabled(true);
   screenSaver->Release();
   result_model_->SetRecords(std::move(records));
+  result_list_->SortNewRecords();
   pages_->setCurrentWidget(result_page_);
   if (options_.NotifyBySound) playCompletionSound();
   SetNotChecked(results::NotCheckedRows(search_->Run().NotCheckedItems()));
@@ -623,6 +650,7 @@ void MainWindow::ShowResult() {
             [this, &dialog] { ShowNotChecked(&dialog); });
   }
   runDialog(dialog);
+  FocusResultList();
 }
 
 void MainWindow::SetNotChecked(std::vector<results::NotCheckedRow> rows) {
@@ -1031,10 +1059,19 @@ void MainWindow::SpinnerTick() {
 void MainWindow::ShowProgress(const engine::ProgressValues& p) {
   // While files are listed the spinner owns panel 0.
   if (!p.scanning) {
-    message_panel_->setText(CompareProgressText(p, QLocale::system()));
+    const auto left = comparing_.isValid()
+                          ? CompareTimeLeft(std::chrono::milliseconds(comparing_.elapsed()),
+                                            p.bytes_done, p.bytes_total)
+                          : std::nullopt;
+    message_panel_->setText(CompareProgressText(p, QLocale::system(), left));
     if (progress_bar_ && progress_bar_->isVisible()) {
-      progress_bar_->setMaximum(static_cast<int>(std::min<std::int64_t>(p.total, INT32_MAX)));
-      progress_bar_->setValue(static_cast<int>(std::min<std::int64_t>(p.done, INT32_MAX)));
+      // By bytes where there are any to read, since reading is where the time goes.
+      constexpr int kSteps = 1000;
+      const std::int64_t done = p.bytes_total > 0 ? p.bytes_done : p.done;
+      const std::int64_t total = p.bytes_total > 0 ? p.bytes_total : p.total;
+      progress_bar_->setMaximum(kSteps);
+      progress_bar_->setValue(
+          total > 0 ? static_cast<int>(std::min<std::int64_t>(done, total) * kSteps / total) : 0);
     }
   }
   ShowElapsed();
@@ -1060,6 +1097,7 @@ void MainWindow::PlaceProgressBar() {
   progress_bar_->raise();
   progress_bar_->setRange(0, 0);
   progress_bar_->show();
+  comparing_.start();
 }
 
 void MainWindow::FreeProgressBar() {

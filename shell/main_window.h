@@ -23,6 +23,7 @@
 #include "results/result_model.h"
 #include "results/result_page.h"
 #include "results/result_view.h"
+#include "shell/column_widths.h"
 #include "shell/command_states.h"
 #include "shell/completion_sound.h"
 #include "shell/help_window.h"
@@ -134,6 +135,7 @@ class MainWindow : public QMainWindow {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -161,6 +163,9 @@ class MainWindow : public QMainWindow {
   void FinishSetUp();
   void FitColumns();
   void ShutDown();
+  // Back to the result list when a dialog has taken the focus off the result page, so the
+  // list's keys work at once.
+  void FocusResultList();
   void ApplyStates(const CommandStates& states);
   void EnableResultCommands();
   void DisableResultCommands();
@@ -189,6 +194,7 @@ class MainWindow : public QMainWindow {
   CommandStates states_;
   Spinner spinner_;
   QElapsedTimer started_;
+  QElapsedTimer comparing_;  // since the compare phase began, for the time left
 
   QTimer* spinner_timer_ = nullptr;
 
@@ -245,6 +251,8 @@ class MainWindow : public QMainWindow {
   AppOptions options_;
   // What Move and Copy start from: the choices made the last time.
   fileops::MoveCopyOptions last_move_options_;
+  ColumnShares column_shares_ = kDefaultColumnShares;  // as the user last dragged them
+  bool fitting_columns_ = false;
   CompletionSound completion_sound_;
   std::unique_ptr<HelpLauncher> help_;
   fileops::KeepRule keep_rule_;

@@ -31,6 +31,16 @@ std::optional<std::int64_t> SizeFrom(const QVariant& value, bool* bad) {
   return bytes;
 }
 
+// Shares that would hide a column or push the others off the window are not restored.
+bool PlausibleShares(const ColumnShares& shares) {
+  int total = 0;
+  for (int share : shares) {
+    if (share < 5 || share > 925) return false;
+    total += share;
+  }
+  return total <= 2 * 925;
+}
+
 }  // namespace
 
 Remembered LoadRemembered(QSettings& settings) {
@@ -52,6 +62,23 @@ Remembered LoadRemembered(QSettings& settings) {
       settings.value(QStringLiteral("sound"), r.options.NotifyBySound).toBool();
   r.options.RememberFolders =
       settings.value(QStringLiteral("rememberFolders"), r.options.RememberFolders).toBool();
+  settings.endGroup();
+  settings.beginGroup(QStringLiteral("resultList"));
+  const QVariantList shares = settings.value(QStringLiteral("columnShares")).toList();
+  if (shares.size() == static_cast<qsizetype>(r.result_columns.size())) {
+    ColumnShares read{};
+    bool ok = true;
+    for (std::size_t i = 0; i < read.size() && ok; ++i)
+      read[i] = shares[static_cast<qsizetype>(i)].toInt(&ok);
+    if (ok && PlausibleShares(read)) r.result_columns = read;
+  }
+  bool ok = false;
+  const int column = settings.value(QStringLiteral("sortColumn")).toInt(&ok);
+  if (ok && column >= 0 && column < static_cast<int>(r.result_columns.size())) {
+    r.sort_column = column;
+    r.sort_order = settings.value(QStringLiteral("sortDescending")).toBool() ? Qt::DescendingOrder
+                                                                             : Qt::AscendingOrder;
+  }
   settings.endGroup();
   settings.beginGroup(QStringLiteral("moveCopy"));
   fileops::MoveCopyOptions& m = r.move_options;
@@ -99,6 +126,13 @@ void SaveRemembered(QSettings& settings, const Remembered& r) {
   settings.setValue(QStringLiteral("holdScreenSaver"), r.options.DisableScreenSaver);
   settings.setValue(QStringLiteral("sound"), r.options.NotifyBySound);
   settings.setValue(QStringLiteral("rememberFolders"), r.options.RememberFolders);
+  settings.endGroup();
+  settings.beginGroup(QStringLiteral("resultList"));
+  QVariantList shares;
+  for (int share : r.result_columns) shares.append(share);
+  settings.setValue(QStringLiteral("columnShares"), shares);
+  settings.setValue(QStringLiteral("sortColumn"), r.sort_column);
+  settings.setValue(QStringLiteral("sortDescending"), r.sort_order == Qt::DescendingOrder);
   settings.endGroup();
   settings.beginGroup(QStringLiteral("moveCopy"));
   settings.setValue(QStringLiteral("yesToAll"), r.move_options.YesToAll);

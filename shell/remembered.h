@@ -9,6 +9,7 @@
 #include "engine/scan_limits.h"
 #include "engine/search_run.h"
 #include "fileops/move_dialog.h"
+#include "shell/column_widths.h"
 #include "shell/options_dialog.h"
 
 namespace twinsift::shell {
@@ -19,6 +20,9 @@ struct Remembered {
   engine::RunOptions search_options;
   AppOptions options;
   fileops::MoveCopyOptions move_options;
+  ColumnShares result_columns = kDefaultColumnShares;
+  int sort_column = -1;  // none: the list stays in group order
+  Qt::SortOrder sort_order = Qt::AscendingOrder;
   std::vector<engine::CriteriaRow> rows;
 };
 

@@ -132,6 +132,19 @@ class MainWindowTest : public QObject {
     QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
     QCOMPARE(recorder.dialogs.size(), 1);
     QCOMPARE(w.Records().size(), std::size_t{2});
+    // The keys work on the list at once: it has the focus the start button had.
+    QCOMPARE(w.focusWidget(), static_cast<QWidget*>(w.ResultList()));
+
+    // A real dialog over the list took the focus; when the window is active again, the list
+    // has it back. (Offscreen, nothing reactivates the window by itself.)
+    w.ResultList()->clearFocus();
+    QDialog dialog(&w);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.close();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.ResultList()));
   }
 
   void startWithoutRowsDoesNothing() {

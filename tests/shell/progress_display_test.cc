@@ -1,5 +1,6 @@
 // The status texts, the column widths and the command states, without a window.
 #include <QtTest>
+#include <cstdlib>
 
 #include "shell/column_widths.h"
 #include "shell/command_states.h"
@@ -46,6 +47,72 @@ class ProgressDisplayTest : public QObject {
     QFETCH(QString, done);
     QCOMPARE(ElapsedPanelText(ms), elapsed);
     QCOMPARE(DonePanelText(ms), done);
+  }
+
+  // Dragged shares come back as the widths they were dragged to, at any window width.
+  void draggedColumnShares() {
+    for (int window : {980, 1280, 2560}) {
+      ColumnShares shares = kDefaultColumnShares;
+      shares[2] = ColumnShare(123, window);
+      QVERIFY(std::abs(ResultColumnWidths(window, shares)[2] - 123) <= 1);
+    }
+    QCOMPARE(ColumnShare(100, 35), 0);  // no room: no share, not a division by zero
+  }
+
+  void compareLine_data() {
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<qint64>("bytesDone");
+    QTest::addColumn<bool>("lastGroup");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<QString>("text");
+    const QString dash = QStringLiteral(" \u2013 ");
+    QTest::newRow("first group still read: live counts")
+        << qint64(0) << qint64(1024 * 1024) << false << qint64(1000)
+        << QStringLiteral("Searching of Files 0 in 10 of size 512.00KB (0.0%)") + dash +
+               QStringLiteral("1.00MB of 4.00MB read");
+    QTest::newRow("after a group, with the time left")
+        << qint64(4) << qint64(2 * 1024 * 1024) << true << qint64(10000)
+        << QStringLiteral("Searching of Files 4 in 10 of size 1.95KB (40.0%)") + dash +
+               QStringLiteral("2.00MB of 4.00MB read, about 10 s left");
+    QTest::newRow("nothing read yet")
+        << qint64(3) << qint64(0) << true << qint64(10000)
+        << QStringLiteral("Searching of Files 4 in 10 of size 1.95KB (40.0%)") + dash +
+               QStringLiteral("0.00KB of 4.00MB read");
+  }
+  void compareLine() {
+    QFETCH(qint64, done);
+    QFETCH(qint64, bytesDone);
+    QFETCH(bool, lastGroup);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(QString, text);
+    twinsift::engine::ProgressValues p;
+    p.phase = twinsift::engine::RunPhase::kComparing;
+    p.done = done;
+    p.total = 10;
+    p.bytes_done = bytesDone;
+    p.bytes_total = 4 * 1024 * 1024;
+    p.current_size = 512 * 1024;
+    if (lastGroup) p.last_group = twinsift::engine::GroupProgress{4, 10, 40.0f, 2000};
+    const auto left =
+        CompareTimeLeft(std::chrono::milliseconds(elapsedMs), p.bytes_done, p.bytes_total);
+    QCOMPARE(CompareProgressText(p, QLocale::c(), left), text);
+  }
+
+  void timeLeft() {
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+    // Too early, nothing read yet, or all read: no guess.
+    QVERIFY(!CompareTimeLeft(milliseconds(1500), 10, 100));
+    QVERIFY(!CompareTimeLeft(milliseconds(5000), 0, 100));
+    QVERIFY(!CompareTimeLeft(milliseconds(5000), 100, 100));
+    QCOMPARE(CompareTimeLeft(milliseconds(3000), 25, 100), std::optional<seconds>(seconds(9)));
+    const struct {
+      std::int64_t seconds;
+      const char* text;
+    } texts[] = {{0, "about 1 s left"},    {59, "about 59 s left"},
+                 {89, "about 1 min left"}, {90, "about 2 min left"},
+                 {3599, "about 1 h left"}, {7500, "about 2 h 5 min left"}};
+    for (const auto& t : texts) QCOMPARE(TimeLeftText(seconds(t.seconds)), QLatin1String(t.text));
   }
 
   void columnWidthsFollowTheWindow_data() {

@@ -1,10 +1,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdlib>
 
 #include "criteria/folder_arguments.h"
 #include "find_child.h"
@@ -58,6 +60,9 @@ class StartAndRememberTest : public QObject {
     limited.from_date = CivilDate{2024, 2, 29};
     limited.to_date = CivilDate{9999, 12, 31};
     saved.rows = {Row("/home/ann"), limited, Row("/tmp/Grüße")};
+    saved.result_columns = {100, 60, 400, 90, 150, 70};
+    saved.sort_column = 4;
+    saved.sort_order = Qt::DescendingOrder;
     {
       QSettings settings(file, QSettings::IniFormat);
       twinsift::shell::SaveRemembered(settings, saved);
@@ -74,6 +79,9 @@ class StartAndRememberTest : public QObject {
     QCOMPARE(loaded.move_options.CreateFolders, true);
     QCOMPARE(loaded.move_options.YesToAll, false);
     QCOMPARE(loaded.move_options.Destination, saved.move_options.Destination);
+    QVERIFY(loaded.result_columns == saved.result_columns);
+    QCOMPARE(loaded.sort_column, 4);
+    QCOMPARE(loaded.sort_order, Qt::DescendingOrder);
     // Remembering the folder list was off: no rows were kept.
     QCOMPARE(loaded.options.RememberFolders, false);
     QVERIFY(loaded.rows.empty());
@@ -114,7 +122,13 @@ class StartAndRememberTest : public QObject {
     settings.setArrayIndex(i++);
     settings.setValue(QStringLiteral("folder"), QByteArray("/kept"));
     settings.endArray();
+    // Column shares that would hide a column, or a sort column the list lacks, are not restored.
+    settings.setValue(QStringLiteral("resultList/columnShares"),
+                      QVariantList{280, 0, 280, 80, 135, 65});
+    settings.setValue(QStringLiteral("resultList/sortColumn"), 6);
     const Remembered loaded = twinsift::shell::LoadRemembered(settings);
+    QVERIFY(loaded.result_columns == twinsift::shell::kDefaultColumnShares);
+    QCOMPARE(loaded.sort_column, -1);
     QCOMPARE(loaded.rows.size(), std::size_t{1});
     QCOMPARE(loaded.rows[0].folder.native(), std::string("/kept"));
   }
@@ -144,6 +158,60 @@ class StartAndRememberTest : public QObject {
     }
     MainWindow plain;  // no settings: a fresh start every time
     QCOMPARE(plain.Criteria().Model().rowCount(), 0);
+  }
+
+  // A column the user dragged keeps its share of the window, and the last sort orders the next
+  // search's result, in this start and the next.
+  void resultListLayoutIsKept() {
+    twinsift::testing::TempTree tree;
+    tree.Write("big/a", "twelve bytes");
+    tree.Write("big/b", "twelve bytes");
+    tree.Write("small/c", "tiny");
+    tree.Write("small/d", "tiny");
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("l.conf")), QSettings::IniFormat);
+    // Within a group the files come in name order, so a descending name sort shows.
+    const std::vector<std::string> descending = {"d", "c", "b", "a"};
+    const auto names = [](MainWindow& w) {
+      std::vector<std::string> out;
+      for (int row = 0; row < w.ResultList()->model()->rowCount(); ++row)
+        out.push_back(w.ResultList()->Model()->Record(row).FileName);
+      return out;
+    };
+    int dragged = 0;
+    {
+      MainWindow w;
+      w.RememberWith(&settings);
+      w.runDialog = [](QDialog&) {};
+      w.resize(1000, 700);
+      w.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&w));
+      w.UseFolders({tree.root()});
+      w.ResultList()->SortByColumn(0);  // "Filename", descending, before any result
+      w.ResultList()->header()->resizeSection(2, 123);
+      dragged = w.ResultList()->columnWidth(2);
+      twinsift::testing::FindChild<QPushButton>(w, "startSearchButton")->click();
+      QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
+      QCOMPARE(names(w), descending);
+      // The window is resized: the dragged column keeps its share instead of its design one.
+      w.resize(1200, 700);
+      QTRY_VERIFY(w.ResultList()->columnWidth(2) > dragged);
+      QVERIFY(w.ResultList()->columnWidth(2) < w.ResultList()->columnWidth(0));
+      w.resize(1000, 700);
+      QTRY_VERIFY(std::abs(w.ResultList()->columnWidth(2) - dragged) <= 2);
+      QVERIFY(w.close());
+    }
+    MainWindow w;
+    w.RememberWith(&settings);
+    w.runDialog = [](QDialog&) {};
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(std::abs(w.ResultList()->columnWidth(2) - dragged) <= 2);
+    QCOMPARE(w.ResultList()->SortColumn(), 0);
+    QCOMPARE(w.ResultList()->Direction(), Qt::DescendingOrder);
+    twinsift::testing::FindChild<QPushButton>(w, "startSearchButton")->click();
+    QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
+    QCOMPARE(names(w), descending);
   }
 
   // With "Remember the folder list" off nothing of the list is kept; "Forget" empties what
