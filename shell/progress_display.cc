@@ -63,6 +63,8 @@ QString CompareProgressText(const engine::ProgressValues& values, const QLocale&
     const engine::GroupProgress& g = *values.last_group;
     text = QString::fromStdString(
         fs::CompareProgressLine(g.done, g.total, g.percent, g.group_size, numbers));
+  } else if (values.total == 0) {
+    return QString();  // still sorting: nothing to count yet
   } else {
     const float percent = values.total > 0 ? static_cast<float>(values.done) * 100.0f /
                                                  static_cast<float>(values.total)

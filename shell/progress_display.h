@@ -38,7 +38,7 @@ QString TimeLeftText(std::chrono::seconds left);
 
 // Panel 0 during the compare phase: "Searching of Files 4 in 10 of size 1.95KB (40.0%)" in the
 // locale's numbers, as of the last size group done (live counts before the first), then the
-// bytes read of those to read and the time left when known.
+// bytes read of those to read and the time left when known; empty while the files are sorted.
 QString CompareProgressText(const engine::ProgressValues& values, const QLocale& locale,
                             std::optional<std::chrono::seconds> left = std::nullopt);
 

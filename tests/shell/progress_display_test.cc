@@ -96,6 +96,8 @@ class ProgressDisplayTest : public QObject {
     const auto left =
         CompareTimeLeft(std::chrono::milliseconds(elapsedMs), p.bytes_done, p.bytes_total);
     QCOMPARE(CompareProgressText(p, QLocale::c(), left), text);
+    p.total = 0;  // still sorting, before the walk
+    if (!lastGroup) QCOMPARE(CompareProgressText(p, QLocale::c(), left), QString());
   }
 
   void timeLeft() {
