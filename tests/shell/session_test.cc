@@ -529,6 +529,34 @@ class SessionTest : public QObject {
     QCOMPARE(DescribeAll(back->rows), DescribeAll(session.rows));
   }
 
+  // Files taken off the list stay off, and a group left with one file is no group any more:
+  // the saved file holds what the list shows and loads again.
+  void ignoredFilesStayOff() {
+    twinsift::testing::TempTree tree;
+    for (const char* name : {"a/one.txt", "b/one.txt", "c/one.txt"}) tree.Write(name, "one");
+    for (const char* name : {"a/two.bin", "b/two.bin"}) tree.Write(name, "two-two");
+    CriteriaRow row;
+    row.folder = tree.root();
+    auto saver = NewWindow();
+    Search(*saver, {row});
+    auto* rows = saver->ResultList()->Model();
+    rows->SetChecked(RowOf(*saver, tree.Path("b/one.txt")), true);
+    rows->SetChecked(RowOf(*saver, tree.Path("a/two.bin")), true);
+    Trigger(*saver, "ignoreMarkedAction");
+    QCOMPARE(rows->rowCount(), 3);
+    chosenFile_ = QString::fromStdString(tree.Path("s.twinsift"));
+    Trigger(*saver, "saveSessionAction");
+
+    auto loader = NewWindow();
+    Trigger(*loader, "loadSessionAction");
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('\n'))));
+    QStringList loaded;
+    for (const DuplicateFile& r : loader->Records()) {
+      loaded << QString::fromStdString((r.Folder + r.FileName).substr(tree.root().size() + 1));
+    }
+    QCOMPARE(loaded, (QStringList{QStringLiteral("a/one.txt"), QStringLiteral("c/one.txt")}));
+  }
+
   // A save that cannot be written says so, naming the file, and leaves no file behind.
   void saveFailureIsNamed() {
     twinsift::testing::TempTree tree;
