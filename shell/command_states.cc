@@ -6,7 +6,7 @@ CommandStates CommandStates::Searching() const {
   CommandStates s = *this;
   s.criteria = s.searchOptions = s.newSearch = s.options = false;
   s.stop = true;
-  s.fileCommands = s.resultMenus = false;
+  s.fileCommands = s.resultMenus = s.saveSession = false;
   return s;
 }
 

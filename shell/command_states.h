@@ -11,7 +11,7 @@ struct CommandStates {
   bool fileCommands = false;  // toolbar Copy, Move, Delete, Rename, Export
   bool options = true;        // "Options"
   bool resultMenus = false;   // "A&rchive", "&Mark", "&Action"
-  bool saveSession = false;   // the hidden "Save Session As"
+  bool saveSession = false;   // "Save Session As"
 
   static CommandStates Idle() { return {}; }
   CommandStates Searching() const;

@@ -80,6 +80,7 @@ MainWindow::MainWindow(QWidget* parent)
   BuildPages();
   BuildStatusBar();
   FinishSetUp();
+  SetUpSessions();
 
   runDialog = [](QDialog& dialog) { dialog.exec(); };
   showMessage = [this](QMessageBox::Icon icon, const QString& text) {
@@ -250,10 +251,8 @@ void MainWindow::BuildMenus() {
   file_menu_->addSeparator();
   load_session_action_ =
       action(file_menu_, QStringLiteral("Load Session"), QStringLiteral("loadSessionAction"));
-  load_session_action_->setVisible(false);
   save_session_action_ =
       action(file_menu_, QStringLiteral("Save Session As"), QStringLiteral("saveSessionAction"));
-  save_session_action_->setVisible(false);
   file_menu_->addSeparator();
   options_action_ = action(file_menu_, QStringLiteral("Options"), QStringLiteral("optionsAction"));
   connect(options_action_, &QAction::triggered, this, &MainWindow::OnOptions);

@@ -31,6 +31,7 @@
 #include "shell/progress_display.h"
 #include "shell/screen_saver.h"
 #include "shell/search_controller.h"
+#include "shell/session_file.h"
 
 class QAction;
 class QCheckBox;
@@ -93,6 +94,11 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<ScreenSaverControl> screenSaver;
   // The completion sound; tests count it.
   std::function<void()> playCompletionSound;
+  // The session file to load or to save to; empty when the user cancels. Tests replace it.
+  std::function<QString(bool saving)> chooseSessionFile;
+  // After a session is loaded: the files that changed on disk since it was saved, each with the
+  // reason. Not called when none did.
+  std::function<void(const QString& summary, const QStringList& changed)> showChangedFiles;
 
   AppOptions& Options() { return options_; }
   results::ImageViewerWindow* ImageViewer() const { return image_viewer_; }
@@ -132,6 +138,10 @@ class MainWindow : public QMainWindow {
   void OnAbout();
   // "Files Not Checked...": the list of what the last completed search could not check.
   void OnNotChecked();
+  // "Load Session": a saved search takes the place of the window's, checked against the disk.
+  void OnLoadSession();
+  // "Save Session As": the criteria, options, keep rule and the listed result with its marks.
+  void OnSaveSession();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -187,6 +197,10 @@ class MainWindow : public QMainWindow {
   // no rows turns both off.
   void SetNotChecked(std::vector<results::NotCheckedRow> rows);
   void ShowNotChecked(QWidget* parent);
+  // Wires the session items and their file dialog.
+  void SetUpSessions();
+  // The window as after a search that found the session's result.
+  void ShowSession(Session session);
 
   SearchController* search_ = nullptr;
   QSettings* settings_ = nullptr;

@@ -105,7 +105,9 @@ class MainWindowTest : public QObject {
     QVERIFY(!Find<QToolButton>(w, "deleteButton")->isEnabled());
     QVERIFY(!Find<QMenu>(w, "archiveMenu")->isEnabled());
     QVERIFY(!Find<QAction>(w, "stopAction")->isEnabled());
-    QVERIFY(!Find<QAction>(w, "saveSessionAction")->isVisible());
+    QVERIFY(Find<QAction>(w, "saveSessionAction")->isVisible());
+    QVERIFY(!Find<QAction>(w, "saveSessionAction")->isEnabled());
+    QVERIFY(Find<QAction>(w, "loadSessionAction")->isEnabled());
     QCOMPARE(Find<QAction>(w, "deleteAction")->shortcut(), QKeySequence(Qt::Key_Delete));
     QCOMPARE(Find<QAction>(w, "validateGroupAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
     // The list's commands answer only while the list has the focus, so Delete in the folder

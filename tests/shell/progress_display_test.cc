@@ -146,6 +146,9 @@ class ProgressDisplayTest : public QObject {
     QVERIFY(found.fileCommands && found.resultMenus && found.newSearch && !found.stop);
     QVERIFY(found.criteria);  // the same folders can be searched again at once
     QVERIFY(found.saveSession);
+    // The list empties when the next search starts: nothing to save until it completes.
+    QVERIFY(!found.Searching().saveSession);
+    QVERIFY(!found.Searching().Completed(1).saveSession);
 
     const CommandStates none = searching.Completed(1);
     QVERIFY(!none.fileCommands && !none.resultMenus && none.newSearch && none.options);

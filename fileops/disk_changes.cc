@@ -1,0 +1,34 @@
+#include "fileops/disk_changes.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace twinsift::fileops {
+
+std::vector<DiskChange> ChangesOnDisk(const std::vector<engine::DuplicateFile>& records,
+                                      platform::FileSystem& fs) {
+  std::vector<DiskChange> changes;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const engine::DuplicateFile& r = records[i];
+    platform::FileInfo info;
+    int error = 0;
+    std::string reason;
+    if (!fs.Stat(r.Folder + r.FileName, &info, &error)) {
+      reason = error == ENOENT || error == ENOTDIR
+                   ? std::string("gone since the session was saved")
+                   : std::string("cannot be examined: ") + std::strerror(error);
+    } else if (info.kind != platform::EntryKind::kFile) {
+      reason = "no longer a regular file";
+    } else if (info.id != r.Id) {
+      reason = "another file has taken its name since the session was saved";
+    } else if (info.size != r.Size) {
+      reason = "size changed since the session was saved";
+    } else if (info.modified != r.Modified) {
+      reason = "modified since the session was saved";
+    }
+    if (!reason.empty()) changes.push_back({i, std::move(reason)});
+  }
+  return changes;
+}
+
+}  // namespace twinsift::fileops

@@ -1,0 +1,24 @@
+// A result read back from a file is only a claim about the disk: what of it still holds.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "engine/search_run.h"
+#include "platform/file_system.h"
+
+namespace twinsift::fileops {
+
+struct DiskChange {
+  std::size_t record = 0;  // index into the records given
+  std::string reason;      // "size changed since the session was saved", ...
+};
+
+// Every record whose file is no longer the one it describes: gone, no longer a regular file,
+// another size, another last-write time or another file (device and inode). One stat per
+// record and nothing read, so a large list is checked in moments.
+std::vector<DiskChange> ChangesOnDisk(const std::vector<engine::DuplicateFile>& records,
+                                      platform::FileSystem& fs);
+
+}  // namespace twinsift::fileops

@@ -1,0 +1,471 @@
+#include "shell/session_file.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QSaveFile>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <string_view>
+
+#include "fs/path_utils.h"
+#include "fs/utf8.h"
+#include "shell/product_info.h"
+
+namespace twinsift::shell {
+
+namespace {
+
+// Whole numbers from here on lose precision in readers that keep every number as a double
+// (JavaScript, jq): they are written as decimal text instead.
+constexpr std::uint64_t kExactInDouble = std::uint64_t{1} << 53;
+
+bool IsUtf8(std::string_view bytes) {
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const std::size_t length = fs::Utf8SequenceLength(bytes, pos);
+    if (length == 0) return false;
+    pos += length;
+  }
+  return true;
+}
+
+// A name is bytes: one that is not UTF-8 shows U+FFFD in the text, and its exact bytes go
+// beside it in base64, so every JSON reader can read the file and nothing is lost.
+void PutBytes(QJsonObject& object, const QString& key, std::string_view bytes) {
+  const QByteArray raw(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  const QString text = QString::fromUtf8(raw);
+  object[key] = text;
+  if (!IsUtf8(bytes) || text.toUtf8() != raw) {
+    object[key + QStringLiteral("_b64")] = QString::fromLatin1(raw.toBase64());
+  }
+}
+
+void PutCount(QJsonObject& object, const QString& key, std::uint64_t value) {
+  if (value < kExactInDouble) {
+    object[key] = static_cast<qint64>(value);
+  } else {
+    object[key] = QString::number(value);
+  }
+}
+
+QString KeepRuleName(fileops::KeepRuleKind kind) {
+  switch (kind) {
+    case fileops::KeepRuleKind::kFirst:
+      return QStringLiteral("first");
+    case fileops::KeepRuleKind::kOldest:
+      return QStringLiteral("oldest");
+    case fileops::KeepRuleKind::kNewest:
+      return QStringLiteral("newest");
+    case fileops::KeepRuleKind::kShortestPath:
+      return QStringLiteral("shortest-path");
+    case fileops::KeepRuleKind::kLongestPath:
+      return QStringLiteral("longest-path");
+    case fileops::KeepRuleKind::kInFolder:
+      return QStringLiteral("in");
+    case fileops::KeepRuleKind::kNameMatches:
+      return QStringLiteral("name");
+  }
+  return QStringLiteral("first");
+}
+
+QJsonValue DateValue(const std::optional<engine::CivilDate>& date) {
+  if (!date) return QJsonValue::Null;
+  return QString::asprintf("%04d-%02d-%02d", date->year, date->month, date->day);
+}
+
+QJsonValue SizeValue(const std::optional<std::int64_t>& size) {
+  if (!size || *size <= 0) return QJsonValue::Null;
+  return static_cast<qint64>(*size);
+}
+
+QJsonObject RowObject(const engine::CriteriaRow& row) {
+  QJsonObject o;
+  PutBytes(o, QStringLiteral("path"), row.folder.native());
+  o[QStringLiteral("subfolders")] = row.sub_folders;
+  o[QStringLiteral("reference")] = row.reference;
+  PutBytes(o, QStringLiteral("mask"), row.mask);
+  o[QStringLiteral("min_size")] = SizeValue(row.min_size);
+  o[QStringLiteral("max_size")] = SizeValue(row.max_size);
+  o[QStringLiteral("from")] = DateValue(row.from_date);
+  o[QStringLiteral("to")] = DateValue(row.to_date);
+  return o;
+}
+
+QJsonObject FileObject(const engine::DuplicateFile& r) {
+  QJsonObject o;
+  PutBytes(o, QStringLiteral("folder"), r.Folder);
+  PutBytes(o, QStringLiteral("name"), r.FileName);
+  o[QStringLiteral("modified")] =
+      QJsonObject{{QStringLiteral("seconds"), static_cast<qint64>(r.Modified.seconds)},
+                  {QStringLiteral("nanoseconds"), r.Modified.nanoseconds}};
+  PutCount(o, QStringLiteral("device"), r.Id.dev);
+  PutCount(o, QStringLiteral("inode"), r.Id.ino);
+  PutCount(o, QStringLiteral("links"), r.Links);
+  o[QStringLiteral("reference")] = r.Reference;
+  o[QStringLiteral("marked")] = r.Marked == 1 && !r.Reference;
+  return o;
+}
+
+// ---- Reading ----
+
+// The first fault found; caught at the top of ReadJson and never lets out of it.
+struct Damaged {
+  QString reason;
+};
+
+[[noreturn]] void Fail(const QString& where, const QString& what) {
+  throw Damaged{where.isEmpty() ? what : where + QStringLiteral(": ") + what};
+}
+
+QString Quoted(const QString& key) {
+  return QLatin1Char('"') + key + QLatin1Char('"');
+}
+
+QJsonValue Field(const QJsonObject& o, const QString& where, const QString& key) {
+  const auto it = o.constFind(key);
+  if (it == o.constEnd()) Fail(where, Quoted(key) + QStringLiteral(" is missing"));
+  return *it;
+}
+
+[[noreturn]] void WrongType(const QString& where, const QString& key, const char* expected) {
+  Fail(where, Quoted(key) + QStringLiteral(" should be ") + QLatin1String(expected));
+}
+
+bool BoolField(const QJsonObject& o, const QString& where, const QString& key) {
+  const QJsonValue v = Field(o, where, key);
+  if (!v.isBool()) WrongType(where, key, "true or false");
+  return v.toBool();
+}
+
+QJsonObject ObjectField(const QJsonObject& o, const QString& where, const QString& key) {
+  const QJsonValue v = Field(o, where, key);
+  if (!v.isObject()) WrongType(where, key, "an object");
+  return v.toObject();
+}
+
+QJsonArray ArrayField(const QJsonObject& o, const QString& where, const QString& key) {
+  const QJsonValue v = Field(o, where, key);
+  if (!v.isArray()) WrongType(where, key, "a list");
+  return v.toArray();
+}
+
+QString StringField(const QJsonObject& o, const QString& where, const QString& key) {
+  const QJsonValue v = Field(o, where, key);
+  if (!v.isString()) WrongType(where, key, "text");
+  return v.toString();
+}
+
+// A whole number: Qt keeps integers of the file exactly (as qint64) and other numbers as
+// doubles, which are taken only when whole and exact.
+std::optional<qint64> WholeNumber(const QJsonValue& v) {
+  const QVariant variant = v.toVariant();
+  if (variant.typeId() == QMetaType::LongLong) return variant.toLongLong();
+  if (!v.isDouble()) return std::nullopt;
+  const double d = v.toDouble();
+  if (d != static_cast<double>(static_cast<qint64>(d)) ||
+      std::abs(d) >= static_cast<double>(kExactInDouble)) {
+    return std::nullopt;
+  }
+  return static_cast<qint64>(d);
+}
+
+qint64 IntegerField(const QJsonObject& o, const QString& where, const QString& key, qint64 lowest,
+                    qint64 highest, const char* expected) {
+  const std::optional<qint64> n = WholeNumber(Field(o, where, key));
+  if (!n || *n < lowest || *n > highest) WrongType(where, key, expected);
+  return *n;
+}
+
+// A count written as a number, or as decimal text when it is too large for doubles.
+std::uint64_t CountField(const QJsonObject& o, const QString& where, const QString& key,
+                         std::uint64_t lowest) {
+  const QJsonValue v = Field(o, where, key);
+  std::optional<std::uint64_t> n;
+  if (v.isString()) {
+    bool ok = false;
+    const QString text = v.toString();
+    const qulonglong parsed = text.toULongLong(&ok);
+    if (ok && !text.isEmpty() && text.front().isDigit()) n = parsed;
+  } else if (const std::optional<qint64> whole = WholeNumber(v); whole && *whole >= 0) {
+    n = static_cast<std::uint64_t>(*whole);
+  }
+  if (!n || *n < lowest) {
+    WrongType(where, key,
+              lowest == 0 ? "a whole number of 0 or more" : "a whole number of 1 or more");
+  }
+  return *n;
+}
+
+// Text written by PutBytes: the exact bytes from the base64 field when there is one.
+std::string BytesField(const QJsonObject& o, const QString& where, const QString& key) {
+  const QString text = StringField(o, where, key);
+  const QString b64_key = key + QStringLiteral("_b64");
+  if (!o.contains(b64_key)) return text.toStdString();
+  const QString b64 = StringField(o, where, b64_key);
+  const QByteArray::FromBase64Result bytes = QByteArray::fromBase64Encoding(
+      b64.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+  if (!bytes || b64.isEmpty()) WrongType(where, b64_key, "base64 text");
+  return bytes.decoded.toStdString();
+}
+
+std::optional<std::int64_t> SizeField(const QJsonObject& o, const QString& where,
+                                      const QString& key) {
+  const QJsonValue v = Field(o, where, key);
+  if (v.isNull()) return std::nullopt;
+  const qint64 n = IntegerField(o, where, key, 0, std::numeric_limits<qint64>::max(),
+                                "null or a whole number of bytes");
+  if (n == 0) return std::nullopt;
+  return n;
+}
+
+std::optional<engine::CivilDate> DateField(const QJsonObject& o, const QString& where,
+                                           const QString& key) {
+  const QJsonValue v = Field(o, where, key);
+  if (v.isNull()) return std::nullopt;
+  std::optional<engine::CivilDate> date;
+  if (v.isString()) date = engine::ParseIsoDate(v.toString().toStdString());
+  if (!date) WrongType(where, key, "null or a date written YYYY-MM-DD");
+  return date;
+}
+
+engine::CriteriaRow RowFrom(const QJsonObject& o, const QString& where) {
+  engine::CriteriaRow row;
+  const std::string folder = BytesField(o, where, QStringLiteral("path"));
+  if (folder.empty()) Fail(where, QStringLiteral("\"path\" is empty"));
+  row.folder = std::filesystem::path(folder);
+  row.sub_folders = BoolField(o, where, QStringLiteral("subfolders"));
+  row.reference = BoolField(o, where, QStringLiteral("reference"));
+  row.mask = BytesField(o, where, QStringLiteral("mask"));
+  row.min_size = SizeField(o, where, QStringLiteral("min_size"));
+  row.max_size = SizeField(o, where, QStringLiteral("max_size"));
+  row.from_date = DateField(o, where, QStringLiteral("from"));
+  row.to_date = DateField(o, where, QStringLiteral("to"));
+  return row;
+}
+
+std::optional<fileops::KeepRule> KeepRuleFrom(const QJsonObject& root) {
+  const QString where = QStringLiteral("keep_rule");
+  if (!root.contains(where) || root[where].isNull()) return std::nullopt;
+  if (!root[where].isObject()) WrongType({}, where, "null or an object");
+  const QJsonObject o = root[where].toObject();
+  const QString name = StringField(o, where, QStringLiteral("rule"));
+  fileops::KeepRule rule;
+  for (fileops::KeepRuleKind kind :
+       {fileops::KeepRuleKind::kFirst, fileops::KeepRuleKind::kOldest,
+        fileops::KeepRuleKind::kNewest, fileops::KeepRuleKind::kShortestPath,
+        fileops::KeepRuleKind::kLongestPath, fileops::KeepRuleKind::kInFolder,
+        fileops::KeepRuleKind::kNameMatches}) {
+    if (KeepRuleName(kind) != name) continue;
+    rule.kind = kind;
+    if (kind == fileops::KeepRuleKind::kInFolder) {
+      rule.folder = BytesField(o, where, QStringLiteral("folder"));
+    }
+    if (kind == fileops::KeepRuleKind::kNameMatches) {
+      rule.pattern = BytesField(o, where, QStringLiteral("pattern"));
+    }
+    return rule;
+  }
+  Fail(where, QStringLiteral("unknown rule \"%1\"").arg(name));
+}
+
+engine::DuplicateFile FileFrom(const QJsonObject& o, const QString& where) {
+  engine::DuplicateFile r;
+  r.Folder = BytesField(o, where, QStringLiteral("folder"));
+  if (r.Folder.empty() || r.Folder.front() != '/' || r.Folder.back() != '/') {
+    Fail(where, QStringLiteral("\"folder\" should be a whole path ending in /"));
+  }
+  r.FileName = BytesField(o, where, QStringLiteral("name"));
+  if (r.FileName.empty() || r.FileName.find('/') != std::string::npos || r.FileName == "." ||
+      r.FileName == "..") {
+    Fail(where, QStringLiteral("\"name\" should be a file name"));
+  }
+  r.Ext = fs::ExtensionOf(r.FileName);
+  const QString at_modified = where + QStringLiteral(".modified");
+  const QJsonObject modified = ObjectField(o, where, QStringLiteral("modified"));
+  r.Modified.seconds = IntegerField(modified, at_modified, QStringLiteral("seconds"),
+                                    std::numeric_limits<qint64>::min(),
+                                    std::numeric_limits<qint64>::max(), "a whole number");
+  r.Modified.nanoseconds =
+      static_cast<std::int32_t>(IntegerField(modified, at_modified, QStringLiteral("nanoseconds"),
+                                             0, 999'999'999, "a whole number from 0 to 999999999"));
+  r.Id.dev = CountField(o, where, QStringLiteral("device"), 0);
+  r.Id.ino = CountField(o, where, QStringLiteral("inode"), 0);
+  r.Links = CountField(o, where, QStringLiteral("links"), 1);
+  r.Reference = BoolField(o, where, QStringLiteral("reference"));
+  const bool marked = BoolField(o, where, QStringLiteral("marked"));
+  // The writer never marks a reference file; a file that does was made or changed elsewhere.
+  if (marked && r.Reference) Fail(where, QStringLiteral("a file of a reference folder is marked"));
+  r.Marked = marked ? 1 : 0;
+  return r;
+}
+
+std::vector<engine::DuplicateFile> RecordsFrom(const QJsonObject& root) {
+  std::vector<engine::DuplicateFile> records;
+  std::set<std::int64_t> numbers;
+  std::set<std::string> paths;
+  const QJsonArray groups = ArrayField(root, {}, QStringLiteral("groups"));
+  for (qsizetype g = 0; g < groups.size(); ++g) {
+    const QString at_group = QStringLiteral("groups[%1]").arg(g);
+    if (!groups[g].isObject()) Fail(at_group, QStringLiteral("should be an object"));
+    const QJsonObject group = groups[g].toObject();
+    const qint64 number =
+        IntegerField(group, at_group, QStringLiteral("group"), 1,
+                     std::numeric_limits<qint64>::max(), "a whole number of 1 or more");
+    if (!numbers.insert(number).second) {
+      Fail(at_group, QStringLiteral("group %1 appears twice").arg(number));
+    }
+    const qint64 size =
+        IntegerField(group, at_group, QStringLiteral("size"), 1, std::numeric_limits<qint64>::max(),
+                     "a whole number of bytes above 0");
+    const QJsonArray files = ArrayField(group, at_group, QStringLiteral("files"));
+    if (files.size() < 2) {
+      Fail(at_group, QStringLiteral("group %1 holds fewer than two files").arg(number));
+    }
+    for (qsizetype f = 0; f < files.size(); ++f) {
+      const QString at_file = at_group + QStringLiteral(".files[%1]").arg(f);
+      if (!files[f].isObject()) Fail(at_file, QStringLiteral("should be an object"));
+      engine::DuplicateFile r = FileFrom(files[f].toObject(), at_file);
+      if (!paths.insert(r.Folder + r.FileName).second) {
+        Fail(at_file, QStringLiteral("the file \"%1\" is listed twice")
+                          .arg(QString::fromUtf8(r.Folder + r.FileName)));
+      }
+      r.Group = number;
+      r.Size = size;
+      r.Index = static_cast<std::int64_t>(records.size());
+      records.push_back(std::move(r));
+    }
+  }
+  return records;
+}
+
+Session SessionFrom(const QJsonObject& root) {
+  // The format first: a newer file may be laid out in ways this reader would call damage.
+  const QJsonValue format = Field(root, {}, QStringLiteral("format"));
+  const std::optional<qint64> number = WholeNumber(format);
+  if (!number || *number < 1)
+    WrongType({}, QStringLiteral("format"), "a whole number of 1 or more");
+  if (*number > kSessionFormat) {
+    Fail({}, QStringLiteral("it was saved by a newer version of Twinsift (format %1; this "
+                            "version reads format %2 and older)")
+                 .arg(*number)
+                 .arg(kSessionFormat));
+  }
+  Session session;
+  const QJsonArray rows = ArrayField(root, {}, QStringLiteral("criteria"));
+  for (qsizetype i = 0; i < rows.size(); ++i) {
+    const QString where = QStringLiteral("criteria[%1]").arg(i);
+    if (!rows[i].isObject()) Fail(where, QStringLiteral("should be an object"));
+    session.rows.push_back(RowFrom(rows[i].toObject(), where));
+  }
+  const QString at_options = QStringLiteral("options");
+  const QJsonObject options = ObjectField(root, {}, at_options);
+  session.options.IncludeHidden = BoolField(options, at_options, QStringLiteral("hidden"));
+  session.options.ProtectSystem = BoolField(options, at_options, QStringLiteral("protect_system"));
+  session.options.ByteCompare = BoolField(options, at_options, QStringLiteral("byte_compare"));
+  session.keep_rule = KeepRuleFrom(root);
+  session.records = RecordsFrom(root);
+  return session;
+}
+
+}  // namespace
+
+QByteArray SessionJson(const Session& session, const QString& program, const QDateTime& saved) {
+  QJsonObject root;
+  root[QStringLiteral("format")] = kSessionFormat;
+  root[QStringLiteral("program")] = program;
+  root[QStringLiteral("saved")] =
+      saved.toOffsetFromUtc(saved.offsetFromUtc()).toString(Qt::ISODate);
+  QJsonArray rows;
+  for (const engine::CriteriaRow& row : session.rows) rows.append(RowObject(row));
+  root[QStringLiteral("criteria")] = rows;
+  root[QStringLiteral("options")] =
+      QJsonObject{{QStringLiteral("hidden"), session.options.IncludeHidden},
+                  {QStringLiteral("protect_system"), session.options.ProtectSystem},
+                  {QStringLiteral("byte_compare"), session.options.ByteCompare}};
+  if (session.keep_rule) {
+    QJsonObject rule;
+    rule[QStringLiteral("rule")] = KeepRuleName(session.keep_rule->kind);
+    if (session.keep_rule->kind == fileops::KeepRuleKind::kInFolder) {
+      PutBytes(rule, QStringLiteral("folder"), session.keep_rule->folder);
+    }
+    if (session.keep_rule->kind == fileops::KeepRuleKind::kNameMatches) {
+      PutBytes(rule, QStringLiteral("pattern"), session.keep_rule->pattern);
+    }
+    root[QStringLiteral("keep_rule")] = rule;
+  } else {
+    root[QStringLiteral("keep_rule")] = QJsonValue::Null;
+  }
+  QJsonArray groups;
+  const std::vector<engine::DuplicateFile>& records = session.records;
+  for (std::size_t begin = 0; begin < records.size();) {
+    std::size_t end = begin;
+    QJsonArray files;
+    while (end < records.size() && records[end].Group == records[begin].Group) {
+      files.append(FileObject(records[end]));
+      ++end;
+    }
+    if (files.size() >= 2) {
+      groups.append(
+          QJsonObject{{QStringLiteral("group"), static_cast<qint64>(records[begin].Group)},
+                      {QStringLiteral("size"), static_cast<qint64>(records[begin].Size)},
+                      {QStringLiteral("files"), files}});
+    }
+    begin = end;
+  }
+  root[QStringLiteral("groups")] = groups;
+  return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+bool WriteSessionFile(const QString& file_name, const Session& session, QString* error) {
+  QSaveFile file(file_name);
+  const QByteArray json =
+      SessionJson(session, QStringLiteral("Twinsift ") + QLatin1String(product::kVersion),
+                  QDateTime::currentDateTime());
+  if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit()) {
+    *error =
+        QStringLiteral("Cannot save the session \"%1\": %2.").arg(file_name, file.errorString());
+    return false;
+  }
+  return true;
+}
+
+std::optional<Session> SessionReader::ReadJson(const QByteArray& json) {
+  error_.clear();
+  QJsonParseError parse_error;
+  const QJsonDocument document = QJsonDocument::fromJson(json, &parse_error);
+  if (document.isNull()) {
+    error_ = QStringLiteral("it is not a session file (%1 at byte %2)")
+                 .arg(parse_error.errorString())
+                 .arg(parse_error.offset);
+    return std::nullopt;
+  }
+  if (!document.isObject()) {
+    error_ = QStringLiteral("it is not a session file (no object at its top)");
+    return std::nullopt;
+  }
+  try {
+    return SessionFrom(document.object());
+  } catch (const Damaged& damaged) {
+    error_ = damaged.reason;
+    return std::nullopt;
+  }
+}
+
+std::optional<Session> SessionReader::ReadFile(const QString& file_name) {
+  QFile file(file_name);
+  std::optional<Session> session;
+  if (!file.open(QIODevice::ReadOnly)) {
+    error_ = file.errorString();
+  } else {
+    session = ReadJson(file.readAll());
+  }
+  if (!session) {
+    error_ = QStringLiteral("Cannot load the session \"%1\": %2.").arg(file_name, error_);
+  }
+  return session;
+}
+
+}  // namespace twinsift::shell
