@@ -100,11 +100,13 @@ void MainWindow::ShowSession(Session session) {
   for (const fileops::DiskChange& change : changes) {
     result_model_->SetCode(static_cast<int>(change.record), results::kDiffers);
   }
+  result_list_->SortNewRecords();
   const results::ResultCounts counts = results::CountsOf(*records);
   progress_panel_text_->setText(
       results::SummaryStatusText(counts.extra_files, counts.extra_bytes, QLocale::system()));
   elapsed_panel_->setText(QStringLiteral(" "));
   pages_->setCurrentWidget(result_page_);
+  FocusResultList();
   if (changes.empty()) return;
   QStringList changed;
   for (const fileops::DiskChange& change : changes) {
