@@ -12,17 +12,14 @@ namespace twinsift::cli {
 
 namespace {
 
-// A size limit from the command line: what fs::ParseSize reads, without a sign; 0 is no limit.
+// A size limit from the command line: what fs::ParseSize reads; 0 is no limit.
 bool SizeOption(std::string_view text, std::optional<std::int64_t>* limit, std::string* error) {
-  std::string why;
-  const std::optional<std::int64_t> bytes = fs::ParseSize(text, &why);
-  const bool signed_text = text.find_first_of("+-") != std::string_view::npos;
-  if (!bytes || signed_text) {
+  const std::optional<std::int64_t> bytes = fs::ParseSize(text);
+  if (!bytes) {
     *error =
-        why.find("unit, KB") != std::string::npos
-            ? "a size needs a unit, KB, MB or GB (for example 100KB): \"" + std::string(text) + "\""
-            : "a size is a whole number from 0 to 2147483647 followed by KB, MB or GB: \"" +
-                  std::string(text) + "\"";
+        "a size is a whole number of bytes, or one with a unit K, KB, M, MB, G, GB, T or "
+        "TB (for example 100KB): \"" +
+        std::string(text) + "\"";
     return false;
   }
   *limit = fs::SizeLimit(*bytes);
@@ -51,8 +48,9 @@ on the copies of each group that the keep rule or the reference folders let go.
 
 Search criteria (the same for every folder):
   -n, --no-subfolders      search each folder alone, not the folders below it
-      --min-size SIZE      smallest file size: a whole number and a unit KB, MB or GB
-                           (for example 100KB; 1 KB = 1024 bytes); 0 means no limit
+      --min-size SIZE      smallest file size: a whole number of bytes, or one with a unit
+                           K, KB, M, MB, G, GB, T or TB in any case (for example 100KB or
+                           "2 mb"; 1 KB = 1024 bytes); 0 means no limit
       --max-size SIZE      largest file size, in the same form
       --from DATE          only files last modified on or after DATE (YYYY-MM-DD), from its
                            first moment in local time
