@@ -28,6 +28,7 @@ TEST(ParseCommandLine, AcceptedLines) {
     std::string mask = "*.*";
     OutputFormat format = OutputFormat::kText;
     bool subfolders = true, hidden = false, protect = true, byte_compare = false, quiet = false;
+    std::string output{};
   };
   const Case cases[] = {
       {.args = {"/a"}, .folders = {"/a"}},
@@ -71,6 +72,20 @@ TEST(ParseCommandLine, AcceptedLines) {
       {.args = {"-f", "json", "/a"}, .folders = {"/a"}, .format = OutputFormat::kJson},
       {.args = {"--format=csv", "/a"}, .folders = {"/a"}, .format = OutputFormat::kCsv},
       {.args = {"--format", "csv", "-f", "text", "/a"}, .folders = {"/a"}},
+      {.args = {"-f", "jsonl", "/a"}, .folders = {"/a"}, .format = OutputFormat::kJsonLines},
+      {.args = {"-0", "/a"}, .folders = {"/a"}, .format = OutputFormat::kNullSeparated},
+      {.args = {"--null", "-q0", "/a"},
+       .folders = {"/a"},
+       .format = OutputFormat::kNullSeparated,
+       .quiet = true},
+      {.args = {"-o", "out.json", "--format=json", "/a"},
+       .folders = {"/a"},
+       .format = OutputFormat::kJson,
+       .output = "out.json"},
+      {.args = {"--output=/x/o", "--keep", "first", "--trash", "-f", "csv", "/a"},
+       .folders = {"/a"},
+       .format = OutputFormat::kCsv,
+       .output = "/x/o"},
       {.args = {"-n", "-a", "-b", "-q", "/a"},
        .folders = {"/a"},
        .subfolders = false,
@@ -122,6 +137,7 @@ TEST(ParseCommandLine, AcceptedLines) {
     EXPECT_EQ(options.run.ProtectSystem, c.protect);
     EXPECT_EQ(options.run.ByteCompare, c.byte_compare);
     EXPECT_EQ(options.quiet, c.quiet);
+    EXPECT_EQ(options.output, c.output);
   }
 }
 
@@ -157,6 +173,12 @@ TEST(ParseCommandLine, RejectedLines) {
       {{"--mask=", "/a"}, "--mask"},
       {{"--format", "xml", "/a"}, "xml"},
       {{"-f", "JSON", "/a"}, "JSON"},
+      {{"-0", "-f", "text", "/a"}, "--null"},
+      {{"-f", "json", "--null", "/a"}, "--null"},
+      {{"--format", "jsonl", "--keep", "first", "--trash", "/a"}, "jsonl"},
+      {{"-0", "--reference", "/r", "--link", "/a"}, "--null"},
+      {{"-o", "", "/a"}, "--output"},
+      {{"/a", "-o"}, "-o"},
       {{}, "folder"},
       {{"-a", "-q"}, "folder"},
       {{
