@@ -3,6 +3,7 @@
 commands when hyperfine is missing, and print/write the result tables."""
 
 import argparse
+import base64
 import json
 import os
 import re
@@ -42,12 +43,14 @@ def parse_blank_separated(path):
 
 def parse_twinsift_json(path):
     with open(path, encoding="utf-8") as f:
-        records = json.load(f)
-    by_group = {}
-    for r in records:
-        # bad bytes arrive as \udcXX; surrogateescape turns them back
-        by_group.setdefault(r["group"], []).append(_norm(os.fsencode(r["path"])))
-    return {frozenset(v) for v in by_group.values()}
+        doc = json.load(f)
+    groups = set()
+    for group in doc["groups"]:
+        # a name that is not UTF-8 carries its exact bytes in path_b64
+        groups.add(frozenset(
+            _norm(base64.b64decode(f["path_b64"]) if "path_b64" in f else os.fsencode(f["path"]))
+            for f in group["files"]))
+    return groups
 
 
 def parse_rdfind(path):

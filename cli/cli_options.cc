@@ -12,17 +12,14 @@ namespace twinsift::cli {
 
 namespace {
 
-// A size limit from the command line: what fs::ParseSize reads, without a sign; 0 is no limit.
+// A size limit from the command line: what fs::ParseSize reads; 0 is no limit.
 bool SizeOption(std::string_view text, std::optional<std::int64_t>* limit, std::string* error) {
-  std::string why;
-  const std::optional<std::int64_t> bytes = fs::ParseSize(text, &why);
-  const bool signed_text = text.find_first_of("+-") != std::string_view::npos;
-  if (!bytes || signed_text) {
+  const std::optional<std::int64_t> bytes = fs::ParseSize(text);
+  if (!bytes) {
     *error =
-        why.find("unit, KB") != std::string::npos
-            ? "a size needs a unit, KB, MB or GB (for example 100KB): \"" + std::string(text) + "\""
-            : "a size is a whole number from 0 to 2147483647 followed by KB, MB or GB: \"" +
-                  std::string(text) + "\"";
+        "a size is a whole number of bytes, or one with a unit K, KB, M, MB, G, GB, T or "
+        "TB (for example 100KB): \"" +
+        std::string(text) + "\"";
     return false;
   }
   *limit = fs::SizeLimit(*bytes);
@@ -51,8 +48,9 @@ on the copies of each group that the keep rule or the reference folders let go.
 
 Search criteria (the same for every folder):
   -n, --no-subfolders      search each folder alone, not the folders below it
-      --min-size SIZE      smallest file size: a whole number and a unit KB, MB or GB
-                           (for example 100KB; 1 KB = 1024 bytes); 0 means no limit
+      --min-size SIZE      smallest file size: a whole number of bytes, or one with a unit
+                           K, KB, M, MB, G, GB, T or TB in any case (for example 100KB or
+                           "2 mb"; 1 KB = 1024 bytes); 0 means no limit
       --max-size SIZE      largest file size, in the same form
       --from DATE          only files last modified on or after DATE (YYYY-MM-DD), from its
                            first moment in local time
@@ -95,7 +93,12 @@ as the search found it and equal byte for byte to a copy that stays, or it is sk
   An action needs --keep or --reference: no group ever loses its last copy.
 
 Output:
-  -f, --format FORMAT      text (default), csv or json
+  -f, --format FORMAT      text (default), csv, json or jsonl
+  -0, --null               only the paths, each followed by a NUL byte, and one more NUL
+                           between groups (for xargs -0)
+  -o, --output FILE        write the output to FILE instead of standard output: through a
+                           temporary file beside it, renamed over FILE once it is complete,
+                           so FILE is never left half written
   -q, --quiet              no progress line and no summary; folders and files that were not
                            checked are still named on stderr
   -h, --help               show this help and exit
@@ -107,20 +110,35 @@ option begins the same way (--hid for --hidden).
 Empty files are never grouped. Symbolic links, FIFOs, sockets and devices are skipped, and a
 file reached twice (two folders that overlap, or a hard link) is listed once.
 
-Output: one record per duplicate file, in group order; the files of a group follow each other.
+Output: the duplicate files in group order; the files of a group follow each other.
   text   group, size in bytes, last modified (YYYY-MM-DD HH:MM:SS, local time, whole seconds),
          path, separated by tabs; a blank line after each group. Paths are written as they
          are, byte for byte.
-  csv    a header line "group,size,modified,path", then one line per file; the path is quoted.
-         A backslash in a path is written as \\ and a byte that is not valid UTF-8 as \xNN.
-  json   one array of objects {"group", "size", "modified", "path"}. A byte that is not valid
-         UTF-8 is written as \udcNN (NN its value), which Python's surrogateescape reads back.
+  csv    RFC 4180: a header line "group,size,modified,path", then one line per file, ended
+         by CR LF. A field holding a comma, a quote, CR or LF is quoted, with quotes doubled;
+         paths are otherwise written byte for byte, without escapes.
+  json   one object: {"format": 1, "program", "created" (local time with its offset),
+         "folders": [{"path", "subfolders", "min_size", "max_size", "from", "to",
+         "reference"}], "options": {"hidden", "protect_system", "byte_compare", "mask"},
+         "groups": [{"group", "size", "crc32" (8 hex digits), "hash" (the 128-bit content
+         hash, 32 hex digits; comparable only on this installation, its key is the
+         installation's), "files": [{"path", "modified", "mtime_ns", "inode", "links"}]}],
+         "not_checked": [{"path", "reason"}], "summary": {"groups", "files", "extra_files",
+         "extra_bytes", "not_checked"}}. "max_size", "from" and "to" are null without a
+         limit, "min_size" is 0.
+  jsonl  one object per line: {"type": "file", "group", "size", "path", "modified"} for each
+         file, {"type": "not_checked", "path", "reason"} for each folder or file not checked,
+         and last {"type": "summary", ...} with the counts of "summary" above.
+  -0     the paths alone, each followed by NUL, one more NUL between two groups.
+In json and jsonl a path that is not valid UTF-8 has U+FFFD for each byte that is not, and
+beside it "path_b64" (or "kept_b64", "placed_b64") holds its exact bytes in base64.
 
 With an action, the output is one record per file acted on (in a dry run, planned):
   text   ACTION, path, path of the copy kept, separated by tabs; the summary goes to stderr
   csv    a header "action,path,kept,done,reason", then one line per file planned
   json   {"actions": [{"action", "path", "kept", "done", "reason"}], "summary": {"dry_run",
          "done", "bytes", "skipped", "text"}}; a moved file also has "placed"
+  csv and json write paths as above; jsonl and -0 do not go with an action.
 Every file planned but not acted on is named on stderr with the reason.
 
 Every folder or file that could not be checked (missing, not a folder, unreadable, inside a
@@ -130,7 +148,8 @@ protected system folder, or changed while it was read) is named on stderr with t
 Exit status:
   0    everything asked was done; every file the criteria admit was checked
   1    done, but something was not checked or not acted on (a folder or file, named on
-       stderr); also when the output could not be written (a full disk, a closed pipe)
+       stderr); also when the output could not be written (a full disk, a closed pipe,
+       a folder for -o that is missing or not writable: the file there stays as it was)
   2    usage error, found before any work (a bad option or value, --min-size larger than
        --max-size, a date range that ends before it starts, an empty folder name or mask)
   130  interrupted (Ctrl+C); no output was written, or during an action, the files done
@@ -139,6 +158,8 @@ Exit status:
 
 Examples:
   twinsift-cli --min-size 100KB --hidden --format csv ~/Pictures /media/backup > dups.csv
+  twinsift-cli --format json -o dups.json ~/Pictures /media/backup
+  twinsift-cli -0 --min-size 1M ~/Downloads | xargs -0 ls -l
   twinsift-cli --reference ~/Pictures --trash --dry-run /media/backup
   twinsift-cli --keep oldest --link ~/Music
 )";
@@ -163,6 +184,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
     kDryRun,
     kYes,
   };
+  bool format_given = false, null_given = false;
   static const option kLongOptions[] = {
       {"no-subfolders", no_argument, nullptr, 'n'},
       {"min-size", required_argument, nullptr, kMinSize},
@@ -174,6 +196,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
       {"no-protect-system", no_argument, nullptr, kNoProtectSystem},
       {"byte-compare", no_argument, nullptr, 'b'},
       {"format", required_argument, nullptr, 'f'},
+      {"null", no_argument, nullptr, '0'},
+      {"output", required_argument, nullptr, 'o'},
       {"quiet", no_argument, nullptr, 'q'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, kVersion},
@@ -200,7 +224,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
   optind = 0;  // a fresh scan, also when called again
   opterr = 0;  // the messages are ours
   for (;;) {
-    const int c = getopt_long(argc, argv.data(), ":nm:abf:qh", kLongOptions, nullptr);
+    const int c = getopt_long(argc, argv.data(), ":nm:abf:0o:qh", kLongOptions, nullptr);
     if (c == -1) break;
     // The word the option came from, as given (getopt has moved past it).
     const std::string given =
@@ -270,10 +294,23 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
           options->format = OutputFormat::kCsv;
         } else if (value == "json") {
           options->format = OutputFormat::kJson;
+        } else if (value == "jsonl") {
+          options->format = OutputFormat::kJsonLines;
         } else {
-          *error = "--format: choose text, csv or json, not \"" + value + "\"";
+          *error = "--format: choose text, csv, json or jsonl, not \"" + value + "\"";
           return ParseResult::kError;
         }
+        format_given = true;
+        break;
+      case '0':
+        null_given = true;
+        break;
+      case 'o':
+        if (value.empty()) {
+          *error = "--output: the file name is empty";
+          return ParseResult::kError;
+        }
+        options->output = value;
         break;
       case kKeep:
         options->keep = fileops::ParseKeepRule(value);
@@ -329,6 +366,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
         return ParseResult::kError;
     }
   }
+  if (null_given) {
+    if (format_given) {
+      *error = "--null is a format of its own: give it or --format, not both";
+      return ParseResult::kError;
+    }
+    options->format = OutputFormat::kNullSeparated;
+  }
   for (int i = optind; i < argc; ++i) options->folders.emplace_back(argv[static_cast<std::size_t>(i)]);
   if (options->folders.empty() && options->references.empty()) {
     *error = "no folder to search";
@@ -341,6 +385,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
     }
   }
   if (options->action) {
+    if (options->format == OutputFormat::kJsonLines ||
+        options->format == OutputFormat::kNullSeparated) {
+      *error = "the files acted on are listed as text, csv or json, not " +
+               std::string(null_given ? "--null" : "jsonl");
+      return ParseResult::kError;
+    }
     // Without a rule or a reference nothing says which copy stays.
     if (!options->keep && options->references.empty()) {
       *error = ActionOptionName(*options->action) +

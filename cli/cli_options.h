@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/report.h"
 #include "engine/scan_limits.h"
 #include "engine/search_run.h"
 #include "fileops/actions.h"
@@ -14,7 +15,7 @@
 
 namespace twinsift::cli {
 
-enum class OutputFormat { kText, kCsv, kJson };
+using OutputFormat = engine::ReportFormat;
 
 struct CliOptions {
   std::vector<engine::PathString> folders;
@@ -26,6 +27,8 @@ struct CliOptions {
   engine::RunOptions run;
   std::string mask = "*.*";
   OutputFormat format = OutputFormat::kText;
+  // Written whole through a temporary file beside it; empty: standard output.
+  engine::PathString output;
   bool quiet = false;
   // Searched like the folders, but their files are never acted on.
   std::vector<engine::PathString> references;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine/search_run.h"
 #include "fs/size_text.h"
 #include "platform/hash_key.h"
+#include "platform/replacement_file.h"
 #include "twinsift/version.h"
 
 namespace {
@@ -89,6 +91,12 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // Opened before the search, so that a folder where the output cannot go costs no search.
+  platform::ReplacementFile output_file;
+  if (!options.output.empty() && !output_file.Open(options.output, &error)) {
+    std::fprintf(stderr, "twinsift-cli: --output: %s\n", error.c_str());
+    return 1;
+  }
   int status = 0;
 
   struct sigaction action = {};
@@ -104,7 +112,7 @@ int main(int argc, char** argv) {
   platform::LoadOrCreateHashKey(platform::DefaultHashKeyFile(), &key, &error);
   run.SetHashKey(key);
   bool completed = false;
-  if (run.Start(std::move(rows), options.run)) {
+  if (run.Start(rows, options.run)) {
     for (;;) {
       run.WaitForHandover(std::chrono::milliseconds(200));
       if (g_interrupted) {
@@ -195,17 +203,39 @@ int main(int argc, char** argv) {
   // looks complete. A second Ctrl+C still ends the program.
   action.sa_flags = SA_RESETHAND;
   sigaction(SIGINT, &action, nullptr);
-  const bool written = report ? cli::WriteActions(stdout, *report, options.format)
-                              : cli::WriteRecords(stdout, run.Duplicates(), options.format);
-  int write_error = errno;
-  const bool flushed = written && std::fflush(stdout) == 0;
-  if (written && !flushed) write_error = errno;
-  // Closing reports what the last flush could not, e.g. a delayed write error of a file system.
-  const bool closed = std::fclose(stdout) == 0;
-  if (written && flushed && !closed) write_error = errno;
-  if (!written || !flushed || !closed) {
-    std::fprintf(stderr, "twinsift-cli: cannot write the output: %s\n", std::strerror(write_error));
-    return 1;
+  const engine::ReportSink sink = [&](std::string_view bytes) {
+    if (!options.output.empty()) return output_file.Write(bytes);
+    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+  };
+  engine::RunReport run_report;
+  run_report.program = std::string("twinsift-cli ") + build::kVersionText;
+  run_report.created = std::time(nullptr);
+  run_report.folders = std::move(rows);
+  run_report.options = options.run;
+  run_report.records = &run.Duplicates();
+  run_report.digests = &run.GroupDigests();
+  run_report.not_checked = &run.NotCheckedItems();
+  const bool written = report ? cli::WriteActions(sink, *report, options.format)
+                              : engine::WriteReport(run_report, options.format, sink);
+  if (!options.output.empty()) {
+    // The reason of a failed write waits in the file until here.
+    if (!output_file.Commit(&error)) {
+      std::fprintf(stderr, "twinsift-cli: --output: %s\n", error.c_str());
+      return 1;
+    }
+  } else {
+    int write_error = errno;
+    const bool flushed = written && std::fflush(stdout) == 0;
+    if (written && !flushed) write_error = errno;
+    // Closing reports what the last flush could not, e.g. a delayed write error of a file
+    // system.
+    const bool closed = std::fclose(stdout) == 0;
+    if (written && flushed && !closed) write_error = errno;
+    if (!written || !flushed || !closed) {
+      std::fprintf(stderr, "twinsift-cli: cannot write the output: %s\n",
+                   std::strerror(write_error));
+      return 1;
+    }
   }
   if (report) {
     if (options.format == cli::OutputFormat::kText && !options.quiet) {

@@ -24,8 +24,9 @@ namespace {
 
 QString SizeRefusal(const QString& which) {
   return QStringLiteral(
-             "The %1 size limit must be a whole number from -2147483648 to "
-             "2147483647, or blank or \"0\" for no limit.")
+             "The %1 size limit must be a whole number, in the unit chosen beside it or "
+             "followed by a unit of its own (K, KB, M, MB, G, GB, T or TB), or blank or \"0\" "
+             "for no limit.")
       .arg(which);
 }
 

@@ -8,15 +8,13 @@ namespace twinsift::criteria {
 
 namespace {
 
-// Bytes of a size edit's text with the chosen unit; nullopt for a blank or refused text.
+// Bytes of a size edit's text; the unit box's unit applies unless the text ends in a unit of
+// its own. Nullopt for a blank or refused text.
 std::optional<std::int64_t> EntryBytes(const QString& typed, const QString& unit) {
-  const QStringView text = gui_common::TrimBlanksAndControls(typed);
-  // Only a number belongs in the edit: the unit is the box's.
-  for (QChar c : text) {
-    if (!c.isDigit() && c != u'+' && c != u'-') return std::nullopt;
-  }
+  const QString text = gui_common::TrimBlanksAndControls(typed).toString();
   if (text.isEmpty()) return std::nullopt;
-  return fs::ParseSize((text.toString() + unit).toStdString());
+  const bool own_unit = text.back().isLetter();
+  return fs::ParseSize((own_unit ? text : text + unit).toStdString());
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ engine::CriteriaRow RowFromFields(const AddFolderFields& fields);
 // True when the fields limit sizes both ways and the lower limit is above the upper one.
 bool SizeLimitsCrossed(const AddFolderFields& fields);
 
-// True for a size edit's text the dialog lets through: blank, or a whole number that the size
-// reader takes with the chosen unit.
+// True for a size edit's text the dialog lets through: blank, or a size the size reader takes,
+// with the chosen unit when the text has none.
 bool SizeEntryAcceptable(const QString& text, const QString& unit = QStringLiteral("KB"));
 
 }  // namespace twinsift::criteria

@@ -44,6 +44,7 @@ bool SearchRun::Start(std::vector<CriteriaRow> rows, const RunOptions& options) 
   cancelled_ = false;
   abort_ = false;
   duplicates_.clear();
+  group_digests_.clear();
   not_checked_.clear();
   group_count_ = 0;
   last_group_crc_ = 0;
@@ -613,6 +614,9 @@ std::vector<std::vector<std::size_t>> SearchRun::SplitByContent(
 
 void SearchRun::RecordGroup(const std::vector<std::size_t>& members) {
   ++group_count_;
+  // Members agree in both values: a group forms only from a run that shares them, and byte
+  // comparison only splits such a run further.
+  group_digests_.push_back({match_list_[members.front()].crc, match_list_[members.front()].hash});
   bool first = true;
   for (std::size_t k : members) {
     const CandidateFile& f = match_list_[k];

@@ -64,6 +64,12 @@ struct DuplicateFile {
   std::int64_t Index = 0;
 };
 
+// What every file of one group shares.
+struct GroupDigest {
+  std::uint32_t crc = 0;
+  Hash128 hash;  // keyed, so comparable only under the same key
+};
+
 struct RunOptions {
   bool IncludeHidden = false;  // "Include Hidden Folders and Files"
   bool ProtectSystem = true;   // "Protect System Folder"
@@ -157,6 +163,8 @@ class SearchRun {
   std::int64_t ExtraFiles() const { return extra_files_; }
   std::int64_t ExtraBytes() const { return extra_bytes_; }
   std::uint32_t LastGroupCrc() const { return last_group_crc_; }
+  // One per group: group n's at n - 1. Kept until the next Start, records taken or not.
+  const std::vector<GroupDigest>& GroupDigests() const { return group_digests_; }
   std::size_t FileCount() const { return file_table_.FileCount(); }
   const FileTable& Files() const { return file_table_; }
   // Folders and files that were not checked, with the reason: folders as the scan met them,
@@ -215,6 +223,7 @@ class SearchRun {
   std::vector<CandidateFile> same_size_list_;
   std::vector<CandidateFile> match_list_;
   std::vector<DuplicateFile> duplicates_;
+  std::vector<GroupDigest> group_digests_;
   std::vector<NotChecked> not_checked_;
   platform::HashKey hash_key_;
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <limits>
 
 namespace twinsift::fs {
 
@@ -74,11 +75,6 @@ std::optional<std::int64_t> ParseSize(std::string_view text, std::string* error)
   std::string_view rest = text;
   while (!rest.empty() && IsBlankOrControl(rest.front())) rest.remove_prefix(1);
   while (!rest.empty() && IsBlankOrControl(rest.back())) rest.remove_suffix(1);
-  bool negative = false;
-  if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
-    negative = rest.front() == '-';
-    rest.remove_prefix(1);
-  }
   std::size_t digits = 0;
   while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
   if (digits == 0) return refuse("not a size");
@@ -88,21 +84,17 @@ std::optional<std::int64_t> ParseSize(std::string_view text, std::string* error)
   std::int64_t number = 0;
   const auto [end, ec] =
       std::from_chars(number_text.data(), number_text.data() + number_text.size(), number);
-  if (ec != std::errc() || number > (std::int64_t{1} << 31)) return refuse("size too large");
-  if (negative) number = -number;
-  if (number > 2147483647 || number < -2147483648LL) return refuse("size too large");
+  if (ec != std::errc()) return refuse("size too large");
   rest.remove_prefix(digits);
   while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
-  if (rest.empty()) {
-    if (number == 0) return 0;
-    return refuse("a size needs a unit, KB, MB or GB");
-  }
-  if (rest.size() != 2 || Upper(rest[1]) != 'B') return refuse("not a size");
+  if (rest.empty()) return number;
+  if (rest.size() > 2 || (rest.size() == 2 && Upper(rest[1]) != 'B'))
+    return refuse("a size's unit is K, KB, M, MB, G, GB, T or TB");
   const char unit = Upper(rest[0]);
-  const int shift = unit == 'K' ? 10 : unit == 'M' ? 20 : unit == 'G' ? 30 : 0;
-  if (shift == 0) return refuse("a size's unit is KB, MB or GB");
-  // At most 2^31 * 2^30: well inside 64 bits.
-  return number * (std::int64_t{1} << shift);
+  const int shift = unit == 'K' ? 10 : unit == 'M' ? 20 : unit == 'G' ? 30 : unit == 'T' ? 40 : 0;
+  if (shift == 0) return refuse("a size's unit is K, KB, M, MB, G, GB, T or TB");
+  if (number > (std::numeric_limits<std::int64_t>::max() >> shift)) return refuse("size too large");
+  return number << shift;
 }
 
 std::string SizeLimitText(std::optional<std::int64_t> bytes) {

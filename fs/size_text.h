@@ -29,10 +29,11 @@ std::string ProgressSizeText(std::int64_t bytes, const NumberLocale& locale);
 std::string CompareProgressLine(std::int64_t done, std::int64_t total, float percent,
                                 std::int64_t group_size, const NumberLocale& locale);
 
-// The one reader of a size limit, for the window, the command line and the engine alike:
-// blanks and control characters around it, an optional sign, a whole number that fits a signed
-// 32-bit integer, optional blanks, then KB, MB or GB in any case ("100KB", " 2 mb", "+7Gb").
-// 0 needs no unit. Bytes, or nullopt with the reason in *error.
+// The one reader of a size, for the window, the command line and the engine alike: blanks and
+// control characters around it, a whole number, optional blanks, then an optional unit K, KB,
+// M, MB, G, GB, T or TB in any case (1 KB = 1024 bytes); no unit is bytes ("100KB", " 2 mb",
+// "4096"). No sign, no fraction, nothing that does not fit 64 bits. Bytes, or nullopt with the
+// reason in *error.
 std::optional<std::int64_t> ParseSize(std::string_view text, std::string* error = nullptr);
 
 // A limit of 0 or below limits nothing: no file is smaller than 0 bytes, and an upper limit

@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -120,6 +122,10 @@ MainWindow::MainWindow(QWidget* parent)
   };
   askConfirm = [this](fileops::ActionKind action, const fileops::Outcome& outcome) {
     return fileops::AskConfirm(this, action, outcome);
+  };
+  askExportFile = [this](QString* chosen_filter) {
+    return QFileDialog::getSaveFileName(this, QStringLiteral("Export Result"), QDir::homePath(),
+                                        ExportFilters(), chosen_filter);
   };
   askToProceed = [this](const QString& question) {
     return QMessageBox::question(this, QStringLiteral("Twinsift"), question) == QMessageBox::Yes;
@@ -248,6 +254,7 @@ void MainWindow::BuildMenus() {
   not_checked_action_ = action(file_menu_, QStringLiteral("Files Not Checked..."),
                                QStringLiteral("notCheckedAction"));
   connect(not_checked_action_, &QAction::triggered, this, &MainWindow::OnNotChecked);
+  file_menu_->addAction(export_action_);
   file_menu_->addSeparator();
   load_session_action_ =
       action(file_menu_, QStringLiteral("Load Session"), QStringLiteral("loadSessionAction"));
@@ -588,6 +595,7 @@ void MainWindow::StartSearch() {
   result_model_->Clear();
   search_options_group_->setEnabled(false);
   SetNotChecked({});
+  search_facts_ = {rows, SearchOptionsFromBoxes(), {}, {}};
   if (!search_->Start(std::move(rows), SearchOptionsFromBoxes())) return;
   ShowSearching();
 }
@@ -631,6 +639,8 @@ void MainWindow::RunCompleted() {
   pages_->setCurrentWidget(result_page_);
   if (options_.NotifyBySound) playCompletionSound();
   SetNotChecked(results::NotCheckedRows(search_->Run().NotCheckedItems()));
+  search_facts_.digests = search_->Run().GroupDigests();
+  search_facts_.not_checked = search_->Run().NotCheckedItems();
   ShowResult();
 }
 
@@ -1021,8 +1031,15 @@ void MainWindow::OnMarkByRule() {
 }
 
 void MainWindow::OnExport() {
-  showMessage(QMessageBox::Warning,
-              QStringLiteral("Exporting the search result is not available in this program."));
+  QString filter;
+  QString file_name = askExportFile(&filter);
+  if (file_name.isEmpty()) return;
+  const engine::ReportFormat format = ExportFormatFor(&file_name, filter);
+  QString error;
+  if (!ExportResult(file_name, format, Records(), search_facts_, &error)) {
+    showMessage(QMessageBox::Warning, QStringLiteral("Cannot export the result to \"%1\": %2")
+                                          .arg(QDir::toNativeSeparators(file_name), error));
+  }
 }
 
 void MainWindow::OnStop() {
@@ -1043,6 +1060,7 @@ void MainWindow::OnNewSearch() {
   criteria_page_->Model().Clear();
   ApplyStates(states_.NewSearch());
   SetNotChecked({});
+  search_facts_ = {};
   message_panel_->setText(QStringLiteral(" "));
   progress_panel_text_->setText(QStringLiteral(" "));
   elapsed_panel_->setText(QStringLiteral(" "));

@@ -29,6 +29,7 @@
 #include "shell/help_window.h"
 #include "shell/options_dialog.h"
 #include "shell/progress_display.h"
+#include "shell/result_export.h"
 #include "shell/screen_saver.h"
 #include "shell/search_controller.h"
 #include "shell/session_file.h"
@@ -84,6 +85,8 @@ class MainWindow : public QMainWindow {
   // file before it is acted on when "Yes to all" is off.
   std::function<fileops::ErrorChoice(fileops::ActionKind, const fileops::Outcome&)> askOnSkip;
   std::function<fileops::Confirmation(fileops::ActionKind, const fileops::Outcome&)> askConfirm;
+  // The file to export the result to, and the filter chosen; an empty name cancels.
+  std::function<QString(QString* chosen_filter)> askExportFile;
   // The one question before files are replaced by links.
   std::function<bool(const QString& question)> askToProceed;
   // The end of an action: its summary and every file not acted on, with the reason.
@@ -281,6 +284,8 @@ class MainWindow : public QMainWindow {
   QLabel* not_checked_note_ = nullptr;
   // Kept from the completed search until the next one or New Search.
   std::vector<results::NotCheckedRow> not_checked_;
+  // The search the result list came from, for Export Result.
+  SearchFacts search_facts_;
 };
 
 }  // namespace twinsift::shell

@@ -28,6 +28,7 @@ TEST(ParseCommandLine, AcceptedLines) {
     std::string mask = "*.*";
     OutputFormat format = OutputFormat::kText;
     bool subfolders = true, hidden = false, protect = true, byte_compare = false, quiet = false;
+    std::string output{};
   };
   const Case cases[] = {
       {.args = {"/a"}, .folders = {"/a"}},
@@ -42,6 +43,13 @@ TEST(ParseCommandLine, AcceptedLines) {
        .folders = {"/a"},
        .max_size = 2147483647 * kKB},
       {.args = {"--min-size", "007kb", "/a"}, .folders = {"/a"}, .min_size = 7 * kKB},
+      // No unit is bytes; a unit may be one letter; terabytes too, past 32 bits of number.
+      {.args = {"--min-size", "100", "--max-size=3m", "/a"},
+       .folders = {"/a"},
+       .min_size = 100,
+       .max_size = 3 * kMB},
+      {.args = {"--max-size", "10TB", "/a"}, .folders = {"/a"}, .max_size = 10 * (kGB << 10)},
+      {.args = {"--max-size", "2147483648KB", "/a"}, .folders = {"/a"}, .max_size = kGB << 11},
       // A zero limit is no limit, with or without a unit.
       {.args = {"--min-size", "5KB", "--min-size", "0", "/a"}, .folders = {"/a"}},
       {.args = {"--max-size=0MB", "/a"}, .folders = {"/a"}},
@@ -64,6 +72,20 @@ TEST(ParseCommandLine, AcceptedLines) {
       {.args = {"-f", "json", "/a"}, .folders = {"/a"}, .format = OutputFormat::kJson},
       {.args = {"--format=csv", "/a"}, .folders = {"/a"}, .format = OutputFormat::kCsv},
       {.args = {"--format", "csv", "-f", "text", "/a"}, .folders = {"/a"}},
+      {.args = {"-f", "jsonl", "/a"}, .folders = {"/a"}, .format = OutputFormat::kJsonLines},
+      {.args = {"-0", "/a"}, .folders = {"/a"}, .format = OutputFormat::kNullSeparated},
+      {.args = {"--null", "-q0", "/a"},
+       .folders = {"/a"},
+       .format = OutputFormat::kNullSeparated,
+       .quiet = true},
+      {.args = {"-o", "out.json", "--format=json", "/a"},
+       .folders = {"/a"},
+       .format = OutputFormat::kJson,
+       .output = "out.json"},
+      {.args = {"--output=/x/o", "--keep", "first", "--trash", "-f", "csv", "/a"},
+       .folders = {"/a"},
+       .format = OutputFormat::kCsv,
+       .output = "/x/o"},
       {.args = {"-n", "-a", "-b", "-q", "/a"},
        .folders = {"/a"},
        .subfolders = false,
@@ -115,6 +137,7 @@ TEST(ParseCommandLine, AcceptedLines) {
     EXPECT_EQ(options.run.ProtectSystem, c.protect);
     EXPECT_EQ(options.run.ByteCompare, c.byte_compare);
     EXPECT_EQ(options.quiet, c.quiet);
+    EXPECT_EQ(options.output, c.output);
   }
 }
 
@@ -128,13 +151,13 @@ TEST(ParseCommandLine, RejectedLines) {
       {{"-z", "/a"}, "-z"},
       {{"-az", "/a"}, "-z"},
       {{"--no", "/a"}, "--no"},  // could be --no-subfolders or --no-protect-system
-      {{"--min-size", "100", "/a"}, "100"},
+      {{"--min-size", "100B", "/a"}, "100B"},
       {{"--min-size", "KB", "/a"}, "KB"},
       {{"--max-size", "1.5MB", "/a"}, "1.5MB"},
       {{"--max-size", "-5KB", "/a"}, "-5KB"},
-      {{"--min-size", "2147483648KB", "/a"}, "2147483648KB"},
+      {{"--min-size", "8388608TB", "/a"}, "8388608TB"},
       {{"--min-size", "99999999999GB", "/a"}, "99999999999GB"},
-      {{"--min-size", "10TB", "/a"}, "10TB"},
+      {{"--min-size", "10PB", "/a"}, "10PB"},
       // Read by the one size reader the window uses too, which once read these otherwise.
       {{"--min-size", "5XB", "/a"}, "5XB"},
       {{"--min-size", "1 2KB", "/a"}, "1 2KB"},
@@ -150,6 +173,12 @@ TEST(ParseCommandLine, RejectedLines) {
       {{"--mask=", "/a"}, "--mask"},
       {{"--format", "xml", "/a"}, "xml"},
       {{"-f", "JSON", "/a"}, "JSON"},
+      {{"-0", "-f", "text", "/a"}, "--null"},
+      {{"-f", "json", "--null", "/a"}, "--null"},
+      {{"--format", "jsonl", "--keep", "first", "--trash", "/a"}, "jsonl"},
+      {{"-0", "--reference", "/r", "--link", "/a"}, "--null"},
+      {{"-o", "", "/a"}, "--output"},
+      {{"/a", "-o"}, "-o"},
       {{}, "folder"},
       {{"-a", "-q"}, "folder"},
       {{

@@ -4,6 +4,10 @@
 TWINSIFT_CLI names the binary under test, TWINSIFT_VERSION the project's version.
 """
 
+import base64
+import csv
+import datetime
+import io
 import itertools
 import json
 import os
@@ -71,48 +75,70 @@ def forge_crc(data, pos, target):
     return bytes(base)
 
 
-# --- reading the three output formats back into (group, size, modified, path bytes) ---------
+# --- reading the output formats back into (group, size, modified, path bytes) ---------------
+
+def json_name(obj, key="path"):
+    """The exact bytes of a name: from key_b64 where the name is not UTF-8."""
+    if key + "_b64" in obj:
+        raw = base64.b64decode(obj[key + "_b64"], validate=True)
+        # The readable form has U+FFFD where the bytes are not UTF-8, and is otherwise the same.
+        assert obj[key] == raw.decode("utf-8", "replace"), (obj[key], raw)
+        return raw
+    return obj[key].encode("utf-8")
+
+
+def seconds_of(iso):
+    """'2024-01-02T03:04:05+01:00' as the text format writes it: local time, whole seconds."""
+    moment = datetime.datetime.fromisoformat(iso)
+    assert moment.utcoffset() is not None, iso
+    return local_text(moment.timestamp())
+
+
+def json_document(out):
+    return json.loads(out.decode("utf-8"))  # strict: the output must be valid UTF-8
+
 
 def parse_json(out):
-    records = json.loads(out.decode("utf-8"))  # strict: the output must be valid UTF-8
-    return [(r["group"], r["size"], r["modified"], os.fsencode(r["path"])) for r in records]
+    doc = json_document(out)
+    records = []
+    for group in doc["groups"]:
+        for f in group["files"]:
+            records.append((group["group"], group["size"], seconds_of(f["modified"]),
+                            json_name(f)))
+    return records
 
 
-def csv_path(field):
-    if len(field) < 2 or field[:1] != b'"' or field[-1:] != b'"':
-        raise ValueError("path not quoted: %r" % field)
-    out, i, inner = bytearray(), 0, field[1:-1]
-    while i < len(inner):
-        c = inner[i:i + 1]
-        if c == b'"':
-            if inner[i + 1:i + 2] != b'"':
-                raise ValueError("lone quote in %r" % field)
-            out += b'"'
-            i += 2
-        elif c == b"\\":
-            nxt = inner[i + 1:i + 2]
-            if nxt == b"\\":
-                out += b"\\"
-                i += 2
-            elif nxt == b"x":
-                out.append(int(inner[i + 2:i + 4], 16))
-                i += 4
-            else:
-                raise ValueError("unknown escape in %r" % field)
-        else:
-            out += c
-            i += 1
-    return bytes(out)
+def parse_jsonl(out):
+    lines = out.split(b"\n")
+    if lines[-1] != b"":
+        raise ValueError("jsonl output does not end with a line break")
+    objects = [json.loads(line.decode("utf-8")) for line in lines[:-1]]
+    if not objects or objects[-1]["type"] != "summary":
+        raise ValueError("the last line is not the summary")
+    return [(o["group"], o["size"], seconds_of(o["modified"]), json_name(o))
+            for o in objects if o["type"] == "file"]
 
 
 def parse_csv(out):
-    lines = out.split(b"\r\n")
-    if lines[0] != b"group,size,modified,path" or lines[-1] != b"":
-        raise ValueError("bad CSV framing: %r" % out[:200])
-    records = []
-    for line in lines[1:-1]:
-        group, size, modified, path = line.split(b",", 3)
-        records.append((int(group), int(size), modified.decode(), csv_path(path)))
+    text = out.decode("utf-8", "surrogateescape")
+    if not text.endswith("\r\n"):
+        raise ValueError("CSV does not end with CR LF")
+    rows = list(csv.reader(io.StringIO(text, newline=""), strict=True))
+    if rows[0] != ["group", "size", "modified", "path"]:
+        raise ValueError("bad CSV header: %r" % rows[0])
+    return [(int(g), int(s), m, p.encode("utf-8", "surrogateescape")) for g, s, m, p in rows[1:]]
+
+
+def parse_null(out):
+    """-0: paths ended by NUL, one more NUL between groups; numbered here 1, 2, ..."""
+    records, group = [], 1
+    if out and not out.endswith(b"\0") or out.endswith(b"\0\0"):
+        raise ValueError("bad NUL framing at the end: %r" % out[-20:])
+    for path in out[:-1].split(b"\0") if out else []:
+        if path == b"":
+            group += 1
+            continue
+        records.append((group, None, None, path))
     return records
 
 
@@ -135,7 +161,7 @@ def parse_text(out):
     return records
 
 
-PARSERS = {"json": parse_json, "csv": parse_csv, "text": parse_text}
+PARSERS = {"json": parse_json, "jsonl": parse_jsonl, "csv": parse_csv, "text": parse_text}
 
 
 def as_groups(records):
@@ -300,6 +326,11 @@ class KnownTree(TreeCase):
             (["--min-size", "1KB", "--max-size", "2KB", r], {"k2": G["k2"]}),
             (["--max-size", "1Kb", "-a", r], restrict(G_HIDDEN, size_between(1, 1024))),
             (["--max-size", "0", "--min-size", "0KB", r], G),
+            # no unit is bytes; one-letter units
+            (["--min-size", "2049", r], restrict(G, size_between(2049, 1 << 62))),
+            (["--min-size", "2048", "--max-size", "2k", r], {"k2": G["k2"]}),
+            (["--min-size", "1m", "--max-size", "1 T", r],
+             restrict(G, size_between(1 << 20, 1 << 40))),
             (["--mask", "*.txt", r], {k: G[k] for k in ("mid", "midv", "small")}),
             (["-m", "*.dat;*.LOG", r], {"big": G["big"], "old": G["old"]}),
             (["-m", " k2?.bin", r], {"k2": G["k2"]}),
@@ -321,8 +352,12 @@ class KnownTree(TreeCase):
         for args in ([self.root], ["-a", self.root]):
             with self.subTest(args=args):
                 by_format = {fmt: self.search(args, fmt) for fmt in PARSERS}
-                self.assertEqual(by_format["csv"], by_format["json"])
-                self.assertEqual(by_format["text"], by_format["json"])
+                for fmt in PARSERS:
+                    self.assertEqual(by_format[fmt], by_format["json"], fmt)
+                res = run(["-0", *args])
+                self.assertEqual(res.returncode, 0)
+                self.assertEqual([(g, p) for g, _, _, p in parse_null(res.stdout)],
+                                 [(g, p) for g, _, _, p in by_format["json"]])
                 for _, size, modified, path in by_format["json"]:
                     st = os.stat(path)
                     self.assertEqual(size, st.st_size, path)
@@ -347,9 +382,17 @@ class KnownTree(TreeCase):
 
     def test_nothing_found_is_still_well_formed(self):
         args = ["--min-size", "2147483647KB", self.root]
-        self.assertEqual(run(["-f", "json", *args]).stdout, b"[]\n")
+        doc = json_document(run(["-f", "json", *args]).stdout)
+        self.assertEqual((doc["groups"], doc["not_checked"]), ([], []))
+        self.assertEqual(doc["summary"], {"groups": 0, "files": 0, "extra_files": 0,
+                                          "extra_bytes": 0, "not_checked": 0})
+        self.assertEqual(doc["folders"][0]["min_size"], 2147483647 * 1024)
+        self.assertEqual(run(["-f", "jsonl", *args]).stdout,
+                         b'{"type": "summary", "groups": 0, "files": 0, "extra_files": 0, '
+                         b'"extra_bytes": 0, "not_checked": 0}\n')
         self.assertEqual(run(["-f", "csv", *args]).stdout, b"group,size,modified,path\r\n")
         self.assertEqual(run(["-f", "text", *args]).stdout, b"")
+        self.assertEqual(run(["-0", *args]).stdout, b"")
 
     def test_inverted_date_range_is_refused(self):
         res = run(["-f", "json", "--from", "2030-01-01", "--to", "2000-01-01", self.root])
@@ -361,10 +404,16 @@ class KnownTree(TreeCase):
         cases = [
             ["--bogus", r],
             ["-x", r],
-            ["--min-size", "10", r],
+            ["--min-size", "10XB", r],
             ["--max-size", "1.5MB", r],
             ["--max-size", "-1KB", r],
-            ["--min-size", "2147483648KB", r],
+            ["--max-size", "+1KB", r],
+            ["--min-size", "8388608TB", r],
+            ["--min-size", "1 2KB", r],
+            ["-0", "--format", "csv", r],
+            ["--format", "jsonl", "--trash", "--keep", "first", r],
+            ["-0", "--link", "--keep", "first", r],
+            ["-o", "", r],
             ["--from", "2023-02-29", r],
             ["--to", "2024-13-01", r],
             ["--format", "xml", r],
@@ -390,6 +439,154 @@ class KnownTree(TreeCase):
         self.assertEqual(res.returncode, 0)
         self.assertEqual(res.stderr, b"")
         self.assertEqual(as_groups(parse_text(res.stdout)), self.absolute(G))
+
+
+# Names a CSV or JSON writer must take care of: a comma, a quote, a line break, a byte that is
+# not UTF-8, and a backslash that spells an escape.
+AWKWARD = [b"comma,name.bin", b'quote "q".bin', b"line\nbreak.bin", b"caf\xe9.bin",
+           b"back\\xe9.bin", b"plain.bin"]
+
+
+class Formats(TreeCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.one = content(3000, 41)
+        cls.two = content(40000, 42)
+        for name in AWKWARD[:3]:
+            cls.write(b"one/" + name, cls.one)
+        for name in AWKWARD[3:]:
+            cls.write(b"two/" + name, cls.two)
+        cls.write(b"two/unique.bin", content(40000, 43))
+        cls.expected = frozenset({frozenset(cls.path(b"one/" + n) for n in AWKWARD[:3]),
+                                  frozenset(cls.path(b"two/" + n) for n in AWKWARD[3:])})
+
+    def test_every_format_reads_back_every_name(self):
+        for fmt, parse in PARSERS.items():
+            with self.subTest(fmt=fmt):
+                if fmt == "text":
+                    continue  # a line break in a name cannot be told from the line's end
+                self.assertEqual(as_groups(self.search([self.root], fmt)), self.expected)
+        res = run(["--null", self.root])
+        self.assertEqual(res.returncode, 0)
+        self.assertEqual(as_groups(parse_null(res.stdout)), self.expected)
+
+    def test_json_document(self):
+        missing = self.path(b"gone \xff")
+        res = run(["-f", "json", "-b", "-m", "*.bin", self.root, missing])
+        self.assertEqual(res.returncode, 1)
+        doc = json_document(res.stdout)
+        self.assertEqual(doc["format"], 1)
+        self.assertEqual(doc["program"], "twinsift-cli " + VERSION)
+        created = datetime.datetime.fromisoformat(doc["created"])
+        self.assertIsNotNone(created.utcoffset())
+        self.assertLess(abs(time.time() - created.timestamp()), 60)
+        self.assertEqual([json_name(f) for f in doc["folders"]], [self.root, missing])
+        self.assertEqual(doc["folders"][0], {"path": self.tmp, "subfolders": True, "min_size": 0,
+                                             "max_size": None, "from": None, "to": None,
+                                             "reference": False})
+        self.assertEqual(doc["options"], {"hidden": False, "protect_system": True,
+                                          "byte_compare": True, "mask": "*.bin"})
+        self.assertEqual(len(doc["groups"]), 2)
+        for group, data in zip(doc["groups"], (self.one, self.two)):
+            self.assertEqual(group["size"], len(data))
+            self.assertEqual(group["crc32"], "%08x" % zlib.crc32(data))
+            self.assertRegex(group["hash"], "^[0-9a-f]{32}$")
+            for f in group["files"]:
+                st = os.stat(json_name(f))
+                self.assertEqual(f["mtime_ns"], st.st_mtime_ns)
+                self.assertEqual(seconds_of(f["modified"]), local_text(st.st_mtime))
+                self.assertEqual((f["inode"], f["links"]), (st.st_ino, st.st_nlink))
+        self.assertNotEqual(doc["groups"][0]["hash"], doc["groups"][1]["hash"])
+        self.assertEqual([(json_name(n), n["reason"]) for n in doc["not_checked"]],
+                         [(missing, "no such folder")])
+        self.assertEqual(doc["summary"], {"groups": 2, "files": 6, "extra_files": 4,
+                                          "extra_bytes": 2 * 3000 + 2 * 40000, "not_checked": 1})
+
+    @unittest.skipUnless(shutil.which("jq"), "needs jq")
+    def test_jq_reads_json_and_jsonl(self):
+        res = run(["-f", "json", self.root])
+        jq = subprocess.run(["jq", "-r", ".groups[].files[] | .path_b64 // .path"],
+                            input=res.stdout, capture_output=True, timeout=TIMEOUT)
+        self.assertEqual(jq.returncode, 0, jq.stderr)
+        names = set(jq.stdout.decode().split("\n"))
+        self.assertIn(base64.b64encode(self.path(b"two/caf\xe9.bin")).decode(), names)
+        self.assertIn(self.tmp + "/two/plain.bin", names)
+        res = run(["-f", "jsonl", self.root])
+        jq = subprocess.run(["jq", "-c", "select(.type == \"summary\") | .files"],
+                            input=res.stdout, capture_output=True, timeout=TIMEOUT)
+        self.assertEqual((jq.returncode, jq.stdout), (0, b"6\n"), jq.stderr)
+
+    def test_output_file(self):
+        out = os.path.join(self.tmp, "out")
+        os.makedirs(out, exist_ok=True)
+        target = os.path.join(out, "dups.json")
+        res = run(["-f", "json", "-o", target, self.path(b"one"), self.path(b"two")])
+        self.assertEqual(res.returncode, 0, res.stderr)
+        self.assertEqual(res.stdout, b"")
+        with open(target, "rb") as f:
+            self.assertEqual(as_groups(parse_json(f.read())), self.expected)
+        self.assertEqual(oct(os.stat(target).st_mode & 0o777), oct(0o666 & ~current_umask()))
+        # Replaced whole: a second run leaves no trace of the first, nor a temporary file.
+        res = run(["--output=" + target, "-f", "csv", self.path(b"one")])
+        self.assertEqual(res.returncode, 0, res.stderr)
+        with open(target, "rb") as f:
+            self.assertEqual(len(parse_csv(f.read())), 3)
+        self.assertEqual(os.listdir(out), ["dups.json"])
+
+    def test_output_file_that_cannot_be_written_keeps_the_old_one(self):
+        folder = os.path.join(self.tmp, "kept")
+        os.makedirs(folder, exist_ok=True)
+        os.chmod(self.tmp, 0o755)
+        os.chmod(folder, 0o755)  # root's: an ordinary user may not create a file here
+        target = os.path.join(folder, "dups.json")
+        with open(target, "w") as f:
+            f.write("old")
+        os.chmod(target, 0o666)
+        as_user = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+        cases = [(["-o", os.path.join(self.tmp, "no", "such", "dups.json")], [], "no/such")]
+        if os.geteuid() == 0 and shutil.which("setpriv"):
+            cases.append((["-o", target], as_user, target))
+        for args, prefix, named in cases:
+            with self.subTest(args=args):
+                res = subprocess.run([*prefix, CLI, "-f", "json", *args, self.path(b"one")],
+                                     stdin=subprocess.DEVNULL, capture_output=True,
+                                     timeout=TIMEOUT)
+                self.assertEqual(res.returncode, 1, res.stderr)
+                self.assertEqual(res.stdout, b"")
+                self.assertIn(named.encode(), res.stderr)
+                with open(target) as f:
+                    self.assertEqual(f.read(), "old")
+                self.assertEqual(os.listdir(folder), ["dups.json"])
+
+    def test_action_reports_read_back(self):
+        for fmt in ("json", "csv"):
+            with self.subTest(fmt=fmt):
+                res = run(["-f", fmt, "--keep", "first", "--trash", "--dry-run", self.root])
+                self.assertEqual(res.returncode, 0, res.stderr)
+                if fmt == "json":
+                    doc = json_document(res.stdout)
+                    paths = {json_name(a) for a in doc["actions"]}
+                    kept = {json_name(a, "kept") for a in doc["actions"]}
+                else:
+                    rows = parse_csv_rows(res.stdout)
+                    self.assertEqual(rows[0], ["action", "path", "kept", "done", "reason"])
+                    paths = {r[1].encode("utf-8", "surrogateescape") for r in rows[1:]}
+                    kept = {r[2].encode("utf-8", "surrogateescape") for r in rows[1:]}
+                self.assertEqual(len(paths), 4)
+                self.assertEqual(len(kept), 2)
+                self.assertTrue(paths | kept == set().union(*self.expected))
+
+
+def parse_csv_rows(out):
+    return list(csv.reader(io.StringIO(out.decode("utf-8", "surrogateescape"), newline=""),
+                           strict=True))
+
+
+def current_umask():
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
 
 
 class SameFileTwice(TreeCase):

@@ -254,10 +254,11 @@ class AddFolderDialogTest : public QObject {
     const QString lower = QStringLiteral("minSizeEdit"), upper = QStringLiteral("maxSizeEdit");
     QTest::newRow("lower fraction") << QStringLiteral("1.5") << QString() << lower;
     QTest::newRow("upper letters") << QString() << QStringLiteral("abc") << upper;
-    QTest::newRow("upper beyond 32 bits")
-        << QStringLiteral("10") << QStringLiteral("2147483648") << upper;
-    QTest::newRow("lower below 32 bits")
+    QTest::newRow("upper beyond 64 bits")
+        << QStringLiteral("10") << QStringLiteral("9223372036854775807") << upper;
+    QTest::newRow("lower with a sign")
         << QStringLiteral("-2147483649") << QStringLiteral("0") << lower;
+    QTest::newRow("lower with an unknown unit") << QStringLiteral("5XB") << QString() << lower;
     QTest::newRow("both wrong: lower first")
         << QStringLiteral("1e3") << QStringLiteral("x") << lower;
   }

@@ -94,8 +94,8 @@ class CriteriaRowsTest : public QObject {
     QTest::newRow("zero written otherwise")
         << false << QStringLiteral("00") << QStringLiteral("+0") << kb << Bytes() << Bytes()
         << QStringLiteral("(No Limit)");
-    QTest::newRow("signs") << false << QStringLiteral("-5") << QStringLiteral("+007") << kb
-                           << Bytes() << Bytes(7 * kKB) << QStringLiteral("(No Limit)");
+    QTest::newRow("signs are refused") << false << QStringLiteral("-5") << QStringLiteral("+007")
+                                       << kb << Bytes() << Bytes() << QStringLiteral("(No Limit)");
     QTest::newRow("32-bit extremes")
         << false << QStringLiteral("-2147483648") << QStringLiteral("2147483647")
         << QStringLiteral("GB") << Bytes() << Bytes(2147483647 * kGB)
@@ -103,11 +103,20 @@ class CriteriaRowsTest : public QObject {
     QTest::newRow("1024 KB shows as the same size")
         << false << QStringLiteral("1024") << QString() << kb << Bytes(kMB) << Bytes()
         << QStringLiteral("1MB");
+    QTest::newRow("beyond 32 bits")
+        << false << QStringLiteral("2147483648") << QString() << kb << Bytes(2147483648LL * kKB)
+        << Bytes() << QStringLiteral("2048GB");
     QTest::newRow("refused texts that slip through")
-        << false << QStringLiteral("1.5") << QStringLiteral("2147483648") << kb << Bytes()
+        << false << QStringLiteral("1.5") << QStringLiteral("9223372036854775807") << kb << Bytes()
         << Bytes() << QStringLiteral("(No Limit)");
-    QTest::newRow("a unit typed in the edit") << false << QStringLiteral("5MB") << QString() << kb
-                                              << Bytes() << Bytes() << QStringLiteral("(No Limit)");
+    QTest::newRow("a unit typed in the edit wins over the box")
+        << false << QStringLiteral("5MB") << QStringLiteral(" 2 gb ") << kb << Bytes(5 * kMB)
+        << Bytes(2 * kGB) << QStringLiteral("5MB");
+    QTest::newRow("a one-letter unit")
+        << false << QStringLiteral("7k") << QString() << QStringLiteral("GB") << Bytes(7 * kKB)
+        << Bytes() << QStringLiteral("7KB");
+    QTest::newRow("terabytes typed") << false << QStringLiteral("1TB") << QString() << kb
+                                     << Bytes(1024 * kGB) << Bytes() << QStringLiteral("1024GB");
   }
   void sizes() {
     QFETCH(bool, allSizes);
@@ -134,22 +143,27 @@ class CriteriaRowsTest : public QObject {
         {"0", true},
         {" 0 ", true},
         {"42", true},
-        {"+42", true},
-        {"-42", true},
+        {"+42", false},  // a size has no sign
+        {"-42", false},
         {"00", true},
         {"2147483647", true},
-        {"-2147483648", true},
+        {"-2147483648", false},
         {"0002147483647", true},
         {"1.5", false},
         {"1,5", false},
         {"abc", false},
-        {"12KB", false},
+        {"12KB", true},  // a unit of its own
+        {"12 kb", true},
+        {"3t", true},
+        {"5XB", false},
+        {"12B", false},
         {"1e3", false},
         {"0x10", false},
         {"1 2", false},
         {"+", false},
         {"-", false},
-        {"2147483648", false},
+        {"2147483648", true},
+        {"9007199254740992", false},  // past 64 bits with any unit of the box
         {"-2147483649", false},
         {"99999999999999999999", false},
         {"\xd9\xa3", false},  // an Arabic-Indic digit
@@ -183,7 +197,8 @@ class CriteriaRowsTest : public QObject {
         {"lower above upper", false, "10", "9", "KB", true},
         {"compared as numbers, not texts", false, "9", "10", "KB", false},
         {"equal", false, "10", "10", "MB", false},
-        {"blanks and signs around", false, " +20 ", "\t3", "KB", true},
+        {"blanks around", false, " 20 ", "\t3", "KB", true},
+        {"units of their own", false, "1GB", "1023MB", "KB", true},
         {"no upper limit", false, "10", "", "KB", false},
         {"upper 0 is no limit", false, "10", "0", "GB", false},
         {"lower 00 is no limit", false, "00", "5", "KB", false},

@@ -7,6 +7,8 @@
 
 #include <future>
 
+#include "engine/content_hash.h"
+#include "engine/crc32.h"
 #include "fs/path_utils.h"
 #include "run_helpers.h"
 #include "temp_tree.h"
@@ -117,6 +119,40 @@ TEST(SearchRunTest, SecondRunStartsClean) {
   EXPECT_EQ(run.DupFiles(), 2);
   EXPECT_EQ(run.ExtraFiles(), 1);
   EXPECT_EQ(run.ExtraBytes(), 6);
+}
+
+// Each group carries the CRC-32 and hash of its content, whether the files were read whole by
+// the quick pass (small) or by the full pass (large), and whether byte comparison formed it.
+TEST(SearchRunTest, EachGroupCarriesItsContentsDigests) {
+  const std::string small(100, 's'), large(100000, 'L');
+  TempTree tree;
+  tree.Write("a/small", small);
+  tree.Write("b/small", small);
+  tree.Write("a/large", large);
+  tree.Write("b/large", large);
+  tree.Write("c/large", std::string(99999, 'L') + "x");
+  platform::HashKey key{};
+  for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<unsigned char>(i * 7 + 1);
+  const ContentHasher hasher(key);
+  for (bool byte_compare : {false, true}) {
+    SCOPED_TRACE(byte_compare);
+    SearchRun run;
+    run.SetHashKey(key);
+    RunOptions options;
+    options.ByteCompare = byte_compare;
+    ASSERT_EQ(RunToEnd(run, {Row(tree.root())}, options), DriverEvent::kCompleted);
+    ASSERT_EQ(run.GroupCount(), 2);
+    ASSERT_EQ(run.GroupDigests().size(), 2u);
+    // Groups run by size: the small one first.
+    for (const auto& [group, content] : {std::pair{1, small}, std::pair{2, large}}) {
+      std::uint32_t crc = 0;
+      const Hash128 hash = hasher.HashWhole(content.data(), content.size(), &crc);
+      const GroupDigest& digest = run.GroupDigests()[static_cast<std::size_t>(group - 1)];
+      EXPECT_EQ(digest.crc, Crc32Update(0, content.data(), content.size())) << group;
+      EXPECT_EQ(digest.crc, crc) << group;
+      EXPECT_EQ(digest.hash, hash) << group;
+    }
+  }
 }
 
 TEST(SearchRunTest, EmptyResultStillCompletes) {

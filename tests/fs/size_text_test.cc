@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "fs/block_equal.h"
 
 namespace twinsift::fs {
@@ -56,7 +58,8 @@ TEST(SizeTextTest, GroupsThousands) {
 // differently before: "5XB" was 5 KB to the engine and refused by the command line, "2 mb" and
 // "+7KB" were read by one and refused by the other, "1 2KB" was 12 KB to the command line.
 TEST(ParseSizeTest, OneGrammarForEveryCaller) {
-  constexpr std::int64_t kKB = 1024, kMB = kKB * 1024, kGB = kMB * 1024;
+  constexpr std::int64_t kKB = 1024, kMB = kKB * 1024, kGB = kMB * 1024, kTB = kGB * 1024;
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   struct Case {
     const char* text;
     std::optional<std::int64_t> bytes;
@@ -67,30 +70,41 @@ TEST(ParseSizeTest, OneGrammarForEveryCaller) {
       {"1GB", kGB},
       {"7kb", 7 * kKB},
       {"3Gb", 3 * kGB},
-      {"2 mb", 2 * kMB},  // disagreed
-      {"+7KB", 7 * kKB},  // disagreed
+      {"2 mb", 2 * kMB},
+      {"5k", 5 * kKB},
+      {"5 M", 5 * kMB},
+      {"1g", kGB},
+      {"10TB", 10 * kTB},
+      {"3t", 3 * kTB},
       {" \t0042 KB\n", 42 * kKB},
+      {"12", 12},  // no unit: bytes
+      {"4096\r\n", 4096},
       {"0", 0},
       {"00", 0},
       {"0KB", 0},
-      {"-5KB", -5 * kKB},  // disagreed: read here, a limit of nothing (see SizeLimit)
       {"2147483647GB", 2147483647 * kGB},
-      {"-2147483648KB", -2147483648LL * kKB},
       {"0002147483647KB", 2147483647 * kKB},
-      {"5XB", std::nullopt},  // disagreed
-      {"10TB", std::nullopt},
-      {"1 2KB", std::nullopt},  // disagreed
+      {"2147483648KB", 2147483648LL * kKB},  // no 32-bit limit on the number any more
+      {"8388607TB", 8388607 * kTB},
+      {"9223372036854775807", kMax},
+      {"8388608TB", std::nullopt},  // 2^63 bytes
+      {"9223372036854775808", std::nullopt},
+      {"99999999999999999999GB", std::nullopt},
+      {"+7KB", std::nullopt},  // a size has no sign
+      {"-5KB", std::nullopt},
+      {"-0", std::nullopt},
+      {"5XB", std::nullopt},
+      {"5B", std::nullopt},
+      {"5KiB", std::nullopt},
+      {"1 2KB", std::nullopt},
       {"1.5MB", std::nullopt},
-      {"12", std::nullopt},  // a number other than 0 needs its unit
       {"KB", std::nullopt},
       {"", std::nullopt},
       {"   ", std::nullopt},
       {"+", std::nullopt},
-      {"2147483648KB", std::nullopt},
-      {"-2147483649KB", std::nullopt},
-      {"99999999999999999999GB", std::nullopt},
       {"12KBB", std::nullopt},
       {"0x10KB", std::nullopt},
+      {"12 KB x", std::nullopt},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -462,8 +462,16 @@ class MainWindowTest : public QObject {
     QCOMPARE(rows->data(rows->index(changed, 3), Qt::ForegroundRole).value<QColor>(),
              QColor(255, 0, 0));
 
+    // Export asks for a file; cancelled, it says and writes nothing.
+    const auto messages_before = recorder.messages.size();
+    int export_asked = 0;
+    w.askExportFile = [&export_asked](QString*) {
+      ++export_asked;
+      return QString();
+    };
     Find<QAction>(w, "exportAction")->trigger();
-    QCOMPARE(recorder.messages.size(), 1);
+    QCOMPARE(export_asked, 1);
+    QCOMPARE(recorder.messages.size(), messages_before);
     Find<QAction>(w, "markByRuleAction")->trigger();
     QVERIFY(recorder.dialogs.last().startsWith(QStringLiteral("Mark by Rule")));
     // The pop-up menu holds every command and two separators.

@@ -1,0 +1,67 @@
+#include "shell/result_export.h"
+
+#include <QDateTime>
+#include <QSaveFile>
+
+#include "twinsift/version.h"
+
+namespace twinsift::shell {
+
+namespace {
+
+const QString kCsvFilter = QStringLiteral("CSV files (*.csv)");
+const QString kJsonFilter = QStringLiteral("JSON files (*.json)");
+
+}  // namespace
+
+QString ExportFilters() {
+  return kCsvFilter + QStringLiteral(";;") + kJsonFilter;
+}
+
+engine::ReportFormat ExportFormatFor(QString* file_name, const QString& chosen_filter) {
+  if (file_name->endsWith(QStringLiteral(".json"), Qt::CaseInsensitive))
+    return engine::ReportFormat::kJson;
+  if (file_name->endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
+    return engine::ReportFormat::kCsv;
+  if (chosen_filter == kJsonFilter) {
+    *file_name += QStringLiteral(".json");
+    return engine::ReportFormat::kJson;
+  }
+  *file_name += QStringLiteral(".csv");
+  return engine::ReportFormat::kCsv;
+}
+
+bool ExportResult(const QString& file_name, engine::ReportFormat format,
+                  const std::vector<engine::DuplicateFile>& records, const SearchFacts& facts,
+                  QString* error) {
+  engine::RunReport report;
+  report.program = std::string("twinsift ") + build::kVersionText;
+  report.created = QDateTime::currentSecsSinceEpoch();
+  report.folders = facts.rows;
+  report.options = facts.options;
+  report.records = &records;
+  report.digests = &facts.digests;
+  report.not_checked = &facts.not_checked;
+
+  QSaveFile file(file_name);
+  if (!file.open(QIODevice::WriteOnly)) {
+    *error = file.errorString();
+    return false;
+  }
+  const bool written = engine::WriteReport(report, format, [&file](std::string_view piece) {
+    return file.write(piece.data(), static_cast<qint64>(piece.size())) ==
+           static_cast<qint64>(piece.size());
+  });
+  if (!written) {
+    *error = file.errorString();
+    file.cancelWriting();
+    return false;
+  }
+  if (!file.commit()) {
+    *error = file.errorString();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace twinsift::shell
