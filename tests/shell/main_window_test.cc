@@ -445,7 +445,7 @@ class MainWindowTest : public QObject {
       if (rows->Record(r).Group != 1) QCOMPARE(rows->Code(r), std::uint8_t{0});
     }
     QCOMPARE(rows->data(rows->index(changed, 3), Qt::ForegroundRole).value<QColor>(),
-             QColor(255, 0, 0));
+             rows->Colours().differs);
 
     Find<QAction>(w, "exportAction")->trigger();
     QCOMPARE(recorder.messages.size(), 1);
