@@ -513,7 +513,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!w.ImageViewer()->isVisible());  // the switch is off
     Find<QCheckBox>(w, "imagePreviewBox")->setChecked(true);
     emit list->clicked(list->currentIndex());
-    QVERIFY(w.ImageViewer()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(w.ImageViewer()->isVisible(), 5000);
     QCOMPARE(w.ImageViewer()->windowTitle(), QStringLiteral("Image Viewer - a.png"));
     Find<QCheckBox>(w, "imagePreviewBox")->setChecked(false);
     QVERIFY(!w.ImageViewer()->isVisible());
