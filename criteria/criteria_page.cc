@@ -22,7 +22,8 @@
 namespace twinsift::criteria {
 
 namespace {
-const int kColumnWidths[CriteriaModel::kColumnCount] = {180, 108, 230, 70, 70, 80, 80, 70};
+// "File Type" holds a pattern such as "*.*"; the room goes to "Folder", which holds paths.
+const int kColumnWidths[CriteriaModel::kColumnCount] = {300, 108, 90, 70, 70, 80, 80, 70};
 }  // namespace
 
 CriteriaPage::CriteriaPage(QWidget* parent) : QWidget(parent), model_(new CriteriaModel(this)) {

@@ -297,6 +297,17 @@ void ResultModel::sort(int column, Qt::SortOrder order) {
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+QString ResultModel::ModifiedText(QDate date, QTime time) const {
+  QString text = locale_.toString(date, QLocale::ShortFormat);
+  if (time != QTime(0, 0)) text += QLatin1Char(' ') + locale_.toString(time, time_format_);
+  return text;
+}
+
+QString ResultModel::WidestModifiedText() const {
+  // Two-digit days, months and hours, and eights, which are as wide as any digit.
+  return ModifiedText(QDate(2028, 12, 28), QTime(20, 58, 58));
+}
+
 QString TimeFormatWithoutZone(const QLocale& locale) {
   // The locale's time to the second; a zone name says nothing here, every time is local.
   const QString format = locale.timeFormat(QLocale::LongFormat);
@@ -323,9 +334,7 @@ QString ResultModel::CellText(int row, int column) const {
       return QString::number(r.Size);
     case kModified: {
       const auto [date, time] = LocalDateAndTime(r.Modified);
-      QString text = locale_.toString(date, QLocale::ShortFormat);
-      if (time != QTime(0, 0)) text += QLatin1Char(' ') + locale_.toString(time, time_format_);
-      return text;
+      return ModifiedText(date, time);
     }
     case kGroup:
       return QString::number(r.Group);

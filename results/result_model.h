@@ -92,6 +92,10 @@ class ResultModel : public QAbstractTableModel {
     time_format_ = TimeFormatWithoutZone(locale);
   }
   QString CellText(int row, int column) const;
+  // "Date Modified" as shown: the short date, and the time unless it is midnight.
+  QString ModifiedText(QDate date, QTime time) const;
+  // A date and time as wide as any the column shows in this locale, to size the column by.
+  QString WidestModifiedText() const;
   // The band, validation and reference colours for this palette (see RowColoursFor).
   void SetColoursFrom(const QPalette& palette);
   const RowColours& Colours() const { return colours_; }

@@ -14,8 +14,10 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -38,6 +40,7 @@
 #include "shell/column_widths.h"
 #include "shell/keep_rule_dialog.h"
 #include "shell/remembered.h"
+#include "shell/window_placement.h"
 
 namespace twinsift::shell {
 
@@ -55,8 +58,6 @@ MainWindow::MainWindow(QWidget* parent)
       search_(new SearchController(platform::RealFileSystem(), this)),
       validator_(new results::GroupValidator(platform::RealFileSystem(), this)) {
   setObjectName(QStringLiteral("mainWindow"));
-  resize(kWindowWidth, kWindowHeight);
-  setMinimumSize(kWindowWidth, kWindowHeight);
   setWindowIcon(resources::Icon(QStringLiteral("twinsift")));
 
   spinner_timer_ = new QTimer(this);
@@ -80,6 +81,7 @@ MainWindow::MainWindow(QWidget* parent)
   BuildPages();
   BuildStatusBar();
   FinishSetUp();
+  PlaceOnScreen();
 
   runDialog = [](QDialog& dialog) { dialog.exec(); };
   showMessage = [this](QMessageBox::Icon icon, const QString& text) {
@@ -399,11 +401,14 @@ void MainWindow::BuildStatusBar() {
   bar->setSizeGripEnabled(true);
   message_panel_ = new QLabel(QStringLiteral(" "));
   message_panel_->setObjectName(QStringLiteral("messagePanel"));
-  message_panel_->setFixedWidth(330);
+  // The panels keep their design widths where there is room and give way on small screens.
+  message_panel_->setMinimumWidth(120);
+  message_panel_->setMaximumWidth(330);
   message_panel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   progress_panel_ = new QWidget;
   progress_panel_->setObjectName(QStringLiteral("progressPanel"));
-  progress_panel_->setFixedWidth(250);
+  progress_panel_->setMinimumWidth(100);
+  progress_panel_->setMaximumWidth(250);
   auto* panel1_layout = new QHBoxLayout(progress_panel_);
   panel1_layout->setContentsMargins(0, 0, 0, 0);
   progress_panel_text_ = new QLabel(QStringLiteral(" "));
@@ -418,9 +423,9 @@ void MainWindow::BuildStatusBar() {
   not_checked_note_->setTextFormat(Qt::RichText);
   not_checked_note_->setToolTip(QStringLiteral("Show the folders and files that were not checked"));
   connect(not_checked_note_, &QLabel::linkActivated, this, &MainWindow::OnNotChecked);
-  bar->addWidget(message_panel_);
-  bar->addWidget(progress_panel_);
-  bar->addWidget(elapsed_panel_, 1);
+  bar->addWidget(message_panel_, 330);
+  bar->addWidget(progress_panel_, 250);
+  bar->addWidget(elapsed_panel_, 50);
   bar->addPermanentWidget(not_checked_note_);
 }
 
@@ -479,8 +484,28 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 void MainWindow::FitColumns() {
   const int outer_width = frameGeometry().width();
   criteria_page_->SetFolderColumnWidth(FolderColumnWidth(outer_width));
-  const auto widths = ResultColumnWidths(outer_width);
+  // "Date Modified" is read whole: it gets the room its widest text needs.
+  const int date_width =
+      result_list_->fontMetrics().horizontalAdvance(result_model_->WidestModifiedText()) +
+      2 * result_list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, result_list_) +
+      8;
+  const auto widths = ResultColumnWidths(outer_width, date_width);
   for (int c = 0; c < 6; ++c) result_list_->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+  if (progress_bar_ && progress_bar_->parentWidget() == progress_panel_) {
+    progress_bar_->setGeometry(progress_panel_->rect());
+  }
+}
+
+void MainWindow::PlaceOnScreen() {
+  // Title bar and borders are not known before the first show; a usual frame is assumed.
+  const QMargins frame(4, 32, 4, 4);
+  const QScreen* on = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  if (on == nullptr) {
+    resize(kWindowWidth, kWindowHeight);
+    return;
+  }
+  setGeometry(FirstPlacement(QSize(kWindowWidth, kWindowHeight), minimumSizeHint(),
+                             on->availableGeometry(), frame));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

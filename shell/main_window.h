@@ -160,6 +160,8 @@ class MainWindow : public QMainWindow {
   void SyncChecksFromRecords();
   void FinishSetUp();
   void FitColumns();
+  // The usual size where the screen has room for it, centred on the screen.
+  void PlaceOnScreen();
   void ShutDown();
   void ApplyStates(const CommandStates& states);
   void EnableResultCommands();
