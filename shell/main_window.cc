@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -483,6 +484,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::FitColumns() {
   const int outer_width = frameGeometry().width();
+  ArrangeSearchOptions();
   criteria_page_->SetFolderColumnWidth(FolderColumnWidth(outer_width));
   // "Date Modified" is read whole: it gets the room its widest text needs.
   const int date_width =
@@ -494,6 +496,22 @@ void MainWindow::FitColumns() {
   if (progress_bar_ && progress_bar_->parentWidget() == progress_panel_) {
     progress_bar_->setGeometry(progress_panel_->rect());
   }
+}
+
+void MainWindow::ArrangeSearchOptions() {
+  // On a narrow window the options stand one under the other rather than vanish behind the
+  // toolbar's overflow button.
+  auto* grid = static_cast<QGridLayout*>(search_options_group_->layout());
+  if (toolbar_wide_width_ == 0) {
+    toolbar_wide_width_ = findChild<QToolBar*>(QStringLiteral("toolBar"))->sizeHint().width();
+  }
+  const bool one_column = width() < toolbar_wide_width_ + 8;
+  const bool now_one_column = grid->itemAtPosition(0, 1) == nullptr;
+  if (one_column == now_one_column) return;
+  grid->removeWidget(protect_system_box_);
+  grid->removeWidget(byte_compare_box_);
+  grid->addWidget(protect_system_box_, one_column ? 1 : 0, one_column ? 0 : 1);
+  grid->addWidget(byte_compare_box_, one_column ? 2 : 1, 0);
 }
 
 void MainWindow::PlaceOnScreen() {

@@ -162,6 +162,7 @@ class MainWindow : public QMainWindow {
   void FitColumns();
   // The usual size where the screen has room for it, centred on the screen.
   void PlaceOnScreen();
+  void ArrangeSearchOptions();
   void ShutDown();
   void ApplyStates(const CommandStates& states);
   void EnableResultCommands();
@@ -216,6 +217,8 @@ class MainWindow : public QMainWindow {
   QToolButton* export_button_ = nullptr;
   QCheckBox* image_preview_box_ = nullptr;
   QGroupBox* search_options_group_ = nullptr;
+  // The toolbar's width with the search options side by side; below it they stand in a column.
+  int toolbar_wide_width_ = 0;
   QCheckBox* hidden_files_box_ = nullptr;
   QCheckBox* protect_system_box_ = nullptr;
   QCheckBox* byte_compare_box_ = nullptr;

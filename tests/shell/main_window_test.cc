@@ -607,6 +607,12 @@ class MainWindowTest : public QObject {
     QVERIFY(w.rect().contains(QRect(start->mapTo(&w, QPoint(0, 0)), start->size())));
     QVERIFY(Find<QTableView>(w, "folderList")->height() >= 100);
     QVERIFY(Find<QLabel>(w, "messagePanel")->width() >= 120);
+    // The search options stay on the toolbar, not behind its overflow button.
+    for (const char* name : {"hiddenFilesBox", "protectSystemBox", "byteCompareBox"}) {
+      auto* box = Find<QCheckBox>(w, name);
+      QVERIFY2(box->isVisible(), name);
+      QVERIFY2(w.rect().contains(QRect(box->mapTo(&w, QPoint(0, 0)), box->size())), name);
+    }
   }
 
   // With nothing remembered the window opens centred on its screen, no larger than the screen.
