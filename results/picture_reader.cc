@@ -68,9 +68,13 @@ bool QtCanRead(const char* format) {
   return format != nullptr && formats.contains(QByteArray(format));
 }
 
-bool TooLarge(QSize size) {
-  return static_cast<std::int64_t>(size.width()) * size.height() > kMaxPreviewPixels;
+bool TooLarge(QSize size, std::int64_t limit = kMaxPreviewPixels) {
+  return static_cast<std::int64_t>(size.width()) * size.height() > limit;
 }
+
+// ImageMagick keeps 8 bytes a pixel and makes copies on the way to RGBA: within its resource
+// limits below, pictures of about 40 megapixels and more fail to decode (tried with PCX).
+constexpr std::int64_t kMaxMagickPixels = 32'000'000;
 
 void ReadWithQt(QByteArray* bytes, const char* format, QSize scaled_box, LoadedPicture* picture) {
   QBuffer buffer(bytes);
@@ -101,11 +105,11 @@ void ReadWithQt(QByteArray* bytes, const char* format, QSize scaled_box, LoadedP
 }
 
 void SetMagickLimits() {
-  // Bounds for ImageMagick's own decoding, below which a picture that passed the size check
-  // always fits; the pixel cache never spills to disk for a preview.
+  // Bounds for ImageMagick's own decoding, within which a picture that passed its size check
+  // still fits.
   Magick::ResourceLimits::memory(256ULL * 1024 * 1024);
   Magick::ResourceLimits::map(512ULL * 1024 * 1024);
-  Magick::ResourceLimits::disk(0);
+  Magick::ResourceLimits::disk(1024ULL * 1024 * 1024);
   Magick::ResourceLimits::area(static_cast<MagickCore::MagickSizeType>(kMaxPreviewPixels));
   Magick::ResourceLimits::width(64'000);
   Magick::ResourceLimits::height(64'000);
@@ -131,7 +135,7 @@ void ReadWithMagick(const QByteArray& bytes, const char* format, LoadedPicture* 
     const QSize pinged(static_cast<int>(std::min<size_t>(image.columns(), INT_MAX)),
                        static_cast<int>(std::min<size_t>(image.rows(), INT_MAX)));
     if (!pinged.isEmpty()) picture->full_size = pinged;
-    if (!pinged.isEmpty() && TooLarge(pinged)) {
+    if (!pinged.isEmpty() && TooLarge(pinged, kMaxMagickPixels)) {
       picture->error = PictureError::kTooLarge;
       return;
     }
@@ -145,7 +149,7 @@ void ReadWithMagick(const QByteArray& bytes, const char* format, LoadedPicture* 
       return;
     }
     picture->full_size = QSize(static_cast<int>(width), static_cast<int>(height));
-    if (TooLarge(picture->full_size)) {
+    if (TooLarge(picture->full_size, kMaxMagickPixels)) {
       picture->error = PictureError::kTooLarge;
       return;
     }

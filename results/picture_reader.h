@@ -28,7 +28,8 @@ struct LoadedPicture {
 // The reader is picked by the extension alone (any case). An extension without a reader, or a
 // file its reader cannot decode, gives kInvalidPicture; a file that cannot be opened gives
 // kCannotOpen. A picture above kMaxPreviewPixels is decoded to fit within `scaled_box` where
-// its format can decode scaled down, and gives kTooLarge otherwise. Safe on any thread.
+// its format can decode scaled down, and gives kTooLarge otherwise; formats only ImageMagick
+// reads give kTooLarge from half that size. Safe on any thread.
 LoadedPicture ReadPicture(const platform::PathString& path, QSize scaled_box);
 
 // "Picture too large to preview (W × H)".

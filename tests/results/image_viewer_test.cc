@@ -538,6 +538,9 @@ class ImageViewerTest : public QObject {
         << "claims.bmp" << BmpClaiming(9000, 9000) << QSize(9000, 9000) << false;
     QTest::newRow("pcx, ImageMagick")
         << "claims.pcx" << PcxClaiming(10000, 9000) << QSize(10000, 9000) << false;
+    // Within the general limit, but more than ImageMagick decodes within its own.
+    QTest::newRow("pcx of 36 megapixels")
+        << "claims36.pcx" << PcxClaiming(6000, 6000) << QSize(6000, 6000) << false;
     QTest::newRow("real jpeg over the limit")
         << "halves.jpg" << HalvesOverTheLimit("jpeg") << QSize(8192, 8000) << true;
     // Qt's PNG reader takes a scaled size but decodes in full first: not for a preview.
