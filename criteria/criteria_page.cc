@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "criteria/add_folder_dialog.h"
 #include "criteria/folder_arguments.h"
@@ -22,7 +23,8 @@
 namespace twinsift::criteria {
 
 namespace {
-const int kColumnWidths[CriteriaModel::kColumnCount] = {180, 108, 230, 70, 70, 80, 80, 70};
+// "File Type" holds a pattern such as "*.*"; the room goes to "Folder", which holds paths.
+const int kColumnWidths[CriteriaModel::kColumnCount] = {300, 108, 90, 70, 70, 80, 80, 70};
 }  // namespace
 
 CriteriaPage::CriteriaPage(QWidget* parent) : QWidget(parent), model_(new CriteriaModel(this)) {
@@ -95,7 +97,9 @@ CriteriaPage::CriteriaPage(QWidget* parent) : QWidget(parent), model_(new Criter
   folder_list_->horizontalHeader()->setSectionsClickable(false);
   folder_list_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   for (int c = 0; c < CriteriaModel::kColumnCount; ++c) {
-    folder_list_->setColumnWidth(c, kColumnWidths[c]);
+    // A larger font must not cut the titles ("From Filedate").
+    folder_list_->setColumnWidth(
+        c, std::max(kColumnWidths[c], folder_list_->horizontalHeader()->sectionSizeHint(c)));
   }
   layout->addWidget(folder_list_, 1);
 }

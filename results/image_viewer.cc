@@ -1,12 +1,12 @@
 #include "results/image_viewer.h"
 
 #include <QCloseEvent>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cstdint>
-
-#include "results/picture_reader.h"
 
 namespace twinsift::results {
 namespace {
@@ -76,18 +76,57 @@ ImageViewerWindow::ImageViewerWindow(QWidget* parent)
   // The picture sits in the label's corner; moving the label centres it.
   picture_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   picture_label_->setMargin(0);
+
+  note_label_ = new QLabel(this);
+  note_label_->setObjectName(QStringLiteral("noteLabel"));
+  note_label_->setGeometry(rect().adjusted(12, 12, -12, -12));
+  note_label_->setAlignment(Qt::AlignCenter);
+  note_label_->setWordWrap(true);
+  note_label_->hide();
+}
+
+void ImageViewerWindow::setVisible(bool visible) {
+  // Hiding means the picture being loaded is no longer wanted.
+  if (!visible) {
+    ++generation_;
+    loading_ = false;
+  }
+  QWidget::setVisible(visible);
 }
 
 void ImageViewerWindow::Preview(const platform::PathString& path, const QString& file_name) {
   hide();
-  PictureError error = PictureError::kNone;
-  QString open_error;
-  const QImage picture = ReadPicture(path, &error, &open_error);
-  if (error == PictureError::kCannotOpen) {
-    if (showError) showError(open_error);
+  const std::uint64_t wanted = ++generation_;
+  loading_ = true;
+  auto* watcher = new QFutureWatcher<LoadedPicture>(this);
+  connect(watcher, &QFutureWatcher<LoadedPicture>::finished, this,
+          [this, watcher, wanted, file_name] {
+            watcher->deleteLater();
+            if (wanted != generation_) return;
+            loading_ = false;
+            ShowPicture(watcher->result(), file_name);
+            emit previewFinished();
+          });
+  // Twice the box: enough detail for the nearest-neighbour scaling that follows.
+  watcher->setFuture(QtConcurrent::run(readPicture, path, kPictureBox * 2));
+}
+
+void ImageViewerWindow::ShowPicture(const LoadedPicture& picture, const QString& file_name) {
+  if (picture.error == PictureError::kCannotOpen) {
+    if (showError) showError(picture.open_error_text);
     return;
   }
-  if (error != PictureError::kNone) {
+  note_label_->hide();
+  if (picture.error == PictureError::kTooLarge) {
+    setWindowTitle(QStringLiteral("Image Viewer - ") + file_name);
+    SetTopMost(false);
+    picture_label_->hide();
+    note_label_->setText(TooLargeText(picture.full_size));
+    note_label_->show();
+    ShowWithoutActivating();
+    return;
+  }
+  if (picture.error != PictureError::kNone) {
     setWindowTitle(kFailureCaption);
     SetTopMost(false);
     picture_label_->hide();
@@ -96,8 +135,10 @@ void ImageViewerWindow::Preview(const platform::PathString& path, const QString&
     return;
   }
 
-  last_placement_ = RescaleImage(picture.size(), kPictureBox);
-  picture_label_->setPixmap(QPixmap::fromImage(ScaleForPreview(picture, last_placement_.size)));
+  // Placed by the picture's own size, also when it was decoded smaller.
+  last_placement_ = RescaleImage(picture.full_size, kPictureBox);
+  picture_label_->setPixmap(
+      QPixmap::fromImage(ScaleForPreview(picture.image, last_placement_.size)));
   picture_label_->move(last_placement_.pos);
   setWindowTitle(QStringLiteral("Image Viewer - ") + file_name);
   picture_label_->show();

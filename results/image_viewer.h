@@ -6,9 +6,11 @@
 #include <QSize>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 
 #include "platform/file_system.h"
+#include "results/picture_reader.h"
 
 class QCloseEvent;
 class QLabel;
@@ -37,16 +39,29 @@ class ImageViewerWindow : public QWidget {
  public:
   explicit ImageViewerWindow(QWidget* parent = nullptr);
 
-  // Hides the viewer, loads the file and shows it scaled down, captioned with `file_name`.
-  // A file that is no readable picture shows the viewer empty with a failure caption; a file
-  // that cannot be opened leaves the viewer hidden and goes to showError.
+  // Hides the viewer and starts loading the file on a worker thread; returns at once. When the
+  // picture is read, the viewer shows it scaled down, captioned with `file_name`. A file that
+  // is no readable picture shows the viewer empty with a failure caption, a picture too large
+  // to preview shows the viewer with a note saying so, and a file that cannot be opened leaves
+  // the viewer hidden and goes to showError. A picture still loading when the viewer is
+  // hidden or another preview starts is never shown.
   void Preview(const platform::PathString& path, const QString& file_name);
+  bool Loading() const { return loading_; }
 
   // The window's error box, given "Cannot open file "%s". %s".
   std::function<void(const QString&)> showError;
+  // Reads the picture; runs on a worker thread.
+  std::function<LoadedPicture(const platform::PathString&, QSize)> readPicture = ReadPicture;
+
+  void setVisible(bool visible) override;
 
   QLabel* Picture() const { return picture_label_; }
+  QLabel* Note() const { return note_label_; }
   Placement LastPlacement() const { return last_placement_; }
+
+ signals:
+  // A preview's outcome is on show (or, for a file that cannot be opened, reported).
+  void previewFinished();
 
  protected:
   // The close button only hides the viewer.
@@ -57,8 +72,13 @@ class ImageViewerWindow : public QWidget {
   // changing window flags hides a window.
   void SetTopMost(bool top_most);
   void ShowWithoutActivating();
+  void ShowPicture(const LoadedPicture& picture, const QString& file_name);
 
   QLabel* picture_label_;
+  QLabel* note_label_;
+  // Tells a wanted picture from one a later click or a hide has made stale.
+  std::uint64_t generation_ = 0;
+  bool loading_ = false;
   Placement last_placement_;
   bool placed_ = false;
 };

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QImageReader>
 #include <QList>
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -66,19 +68,61 @@ bool QtCanRead(const char* format) {
   return format != nullptr && formats.contains(QByteArray(format));
 }
 
-QImage ReadWithQt(QByteArray* bytes, const char* format) {
+bool TooLarge(QSize size, std::int64_t limit = kMaxPreviewPixels) {
+  return static_cast<std::int64_t>(size.width()) * size.height() > limit;
+}
+
+// ImageMagick keeps 8 bytes a pixel and makes copies on the way to RGBA: within its resource
+// limits below, pictures of about 40 megapixels and more fail to decode (tried with PCX).
+constexpr std::int64_t kMaxMagickPixels = 32'000'000;
+
+void ReadWithQt(QByteArray* bytes, const char* format, QSize scaled_box, LoadedPicture* picture) {
   QBuffer buffer(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, format);
   // The extension decides: a PNG renamed to .gif is not a GIF picture.
   reader.setAutoDetectImageFormat(false);
-  return reader.read();
+  // Only the header is read here; a reader that cannot tell the size still meets the
+  // allocation limit below.
+  const QSize size = reader.size();
+  if (size.isValid()) picture->full_size = size;
+  if (size.isValid() && TooLarge(size)) {
+    // Only the JPEG reader decodes at a smaller scale itself; the others (PNG included, though
+    // it accepts a scaled size) decode in full and scale afterwards.
+    if (std::strcmp(format, "jpeg") != 0 || !reader.supportsOption(QImageIOHandler::ScaledSize)) {
+      picture->error = PictureError::kTooLarge;
+      return;
+    }
+    reader.setScaledSize(size.scaled(scaled_box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+  }
+  // Room for a picture of kMaxPreviewPixels in 32 bits, and no more.
+  reader.setAllocationLimit(static_cast<int>(kMaxPreviewPixels * 4 / (1024 * 1024)) + 1);
+  picture->image = reader.read();
+  // A damaged picture of that size is still not one to hand to a reader that decodes in full.
+  if (picture->image.isNull() && size.isValid() && TooLarge(size)) {
+    picture->error = PictureError::kTooLarge;
+  }
 }
 
-QImage ReadWithMagick(const QByteArray& bytes, const char* format) {
+void SetMagickLimits() {
+  // Bounds for ImageMagick's own decoding, within which a picture that passed its size check
+  // still fits.
+  Magick::ResourceLimits::memory(256ULL * 1024 * 1024);
+  Magick::ResourceLimits::map(512ULL * 1024 * 1024);
+  Magick::ResourceLimits::disk(1024ULL * 1024 * 1024);
+  Magick::ResourceLimits::area(static_cast<MagickCore::MagickSizeType>(kMaxPreviewPixels));
+  Magick::ResourceLimits::width(64'000);
+  Magick::ResourceLimits::height(64'000);
+}
+
+void ReadWithMagick(const QByteArray& bytes, const char* format, LoadedPicture* picture) {
   static std::once_flag initialized;
-  std::call_once(initialized, [] { Magick::InitializeMagick(nullptr); });
+  std::call_once(initialized, [] {
+    Magick::InitializeMagick(nullptr);
+    SetMagickLimits();
+  });
   try {
+    const Magick::Blob blob(bytes.constData(), static_cast<size_t>(bytes.size()));
     Magick::Image image;
     // Warnings about slightly damaged files must not throw away a picture that was read.
     image.quiet(true);
@@ -86,73 +130,94 @@ QImage ReadWithMagick(const QByteArray& bytes, const char* format) {
     image.subRange(1);
     // Setting the coder by name makes ImageMagick use it instead of guessing from the bytes.
     image.magick(format);
-    image.read(Magick::Blob(bytes.constData(), static_cast<size_t>(bytes.size())));
+    // The size first, without the pixels: ImageMagick has no scaled decoding for these coders.
+    image.ping(blob);
+    const QSize pinged(static_cast<int>(std::min<size_t>(image.columns(), INT_MAX)),
+                       static_cast<int>(std::min<size_t>(image.rows(), INT_MAX)));
+    if (!pinged.isEmpty()) picture->full_size = pinged;
+    if (!pinged.isEmpty() && TooLarge(pinged, kMaxMagickPixels)) {
+      picture->error = PictureError::kTooLarge;
+      return;
+    }
+    image.read(blob);
     // Some coders (TGA) only note that rows are stored bottom first instead of turning them.
     image.autoOrient();
     const size_t width = image.columns();
     const size_t height = image.rows();
     if (width == 0 || height == 0 || width > std::numeric_limits<int>::max() / 4 ||
         height > std::numeric_limits<int>::max()) {
-      return {};
+      return;
+    }
+    picture->full_size = QSize(static_cast<int>(width), static_cast<int>(height));
+    if (TooLarge(picture->full_size, kMaxMagickPixels)) {
+      picture->error = PictureError::kTooLarge;
+      return;
     }
     Magick::Blob pixels;
     image.write(&pixels, "RGBA", 8);
-    if (pixels.length() != width * height * 4) return {};
+    if (pixels.length() != width * height * 4) return;
     QImage result(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGBA8888);
-    if (result.isNull()) return {};
+    if (result.isNull()) return;
     const auto* source = static_cast<const uchar*>(pixels.data());
     for (int y = 0; y < result.height(); ++y) {
       std::memcpy(result.scanLine(y), source + static_cast<size_t>(y) * width * 4, width * 4);
     }
-    return result;
+    picture->image = result;
   } catch (const Magick::Exception&) {
-    return {};
   } catch (const std::exception&) {
-    return {};
   }
 }
 
 }  // namespace
 
-QImage ReadPicture(const platform::PathString& path, PictureError* error,
-                   QString* open_error_text) {
-  *error = PictureError::kInvalidPicture;
+QString TooLargeText(QSize size) {
+  return QStringLiteral("Picture too large to preview (%1 \u00D7 %2)")
+      .arg(size.width())
+      .arg(size.height());
+}
+
+LoadedPicture ReadPicture(const platform::PathString& path, QSize scaled_box) {
+  LoadedPicture picture;
   const Reader* reader = FindReader(path);
-  if (reader == nullptr) return {};
+  if (reader == nullptr) return picture;
 
   QByteArray bytes;
   int open_error = 0;
   const std::unique_ptr<fs::ReadStream> stream = fs::ReadStream::Open(path, &open_error);
   if (!stream) {
-    *error = PictureError::kCannotOpen;
-    if (open_error_text != nullptr) {
-      *open_error_text =
-          QFile::decodeName(QByteArray::fromStdString(fs::OpenErrorText(path, open_error)));
-    }
-    return {};
+    picture.error = PictureError::kCannotOpen;
+    picture.open_error_text =
+        QFile::decodeName(QByteArray::fromStdString(fs::OpenErrorText(path, open_error)));
+    return picture;
   }
   const std::int64_t size = stream->Size();
-  if (size < 0 || size > std::numeric_limits<int>::max() - 1) return {};
+  if (size < 0 || size > std::numeric_limits<int>::max() - 1) return picture;
   bytes.resize(static_cast<qsizetype>(size));
   qsizetype filled = 0;
   while (filled < bytes.size()) {
     const std::int64_t n =
         stream->Read(bytes.data() + filled, static_cast<std::size_t>(bytes.size() - filled));
-    if (n < 0) return {};
+    if (n < 0) return picture;
     if (n == 0) break;
     filled += static_cast<qsizetype>(n);
   }
   // The file may have shrunk since it was opened.
   bytes.truncate(filled);
 
-  QImage image;
-  if (QtCanRead(reader->qt_format)) image = ReadWithQt(&bytes, reader->qt_format);
-  // ImageMagick reads more variants of some formats than Qt (e.g. of TGA), so it gets a turn.
-  if (image.isNull() && reader->magick_format != nullptr) {
-    image = ReadWithMagick(bytes, reader->magick_format);
+  if (QtCanRead(reader->qt_format)) ReadWithQt(&bytes, reader->qt_format, scaled_box, &picture);
+  // ImageMagick reads more variants of some formats than Qt (e.g. of TGA), so it gets a turn;
+  // not for a picture Qt has already found too large.
+  if (picture.image.isNull() && picture.error != PictureError::kTooLarge &&
+      reader->magick_format != nullptr) {
+    ReadWithMagick(bytes, reader->magick_format, &picture);
   }
-  if (!image.isNull()) *error = PictureError::kNone;
-  return image;
+  if (!picture.image.isNull()) {
+    picture.error = PictureError::kNone;
+    if (!picture.full_size.isValid()) picture.full_size = picture.image.size();
+  } else if (picture.error != PictureError::kTooLarge) {
+    picture.error = PictureError::kInvalidPicture;
+  }
+  return picture;
 }
 
 }  // namespace twinsift::results

@@ -297,6 +297,17 @@ void ResultModel::sort(int column, Qt::SortOrder order) {
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+QString ResultModel::ModifiedText(QDate date, QTime time) const {
+  QString text = locale_.toString(date, QLocale::ShortFormat);
+  if (time != QTime(0, 0)) text += QLatin1Char(' ') + locale_.toString(time, time_format_);
+  return text;
+}
+
+QString ResultModel::WidestModifiedText() const {
+  // Two-digit days, months and hours, and eights, which are as wide as any digit.
+  return ModifiedText(QDate(2028, 12, 28), QTime(20, 58, 58));
+}
+
 QString TimeFormatWithoutZone(const QLocale& locale) {
   // The locale's time to the second; a zone name says nothing here, every time is local.
   const QString format = locale.timeFormat(QLocale::LongFormat);
@@ -323,9 +334,7 @@ QString ResultModel::CellText(int row, int column) const {
       return QString::number(r.Size);
     case kModified: {
       const auto [date, time] = LocalDateAndTime(r.Modified);
-      QString text = locale_.toString(date, QLocale::ShortFormat);
-      if (time != QTime(0, 0)) text += QLatin1Char(' ') + locale_.toString(time, time_format_);
-      return text;
+      return ModifiedText(date, time);
     }
     case kGroup:
       return QString::number(r.Group);
@@ -361,7 +370,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
       if (index.column() >= kSize) return int(Qt::AlignRight | Qt::AlignVCenter);
       return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::BackgroundRole:
-      if (Record(index.row()).Group % 2 == 0) return band_colour_;
+      if (Record(index.row()).Group % 2 == 0) return colours_.band;
       return {};
     case Qt::ToolTipRole: {
       const engine::DuplicateFile& rec = Record(index.row());
@@ -372,15 +381,20 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
       return notes.join(QLatin1Char('\n'));
     }
     case Qt::ForegroundRole:
-      if (r.code == kNotValidated && Record(index.row()).Reference) return reference_colour_;
+      if (r.code == kNotValidated && Record(index.row()).Reference) {
+        return colours_.reference_folder;
+      }
       switch (r.code) {
         case kDiffers:
-          return QColor(255, 0, 0);
+          return colours_.differs;
         case kReference:
-          return QColor(0, 0, 255);
+          return colours_.validated;
         case kIdentical:
-          return QColor(255, 0, 255);
+          return colours_.identical;
         default:
+          if (Record(index.row()).Group % 2 == 0 && colours_.band_text != colours_.text) {
+            return colours_.band_text;
+          }
           return {};
       }
     default:
@@ -419,29 +433,8 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
   return {};
 }
 
-QColor ReferenceColourFor(const QPalette& palette) {
-  const QColor link = palette.color(QPalette::Link);
-  const QColor text = palette.color(QPalette::Text);
-  const bool dark = palette.color(QPalette::Base).lightness() < 128;
-  // On a dark base the link colour alone is often too deep to read; lean towards the text there.
-  const double keep = dark ? 0.55 : 0.75;
-  return QColor::fromRgbF(static_cast<float>(link.redF() * keep + text.redF() * (1 - keep)),
-                          static_cast<float>(link.greenF() * keep + text.greenF() * (1 - keep)),
-                          static_cast<float>(link.blueF() * keep + text.blueF() * (1 - keep)));
-}
-
 void ResultModel::SetColoursFrom(const QPalette& palette) {
-  reference_colour_ = ReferenceColourFor(palette);
-  const QColor base = palette.color(QPalette::Base);
-  if (base.lightness() >= 128) {
-    band_colour_ = QColor(166, 202, 240);
-  } else {
-    // The light band would put light text on a light ground: a tint of the link colour instead.
-    const QColor link = palette.color(QPalette::Link);
-    band_colour_ = QColor::fromRgbF(static_cast<float>(base.redF() * 0.7 + link.redF() * 0.3),
-                                    static_cast<float>(base.greenF() * 0.7 + link.greenF() * 0.3),
-                                    static_cast<float>(base.blueF() * 0.7 + link.blueF() * 0.3));
-  }
+  colours_ = RowColoursFor(palette);
   if (!rows_.empty()) {
     emit dataChanged(index(0, 0), index(static_cast<int>(rows_.size()) - 1, kColumnCount - 1),
                      {Qt::ForegroundRole, Qt::BackgroundRole});

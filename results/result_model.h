@@ -5,14 +5,17 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QDate>
 #include <QLocale>
 #include <QPalette>
+#include <QTime>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "engine/search_run.h"
 #include "fs/size_text.h"
+#include "results/row_colours.h"
 
 namespace twinsift::results {
 
@@ -21,7 +24,7 @@ enum ValidationCode : std::uint8_t {
   kNotValidated = 0,
   kDiffers = 2,    // red
   kReference = 3,  // blue
-  kIdentical = 4,  // fuchsia
+  kIdentical = 4,  // fuchsia (each a shade that reads on the palette)
 };
 
 struct MarkStatistics {
@@ -89,9 +92,13 @@ class ResultModel : public QAbstractTableModel {
     time_format_ = TimeFormatWithoutZone(locale);
   }
   QString CellText(int row, int column) const;
-  // Colours that follow the palette: reference files in the link colour blended into the text
-  // colour, and the band behind every other group, so both read on light and dark palettes.
+  // "Date Modified" as shown: the short date, and the time unless it is midnight.
+  QString ModifiedText(QDate date, QTime time) const;
+  // A date and time as wide as any the column shows in this locale, to size the column by.
+  QString WidestModifiedText() const;
+  // The band, validation and reference colours for this palette (see RowColoursFor).
   void SetColoursFrom(const QPalette& palette);
+  const RowColours& Colours() const { return colours_; }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -120,12 +127,9 @@ class ResultModel : public QAbstractTableModel {
   std::vector<Row> rows_;
   QLocale locale_ = QLocale::system();
   QString time_format_ = TimeFormatWithoutZone(QLocale::system());
-  QColor reference_colour_ = QColor(0, 96, 160);
-  QColor band_colour_ = QColor(166, 202, 240);
+  RowColours colours_ = RowColoursFor(QPalette());
 };
 
-// The colour reference files show in, for a palette.
-QColor ReferenceColourFor(const QPalette& palette);
 // "3 links: deleting it frees no space" for a file with more than one name; empty otherwise.
 QString LinksNote(std::uint64_t links);
 

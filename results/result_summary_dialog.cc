@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <algorithm>
 
 namespace twinsift::results {
 namespace {
@@ -11,9 +12,29 @@ namespace {
 constexpr int kClientWidth = 442;
 constexpr int kClientHeight = 186;
 constexpr int kLabelLeft = 30;
+constexpr int kLabelWidth = kClientWidth - kLabelLeft - 4;
+constexpr int kFirstLineTop = 42;
+constexpr int kLineStep = 24;
 constexpr int kButtonBottomMargin = 20;
 // Room for the line and the button on what was not checked.
 constexpr int kNotCheckedHeight = 44;
+
+// A line of the summary: long sizes and counts wrap instead of running off the dialog.
+QLabel* MakeLine(const QString& text, const QString& name, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return label;
+}
+
+// Places the label at `top` (or lower, below `above`) at its full wrapped height; returns its
+// bottom edge.
+int PlaceLine(QLabel* label, int top, int above) {
+  label->setGeometry(kLabelLeft, std::max(top, above + 6), kLabelWidth,
+                     label->heightForWidth(kLabelWidth));
+  return label->geometry().bottom();
+}
 
 }  // namespace
 
@@ -22,53 +43,50 @@ ResultSummaryDialog::ResultSummaryDialog(const QString& label1, const QString& l
     // Only a title: the dialog is closed with its OK button.
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setWindowTitle(QStringLiteral("Twinsift Search Result"));
-  setFixedSize(kClientWidth, kClientHeight);
 
-  // Long sizes make the first line wide: let it run to the right edge.
-  const int labelWidth = kClientWidth - kLabelLeft - 4;
-  files_label_ = new QLabel(label1, this);
-  files_label_->setObjectName(QStringLiteral("filesLabel"));
-  files_label_->move(kLabelLeft, 42);
-  files_label_->resize(labelWidth, files_label_->sizeHint().height());
-
-  groups_label_ = new QLabel(label2, this);
-  groups_label_->setObjectName(QStringLiteral("groupsLabel"));
-  groups_label_->move(kLabelLeft, 66);
-  groups_label_->resize(labelWidth, groups_label_->sizeHint().height());
+  files_label_ = MakeLine(label1, QStringLiteral("filesLabel"), this);
+  groups_label_ = MakeLine(label2, QStringLiteral("groupsLabel"), this);
 
   buttons_ = new QDialogButtonBox(this);
   buttons_->setCenterButtons(true);
   ok_button_ = buttons_->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
   ok_button_->setObjectName(QStringLiteral("okButton"));
   ok_button_->setDefault(true);
-  PlaceButtons(kClientHeight);
   connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  PlaceContents();
 }
 
 void ResultSummaryDialog::AddNotCheckedLine(const QString& text) {
-  if (not_checked_label_ != nullptr) {
-    not_checked_label_->setText(text);
-    return;
+  if (not_checked_label_ == nullptr) {
+    not_checked_label_ = MakeLine(text, QStringLiteral("notCheckedLabel"), this);
+    not_checked_button_ = new QPushButton(QStringLiteral("Files not checked..."), this);
+    not_checked_button_->setObjectName(QStringLiteral("notCheckedButton"));
+    not_checked_button_->setAutoDefault(false);
+    connect(not_checked_button_, &QPushButton::clicked, this,
+            &ResultSummaryDialog::notCheckedRequested);
   }
-  const int height = kClientHeight + kNotCheckedHeight;
-  setFixedSize(kClientWidth, height);
-  not_checked_label_ = new QLabel(text, this);
-  not_checked_label_->setObjectName(QStringLiteral("notCheckedLabel"));
-  not_checked_label_->move(kLabelLeft, 90);
-  not_checked_label_->resize(files_label_->width(), not_checked_label_->sizeHint().height());
-  not_checked_button_ = new QPushButton(QStringLiteral("Files not checked..."), this);
-  not_checked_button_->setObjectName(QStringLiteral("notCheckedButton"));
-  not_checked_button_->setAutoDefault(false);
-  not_checked_button_->move(kLabelLeft, not_checked_label_->geometry().bottom() + 8);
-  not_checked_button_->resize(not_checked_button_->sizeHint());
-  connect(not_checked_button_, &QPushButton::clicked, this,
-          &ResultSummaryDialog::notCheckedRequested);
-  PlaceButtons(height);
+  not_checked_label_->setText(text);
+  PlaceContents();
 }
 
-void ResultSummaryDialog::PlaceButtons(int dialog_height) {
-  const int height = buttons_->sizeHint().height();
-  buttons_->setGeometry(0, dialog_height - kButtonBottomMargin - height, kClientWidth, height);
+void ResultSummaryDialog::PlaceContents() {
+  // Lines keep their usual places while they fit on one line; a wrapped line pushes the rest
+  // down and the dialog grows.
+  int bottom = PlaceLine(files_label_, kFirstLineTop, 0);
+  bottom = PlaceLine(groups_label_, kFirstLineTop + kLineStep, bottom);
+  int height = kClientHeight;
+  if (not_checked_label_ != nullptr) {
+    bottom = PlaceLine(not_checked_label_, kFirstLineTop + 2 * kLineStep, bottom);
+    not_checked_button_->move(kLabelLeft, bottom + 8);
+    not_checked_button_->resize(not_checked_button_->sizeHint());
+    bottom = not_checked_button_->geometry().bottom();
+    height += kNotCheckedHeight;
+  }
+  const int buttons_height = buttons_->sizeHint().height();
+  height = std::max(height, bottom + 12 + buttons_height + kButtonBottomMargin);
+  setFixedSize(kClientWidth, height);
+  buttons_->setGeometry(0, height - kButtonBottomMargin - buttons_height, kClientWidth,
+                        buttons_height);
 }
 
 void ResultSummaryDialog::showEvent(QShowEvent* event) {

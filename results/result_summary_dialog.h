@@ -34,8 +34,8 @@ class ResultSummaryDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  // The button row, centred near the bottom of a dialog this high.
-  void PlaceButtons(int dialog_height);
+  // The lines at their wrapped heights, the button row near the bottom, the dialog around them.
+  void PlaceContents();
 
   QLabel* files_label_;
   QLabel* groups_label_;

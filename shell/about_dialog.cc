@@ -69,9 +69,8 @@ AboutDialog::AboutDialog(QWidget* parent)
   link_font.setItalic(true);
   link_font.setUnderline(true);
   web_label_->setFont(link_font);
-  QPalette link_palette = web_label_->palette();
-  link_palette.setColor(QPalette::WindowText, Qt::blue);
-  web_label_->setPalette(link_palette);
+  // The theme's link colour, so the address reads on dark themes too.
+  web_label_->setForegroundRole(QPalette::Link);
   web_label_->setCursor(Qt::PointingHandCursor);
   web_label_->setToolTip(QLatin1String(product::kWebAddress));
   // Reachable with Tab and opened with Enter or Space, like a button.

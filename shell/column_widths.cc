@@ -1,14 +1,22 @@
 #include "shell/column_widths.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace twinsift::shell {
 
-std::array<int, 6> ResultColumnWidths(int window_width, const ColumnShares& shares) {
+std::array<int, 6> ResultColumnWidths(int window_width, const ColumnShares& shares,
+                                      int date_width) {
   const int w = window_width - 35;
   std::array<int, 6> widths{};
   for (std::size_t i = 0; i < widths.size(); ++i)
     widths[i] = static_cast<int>(w * shares[i] / 925.0);
+  const int missing = date_width - widths[4];
+  if (missing > 0) {
+    widths[4] = date_width;
+    widths[0] -= missing / 2;
+    widths[2] -= missing - missing / 2;
+  }
   return widths;
 }
 
@@ -19,7 +27,8 @@ int ColumnShare(int width, int window_width) {
 }
 
 int FolderColumnWidth(int window_width) {
-  return window_width - 820;
+  // 680: the other columns and the list's frame and scroll bar at the window's default width.
+  return std::max(240, window_width - 680);
 }
 
 }  // namespace twinsift::shell

@@ -1,4 +1,4 @@
-// Column widths that follow the window's width.
+// Column and panel widths that follow the window's width.
 #pragma once
 
 #include <array>
@@ -9,12 +9,16 @@ namespace twinsift::shell {
 using ColumnShares = std::array<int, 6>;
 inline constexpr ColumnShares kDefaultColumnShares = {280, 40, 280, 80, 135, 65};
 
-// The result list's six columns, scaled from their shares to the window's outer width.
+// The result list's six columns, scaled from their shares to the window's outer width less 35.
+// "Date Modified" gets at least `date_width` pixels, taken in equal parts from "Filename" and
+// "In Folder".
 std::array<int, 6> ResultColumnWidths(int window_width,
-                                      const ColumnShares& shares = kDefaultColumnShares);
+                                      const ColumnShares& shares = kDefaultColumnShares,
+                                      int date_width = 0);
 // The share a column the user dragged to `width` keeps when the window is resized later.
 int ColumnShare(int width, int window_width);
-// The criteria list's "Folder" column; the other columns keep their widths.
+// The criteria list's "Folder" column takes what its other columns leave, but never less than
+// a readable path needs; the list scrolls sideways below that.
 int FolderColumnWidth(int window_width);
 
 }  // namespace twinsift::shell

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,8 +17,10 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -40,6 +43,7 @@
 #include "shell/column_widths.h"
 #include "shell/keep_rule_dialog.h"
 #include "shell/remembered.h"
+#include "shell/window_placement.h"
 
 namespace twinsift::shell {
 
@@ -57,8 +61,6 @@ MainWindow::MainWindow(QWidget* parent)
       search_(new SearchController(platform::RealFileSystem(), this)),
       validator_(new results::GroupValidator(platform::RealFileSystem(), this)) {
   setObjectName(QStringLiteral("mainWindow"));
-  resize(kWindowWidth, kWindowHeight);
-  setMinimumSize(kWindowWidth, kWindowHeight);
   setWindowIcon(resources::Icon(QStringLiteral("twinsift")));
 
   spinner_timer_ = new QTimer(this);
@@ -83,6 +85,7 @@ MainWindow::MainWindow(QWidget* parent)
   BuildStatusBar();
   FinishSetUp();
   SetUpSessions();
+  PlaceOnScreen();
 
   runDialog = [](QDialog& dialog) { dialog.exec(); };
   showMessage = [this](QMessageBox::Icon icon, const QString& text) {
@@ -379,8 +382,8 @@ void MainWindow::BuildPages() {
   connect(result_list_->header(), &QHeaderView::sectionResized, this,
           [this](int column, int, int width) {
             if (fitting_columns_ || column < 0 || column >= 6) return;
-            column_shares_[static_cast<std::size_t>(column)] =
-                ColumnShare(width, frameGeometry().width());
+            const auto c = static_cast<std::size_t>(column);
+            column_shares_[c] = ColumnShare(width + column_room_given_[c], frameGeometry().width());
           });
   auto separator = [this] {
     auto* a = new QAction(this);
@@ -411,11 +414,14 @@ void MainWindow::BuildStatusBar() {
   bar->setSizeGripEnabled(true);
   message_panel_ = new QLabel(QStringLiteral(" "));
   message_panel_->setObjectName(QStringLiteral("messagePanel"));
-  message_panel_->setFixedWidth(330);
+  // The panels keep their design widths where there is room and give way on small screens.
+  message_panel_->setMinimumWidth(120);
+  message_panel_->setMaximumWidth(330);
   message_panel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   progress_panel_ = new QWidget;
   progress_panel_->setObjectName(QStringLiteral("progressPanel"));
-  progress_panel_->setFixedWidth(250);
+  progress_panel_->setMinimumWidth(100);
+  progress_panel_->setMaximumWidth(250);
   auto* panel1_layout = new QHBoxLayout(progress_panel_);
   panel1_layout->setContentsMargins(0, 0, 0, 0);
   progress_panel_text_ = new QLabel(QStringLiteral(" "));
@@ -430,9 +436,9 @@ void MainWindow::BuildStatusBar() {
   not_checked_note_->setTextFormat(Qt::RichText);
   not_checked_note_->setToolTip(QStringLiteral("Show the folders and files that were not checked"));
   connect(not_checked_note_, &QLabel::linkActivated, this, &MainWindow::OnNotChecked);
-  bar->addWidget(message_panel_);
-  bar->addWidget(progress_panel_);
-  bar->addWidget(elapsed_panel_, 1);
+  bar->addWidget(message_panel_, 330);
+  bar->addWidget(progress_panel_, 250);
+  bar->addWidget(elapsed_panel_, 50);
   bar->addPermanentWidget(not_checked_note_);
 }
 
@@ -502,11 +508,50 @@ void MainWindow::FocusResultList() {
 
 void MainWindow::FitColumns() {
   const int outer_width = frameGeometry().width();
+  ArrangeSearchOptions();
   criteria_page_->SetFolderColumnWidth(FolderColumnWidth(outer_width));
-  const auto widths = ResultColumnWidths(outer_width, column_shares_);
+  // "Date Modified" is read whole: it gets the room its widest text needs.
+  const int date_width =
+      result_list_->fontMetrics().horizontalAdvance(result_model_->WidestModifiedText()) +
+      2 * result_list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, result_list_) +
+      8;
+  const auto widths = ResultColumnWidths(outer_width, column_shares_, date_width);
+  const auto plain = ResultColumnWidths(outer_width, column_shares_);
+  for (std::size_t c = 0; c < widths.size(); ++c) column_room_given_[c] = plain[c] - widths[c];
   fitting_columns_ = true;
   for (int c = 0; c < 6; ++c) result_list_->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
   fitting_columns_ = false;
+  if (progress_bar_ && progress_bar_->parentWidget() == progress_panel_) {
+    progress_bar_->setGeometry(progress_panel_->rect());
+  }
+}
+
+void MainWindow::ArrangeSearchOptions() {
+  // On a narrow window the options stand one under the other rather than vanish behind the
+  // toolbar's overflow button.
+  auto* grid = static_cast<QGridLayout*>(search_options_group_->layout());
+  if (toolbar_wide_width_ == 0) {
+    toolbar_wide_width_ = findChild<QToolBar*>(QStringLiteral("toolBar"))->sizeHint().width();
+  }
+  const bool one_column = width() < toolbar_wide_width_ + 8;
+  const bool now_one_column = grid->itemAtPosition(0, 1) == nullptr;
+  if (one_column == now_one_column) return;
+  grid->removeWidget(protect_system_box_);
+  grid->removeWidget(byte_compare_box_);
+  grid->addWidget(protect_system_box_, one_column ? 1 : 0, one_column ? 0 : 1);
+  grid->addWidget(byte_compare_box_, one_column ? 2 : 1, 0);
+}
+
+void MainWindow::PlaceOnScreen() {
+  // Title bar and borders are not known before the first show; a usual frame is assumed.
+  const QMargins frame(4, 32, 4, 4);
+  const QScreen* on = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  if (on == nullptr) {
+    resize(kWindowWidth, kWindowHeight);
+    return;
+  }
+  setGeometry(FirstPlacement(QSize(kWindowWidth, kWindowHeight), minimumSizeHint(),
+                             on->availableGeometry(), frame));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -175,6 +175,9 @@ class MainWindow : public QMainWindow {
   void SyncChecksFromRecords();
   void FinishSetUp();
   void FitColumns();
+  // The usual size where the screen has room for it, centred on the screen.
+  void PlaceOnScreen();
+  void ArrangeSearchOptions();
   void ShutDown();
   // Back to the result list when a dialog has taken the focus off the result page, so the
   // list's keys work at once.
@@ -237,6 +240,8 @@ class MainWindow : public QMainWindow {
   QToolButton* export_button_ = nullptr;
   QCheckBox* image_preview_box_ = nullptr;
   QGroupBox* search_options_group_ = nullptr;
+  // The toolbar's width with the search options side by side; below it they stand in a column.
+  int toolbar_wide_width_ = 0;
   QCheckBox* hidden_files_box_ = nullptr;
   QCheckBox* protect_system_box_ = nullptr;
   QCheckBox* byte_compare_box_ = nullptr;
@@ -270,6 +275,7 @@ class MainWindow : public QMainWindow {
   fileops::MoveCopyOptions last_move_options_;
   ColumnShares column_shares_ = kDefaultColumnShares;  // as the user last dragged them
   bool fitting_columns_ = false;
+  std::array<int, 6> column_room_given_{};  // what each column gave "Date Modified" at the last fit
   CompletionSound completion_sound_;
   std::unique_ptr<HelpLauncher> help_;
   fileops::KeepRule keep_rule_;

@@ -4,10 +4,14 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <future>
 #include <vector>
 
 #include "results/image_viewer.h"
@@ -233,6 +237,98 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArra
   return path;
 }
 
+// Starts a preview and waits for its outcome to be on show.
+void PreviewAndWait(ImageViewerWindow& viewer, const platform::PathString& path,
+                    const QString& name) {
+  QSignalSpy finished(&viewer, &ImageViewerWindow::previewFinished);
+  viewer.Preview(path, name);
+  QVERIFY(finished.wait(10000));
+}
+
+std::uint32_t Crc32(const QByteArray& bytes) {
+  std::uint32_t crc = 0xffffffffu;
+  for (char c : bytes) {
+    crc ^= static_cast<std::uint8_t>(c);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void PutChunk(QByteArray* out, const char* type, const QByteArray& data) {
+  PutBE32(out, static_cast<std::uint32_t>(data.size()));
+  const QByteArray body = QByteArray(type) + data;
+  out->append(body);
+  PutBE32(out, Crc32(body));
+}
+
+// A valid PNG header claiming width x height RGB pixels, followed by a few compressed rows
+// only: decoding it in full would need gigabytes.
+QByteArray PngClaiming(int width, int height) {
+  QByteArray png("\x89PNG\r\n\x1a\n", 8);
+  QByteArray header;
+  PutBE32(&header, static_cast<std::uint32_t>(width));
+  PutBE32(&header, static_cast<std::uint32_t>(height));
+  header.append("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, no interlace
+  PutChunk(&png, "IHDR", header);
+  // Three rows of filter byte 0 and black pixels; qCompress puts a length before the stream.
+  PutChunk(&png, "IDAT", qCompress(QByteArray(3 * (1 + 3 * width), '\0')).mid(4));
+  PutChunk(&png, "IEND", {});
+  return png;
+}
+
+// A Windows bitmap header claiming width x height 24-bit pixels, and no pixels.
+QByteArray BmpClaiming(int width, int height) {
+  QByteArray bmp("BM", 2);
+  auto le32 = [&bmp](std::uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8) bmp.append(static_cast<char>((v >> shift) & 0xff));
+  };
+  le32(54 + 16);  // file size
+  le32(0);
+  le32(54);  // pixels start
+  le32(40);
+  le32(static_cast<std::uint32_t>(width));
+  le32(static_cast<std::uint32_t>(height));
+  PutLE16(&bmp, 1);
+  PutLE16(&bmp, 24);
+  for (int i = 0; i < 6; ++i) le32(0);
+  bmp.append(QByteArray(16, '\0'));
+  return bmp;
+}
+
+// A PCX header (read by ImageMagick only) claiming width x height 24-bit pixels.
+QByteArray PcxClaiming(int width, int height) {
+  QByteArray pcx;
+  pcx.append("\x0a\x05\x01\x08", 4);
+  PutLE16(&pcx, 0);
+  PutLE16(&pcx, 0);
+  PutLE16(&pcx, width - 1);
+  PutLE16(&pcx, height - 1);
+  PutLE16(&pcx, 72);
+  PutLE16(&pcx, 72);
+  pcx.append(QByteArray(48, '\0'));
+  pcx.append('\0');
+  pcx.append('\3');  // planes
+  PutLE16(&pcx, width);
+  PutLE16(&pcx, 1);
+  pcx.append(QByteArray(128 - pcx.size(), '\0'));
+  pcx.append(QByteArray(64, '\0'));
+  return pcx;
+}
+
+// A real picture just over the limit, 8192 x 8000 pixels (65.5 megapixels): dark on the left,
+// light on the right, as a grey JPEG of a few hundred kilobytes, or as a 1-bit PNG.
+QByteArray HalvesOverTheLimit(const char* format) {
+  const bool jpeg = std::strcmp(format, "jpeg") == 0;
+  QImage image(8192, 8000, jpeg ? QImage::Format_Grayscale8 : QImage::Format_Mono);
+  if (!jpeg) image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+  const int half = jpeg ? 4096 : 512;  // bytes
+  for (int y = 0; y < image.height(); ++y) {
+    std::memset(image.scanLine(y), jpeg ? 20 : 0x00, half);
+    std::memset(image.scanLine(y) + half, jpeg ? 235 : 0xff, half);
+  }
+  return WithQt(image, format);
+}
+
 // The largest difference of any channel between two colours.
 int Distance(QRgb a, QRgb b) {
   return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
@@ -382,7 +478,7 @@ class ImageViewerTest : public QObject {
     ImageViewerWindow viewer;
     int errors = 0;
     viewer.showError = [&](const QString&) { ++errors; };
-    viewer.Preview(NativePath(path), name);
+    PreviewAndWait(viewer, NativePath(path), name);
 
     QCOMPARE(errors, 0);
     QCOMPARE(viewer.windowTitle(), QStringLiteral("Image Viewer - ") + name);
@@ -420,13 +516,137 @@ class ImageViewerTest : public QObject {
     big.fill(qRgb(10, 120, 230));
     const QString path = WriteFile(dir, QStringLiteral("big.png"), WithQt(big, "png"));
     ImageViewerWindow viewer;
-    viewer.Preview(NativePath(path), QStringLiteral("big.png"));
+    PreviewAndWait(viewer, NativePath(path), QStringLiteral("big.png"));
     QCOMPARE(viewer.LastPlacement(), (Placement{QSize(292, 158), QPoint(0, 79)}));
     QCOMPARE(viewer.Picture()->pos(), QPoint(0, 79));
     QCOMPARE(viewer.Picture()->size(), QSize(292, 317));
     const QImage shown = viewer.Picture()->pixmap().toImage();
     QCOMPARE(shown.size(), QSize(292, 158));
     QCOMPARE(shown.pixel(150, 80), qRgb(10, 120, 230));
+  }
+
+  // A picture above the limit is never decoded in full: it is decoded scaled down where the
+  // reader can do that, and otherwise named with its size.
+  void hugePictures_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("scaled");  // else the too-large note
+    QTest::newRow("png header of 20000 x 20000")
+        << "claims.png" << PngClaiming(20000, 20000) << QSize(20000, 20000) << false;
+    QTest::newRow("bmp, no scaled reading")
+        << "claims.bmp" << BmpClaiming(9000, 9000) << QSize(9000, 9000) << false;
+    QTest::newRow("pcx, ImageMagick")
+        << "claims.pcx" << PcxClaiming(10000, 9000) << QSize(10000, 9000) << false;
+    // Within the general limit, but more than ImageMagick decodes within its own.
+    QTest::newRow("pcx of 36 megapixels")
+        << "claims36.pcx" << PcxClaiming(6000, 6000) << QSize(6000, 6000) << false;
+    QTest::newRow("real jpeg over the limit")
+        << "halves.jpg" << HalvesOverTheLimit("jpeg") << QSize(8192, 8000) << true;
+    // Qt's PNG reader takes a scaled size but decodes in full first: not for a preview.
+    QTest::newRow("real 1-bit png over the limit")
+        << "halves.png" << HalvesOverTheLimit("png") << QSize(8192, 8000) << false;
+  }
+  void hugePictures() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, size);
+    QFETCH(bool, scaled);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = WriteFile(dir, name, bytes);
+
+    const LoadedPicture read = ReadPicture(NativePath(path), QSize(584, 634));
+    QCOMPARE(read.full_size, size);
+    if (scaled) {
+      QCOMPARE(int(read.error), int(PictureError::kNone));
+      QVERIFY(read.image.width() <= 584 && read.image.height() <= 634);
+    } else {
+      QCOMPARE(int(read.error), int(PictureError::kTooLarge));
+      QVERIFY(read.image.isNull());
+    }
+
+    ImageViewerWindow viewer;
+    int errors = 0;
+    viewer.showError = [&](const QString&) { ++errors; };
+    PreviewAndWait(viewer, NativePath(path), name);
+    QCOMPARE(errors, 0);
+    QVERIFY(viewer.isVisible());
+    QCOMPARE(viewer.windowTitle(), QStringLiteral("Image Viewer - ") + name);
+    if (scaled) {
+      QVERIFY(viewer.Picture()->isVisible());
+      QVERIFY(!viewer.Note()->isVisible());
+      // Placed by the picture's own size, as a full decode would have been.
+      QCOMPARE(viewer.LastPlacement(), RescaleImage(size));
+    } else {
+      QVERIFY(!viewer.Picture()->isVisible());
+      QVERIFY(viewer.Note()->isVisible());
+      QCOMPARE(viewer.Note()->text(), QStringLiteral("Picture too large to preview (%1 \u00D7 %2)")
+                                          .arg(size.width())
+                                          .arg(size.height()));
+    }
+  }
+
+  // The scaled decode of a real picture still shows what is in it.
+  void scaledDecodeKeepsThePicture() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = WriteFile(dir, QStringLiteral("halves.jpg"), HalvesOverTheLimit("jpeg"));
+    ImageViewerWindow viewer;
+    PreviewAndWait(viewer, NativePath(path), QStringLiteral("halves.jpg"));
+    // 8000 x 317 / 8192 = 309.57: 310 high, centred.
+    QCOMPARE(viewer.LastPlacement(), (Placement{QSize(292, 310), QPoint(0, 3)}));
+    const QImage shown = viewer.Picture()->pixmap().toImage();
+    QCOMPARE(shown.size(), QSize(292, 310));
+    QVERIFY(Distance(shown.pixel(40, 150), qRgb(20, 20, 20)) <= 8);
+    QVERIFY(Distance(shown.pixel(250, 150), qRgb(235, 235, 235)) <= 8);
+  }
+
+  // Preview returns while the picture is still being read; only the picture last asked for is
+  // shown, and none once the viewer has been hidden.
+  void decodingRunsOffTheWindowThread() {
+    ImageViewerWindow viewer;
+    std::promise<void> release_first;
+    std::shared_future<void> first_released = release_first.get_future().share();
+    std::promise<void> release_third;
+    std::shared_future<void> third_released = release_third.get_future().share();
+    std::atomic<bool> first_reading{false};
+    viewer.readPicture = [&, first_released, third_released](const platform::PathString& path,
+                                                             QSize) {
+      if (path == "first.png") {
+        first_reading = true;
+        first_released.wait();
+      }
+      if (path == "third.png") third_released.wait();
+      LoadedPicture picture;
+      picture.image = QImage(20, 10, QImage::Format_RGB32);
+      picture.image.fill(Qt::green);
+      picture.full_size = picture.image.size();
+      picture.error = PictureError::kNone;
+      return picture;
+    };
+
+    viewer.Preview("first.png", QStringLiteral("first.png"));
+    QVERIFY(viewer.Loading());
+    QTRY_VERIFY_WITH_TIMEOUT(first_reading.load(), 2000);
+    QVERIFY(!viewer.isVisible());
+
+    PreviewAndWait(viewer, "second.png", QStringLiteral("second.png"));
+    QCOMPARE(viewer.windowTitle(), QStringLiteral("Image Viewer - second.png"));
+    release_first.set_value();
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(2000));
+    QCoreApplication::processEvents();
+    QCOMPARE(viewer.windowTitle(), QStringLiteral("Image Viewer - second.png"));
+
+    QSignalSpy finished(&viewer, &ImageViewerWindow::previewFinished);
+    viewer.Preview("third.png", QStringLiteral("third.png"));
+    viewer.hide();
+    release_third.set_value();
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(2000));
+    QCoreApplication::processEvents();
+    QVERIFY(!viewer.isVisible());
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(!viewer.Loading());
   }
 
   void previewInvalid_data() {
@@ -457,10 +677,10 @@ class ImageViewerTest : public QObject {
     ImageViewerWindow viewer;
     int errors = 0;
     viewer.showError = [&](const QString&) { ++errors; };
-    viewer.Preview(NativePath(good), QStringLiteral("good.png"));
+    PreviewAndWait(viewer, NativePath(good), QStringLiteral("good.png"));
     QVERIFY(viewer.Picture()->isVisible());
 
-    viewer.Preview(NativePath(bad), name);
+    PreviewAndWait(viewer, NativePath(bad), name);
     QCOMPARE(viewer.windowTitle(), kFailureCaption);
     QVERIFY(viewer.isVisible());
     QVERIFY(!viewer.Picture()->isVisible());
@@ -468,7 +688,7 @@ class ImageViewerTest : public QObject {
     QCOMPARE(errors, 0);
 
     // The next good picture brings the picture box and the top-most band back.
-    viewer.Preview(NativePath(good), QStringLiteral("good.png"));
+    PreviewAndWait(viewer, NativePath(good), QStringLiteral("good.png"));
     QCOMPARE(viewer.windowTitle(), QStringLiteral("Image Viewer - good.png"));
     QVERIFY(viewer.Picture()->isVisible());
     QVERIFY(viewer.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -496,10 +716,10 @@ class ImageViewerTest : public QObject {
     ImageViewerWindow viewer;
     QStringList errors;
     viewer.showError = [&](const QString& text) { errors << text; };
-    viewer.Preview(NativePath(good), QStringLiteral("good.png"));
+    PreviewAndWait(viewer, NativePath(good), QStringLiteral("good.png"));
     QVERIFY(viewer.isVisible());
 
-    viewer.Preview(NativePath(path), name);
+    PreviewAndWait(viewer, NativePath(path), name);
     QCOMPARE(errors, QStringList{QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason)});
     QVERIFY(!viewer.isVisible());
     QCOMPARE(viewer.windowTitle(), QStringLiteral("Image Viewer - good.png"));
@@ -511,12 +731,12 @@ class ImageViewerTest : public QObject {
     QVERIFY(dir.isValid());
     const QString good = WriteFile(dir, QStringLiteral("good.png"), WithQt(Colourful(), "png"));
     ImageViewerWindow viewer;
-    viewer.Preview(NativePath(good), QStringLiteral("good.png"));
+    PreviewAndWait(viewer, NativePath(good), QStringLiteral("good.png"));
     QVERIFY(viewer.isVisible());
     viewer.close();
     QVERIFY(!viewer.isVisible());
     // Still usable: the next preview shows it again.
-    viewer.Preview(NativePath(good), QStringLiteral("good.png"));
+    PreviewAndWait(viewer, NativePath(good), QStringLiteral("good.png"));
     QVERIFY(viewer.isVisible());
   }
 
@@ -529,7 +749,7 @@ class ImageViewerTest : public QObject {
     QVERIFY(dir.isValid());
     const QString good = WriteFile(dir, QStringLiteral("good.png"), WithQt(Colourful(), "png"));
     auto* viewer = new ImageViewerWindow(&owner);
-    viewer->Preview(NativePath(good), QStringLiteral("good.png"));
+    PreviewAndWait(*viewer, NativePath(good), QStringLiteral("good.png"));
     const QRect frame = owner.frameGeometry();
     const QRect shown = viewer->frameGeometry();
     QVERIFY2(std::abs(shown.center().x() - frame.center().x()) <= 1 &&
@@ -545,7 +765,7 @@ class ImageViewerTest : public QObject {
                             .arg(frame.height())));
 
     viewer->move(5, 6);
-    viewer->Preview(NativePath(good), QStringLiteral("good.png"));
+    PreviewAndWait(*viewer, NativePath(good), QStringLiteral("good.png"));
     QCOMPARE(viewer->pos(), QPoint(5, 6));
   }
 };

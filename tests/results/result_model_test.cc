@@ -235,11 +235,13 @@ class ResultModelTest : public QObject {
     QTest::addColumn<bool>("shaded");
     QTest::addColumn<QColor>("text");  // invalid: no colour
     const QColor none;
+    // The model starts with the application's palette.
+    const RowColours palette = RowColoursFor(QPalette());
     QTest::newRow("group 1") << qint64(1) << 0 << false << none;
     QTest::newRow("group 2") << qint64(2) << 0 << true << none;
-    QTest::newRow("group 3, differs") << qint64(3) << 2 << false << QColor(255, 0, 0);
-    QTest::newRow("group 4, reference") << qint64(4) << 3 << true << QColor(0, 0, 255);
-    QTest::newRow("group 10, identical") << qint64(10) << 4 << true << QColor(255, 0, 255);
+    QTest::newRow("group 3, differs") << qint64(3) << 2 << false << palette.differs;
+    QTest::newRow("group 4, reference") << qint64(4) << 3 << true << palette.validated;
+    QTest::newRow("group 10, identical") << qint64(10) << 4 << true << palette.identical;
     QTest::newRow("odd large group, code 1") << qint64(1000001) << 1 << false << none;
     QTest::newRow("code 5") << qint64(6) << 5 << true << none;
   }
@@ -256,7 +258,7 @@ class ResultModelTest : public QObject {
     for (int column = 0; column < 6; ++column) {
       const QVariant back = model.data(model.index(1, column), Qt::BackgroundRole);
       QCOMPARE(back.isValid(), shaded);
-      if (shaded) QCOMPARE(ColorOf(back), QColor(166, 202, 240));
+      if (shaded) QCOMPARE(ColorOf(back), RowColoursFor(QPalette()).band);
       const QVariant fore = model.data(model.index(1, column), Qt::ForegroundRole);
       QCOMPARE(fore.isValid(), text.isValid());
       if (text.isValid()) QCOMPARE(ColorOf(fore), text);

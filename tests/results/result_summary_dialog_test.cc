@@ -114,6 +114,34 @@ class ResultFormTest : public QObject {
     QCOMPARE(asked.count(), 1);
   }
 
+  // Lines too long for the dialog wrap instead of being cut; the dialog grows to hold them and
+  // keeps its order top to bottom.
+  void longLinesWrap() {
+    const QString long_text = QStringLiteral(
+        "1,234,567,890 duplicate files were found in 987,654,321 groups of "
+        "identical files, taking up 123,456,789,012,345 bytes (112.28 TB) in all.");
+    ResultSummaryDialog form(long_text, long_text);
+    form.AddNotCheckedLine(long_text);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.width(), 442);
+    const QWidget* order[] = {Child<QLabel>(form, "filesLabel"), Child<QLabel>(form, "groupsLabel"),
+                              Child<QLabel>(form, "notCheckedLabel"),
+                              Child<QPushButton>(form, "notCheckedButton"),
+                              Child<QPushButton>(form, "okButton")};
+    for (int i = 0; i < 3; ++i) {
+      auto* label = static_cast<const QLabel*>(order[i]);
+      QVERIFY(label->wordWrap());
+      QVERIFY(label->fontMetrics().horizontalAdvance(long_text) > label->width());
+      // Every wrapped line is there: the label is as tall as its text needs at its width.
+      QVERIFY(label->height() >= label->heightForWidth(label->width()));
+      QVERIFY(label->height() >= 2 * label->fontMetrics().lineSpacing());
+    }
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+      QVERIFY(InForm(form, order[i]).bottom() < InForm(form, order[i + 1]).top());
+    for (const QWidget* w : order) QVERIFY(form.rect().contains(InForm(form, w)));
+  }
+
   void closesAccepted_data() {
     QTest::addColumn<bool>("useEnterKey");
     QTest::newRow("click OK") << false;

@@ -202,7 +202,18 @@ class AboutHelpTest : public QObject {
     QCOMPARE(link.pixelSize(), 13);
     QVERIFY(link.italic());
     QVERIFY(link.underline());
-    QCOMPARE(web->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    // Drawn in the theme's link colour, whatever the theme: the underline shows it.
+    QPalette orange = web->palette();
+    orange.setColor(QPalette::Link, QColor(255, 128, 0));
+    web->setPalette(orange);
+    const QImage drawn = web->grab().toImage();
+    bool found = false;
+    for (int y = 0; y < drawn.height() && !found; ++y) {
+      for (int x = 0; x < drawn.width() && !found; ++x) {
+        found = drawn.pixelColor(x, y) == QColor(255, 128, 0);
+      }
+    }
+    QVERIFY(found);
   }
 
   void aboutPromotionFits() {

@@ -7,8 +7,11 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 #include <filesystem>
@@ -91,7 +94,6 @@ class MainWindowTest : public QObject {
     MainWindow w;
     w.show();
     QVERIFY(w.windowTitle().startsWith(QStringLiteral("Twinsift ")));
-    QCOMPARE(w.minimumSize(), QSize(980, 650));
     QCOMPARE(Find<QCheckBox>(w, "imagePreviewBox")->text(), QStringLiteral(" Image \nPreview"));
     QVERIFY(!Find<QCheckBox>(w, "hiddenFilesBox")->isChecked());
     QVERIFY(Find<QCheckBox>(w, "protectSystemBox")->isChecked());
@@ -460,7 +462,7 @@ class MainWindowTest : public QObject {
       if (rows->Record(r).Group != 1) QCOMPARE(rows->Code(r), std::uint8_t{0});
     }
     QCOMPARE(rows->data(rows->index(changed, 3), Qt::ForegroundRole).value<QColor>(),
-             QColor(255, 0, 0));
+             rows->Colours().differs);
 
     // Export asks for a file; cancelled, it says and writes nothing.
     const auto messages_before = recorder.messages.size();
@@ -536,7 +538,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!w.ImageViewer()->isVisible());  // the switch is off
     Find<QCheckBox>(w, "imagePreviewBox")->setChecked(true);
     emit list->clicked(list->currentIndex());
-    QVERIFY(w.ImageViewer()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(w.ImageViewer()->isVisible(), 5000);
     QCOMPARE(w.ImageViewer()->windowTitle(), QStringLiteral("Image Viewer - a.png"));
     Find<QCheckBox>(w, "imagePreviewBox")->setChecked(false);
     QVERIFY(!w.ImageViewer()->isVisible());
@@ -590,8 +592,102 @@ class MainWindowTest : public QObject {
     MainWindow w;
     w.show();
     w.resize(1280 - (w.frameGeometry().width() - w.width()), 700);
-    QTRY_COMPARE(Find<QTableView>(w, "folderList")->columnWidth(0),
-                 w.frameGeometry().width() - 820);
+    QTRY_COMPARE(Find<QTableView>(w, "folderList")->columnWidth(0), 600);
+    QCOMPARE(w.ResultList()->columnWidth(0), 376);
+  }
+
+  // 1366 x 768 at 125 % and 1400 x 1000 at 200 % leave these many logical pixels; a desktop
+  // panel, the title bar and the borders take their share. The window fits, and what it holds
+  // is laid out whole rather than cut.
+  void fitsSmallScreens_data() {
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("1366x768 at 125 %") << QSize(1093, 614);
+    QTest::newRow("1400x1000 at 200 %") << QSize(700, 500);
+  }
+  void fitsSmallScreens() {
+    QFETCH(QSize, screen);
+    const QSize room = screen - QSize(2 * 4, 32 + 4 + 36);
+    MainWindow w;
+    w.show();
+    QVERIFY2(w.minimumSizeHint().width() <= room.width() &&
+                 w.minimumSizeHint().height() <= room.height(),
+             qPrintable(QStringLiteral("%1x%2")
+                            .arg(w.minimumSizeHint().width())
+                            .arg(w.minimumSizeHint().height())));
+    w.resize(room);
+    QTRY_COMPARE(w.size(), room);
+    for (int page = 0; page < 2; ++page) {
+      Find<QTabWidget>(w, "pages")->setCurrentIndex(page);
+      QWidget* shown = Find<QTabWidget>(w, "pages")->currentWidget();
+      QTRY_VERIFY(shown->isVisible());
+      QVERIFY(shown->width() >= shown->minimumSizeHint().width());
+      QVERIFY(shown->height() >= shown->minimumSizeHint().height());
+    }
+    // The big button and a few rows of each list stay in view.
+    Find<QTabWidget>(w, "pages")->setCurrentIndex(0);
+    auto* start = Find<QPushButton>(w, "startSearchButton");
+    QTRY_VERIFY(start->isVisible());
+    QVERIFY(w.rect().contains(QRect(start->mapTo(&w, QPoint(0, 0)), start->size())));
+    QVERIFY(Find<QTableView>(w, "folderList")->height() >= 100);
+    QVERIFY(Find<QLabel>(w, "messagePanel")->width() >= 120);
+    // The search options stay on the toolbar, not behind its overflow button.
+    for (const char* name : {"hiddenFilesBox", "protectSystemBox", "byteCompareBox"}) {
+      auto* box = Find<QCheckBox>(w, name);
+      QVERIFY2(box->isVisible(), name);
+      QVERIFY2(w.rect().contains(QRect(box->mapTo(&w, QPoint(0, 0)), box->size())), name);
+    }
+  }
+
+  // With nothing remembered the window opens centred on its screen, no larger than the screen.
+  void opensCentredTheFirstTime() {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("w.conf")), QSettings::IniFormat);
+    MainWindow w;
+    w.RememberWith(&settings);
+    w.show();
+    const QRect available = w.screen()->availableGeometry();
+    QVERIFY(available.contains(w.geometry()));
+    QVERIFY(qAbs(w.geometry().center().x() - available.center().x()) <= 1);
+    // The title bar above the client area is allowed for.
+    QVERIFY(qAbs(w.geometry().center().y() - available.center().y()) <= 20);
+    QVERIFY(w.width() >= 700 && w.height() >= 500);
+
+    // Afterwards it opens where it was left.
+    w.setGeometry(40, 50, 720, 480);
+    QTRY_COMPARE(w.geometry(), QRect(40, 50, 720, 480));
+    QVERIFY(w.close());
+    MainWindow again;
+    again.RememberWith(&settings);
+    again.show();
+    QTRY_COMPARE(again.geometry(), QRect(40, 50, 720, 480));
+  }
+
+  // Paths get the room in the criteria list, and a date with its time is never cut.
+  void longTextsFit_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("default") << 0;
+    QTest::newRow("narrow") << 700;
+  }
+  void longTextsFit() {
+    QFETCH(int, width);
+    MainWindow w;
+    w.show();
+    if (width > 0) w.resize(width, 500);
+    auto* folders = Find<QTableView>(w, "folderList");
+    QTRY_VERIFY(folders->columnWidth(0) > folders->columnWidth(2));
+    QCOMPARE(folders->model()->headerData(2, Qt::Horizontal).toString(),
+             QStringLiteral("File Type"));
+    auto* results = w.ResultList();
+    auto* model = w.ResultList()->Model();
+    const int needed = results->fontMetrics().horizontalAdvance(model->WidestModifiedText());
+    QVERIFY2(results->columnWidth(4) >= needed + 8,
+             qPrintable(QStringLiteral("%1 < %2").arg(results->columnWidth(4)).arg(needed)));
+    // Wider than any date of these months and hours.
+    for (const QDateTime& when : {QDateTime(QDate(2025, 1, 1), QTime(1, 1, 1)),
+                                  QDateTime(QDate(2024, 11, 30), QTime(23, 44, 44))}) {
+      QVERIFY(results->fontMetrics().horizontalAdvance(
+                  model->ModifiedText(when.date(), when.time())) <= needed);
+    }
   }
 };
 

@@ -119,16 +119,24 @@ class ProgressDisplayTest : public QObject {
 
   void columnWidthsFollowTheWindow_data() {
     QTest::addColumn<int>("width");
+    QTest::addColumn<int>("dateWidth");  // what the longest date needs
     QTest::addColumn<QList<int>>("result");
     QTest::addColumn<int>("folder");
-    QTest::newRow("minimum") << 980 << QList<int>{286, 40, 286, 81, 137, 66} << 160;
-    QTest::newRow("1280") << 1280 << QList<int>{376, 53, 376, 107, 181, 87} << 460;
+    QTest::newRow("980") << 980 << 0 << QList<int>{286, 40, 286, 81, 137, 66} << 300;
+    QTest::newRow("1280") << 1280 << 0 << QList<int>{376, 53, 376, 107, 181, 87} << 600;
+    // A date wider than its share takes the room from the two path columns.
+    QTest::newRow("980, wide date") << 980 << 150 << QList<int>{280, 40, 279, 81, 150, 66} << 300;
+    QTest::newRow("1280, date fits")
+        << 1280 << 150 << QList<int>{376, 53, 376, 107, 181, 87} << 600;
+    // Narrow windows keep a readable folder column; the list scrolls instead.
+    QTest::newRow("700") << 700 << 120 << QList<int>{190, 28, 189, 57, 120, 46} << 240;
   }
   void columnWidthsFollowTheWindow() {
     QFETCH(int, width);
+    QFETCH(int, dateWidth);
     QFETCH(QList<int>, result);
     QFETCH(int, folder);
-    const auto widths = ResultColumnWidths(width);
+    const auto widths = ResultColumnWidths(width, kDefaultColumnShares, dateWidth);
     QCOMPARE(QList<int>(widths.begin(), widths.end()), result);
     QCOMPARE(FolderColumnWidth(width), folder);
   }
