@@ -1,6 +1,7 @@
 #include "fileops/action_dialogs.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -14,20 +15,29 @@
 
 namespace twinsift::fileops {
 
+namespace {
+
+// The context of the texts outside the dialog classes.
+class ActionTexts {
+  Q_DECLARE_TR_FUNCTIONS(twinsift::fileops::ActionTexts)
+};
+
+}  // namespace
+
 QString ActionTitle(ActionKind action) {
   switch (action) {
     case ActionKind::kTrash:
-      return QStringLiteral("Move to Trash");
+      return ActionTexts::tr("Move to Trash");
     case ActionKind::kDelete:
-      return QStringLiteral("Delete");
+      return ActionTexts::tr("Delete");
     case ActionKind::kMove:
-      return QStringLiteral("Move");
+      return ActionTexts::tr("Move");
     case ActionKind::kCopy:
-      return QStringLiteral("Copy");
+      return ActionTexts::tr("Copy");
     case ActionKind::kLink:
-      return QStringLiteral("Replace with Hard Links");
+      return ActionTexts::tr("Replace with Hard Links");
     case ActionKind::kReflink:
-      return QStringLiteral("Replace with Reflinks");
+      return ActionTexts::tr("Replace with Reflinks");
   }
   return {};
 }
@@ -37,16 +47,16 @@ namespace {
 QString ActionGerund(ActionKind action) {
   switch (action) {
     case ActionKind::kTrash:
-      return QStringLiteral("Moving to the trash");
+      return ActionTexts::tr("Moving to the trash");
     case ActionKind::kDelete:
-      return QStringLiteral("Deleting");
+      return ActionTexts::tr("Deleting");
     case ActionKind::kMove:
-      return QStringLiteral("Moving");
+      return ActionTexts::tr("Moving");
     case ActionKind::kCopy:
-      return QStringLiteral("Copying");
+      return ActionTexts::tr("Copying");
     case ActionKind::kLink:
     case ActionKind::kReflink:
-      return QStringLiteral("Replacing");
+      return ActionTexts::tr("Replacing");
   }
   return {};
 }
@@ -56,19 +66,19 @@ QString ActionGerund(ActionKind action) {
 QString KeepRuleDescription(const KeepRule& rule) {
   switch (rule.kind) {
     case KeepRuleKind::kFirst:
-      return QStringLiteral("the first file in search order");
+      return ActionTexts::tr("the first file in search order");
     case KeepRuleKind::kOldest:
-      return QStringLiteral("the oldest file");
+      return ActionTexts::tr("the oldest file");
     case KeepRuleKind::kNewest:
-      return QStringLiteral("the newest file");
+      return ActionTexts::tr("the newest file");
     case KeepRuleKind::kShortestPath:
-      return QStringLiteral("the file with the shortest path");
+      return ActionTexts::tr("the file with the shortest path");
     case KeepRuleKind::kLongestPath:
-      return QStringLiteral("the file with the longest path");
+      return ActionTexts::tr("the file with the longest path");
     case KeepRuleKind::kInFolder:
-      return QStringLiteral("the first file in %1").arg(gui_common::ShownPath(rule.folder));
+      return ActionTexts::tr("the first file in %1").arg(gui_common::ShownPath(rule.folder));
     case KeepRuleKind::kNameMatches:
-      return QStringLiteral("the first file named like \"%1\"")
+      return ActionTexts::tr("the first file named like \"%1\"")
           .arg(QString::fromStdString(rule.pattern));
   }
   return {};
@@ -79,14 +89,14 @@ WholeGroupsDialog::WholeGroupsDialog(const std::vector<Group>& groups,
                                      const KeepRule& rule, QWidget* parent)
     : QDialog(parent) {
   setObjectName(QStringLiteral("WholeGroupsDialog"));
-  setWindowTitle(QStringLiteral("Every Copy Marked"));
+  setWindowTitle(tr("Every Copy Marked"));
   auto* intro = Named(new QLabel(this), "introLabel");
   intro->setWordWrap(true);
-  intro->setText(QStringLiteral("In %1 %2 every file is marked. %3 all of them would leave no "
-                                "copy, so that is never done.")
-                     .arg(which.size())
-                     .arg(which.size() == 1 ? QStringLiteral("group") : QStringLiteral("groups"))
-                     .arg(ActionGerund(action)));
+  const QString group_count =
+      which.size() == 1 ? tr("%1 group").arg(which.size()) : tr("%1 groups").arg(which.size());
+  intro->setText(tr("In %1 every file is marked. %2 all of them would leave no copy, so that is "
+                    "never done.")
+                     .arg(group_count, ActionGerund(action)));
   auto* list = Named(new QPlainTextEdit(this), "groupList");
   list->setReadOnly(true);
   list->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -96,19 +106,20 @@ WholeGroupsDialog::WholeGroupsDialog(const std::vector<Group>& groups,
     const QString first =
         group.files.empty() ? QString() : gui_common::ShownPath(group.files.front().path);
     const std::size_t more = group.files.empty() ? 0 : group.files.size() - 1;
-    lines << QStringLiteral("Group %1: %2 (and %3 more)").arg(group.number).arg(first).arg(more);
+    // One arg() for all: a path may itself hold "%3".
+    lines << tr("Group %1: %2 (and %3 more)")
+                 .arg(QString::number(group.number), first, QString::number(more));
   }
   list->setPlainText(lines.join(QLatin1Char('\n')));
   auto* rule_label = Named(new QLabel(this), "ruleLabel");
   rule_label->setWordWrap(true);
   rule_label->setText(
-      QStringLiteral("\"Keep One in Each\" keeps %1 of each group (%2) and acts "
-                     "on the others.")
+      tr("\"Keep One in Each\" keeps %1 of each group (%2) and acts on the others.")
           .arg(KeepRuleDescription(rule), QString::fromStdString(KeepRuleText(rule))));
 
-  auto* keep = Named(new QPushButton(QStringLiteral("&Keep One in Each"), this), "keepOneButton");
-  auto* skip = Named(new QPushButton(QStringLiteral("&Skip These Groups"), this), "skipButton");
-  auto* cancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "cancelButton");
+  auto* keep = Named(new QPushButton(tr("&Keep One in Each"), this), "keepOneButton");
+  auto* skip = Named(new QPushButton(tr("&Skip These Groups"), this), "skipButton");
+  auto* cancel = Named(new QPushButton(tr("Cancel"), this), "cancelButton");
   auto* row = new QHBoxLayout;
   row->addStretch(1);
   for (QPushButton* b : {keep, skip, cancel}) {
@@ -155,8 +166,8 @@ Confirmation QtActionUi::Confirm(const Outcome& outcome) {
 
 void QtActionUi::Progress(std::size_t done, std::size_t total) {
   if (!progress_) {
-    progress_ = new QProgressDialog(QStringLiteral("Working on the marked files..."),
-                                    QStringLiteral("Stop"), 0, 100, owner_);
+    progress_ = new QProgressDialog(ActionTexts::tr("Working on the marked files..."),
+                                    ActionTexts::tr("Stop"), 0, 100, owner_);
     progress_->setObjectName(QStringLiteral("actionProgress"));
     progress_->setWindowModality(Qt::WindowModal);
     progress_->setMinimumDuration(500);
@@ -166,20 +177,20 @@ void QtActionUi::Progress(std::size_t done, std::size_t total) {
   }
   progress_->setMaximum(static_cast<int>(std::min<std::size_t>(total, INT32_MAX)));
   progress_->setValue(static_cast<int>(std::min<std::size_t>(done, INT32_MAX)));
-  progress_->setLabelText(QStringLiteral("%1 of %2 files").arg(done).arg(total));
+  progress_->setLabelText(ActionTexts::tr("%1 of %2 files").arg(done).arg(total));
   // Lets Stop be pressed between two files.
   QCoreApplication::processEvents();
 }
 
 ErrorChoice AskOnSkip(QWidget* parent, ActionKind action, const Outcome& outcome) {
   QMessageBox box(QMessageBox::Warning, QStringLiteral("Twinsift"),
-                  QStringLiteral("%1 was not acted on:\n%2\n\n%3 goes on with the next file.")
+                  ActionTexts::tr("%1 was not acted on:\n%2\n\n%3 goes on with the next file.")
                       .arg(gui_common::ShownPath(outcome.path),
                            QString::fromStdString(outcome.reason), ActionTitle(action)),
                   QMessageBox::NoButton, parent);
-  QPushButton* skip = box.addButton(QStringLiteral("Skip"), QMessageBox::AcceptRole);
-  QPushButton* skip_all = box.addButton(QStringLiteral("Skip All"), QMessageBox::AcceptRole);
-  QPushButton* stop = box.addButton(QStringLiteral("Stop"), QMessageBox::RejectRole);
+  QPushButton* skip = box.addButton(ActionTexts::tr("Skip"), QMessageBox::AcceptRole);
+  QPushButton* skip_all = box.addButton(ActionTexts::tr("Skip All"), QMessageBox::AcceptRole);
+  QPushButton* stop = box.addButton(ActionTexts::tr("Stop"), QMessageBox::RejectRole);
   box.setDefaultButton(skip);
   box.exec();
   if (box.clickedButton() == skip_all) return ErrorChoice::kSkipAll;
@@ -188,19 +199,20 @@ ErrorChoice AskOnSkip(QWidget* parent, ActionKind action, const Outcome& outcome
 }
 
 Confirmation AskConfirm(QWidget* parent, ActionKind action, const Outcome& outcome) {
-  QString text = QStringLiteral("%1 this file?\n%2")
+  QString text = ActionTexts::tr("%1 this file?\n%2")
                      .arg(ActionTitle(action), gui_common::ShownPath(outcome.path));
   if (action == ActionKind::kMove || action == ActionKind::kCopy) {
-    text += QStringLiteral("\n\nto the folder\n%1").arg(gui_common::ShownPath(outcome.placed));
+    text += ActionTexts::tr("\n\nto the folder\n%1").arg(gui_common::ShownPath(outcome.placed));
   } else if (!outcome.kept.empty()) {
-    text += QStringLiteral("\n\nThe copy that stays:\n%1").arg(gui_common::ShownPath(outcome.kept));
+    text +=
+        ActionTexts::tr("\n\nThe copy that stays:\n%1").arg(gui_common::ShownPath(outcome.kept));
   }
   QMessageBox box(QMessageBox::Question, QStringLiteral("Twinsift"), text, QMessageBox::NoButton,
                   parent);
-  QPushButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
-  QPushButton* all = box.addButton(QStringLiteral("Yes to All"), QMessageBox::YesRole);
-  QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
-  box.addButton(QStringLiteral("Stop"), QMessageBox::RejectRole);
+  QPushButton* yes = box.addButton(ActionTexts::tr("Yes"), QMessageBox::YesRole);
+  QPushButton* all = box.addButton(ActionTexts::tr("Yes to All"), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(ActionTexts::tr("No"), QMessageBox::NoRole);
+  box.addButton(ActionTexts::tr("Stop"), QMessageBox::RejectRole);
   box.setDefaultButton(no);
   box.exec();
   if (box.clickedButton() == yes) return Confirmation::kYes;

@@ -24,17 +24,15 @@ MoveDialog::MoveDialog(bool copy, QWidget* parent)
     QMessageBox::warning(this, QStringLiteral("Twinsift"), text);
   };
   askCreateFolder = [this](const QString& folder) {
-    return QMessageBox::question(
-               this, QStringLiteral("Twinsift"),
-               QStringLiteral("The folder \"%1\" does not exist. Create it?").arg(folder)) ==
+    return QMessageBox::question(this, QStringLiteral("Twinsift"),
+                                 tr("The folder \"%1\" does not exist. Create it?").arg(folder)) ==
            QMessageBox::Yes;
   };
 
-  setWindowTitle(copy ? QStringLiteral("Copying Files to") : QStringLiteral("Move Files to"));
+  setWindowTitle(copy ? tr("Copying Files to") : tr("Move Files to"));
   setFixedSize(420, 520);
 
-  destination_group_ =
-      Named(new QGroupBox(QStringLiteral("Destination"), this), "destinationGroup");
+  destination_group_ = Named(new QGroupBox(tr("Destination"), this), "destinationGroup");
   tree_ = new gui_common::FolderTree(QStringLiteral("folderTree"), destination_group_);
   // Read the hook when called, as it may be replaced after construction.
   tree_->showWarning = [this](const QString& text) { showWarning(text); };
@@ -43,20 +41,18 @@ MoveDialog::MoveDialog(bool copy, QWidget* parent)
   group_layout->addWidget(tree_, 1);
   group_layout->addWidget(destination_edit_);
 
-  yes_to_all_box_ =
-      Named(new QCheckBox(QStringLiteral("Respond with \"&Yes to All\" for any dialog box "
-                                         "that is displayed."),
-                          this),
-            "yesToAllBox");
-  keep_structure_box_ = Named(new QCheckBox(QStringLiteral("Copy with directory &structure."), this),
-                           "keepStructureBox");
-  open_destination_box_ = Named(
-      new QCheckBox(QStringLiteral("&Open destination folder after process completed."), this),
-      "openDestinationBox");
+  yes_to_all_box_ = Named(new QCheckBox(tr("Respond with \"&Yes to All\" for any dialog box "
+                                           "that is displayed."),
+                                        this),
+                          "yesToAllBox");
+  keep_structure_box_ =
+      Named(new QCheckBox(tr("Copy with directory &structure."), this), "keepStructureBox");
+  open_destination_box_ =
+      Named(new QCheckBox(tr("&Open destination folder after process completed."), this),
+            "openDestinationBox");
   create_folders_box_ =
-      Named(new QCheckBox(QStringLiteral("&Create folder as needed."), this), "createFoldersBox");
-  remove_empty_box_ =
-      Named(new QCheckBox(QStringLiteral("&Remove empty directory"), this), "removeEmptyBox");
+      Named(new QCheckBox(tr("&Create folder as needed."), this), "createFoldersBox");
+  remove_empty_box_ = Named(new QCheckBox(tr("&Remove empty directory"), this), "removeEmptyBox");
   // A copy leaves the sources in place, so there is never an emptied folder to remove.
   remove_empty_box_->setVisible(!copy);
 
@@ -119,23 +115,23 @@ void MoveDialog::OnOk() {
   if (!path.isEmpty()) {
     const QFileInfo info(path);
     if (QDir::isRelativePath(path)) {
-      showWarning(QStringLiteral("Type the whole path of the folder, starting with \"/\"."));
+      showWarning(tr("Type the whole path of the folder, starting with \"/\"."));
       return;
     }
     if (info.exists() && !info.isDir()) {
-      showWarning(QStringLiteral("\"%1\" is not a folder.").arg(path));
+      showWarning(tr("\"%1\" is not a folder.").arg(path));
       return;
     }
     if (!info.exists()) {
       if (!create_folders_box_->isChecked()) {
-        showWarning(QStringLiteral("The folder \"%1\" does not exist. Tick \"Create folder as "
-                                   "needed\" to have it made, or choose another.")
+        showWarning(tr("The folder \"%1\" does not exist. Tick \"Create folder as "
+                       "needed\" to have it made, or choose another.")
                         .arg(path));
         return;
       }
       if (!askCreateFolder(path)) return;
       if (!QDir().mkpath(path)) {
-        showWarning(QStringLiteral("The folder \"%1\" could not be created.").arg(path));
+        showWarning(tr("The folder \"%1\" could not be created.").arg(path));
         return;
       }
     }

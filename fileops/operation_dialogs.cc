@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDateTime>
@@ -26,6 +27,11 @@ namespace twinsift::fileops {
 
 namespace {
 
+// The context of the texts outside the dialog class.
+class OperationTexts {
+  Q_DECLARE_TR_FUNCTIONS(twinsift::fileops::OperationTexts)
+};
+
 platform::Answer Ask(QWidget* owner, const QString& text) {
   const auto button = QMessageBox::question(
       owner, QStringLiteral("Twinsift"), text,
@@ -46,7 +52,7 @@ platform::Answer QtOperationUi::Confirm(const std::string& question) {
 }
 
 platform::Answer QtOperationUi::ConfirmMakeFolder(const platform::PathString& folder) {
-  return Ask(owner_, QStringLiteral("The folder \"%1\" does not exist. Create it?")
+  return Ask(owner_, OperationTexts::tr("The folder \"%1\" does not exist. Create it?")
                          .arg(gui_common::ShownPath(folder)));
 }
 
@@ -70,48 +76,43 @@ void QtOperationUi::ProgressEnd() {
 }
 
 QString SystemErrorText(int error_code) {
-  return QStringLiteral("System Error.  Code: %1.\n%2")
-      .arg(error_code)
-      .arg(QString::fromStdString(fs::SystemErrorMessage(error_code)));
+  return OperationTexts::tr("System Error.  Code: %1.\n%2")
+      .arg(QString::number(error_code), QString::fromStdString(fs::SystemErrorMessage(error_code)));
 }
 
 PropertiesDialog::PropertiesDialog(const platform::PathString& path, QWidget* parent)
     : QDialog(parent) {
-  setWindowTitle(QStringLiteral("Properties"));
+  setWindowTitle(tr("Properties"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   layout->addLayout(form);
   struct stat st = {};
   const bool found = ::lstat(path.c_str(), &st) == 0;
   const QLocale locale = QLocale::system();
-  form->addRow(QStringLiteral("Name:"),
-               new QLabel(gui_common::ShownPath(fs::FileNamePartOf(path))));
-  form->addRow(QStringLiteral("Folder:"),
-               new QLabel(gui_common::ShownPath(fs::FolderPartOf(path))));
+  form->addRow(tr("Name:"), new QLabel(gui_common::ShownPath(fs::FileNamePartOf(path))));
+  form->addRow(tr("Folder:"), new QLabel(gui_common::ShownPath(fs::FolderPartOf(path))));
   if (found) {
     form->addRow(
-        QStringLiteral("Size:"),
-        new QLabel(
-            QStringLiteral("%1 bytes").arg(locale.toString(static_cast<qlonglong>(st.st_size)))));
+        tr("Size:"),
+        new QLabel(tr("%1 bytes").arg(locale.toString(static_cast<qlonglong>(st.st_size)))));
     form->addRow(
-        QStringLiteral("Type:"),
+        tr("Type:"),
         new QLabel(QMimeDatabase().mimeTypeForFile(gui_common::ShownPath(path)).comment()));
-    form->addRow(QStringLiteral("Modified:"),
+    form->addRow(tr("Modified:"),
                  new QLabel(locale.toString(QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec),
                                             QLocale::LongFormat)));
-    form->addRow(QStringLiteral("Permissions:"),
+    form->addRow(tr("Permissions:"),
                  new QLabel(QStringLiteral("%1").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'))));
     const passwd* owner = ::getpwuid(st.st_uid);
     const group* grp = ::getgrgid(st.st_gid);
-    form->addRow(QStringLiteral("Owner:"),
+    form->addRow(tr("Owner:"),
                  new QLabel(QStringLiteral("%1 / %2").arg(
                      owner ? QString::fromLocal8Bit(owner->pw_name) : QString::number(st.st_uid),
                      grp ? QString::fromLocal8Bit(grp->gr_name) : QString::number(st.st_gid))));
   } else {
-    form->addRow(QStringLiteral("State:"),
-                 new QLabel(QStringLiteral("The file no longer exists.")));
+    form->addRow(tr("State:"), new QLabel(tr("The file no longer exists.")));
   }
-  auto* close = new QPushButton(QStringLiteral("Close"));
+  auto* close = new QPushButton(tr("Close"));
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
   layout->addWidget(close, 0, Qt::AlignRight);
 }

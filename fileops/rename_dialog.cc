@@ -14,12 +14,11 @@ namespace twinsift::fileops {
 
 RenameDialog::RenameDialog(const QString& full_path, const QString& file_name, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-  setWindowTitle(QStringLiteral("Rename a File"));
+  setWindowTitle(tr("Rename a File"));
   setFixedSize(400, 160);
 
   prompt_label_ =
-      Named(new QLabel(QStringLiteral("Please type a new name for\n\n") + full_path, this),
-            "promptLabel");
+      Named(new QLabel(tr("Please type a new name for\n\n%1").arg(full_path), this), "promptLabel");
   // A long path wraps at its blanks rather than widening the fixed-size dialog.
   prompt_label_->setWordWrap(true);
   name_edit_ = Named(new QLineEdit(file_name, this), "nameEdit");

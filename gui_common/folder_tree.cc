@@ -36,9 +36,9 @@ FolderTree::FolderTree(const QString& viewName, QWidget* parent) : QWidget(paren
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
 
-  rename_action_ = new QAction(QStringLiteral("Rename"), this);
+  rename_action_ = new QAction(tr("Rename"), this);
   rename_action_->setObjectName(QStringLiteral("RenameAction"));
-  new_folder_action_ = new QAction(QStringLiteral("New Folder"), this);
+  new_folder_action_ = new QAction(tr("New Folder"), this);
   new_folder_action_->setObjectName(QStringLiteral("NewFolderAction"));
 
   connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -84,12 +84,11 @@ void FolderTree::OnNewFolder() {
   const QModelIndex parent = view_->currentIndex();
   if (!parent.isValid() || !model_->isDir(parent)) return;
   const QDir dir(model_->filePath(parent));
-  QString name = QStringLiteral("New Folder");
-  for (int n = 2; QFileInfo::exists(dir.filePath(name)); ++n)
-    name = QStringLiteral("New Folder (%1)").arg(n);
+  QString name = tr("New Folder");
+  for (int n = 2; QFileInfo::exists(dir.filePath(name)); ++n) name = tr("New Folder (%1)").arg(n);
   const QModelIndex created = model_->mkdir(parent, name);
   if (!created.isValid()) {
-    showWarning(QStringLiteral("Could not create a folder in \"%1\".").arg(dir.path()));
+    showWarning(tr("Could not create a folder in \"%1\".").arg(dir.path()));
     return;
   }
   view_->expand(parent);

@@ -17,7 +17,7 @@ namespace twinsift::shell {
 
 QString MissingHelpText() {
   // The blank at the end is part of the program's message.
-  return QStringLiteral("Missing \"%1\" online-help file. ")
+  return HelpWindow::tr("Missing \"%1\" online-help file. ")
       .arg(QLatin1String(product::kHelpFileName));
 }
 
@@ -25,7 +25,7 @@ HelpWindow::HelpWindow(const QString& manual_path, QWidget* parent)
     // A window of its own: the user reads the manual beside the main window and works on.
     : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("HelpWindow"));
-  setWindowTitle(QStringLiteral("Twinsift Help"));
+  setWindowTitle(tr("Twinsift Help"));
   setWindowIcon(resources::Icon(QStringLiteral("twinsift")));
   setAttribute(Qt::WA_DeleteOnClose);
   // Wide enough for the screenshots of the manual at their own size.

@@ -29,55 +29,51 @@ W* Named(W* widget, const char* name) {
 
 QString MarkPreviewText(const fileops::MarkCount& count) {
   const fs::NumberLocale numbers = results::NumberFormatOf(QLocale::system());
-  std::string size = fs::SizeText(count.bytes, numbers);
-  if (size == "N")
-    size = fs::FormatGrouped(count.bytes, numbers) + (count.bytes == 1 ? " byte" : " bytes");
-  return QStringLiteral("Marks %1 %2 (%3) in %4 %5.")
-      .arg(count.files)
-      .arg(count.files == 1 ? QStringLiteral("file") : QStringLiteral("files"))
-      .arg(QString::fromStdString(size))
-      .arg(count.groups)
-      .arg(count.groups == 1 ? QStringLiteral("group") : QStringLiteral("groups"));
+  QString size = QString::fromStdString(fs::SizeText(count.bytes, numbers));
+  if (size == u"N") {
+    const QString bytes = QString::fromStdString(fs::FormatGrouped(count.bytes, numbers));
+    size = count.bytes == 1 ? KeepRuleDialog::tr("%1 byte").arg(bytes)
+                            : KeepRuleDialog::tr("%1 bytes").arg(bytes);
+  }
+  const QString files = count.files == 1 ? KeepRuleDialog::tr("%1 file").arg(count.files)
+                                         : KeepRuleDialog::tr("%1 files").arg(count.files);
+  const QString groups = count.groups == 1 ? KeepRuleDialog::tr("%1 group").arg(count.groups)
+                                           : KeepRuleDialog::tr("%1 groups").arg(count.groups);
+  return KeepRuleDialog::tr("Marks %1 (%2) in %3.").arg(files, size, groups);
 }
 
 KeepRuleDialog::KeepRuleDialog(std::vector<fileops::Group> groups, const fileops::KeepRule& initial,
                                QWidget* parent)
     : QDialog(parent), groups_(std::move(groups)) {
   setObjectName(QStringLiteral("KeepRuleDialog"));
-  setWindowTitle(QStringLiteral("Mark by Rule"));
+  setWindowTitle(tr("Mark by Rule"));
   chooseFolder = [this](const QString& start) {
-    return QFileDialog::getExistingDirectory(this, QStringLiteral("Folder of the Copies to Keep"),
-                                             start);
+    return QFileDialog::getExistingDirectory(this, tr("Folder of the Copies to Keep"), start);
   };
 
-  auto* intro = new QLabel(
-      QStringLiteral("One file of each group stays unmarked; every other file is marked. In a "
-                     "group with a file from a reference folder, every other file is marked."),
-      this);
+  auto* intro =
+      new QLabel(tr("One file of each group stays unmarked; every other file is marked. In a "
+                    "group with a file from a reference folder, every other file is marked."),
+                 this);
   intro->setWordWrap(true);
 
-  first_radio_ = Named(
-      new QRadioButton(QStringLiteral("Keep the &first file (search order)"), this), "firstRadio");
-  oldest_radio_ =
-      Named(new QRadioButton(QStringLiteral("Keep the &oldest file"), this), "oldestRadio");
-  newest_radio_ =
-      Named(new QRadioButton(QStringLiteral("Keep the &newest file"), this), "newestRadio");
+  first_radio_ =
+      Named(new QRadioButton(tr("Keep the &first file (search order)"), this), "firstRadio");
+  oldest_radio_ = Named(new QRadioButton(tr("Keep the &oldest file"), this), "oldestRadio");
+  newest_radio_ = Named(new QRadioButton(tr("Keep the &newest file"), this), "newestRadio");
   shortest_radio_ =
-      Named(new QRadioButton(QStringLiteral("Keep the file with the &shortest path"), this),
-            "shortestRadio");
+      Named(new QRadioButton(tr("Keep the file with the &shortest path"), this), "shortestRadio");
   longest_radio_ =
-      Named(new QRadioButton(QStringLiteral("Keep the file with the &longest path"), this),
-            "longestRadio");
-  folder_radio_ = Named(new QRadioButton(QStringLiteral("Keep the file in this fol&der:"), this),
-                        "folderRadio");
+      Named(new QRadioButton(tr("Keep the file with the &longest path"), this), "longestRadio");
+  folder_radio_ =
+      Named(new QRadioButton(tr("Keep the file in this fol&der:"), this), "folderRadio");
   folder_edit_ = Named(new QLineEdit(this), "folderEdit");
-  browse_button_ = Named(new QPushButton(QStringLiteral("&Browse..."), this), "browseButton");
-  name_radio_ = Named(new QRadioButton(QStringLiteral("Keep the file whose &name matches:"), this),
-                      "nameRadio");
+  browse_button_ = Named(new QPushButton(tr("&Browse..."), this), "browseButton");
+  name_radio_ =
+      Named(new QRadioButton(tr("Keep the file whose &name matches:"), this), "nameRadio");
   pattern_edit_ = Named(new QLineEdit(this), "patternEdit");
-  pattern_edit_->setPlaceholderText(QStringLiteral("e.g. *.jpg or IMG_*"));
-  auto* fallback =
-      new QLabel(QStringLiteral("A group with no such file keeps its first file."), this);
+  pattern_edit_->setPlaceholderText(tr("e.g. *.jpg or IMG_*"));
+  auto* fallback = new QLabel(tr("A group with no such file keeps its first file."), this);
   fallback->setIndent(24);
 
   auto* buttons = new QButtonGroup(this);
@@ -90,8 +86,8 @@ KeepRuleDialog::KeepRuleDialog(std::vector<fileops::Group> groups, const fileops
   QFont bold = preview_label_->font();
   bold.setBold(true);
   preview_label_->setFont(bold);
-  apply_button_ = Named(new QPushButton(QStringLiteral("&Apply"), this), "applyButton");
-  cancel_button_ = Named(new QPushButton(QStringLiteral("Cancel"), this), "cancelButton");
+  apply_button_ = Named(new QPushButton(tr("&Apply"), this), "applyButton");
+  cancel_button_ = Named(new QPushButton(tr("Cancel"), this), "cancelButton");
   for (QPushButton* b : {browse_button_, apply_button_, cancel_button_}) b->setAutoDefault(false);
 
   auto* layout = new QVBoxLayout(this);
@@ -196,8 +192,8 @@ void KeepRuleDialog::UpdatePreview() {
   apply_button_->setEnabled(!incomplete);
   if (incomplete) {
     preview_label_->setText(rule.kind == fileops::KeepRuleKind::kInFolder
-                                ? QStringLiteral("Choose the folder of the copies to keep.")
-                                : QStringLiteral("Type a name pattern of the copies to keep."));
+                                ? tr("Choose the folder of the copies to keep.")
+                                : tr("Type a name pattern of the copies to keep."));
     return;
   }
   preview_label_->setText(MarkPreviewText(fileops::PreviewKeepRule(groups_, rule)));

@@ -7,12 +7,15 @@
 #include "criteria/folder_arguments.h"
 #include "shell/main_window.h"
 #include "shell/product_info.h"
+#include "translations/translation_loader.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("Twinsift"));
   QApplication::setApplicationName(QStringLiteral("Twinsift"));
   QApplication::setApplicationVersion(QString::fromLatin1(twinsift::product::kVersion));
+  // The user's language where a translation exists; English, the texts of the sources, otherwise.
+  twinsift::translations::InstallTranslators(QLocale());
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Finds duplicate files in the folders given."));

@@ -28,7 +28,7 @@ W* Named(W* widget, const char* name) {
 OptionsDialog::OptionsDialog(QWidget* parent)
     // Only a title: the dialog is left with its own buttons.
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-  setWindowTitle(QStringLiteral("Twinsift Options"));
+  setWindowTitle(tr("Twinsift Options"));
   setFixedSize(kClientWidth, kClientHeight);
 
   pages_ = Named(new QTabWidget(this), "pages");
@@ -36,19 +36,16 @@ OptionsDialog::OptionsDialog(QWidget* parent)
   pages_->tabBar()->setAttribute(Qt::WA_Hover, true);
 
   general_page_ = Named(new QWidget, "generalPage");
-  pages_->addTab(general_page_, QStringLiteral("General"));
-  screen_saver_box_ =
-      Named(new QCheckBox(QStringLiteral("Disable Screen Saver while searching"), general_page_),
-            "screenSaverBox");
+  pages_->addTab(general_page_, tr("General"));
+  screen_saver_box_ = Named(
+      new QCheckBox(tr("Disable Screen Saver while searching"), general_page_), "screenSaverBox");
   sound_box_ =
-      Named(new QCheckBox(QStringLiteral("Notify by sound when search completed"), general_page_),
-            "soundBox");
-  remember_folders_box_ = Named(
-      new QCheckBox(QStringLiteral("Remember the folder list for the next start"), general_page_),
-      "rememberFoldersBox");
-  forget_folders_button_ =
-      Named(new QPushButton(QStringLiteral("Forget the Remembered Folders"), general_page_),
-            "forgetFoldersButton");
+      Named(new QCheckBox(tr("Notify by sound when search completed"), general_page_), "soundBox");
+  remember_folders_box_ =
+      Named(new QCheckBox(tr("Remember the folder list for the next start"), general_page_),
+            "rememberFoldersBox");
+  forget_folders_button_ = Named(
+      new QPushButton(tr("Forget the Remembered Folders"), general_page_), "forgetFoldersButton");
   forget_folders_button_->setAutoDefault(false);
   screen_saver_box_->setGeometry(16, 16, 420, 22);
   sound_box_->setGeometry(16, 44, 420, 22);

@@ -3,15 +3,26 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QCoreApplication>
+
 #include "fs/size_text.h"
 #include "results/result_model.h"
 
 namespace twinsift::shell {
 
+namespace {
+
+// The context of the status bar's texts while a search runs.
+class ProgressTexts {
+  Q_DECLARE_TR_FUNCTIONS(twinsift::shell::ProgressTexts)
+};
+
+}  // namespace
+
 QString Spinner::Tick() {
   step_ = step_ > 3 ? 1 : step_ + 1;
   static const char* const kGlyphs[] = {"--", "\\", "|", "/"};
-  return QStringLiteral("Loading List of Files ... %1").arg(QLatin1String(kGlyphs[step_ - 1]));
+  return ProgressTexts::tr("Loading List of Files ... %1").arg(QLatin1String(kGlyphs[step_ - 1]));
 }
 
 QString ElapsedText(std::int64_t milliseconds) {
@@ -27,11 +38,11 @@ QString ElapsedText(std::int64_t milliseconds) {
 }
 
 QString ElapsedPanelText(std::int64_t milliseconds) {
-  return ElapsedText(milliseconds) + QStringLiteral(" elapsed.");
+  return ProgressTexts::tr("%1 elapsed.").arg(ElapsedText(milliseconds));
 }
 
 QString DonePanelText(std::int64_t milliseconds) {
-  return QStringLiteral("Done in ") + ElapsedText(milliseconds) + QStringLiteral(".");
+  return ProgressTexts::tr("Done in %1.").arg(ElapsedText(milliseconds));
 }
 
 std::optional<std::chrono::seconds> CompareTimeLeft(std::chrono::milliseconds elapsed,
@@ -48,11 +59,11 @@ std::optional<std::chrono::seconds> CompareTimeLeft(std::chrono::milliseconds el
 
 QString TimeLeftText(std::chrono::seconds left) {
   const std::int64_t s = left.count();
-  if (s < 60) return QStringLiteral("about %1 s left").arg(std::max<std::int64_t>(s, 1));
+  if (s < 60) return ProgressTexts::tr("about %1 s left").arg(std::max<std::int64_t>(s, 1));
   const std::int64_t minutes = (s + 30) / 60;
-  if (minutes < 60) return QStringLiteral("about %1 min left").arg(minutes);
-  if (minutes % 60 == 0) return QStringLiteral("about %1 h left").arg(minutes / 60);
-  return QStringLiteral("about %1 h %2 min left").arg(minutes / 60).arg(minutes % 60);
+  if (minutes < 60) return ProgressTexts::tr("about %1 min left").arg(minutes);
+  if (minutes % 60 == 0) return ProgressTexts::tr("about %1 h left").arg(minutes / 60);
+  return ProgressTexts::tr("about %1 h %2 min left").arg(minutes / 60).arg(minutes % 60);
 }
 
 QString CompareProgressText(const engine::ProgressValues& values, const QLocale& locale,
@@ -73,10 +84,11 @@ QString CompareProgressText(const engine::ProgressValues& values, const QLocale&
         fs::CompareProgressLine(values.done, values.total, percent, values.current_size, numbers));
   }
   if (values.bytes_total > 0) {
-    text += QStringLiteral(" \u2013 %1 of %2 read")
-                .arg(QString::fromStdString(fs::ProgressSizeText(values.bytes_done, numbers)),
-                     QString::fromStdString(fs::ProgressSizeText(values.bytes_total, numbers)));
-    if (left) text += QStringLiteral(", ") + TimeLeftText(*left);
+    const QString done = QString::fromStdString(fs::ProgressSizeText(values.bytes_done, numbers));
+    const QString total = QString::fromStdString(fs::ProgressSizeText(values.bytes_total, numbers));
+    text +=
+        left ? ProgressTexts::tr(" \u2013 %1 of %2 read, %3").arg(done, total, TimeLeftText(*left))
+             : ProgressTexts::tr(" \u2013 %1 of %2 read").arg(done, total);
   }
   return text;
 }

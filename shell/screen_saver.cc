@@ -1,5 +1,6 @@
 #include "shell/screen_saver.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -8,6 +9,11 @@
 namespace twinsift::shell {
 
 namespace {
+
+// The context of the reason the desktop shows for the hold.
+class ScreenSaverTexts {
+  Q_DECLARE_TR_FUNCTIONS(twinsift::shell::ScreenSaverTexts)
+};
 
 // The well-known name, object and interface of the freedesktop.org screen saver service.
 const QString& Service() {
@@ -47,7 +53,7 @@ void DBusScreenSaver::Inhibit() {
   }
   if (held_ || !connection_.isConnected()) return;
   QDBusMessage message = Call(QStringLiteral("Inhibit"));
-  message << QStringLiteral("Twinsift") << QStringLiteral("Searching for duplicate files");
+  message << QStringLiteral("Twinsift") << ScreenSaverTexts::tr("Searching for duplicate files");
   pending_ = std::make_unique<QDBusPendingCallWatcher>(
       connection_.asyncCall(message, kCallTimeoutMs));
   release_when_answered_ = false;
