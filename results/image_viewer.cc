@@ -1,11 +1,10 @@
 #include "results/image_viewer.h"
 
 #include <QCloseEvent>
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <cstdint>
 
 namespace twinsift::results {
@@ -98,17 +97,43 @@ void ImageViewerWindow::Preview(const platform::PathString& path, const QString&
   hide();
   const std::uint64_t wanted = ++generation_;
   loading_ = true;
-  auto* watcher = new QFutureWatcher<LoadedPicture>(this);
-  connect(watcher, &QFutureWatcher<LoadedPicture>::finished, this,
-          [this, watcher, wanted, file_name] {
-            watcher->deleteLater();
-            if (wanted != generation_) return;
-            loading_ = false;
-            ShowPicture(watcher->result(), file_name);
-            emit previewFinished();
-          });
   // Twice the box: enough detail for the nearest-neighbour scaling that follows.
-  watcher->setFuture(QtConcurrent::run(readPicture, path, kPictureBox * 2));
+  readers_.emplace_back([this, wanted, file_name, path, read = readPicture] {
+    LoadedPicture picture = read(path, kPictureBox * 2);
+    {
+      std::lock_guard<std::mutex> lock(read_mutex_);
+      read_.push_back({wanted, file_name, std::move(picture)});
+      readers_done_.push_back(std::this_thread::get_id());
+    }
+    QMetaObject::invokeMethod(this, "TakeReadPictures", Qt::QueuedConnection);
+  });
+}
+
+void ImageViewerWindow::TakeReadPictures() {
+  std::vector<ReadPictureResult> read;
+  std::vector<std::thread::id> done;
+  {
+    std::lock_guard<std::mutex> lock(read_mutex_);
+    read.swap(read_);
+    done.swap(readers_done_);
+  }
+  for (const std::thread::id id : done) {
+    auto reader = std::find_if(readers_.begin(), readers_.end(),
+                               [id](const std::thread& t) { return t.get_id() == id; });
+    if (reader == readers_.end()) continue;
+    reader->join();
+    readers_.erase(reader);
+  }
+  for (const ReadPictureResult& result : read) {
+    if (result.generation != generation_) continue;
+    loading_ = false;
+    ShowPicture(result.picture, result.file_name);
+    emit previewFinished();
+  }
+}
+
+ImageViewerWindow::~ImageViewerWindow() {
+  for (std::thread& reader : readers_) reader.join();
 }
 
 void ImageViewerWindow::ShowPicture(const LoadedPicture& picture, const QString& file_name) {

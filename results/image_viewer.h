@@ -8,6 +8,9 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "results/picture_reader.h"
@@ -38,6 +41,8 @@ class ImageViewerWindow : public QWidget {
 
  public:
   explicit ImageViewerWindow(QWidget* parent = nullptr);
+  // Waits for pictures still being read.
+  ~ImageViewerWindow() override;
 
   // Hides the viewer and starts loading the file on a worker thread; returns at once. When the
   // picture is read, the viewer shows it scaled down, captioned with `file_name`. A file that
@@ -47,6 +52,8 @@ class ImageViewerWindow : public QWidget {
   // hidden or another preview starts is never shown.
   void Preview(const platform::PathString& path, const QString& file_name);
   bool Loading() const { return loading_; }
+  // Reader threads not yet collected, for tests that wait for stale pictures to come back.
+  std::size_t ReadersRunning() const { return readers_.size(); }
 
   // The window's error box, given "Cannot open file "%s". %s".
   std::function<void(const QString&)> showError;
@@ -73,11 +80,24 @@ class ImageViewerWindow : public QWidget {
   void SetTopMost(bool top_most);
   void ShowWithoutActivating();
   void ShowPicture(const LoadedPicture& picture, const QString& file_name);
+  // On the window's thread: shows what the readers finished, if still wanted.
+  Q_INVOKABLE void TakeReadPictures();
 
   QLabel* picture_label_;
   QLabel* note_label_;
   // Tells a wanted picture from one a later click or a hide has made stale.
   std::uint64_t generation_ = 0;
+  // One reader thread per preview, so a slow picture never holds up the next. What they read
+  // waits under the mutex for the window's thread.
+  struct ReadPictureResult {
+    std::uint64_t generation = 0;
+    QString file_name;
+    LoadedPicture picture;
+  };
+  std::mutex read_mutex_;
+  std::vector<ReadPictureResult> read_;  // under read_mutex_
+  std::vector<std::thread> readers_;
+  std::vector<std::thread::id> readers_done_;  // under read_mutex_
   bool loading_ = false;
   Placement last_placement_;
   bool placed_ = false;

@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QtTest>
 #include <algorithm>
 #include <cstdlib>
@@ -634,16 +633,14 @@ class ImageViewerTest : public QObject {
     PreviewAndWait(viewer, "second.png", QStringLiteral("second.png"));
     QCOMPARE(viewer.windowTitle(), QStringLiteral("Image Viewer - second.png"));
     release_first.set_value();
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(2000));
-    QCoreApplication::processEvents();
+    QTRY_COMPARE_WITH_TIMEOUT(viewer.ReadersRunning(), std::size_t{0}, 2000);
     QCOMPARE(viewer.windowTitle(), QStringLiteral("Image Viewer - second.png"));
 
     QSignalSpy finished(&viewer, &ImageViewerWindow::previewFinished);
     viewer.Preview("third.png", QStringLiteral("third.png"));
     viewer.hide();
     release_third.set_value();
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(2000));
-    QCoreApplication::processEvents();
+    QTRY_COMPARE_WITH_TIMEOUT(viewer.ReadersRunning(), std::size_t{0}, 2000);
     QVERIFY(!viewer.isVisible());
     QCOMPARE(finished.count(), 0);
     QVERIFY(!viewer.Loading());
