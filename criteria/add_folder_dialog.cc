@@ -22,14 +22,6 @@ namespace twinsift::criteria {
 
 namespace {
 
-QString SizeRefusal(const QString& which) {
-  return QStringLiteral(
-             "The %1 size limit must be a whole number, in the unit chosen beside it or "
-             "followed by a unit of its own (K, KB, M, MB, G, GB, T or TB), or blank or \"0\" "
-             "for no limit.")
-      .arg(which);
-}
-
 template <typename W>
 W* Named(W* widget, const char* name) {
   widget->setObjectName(QLatin1String(name));
@@ -52,12 +44,11 @@ AddFolderDialog::AddFolderDialog(QWidget* parent, QDate today)
     QMessageBox::warning(this, QStringLiteral("Twinsift"), text);
   };
 
-  setWindowTitle(QStringLiteral("Add Folder"));
+  setWindowTitle(tr("Add Folder"));
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
   setFixedSize(390, 561);
 
-  folder_group_ =
-      Named(new QGroupBox(QStringLiteral("Select Folder to Search"), this), "folderGroup");
+  folder_group_ = Named(new QGroupBox(tr("Select Folder to Search"), this), "folderGroup");
   tree_ = new gui_common::FolderTree(QStringLiteral("SearchTreeview"), folder_group_);
   // Read the hook when called, as it may be replaced after construction.
   tree_->showWarning = [this](const QString& text) { showWarning(text); };
@@ -66,34 +57,28 @@ AddFolderDialog::AddFolderDialog(QWidget* parent, QDate today)
 
   folder_edit_ = Named(new QLineEdit(this), "folderEdit");
 
-  sub_folders_box_ =
-      Named(new QCheckBox(QStringLiteral("Include Sub-&Folder(s)"), this), "subFoldersBox");
-  all_sizes_box_ =
-      Named(new QCheckBox(QStringLiteral("Search All File &Size"), this), "allSizesBox");
-  all_dates_box_ =
-      Named(new QCheckBox(QStringLiteral("Search All File &Date"), this), "allDatesBox");
+  sub_folders_box_ = Named(new QCheckBox(tr("Include Sub-&Folder(s)"), this), "subFoldersBox");
+  all_sizes_box_ = Named(new QCheckBox(tr("Search All File &Size"), this), "allSizesBox");
+  all_dates_box_ = Named(new QCheckBox(tr("Search All File &Date"), this), "allDatesBox");
   for (QCheckBox* box : {sub_folders_box_, all_sizes_box_, all_dates_box_}) box->setChecked(true);
-  reference_check_ =
-      Named(new QCheckBox(QStringLiteral("&Reference folder (searched, never changed)"), this),
-            "referenceCheck");
+  reference_check_ = Named(new QCheckBox(tr("&Reference folder (searched, never changed)"), this),
+                           "referenceCheck");
   reference_check_->setToolTip(
-      QStringLiteral("Its files are compared with the others but never marked, moved, deleted or "
-                     "replaced: the copy in it is the one that stays"));
+      tr("Its files are compared with the others but never marked, moved, deleted or "
+         "replaced: the copy in it is the one that stays"));
 
-  min_size_label_ = Named(new QLabel(QStringLiteral("File Size Between"), this), "minSizeLabel");
+  min_size_label_ = Named(new QLabel(tr("File Size Between"), this), "minSizeLabel");
   min_size_edit_ = Named(new QLineEdit(this), "minSizeEdit");
-  min_size_edit_->setToolTip(
-      QStringLiteral("Leave blank or \"0\" for unlimited in lower size limit"));
+  min_size_edit_->setToolTip(tr("Leave blank or \"0\" for unlimited in lower size limit"));
   max_size_label_ = Named(new QLabel(QStringLiteral("-"), this), "maxSizeLabel");
   max_size_edit_ = Named(new QLineEdit(this), "maxSizeEdit");
-  max_size_edit_->setToolTip(
-      QStringLiteral("Leave blank or \"0\" for unlimited in upper size limit"));
+  max_size_edit_->setToolTip(tr("Leave blank or \"0\" for unlimited in upper size limit"));
   size_unit_box_ = Named(new QComboBox(this), "sizeUnitBox");
   size_unit_box_->addItems({QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB")});
   size_unit_box_->setCurrentIndex(0);
 
   const QString date_format = QLocale::system().dateFormat(QLocale::ShortFormat);
-  min_date_label_ = Named(new QLabel(QStringLiteral("File Date Between"), this), "minDateLabel");
+  min_date_label_ = Named(new QLabel(tr("File Date Between"), this), "minDateLabel");
   min_date_picker_ = Named(new QDateEdit(today, this), "minDatePicker");
   max_date_label_ = Named(new QLabel(QStringLiteral("-"), this), "maxDateLabel");
   max_date_picker_ = Named(new QDateEdit(today, this), "maxDatePicker");
@@ -103,12 +88,11 @@ AddFolderDialog::AddFolderDialog(QWidget* parent, QDate today)
   }
 
   ok_button_ =
-      Named(new QPushButton(resources::Icon(QStringLiteral("ok")), QStringLiteral("&OK"), this),
-            "okButton");
+      Named(new QPushButton(resources::Icon(QStringLiteral("ok")), tr("&OK"), this), "okButton");
   ok_button_->setDefault(true);
-  cancel_button_ = Named(
-      new QPushButton(resources::Icon(QStringLiteral("cancel")), QStringLiteral("&Cancel"), this),
-      "cancelButton");
+  cancel_button_ =
+      Named(new QPushButton(resources::Icon(QStringLiteral("cancel")), tr("&Cancel"), this),
+            "cancelButton");
 
   auto* size_row = new QHBoxLayout;
   size_row->addWidget(min_size_label_);
@@ -216,35 +200,41 @@ void AddFolderDialog::OnAllDatesToggled(bool checked) {
 void AddFolderDialog::OnOk() {
   const QString path = gui_common::TrimBlanksAndControls(folder_edit_->text()).toString();
   if (path.isEmpty()) {
-    Refuse(folder_message_, QStringLiteral("Choose a folder or type its path."), folder_edit_);
+    Refuse(folder_message_, tr("Choose a folder or type its path."), folder_edit_);
     return;
   }
   if (!all_sizes_box_->isChecked()) {
-    const std::pair<QLineEdit*, QString> edits[] = {{min_size_edit_, QStringLiteral("lower")},
-                                                    {max_size_edit_, QStringLiteral("upper")}};
-    for (const auto& [edit, which] : edits) {
+    // Whole sentences for each side, so a language may word them its own way.
+    const std::pair<QLineEdit*, QString> edits[] = {
+        {min_size_edit_,
+         tr("The lower size limit must be a whole number, in the unit chosen beside it or "
+            "followed by a unit of its own (K, KB, M, MB, G, GB, T or TB), or blank or \"0\" "
+            "for no limit.")},
+        {max_size_edit_,
+         tr("The upper size limit must be a whole number, in the unit chosen beside it or "
+            "followed by a unit of its own (K, KB, M, MB, G, GB, T or TB), or blank or \"0\" "
+            "for no limit.")}};
+    for (const auto& [edit, refusal] : edits) {
       if (SizeEntryAcceptable(edit->text(), size_unit_box_->currentText())) continue;
-      showWarning(SizeRefusal(which));
+      showWarning(refusal);
       edit->setFocus();
       edit->selectAll();
       return;
     }
     if (SizeLimitsCrossed(Fields())) {
-      Refuse(size_message_, QStringLiteral("The minimum size is larger than the maximum."),
-             min_size_edit_);
+      Refuse(size_message_, tr("The minimum size is larger than the maximum."), min_size_edit_);
       return;
     }
   }
   if (!all_dates_box_->isChecked() && max_date_picker_->date() < min_date_picker_->date()) {
-    Refuse(date_message_, QStringLiteral("The end date is before the start date."),
-           max_date_picker_);
+    Refuse(date_message_, tr("The end date is before the start date."), max_date_picker_);
     return;
   }
   if (QFileInfo(path).isDir()) {
       accept();
     return;
   }
-  showWarning(QStringLiteral("No such Folder!"));
+  showWarning(tr("No such Folder!"));
   reject();
 }
 

@@ -10,13 +10,12 @@ namespace twinsift::criteria {
 
 namespace {
 
-const QString& NoLimit() {
-  static const QString text = QStringLiteral("(No Limit)");
-  return text;
+QString NoLimit() {
+  return CriteriaModel::tr("(No Limit)");
 }
 
 QString YesNo(bool yes) {
-  return yes ? QStringLiteral("Yes") : QStringLiteral("No");
+  return yes ? CriteriaModel::tr("Yes") : CriteriaModel::tr("No");
 }
 
 }  // namespace
@@ -62,6 +61,10 @@ QString CriteriaModel::Text(const engine::CriteriaRow& row, int column) const {
   auto date = [this](const std::optional<engine::CivilDate>& d) {
     return d ? locale_.toString(QDate(d->year, d->month, d->day), QLocale::ShortFormat) : NoLimit();
   };
+  // The limit itself in the sizes' own notation; no limit in the user's language.
+  auto size = [](const std::optional<std::int64_t>& bytes) {
+    return bytes && *bytes > 0 ? QString::fromStdString(fs::SizeLimitText(bytes)) : NoLimit();
+  };
   switch (column) {
     case kFolder:
       return gui_common::ShownPath(row.folder.native());
@@ -70,9 +73,9 @@ QString CriteriaModel::Text(const engine::CriteriaRow& row, int column) const {
     case kFileType:
       return QString::fromStdString(row.mask);
     case kMinSize:
-      return QString::fromStdString(fs::SizeLimitText(row.min_size));
+      return size(row.min_size);
     case kMaxSize:
-      return QString::fromStdString(fs::SizeLimitText(row.max_size));
+      return size(row.max_size);
     case kFromDate:
       return date(row.from_date);
     case kToDate:
@@ -103,10 +106,11 @@ QVariant CriteriaModel::data(const QModelIndex& index, int role) const {
 QVariant CriteriaModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   static const char* const kTitles[kColumnCount] = {
-      "Folder",    "Inc. Sub-Folder(s)", "File Type",   "Min. Size",
-      "Max. Size", "From Filedate",      "To Filedate", "Reference"};
+      QT_TR_NOOP("Folder"),      QT_TR_NOOP("Inc. Sub-Folder(s)"), QT_TR_NOOP("File Type"),
+      QT_TR_NOOP("Min. Size"),   QT_TR_NOOP("Max. Size"),          QT_TR_NOOP("From Filedate"),
+      QT_TR_NOOP("To Filedate"), QT_TR_NOOP("Reference")};
   if (section < 0 || section >= kColumnCount) return {};
-  return QString::fromLatin1(kTitles[section]);
+  return tr(kTitles[section]);
 }
 
 Qt::ItemFlags CriteriaModel::flags(const QModelIndex& index) const {

@@ -42,10 +42,10 @@ CriteriaPage::CriteriaPage(QWidget* parent) : QWidget(parent), model_(new Criter
   auto* layout = new QVBoxLayout(this);
   auto* top_row = new QHBoxLayout;
 
-  file_type_group_ = new QGroupBox(QStringLiteral("File Type"));
+  file_type_group_ = new QGroupBox(tr("File Type"));
   file_type_group_->setObjectName(QStringLiteral("fileTypeGroup"));
   auto* file_type_layout = new QHBoxLayout(file_type_group_);
-  any_type_radio_ = new QRadioButton(QStringLiteral("Any"));
+  any_type_radio_ = new QRadioButton(tr("Any"));
   any_type_radio_->setObjectName(QStringLiteral("anyTypeRadio"));
   any_type_radio_->setChecked(true);
   any_type_radio_->setAutoExclusive(false);
@@ -58,22 +58,20 @@ CriteriaPage::CriteriaPage(QWidget* parent) : QWidget(parent), model_(new Criter
   top_row->addWidget(file_type_group_, 1, Qt::AlignTop);
 
   auto* buttons = new QVBoxLayout;
-  add_folder_button_ =
-      gui_common::MakeToolButton(QStringLiteral("add_folder"), QStringLiteral("Add Folder"),
-                                 QStringLiteral("addFolderButton"));
+  add_folder_button_ = gui_common::MakeToolButton(QStringLiteral("add_folder"), tr("Add Folder"),
+                                                  QStringLiteral("addFolderButton"));
   add_folder_button_->setAutoRaise(false);
   connect(add_folder_button_, &QToolButton::clicked, this, &CriteriaPage::AddFolder);
-  remove_folder_button_ =
-      gui_common::MakeToolButton(QStringLiteral("remove_folder"), QStringLiteral("Remove Folder"),
-                                 QStringLiteral("removeFolderButton"));
+  remove_folder_button_ = gui_common::MakeToolButton(
+      QStringLiteral("remove_folder"), tr("Remove Folder"), QStringLiteral("removeFolderButton"));
   remove_folder_button_->setAutoRaise(false);
   connect(remove_folder_button_, &QToolButton::clicked, this, &CriteriaPage::RemoveFolder);
   buttons->addWidget(add_folder_button_);
   buttons->addWidget(remove_folder_button_);
   top_row->addLayout(buttons);
 
-  start_search_button_ = new QPushButton(resources::Icon(QStringLiteral("start_search")),
-                                         QStringLiteral("Start Searching"));
+  start_search_button_ =
+      new QPushButton(resources::Icon(QStringLiteral("start_search")), tr("Start Searching"));
   start_search_button_->setObjectName(QStringLiteral("startSearchButton"));
   start_search_button_->setIconSize(QSize(32, 32));
   start_search_button_->setFixedSize(170, 84);

@@ -1,5 +1,6 @@
 #include "criteria/folder_arguments.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -7,6 +8,15 @@
 #include "gui_common/path_text.h"
 
 namespace twinsift::criteria {
+
+namespace {
+
+// The context of the texts about the folders given at start.
+class FolderArgumentTexts {
+  Q_DECLARE_TR_FUNCTIONS(twinsift::criteria::FolderArgumentTexts)
+};
+
+}  // namespace
 
 StartFolders FoldersFromArguments(const QStringList& paths) {
   StartFolders start;
@@ -29,7 +39,7 @@ StartFolders FoldersFromArguments(const QStringList& paths) {
 QString MissingFoldersText(const QStringList& missing) {
   QStringList lines;
   for (const QString& path : missing)
-    lines << QStringLiteral("No such file or folder: %1").arg(path);
+    lines << FolderArgumentTexts::tr("No such file or folder: %1").arg(path);
   return lines.join(QLatin1Char('\n'));
 }
 

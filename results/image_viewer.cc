@@ -15,8 +15,6 @@ constexpr int kClientHeight = 316;
 // One pixel taller than the client area; pictures are fitted into this box, not the client.
 constexpr QSize kPictureBox(292, 317);
 
-const QString kFailureCaption = QStringLiteral("Not An Image File or Invalid Image Format");
-
 // numerator / denominator (both positive), to nearest with halves to even.
 int RoundHalfEven(std::int64_t numerator, std::int64_t denominator) {
   std::int64_t quotient = numerator / denominator;
@@ -62,7 +60,7 @@ ImageViewerWindow::ImageViewerWindow(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("imageViewer"));
-  setWindowTitle(QStringLiteral("Image Viewer"));
+  setWindowTitle(tr("Image Viewer"));
   setFixedSize(kClientWidth, kClientHeight);
   // The user keeps the focus in the result list while walking through a group.
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -143,7 +141,7 @@ void ImageViewerWindow::ShowPicture(const LoadedPicture& picture, const QString&
   }
   note_label_->hide();
   if (picture.error == PictureError::kTooLarge) {
-    setWindowTitle(QStringLiteral("Image Viewer - ") + file_name);
+    setWindowTitle(tr("Image Viewer - %1").arg(file_name));
     SetTopMost(false);
     picture_label_->hide();
     note_label_->setText(TooLargeText(picture.full_size));
@@ -152,7 +150,7 @@ void ImageViewerWindow::ShowPicture(const LoadedPicture& picture, const QString&
     return;
   }
   if (picture.error != PictureError::kNone) {
-    setWindowTitle(kFailureCaption);
+    setWindowTitle(tr("Not An Image File or Invalid Image Format"));
     SetTopMost(false);
     picture_label_->hide();
     // Shown empty, so the user sees why no picture appears.
@@ -165,7 +163,7 @@ void ImageViewerWindow::ShowPicture(const LoadedPicture& picture, const QString&
   picture_label_->setPixmap(
       QPixmap::fromImage(ScaleForPreview(picture.image, last_placement_.size)));
   picture_label_->move(last_placement_.pos);
-  setWindowTitle(QStringLiteral("Image Viewer - ") + file_name);
+  setWindowTitle(tr("Image Viewer - %1").arg(file_name));
   picture_label_->show();
   SetTopMost(true);
   ShowWithoutActivating();

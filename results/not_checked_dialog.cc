@@ -34,7 +34,7 @@ class MiddleElideDelegate : public QStyledItemDelegate {
 NotCheckedDialog::NotCheckedDialog(std::vector<NotCheckedRow> rows, QWidget* parent)
     : QDialog(parent) {
   setObjectName(QStringLiteral("NotCheckedDialog"));
-  setWindowTitle(QStringLiteral("Files not checked"));
+  setWindowTitle(tr("Files not checked"));
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
   setSizeGripEnabled(true);
   resize(840, 440);
@@ -75,11 +75,11 @@ NotCheckedDialog::NotCheckedDialog(std::vector<NotCheckedRow> rows, QWidget* par
   header->setSortIndicator(NotCheckedModel::kPath, Qt::AscendingOrder);
   list_->setSortingEnabled(true);
 
-  copy_button_ = new QPushButton(QStringLiteral("Copy"), this);
+  copy_button_ = new QPushButton(tr("Copy"), this);
   copy_button_->setObjectName(QStringLiteral("copyButton"));
-  copy_button_->setToolTip(QStringLiteral("Copy the list as text, one item a line"));
+  copy_button_->setToolTip(tr("Copy the list as text, one item a line"));
   connect(copy_button_, &QPushButton::clicked, this, &NotCheckedDialog::CopyList);
-  close_button_ = new QPushButton(QStringLiteral("Close"), this);
+  close_button_ = new QPushButton(tr("Close"), this);
   close_button_->setObjectName(QStringLiteral("closeButton"));
   close_button_->setDefault(true);
   connect(close_button_, &QPushButton::clicked, this, &QDialog::accept);

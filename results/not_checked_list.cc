@@ -1,5 +1,6 @@
 #include "results/not_checked_list.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <numeric>
 
@@ -18,9 +19,10 @@ QString Displayed(const platform::PathString& path) {
   return text;
 }
 
-QString Count(std::size_t n, const char* one, const char* many) {
-  return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
-}
+// The context of the summary of what was not checked.
+class NotCheckedTexts {
+  Q_DECLARE_TR_FUNCTIONS(twinsift::results::NotCheckedTexts)
+};
 
 int ComparePaths(const QString& a, const QString& b) {
   const int folded = a.compare(b, Qt::CaseInsensitive);
@@ -43,19 +45,31 @@ QString NotCheckedSummaryText(const std::vector<NotCheckedRow>& rows) {
   const auto folders = static_cast<std::size_t>(
       std::count_if(rows.begin(), rows.end(), [](const NotCheckedRow& r) { return r.folder; }));
   const std::size_t files = rows.size() - folders;
-  QString what;
+  // Whole sentences for each case, so a language may word its own numbers and verbs.
+  const QString folder_count = QString::number(folders);
+  const QString file_count = QString::number(files);
   if (folders > 0 && files > 0) {
-    what = Count(folders, "folder", "folders") + QStringLiteral(" and ") +
-           Count(files, "file", "files");
-  } else if (folders > 0) {
-    what = Count(folders, "folder", "folders");
-  } else if (files > 0) {
-    what = Count(files, "file", "files");
-  } else {
-    return {};
+    if (folders == 1 && files == 1)
+      return NotCheckedTexts::tr("%1 folder and %2 file were not checked.")
+          .arg(folder_count, file_count);
+    if (folders == 1)
+      return NotCheckedTexts::tr("%1 folder and %2 files were not checked.")
+          .arg(folder_count, file_count);
+    if (files == 1)
+      return NotCheckedTexts::tr("%1 folders and %2 file were not checked.")
+          .arg(folder_count, file_count);
+    return NotCheckedTexts::tr("%1 folders and %2 files were not checked.")
+        .arg(folder_count, file_count);
   }
-  const bool one = rows.size() == 1;
-  return what + (one ? QStringLiteral(" was not checked.") : QStringLiteral(" were not checked."));
+  if (folders > 0) {
+    return folders == 1 ? NotCheckedTexts::tr("%1 folder was not checked.").arg(folder_count)
+                        : NotCheckedTexts::tr("%1 folders were not checked.").arg(folder_count);
+  }
+  if (files > 0) {
+    return files == 1 ? NotCheckedTexts::tr("%1 file was not checked.").arg(file_count)
+                      : NotCheckedTexts::tr("%1 files were not checked.").arg(file_count);
+  }
+  return {};
 }
 
 NotCheckedModel::NotCheckedModel(std::vector<NotCheckedRow> rows, QObject* parent)
@@ -90,9 +104,9 @@ QVariant NotCheckedModel::headerData(int section, Qt::Orientation orientation, i
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   switch (section) {
     case kPath:
-      return QStringLiteral("Folder or file");
+      return tr("Folder or file");
     case kReason:
-      return QStringLiteral("Reason");
+      return tr("Reason");
     default:
       return {};
   }

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
 #include <QList>
@@ -18,6 +19,11 @@
 
 namespace twinsift::results {
 namespace {
+
+// The context of the preview's texts; they may be made on the decoding thread.
+class PictureTexts {
+  Q_DECLARE_TR_FUNCTIONS(twinsift::results::PictureTexts)
+};
 
 struct Reader {
   std::string_view extension;  // lower case, without the dot
@@ -171,9 +177,8 @@ void ReadWithMagick(const QByteArray& bytes, const char* format, LoadedPicture* 
 }  // namespace
 
 QString TooLargeText(QSize size) {
-  return QStringLiteral("Picture too large to preview (%1 \u00D7 %2)")
-      .arg(size.width())
-      .arg(size.height());
+  return PictureTexts::tr("Picture too large to preview (%1 \u00D7 %2)")
+      .arg(QString::number(size.width()), QString::number(size.height()));
 }
 
 LoadedPicture ReadPicture(const platform::PathString& path, QSize scaled_box) {

@@ -1,6 +1,7 @@
 #include "results/result_model.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QStringList>
@@ -17,6 +18,11 @@
 namespace twinsift::results {
 
 namespace {
+
+// The context of the status bar's and the summary's counts.
+class SummaryTexts {
+  Q_DECLARE_TR_FUNCTIONS(twinsift::results::SummaryTexts)
+};
 
 QString Text(const engine::PathString& bytes) {
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -351,6 +357,8 @@ int ResultModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : kColumnCount;
 }
 
+// lupdate cannot parse the enum base of ValidationCode and loses this class in its members:
+// their texts name the context themselves.
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const Row& r = rows_[static_cast<std::size_t>(index.row())];
@@ -359,7 +367,8 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
       // Quiet for the usual single name; several names share one copy of the data.
       if (index.column() == kFileName && Record(index.row()).Links > 1) {
         return CellText(index.row(), kFileName) +
-               QStringLiteral("  (%1 links)").arg(Record(index.row()).Links);
+               QCoreApplication::translate("twinsift::results::ResultModel", "  (%1 links)")
+                   .arg(Record(index.row()).Links);
       }
       return CellText(index.row(), index.column());
     case Qt::CheckStateRole:
@@ -375,7 +384,9 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole: {
       const engine::DuplicateFile& rec = Record(index.row());
       QStringList notes;
-      if (rec.Reference) notes << QStringLiteral("In a reference folder: never marked or changed");
+      if (rec.Reference)
+        notes << QCoreApplication::translate("twinsift::results::ResultModel",
+                                             "In a reference folder: never marked or changed");
       if (rec.Links > 1) notes << LinksNote(rec.Links);
       if (notes.isEmpty()) return {};
       return notes.join(QLatin1Char('\n'));
@@ -421,9 +432,14 @@ Qt::ItemFlags ResultModel::flags(const QModelIndex& index) const {
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
   if (role == Qt::DisplayRole) {
-    static const char* const kCaptions[] = {"Filename", "Ext.",          "In Folder",
-                                            "Size",     "Date Modified", "Group"};
-    return QString::fromLatin1(kCaptions[section]);
+    static const char* const kCaptions[] = {
+        QT_TRANSLATE_NOOP("twinsift::results::ResultModel", "Filename"),
+        QT_TRANSLATE_NOOP("twinsift::results::ResultModel", "Ext."),
+        QT_TRANSLATE_NOOP("twinsift::results::ResultModel", "In Folder"),
+        QT_TRANSLATE_NOOP("twinsift::results::ResultModel", "Size"),
+        QT_TRANSLATE_NOOP("twinsift::results::ResultModel", "Date Modified"),
+        QT_TRANSLATE_NOOP("twinsift::results::ResultModel", "Group")};
+    return QCoreApplication::translate("twinsift::results::ResultModel", kCaptions[section]);
   }
   if (role == Qt::TextAlignmentRole) {
     if (section == kExt) return int(Qt::AlignCenter);
@@ -443,7 +459,7 @@ void ResultModel::SetColoursFrom(const QPalette& palette) {
 
 QString LinksNote(std::uint64_t links) {
   if (links <= 1) return {};
-  return QStringLiteral("%1 links: deleting it frees no space").arg(links);
+  return SummaryTexts::tr("%1 links: deleting it frees no space").arg(links);
 }
 
 ResultCounts CountsOf(const std::vector<engine::DuplicateFile>& records) {
@@ -464,21 +480,27 @@ ResultCounts CountsOf(const std::vector<engine::DuplicateFile>& records) {
 QString StatisticsText(const MarkStatistics& stats, const QLocale& locale) {
   const fs::NumberLocale numbers = NumberFormatOf(locale);
   const std::string size = fs::SizeText(stats.bytes, numbers);
-  const QString head =
-      QStringLiteral("%1 selected of %2 total files (").arg(stats.marked).arg(stats.total);
-  if (size != "N") return head + QString::fromStdString(size) + QStringLiteral(")");
-  return head + QString::fromStdString(fs::FormatGrouped(stats.bytes, numbers)) +
-         QStringLiteral(" bytes)");
+  const QString marked = QString::number(stats.marked);
+  const QString total = QString::number(stats.total);
+  if (size != "N") {
+    return SummaryTexts::tr("%1 selected of %2 total files (%3)")
+        .arg(marked, total, QString::fromStdString(size));
+  }
+  return SummaryTexts::tr("%1 selected of %2 total files (%3 bytes)")
+      .arg(marked, total, QString::fromStdString(fs::FormatGrouped(stats.bytes, numbers)));
 }
 
 QString SummaryStatusText(std::int64_t extra_files, std::int64_t extra_bytes,
                           const QLocale& locale) {
   const fs::NumberLocale numbers = NumberFormatOf(locale);
   const std::string size = fs::SizeText(extra_bytes, numbers);
-  const QString head = QStringLiteral("Duplicate Files: %1  Size: ").arg(extra_files);
-  if (size != "N") return head + QString::fromStdString(size);
-  return head + QString::fromStdString(fs::FormatGrouped(extra_bytes, numbers)) +
-         QStringLiteral(" bytes");
+  const QString files = QString::number(extra_files);
+  if (size != "N") {
+    return SummaryTexts::tr("Duplicate Files: %1  Size: %2")
+        .arg(files, QString::fromStdString(size));
+  }
+  return SummaryTexts::tr("Duplicate Files: %1  Size: %2 bytes")
+      .arg(files, QString::fromStdString(fs::FormatGrouped(extra_bytes, numbers)));
 }
 
 QString SummaryFilesText(std::int64_t dup_files, std::int64_t dup_bytes, const QLocale& locale) {
@@ -486,17 +508,16 @@ QString SummaryFilesText(std::int64_t dup_files, std::int64_t dup_bytes, const Q
   const std::string size = fs::SizeText(dup_bytes, numbers);
   const QString grouped = QString::fromStdString(fs::FormatGrouped(dup_bytes, numbers));
   if (size != "N") {
-    return QStringLiteral("%1 Total files were found with %2 (%3 bytes) in size.")
-        .arg(dup_files)
-        .arg(QString::fromStdString(size), grouped);
+    return SummaryTexts::tr("%1 Total files were found with %2 (%3 bytes) in size.")
+        .arg(QString::number(dup_files), QString::fromStdString(size), grouped);
   }
-  return QStringLiteral("%1 Total files were found with %2 bytes in size.")
-      .arg(dup_files)
-      .arg(grouped);
+  return SummaryTexts::tr("%1 Total files were found with %2 bytes in size.")
+      .arg(QString::number(dup_files), grouped);
 }
 
 QString SummaryGroupsText(std::int64_t dup_files, std::int64_t group_count) {
-  return QStringLiteral("%1 Total files in %2 groups.").arg(dup_files).arg(group_count);
+  return SummaryTexts::tr("%1 Total files in %2 groups.")
+      .arg(QString::number(dup_files), QString::number(group_count));
 }
 
 }  // namespace twinsift::results

@@ -42,14 +42,14 @@ ResultSummaryDialog::ResultSummaryDialog(const QString& label1, const QString& l
                                          QWidget* parent)
     // Only a title: the dialog is closed with its OK button.
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-  setWindowTitle(QStringLiteral("Twinsift Search Result"));
+  setWindowTitle(tr("Twinsift Search Result"));
 
   files_label_ = MakeLine(label1, QStringLiteral("filesLabel"), this);
   groups_label_ = MakeLine(label2, QStringLiteral("groupsLabel"), this);
 
   buttons_ = new QDialogButtonBox(this);
   buttons_->setCenterButtons(true);
-  ok_button_ = buttons_->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+  ok_button_ = buttons_->addButton(tr("OK"), QDialogButtonBox::AcceptRole);
   ok_button_->setObjectName(QStringLiteral("okButton"));
   ok_button_->setDefault(true);
   connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -59,7 +59,7 @@ ResultSummaryDialog::ResultSummaryDialog(const QString& label1, const QString& l
 void ResultSummaryDialog::AddNotCheckedLine(const QString& text) {
   if (not_checked_label_ == nullptr) {
     not_checked_label_ = MakeLine(text, QStringLiteral("notCheckedLabel"), this);
-    not_checked_button_ = new QPushButton(QStringLiteral("Files not checked..."), this);
+    not_checked_button_ = new QPushButton(tr("Files not checked..."), this);
     not_checked_button_->setObjectName(QStringLiteral("notCheckedButton"));
     not_checked_button_->setAutoDefault(false);
     connect(not_checked_button_, &QPushButton::clicked, this,

@@ -36,7 +36,7 @@ AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       openUrl([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
-  setWindowTitle(QStringLiteral("About"));
+  setWindowTitle(tr("About"));
   setFixedSize(kClientWidth, kClientHeight);
 
   logo_image_ = new QLabel(this);
@@ -53,12 +53,11 @@ AboutDialog::AboutDialog(QWidget* parent)
 
   edition_label_ =
       MakeLine(QStringLiteral("EditionLabel"),
-               QStringLiteral("%1 Version %2")
-                   .arg(QLatin1String(product::kEditionLabel), QLatin1String(product::kVersion)),
+               tr("%1 Version %2").arg(product::EditionLabel(), QLatin1String(product::kVersion)),
                40, 18, this);
-  year_label_ = MakeLine(QStringLiteral("YearLabel"),
-                         QStringLiteral("Released in %1").arg(QLatin1String(product::kReleaseYear)),
-                         58, 18, this);
+  year_label_ =
+      MakeLine(QStringLiteral("YearLabel"),
+               tr("Released in %1").arg(QLatin1String(product::kReleaseYear)), 58, 18, this);
   maker_label_ =
       MakeLine(QStringLiteral("MakerLabel"), QLatin1String(product::kMakerName), 76, 18, this);
 
@@ -77,25 +76,25 @@ AboutDialog::AboutDialog(QWidget* parent)
   web_label_->setFocusPolicy(Qt::StrongFocus);
   web_label_->installEventFilter(this);
 
-  promo_label_ = new QLabel(
-      QStringLiteral("%1 finds files with the same contents in the folders you choose. It "
-                     "changes nothing on your disk until you tell it to, and what to keep is "
-                     "always your decision. For use on many computers, ask %2 for an offer "
-                     "with the button below.")
-          .arg(product, QLatin1String(product::kMakerName)),
-      this);
+  promo_label_ =
+      new QLabel(tr("%1 finds files with the same contents in the folders you choose. It "
+                    "changes nothing on your disk until you tell it to, and what to keep is "
+                    "always your decision. For use on many computers, ask %2 for an offer "
+                    "with the button below.")
+                     .arg(product, QLatin1String(product::kMakerName)),
+                 this);
   promo_label_->setObjectName(QStringLiteral("PromoLabel"));
   promo_label_->setWordWrap(true);
   promo_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   promo_label_->setGeometry(kPromoLeft, 126, kPromoWidth, kPromoHeight);
 
-  email_button_ = new QPushButton(QStringLiteral("Ask for an Offer by E-mail"), this);
+  email_button_ = new QPushButton(tr("Ask for an Offer by E-mail"), this);
   email_button_->setObjectName(QStringLiteral("emailButton"));
   email_button_->setGeometry(kPromoLeft, 256, 210, 30);
   email_button_->setAutoDefault(false);
   connect(email_button_, &QPushButton::clicked, this, &AboutDialog::WriteEmail);
 
-  ok_button_ = new QPushButton(QStringLiteral("&OK"), this);
+  ok_button_ = new QPushButton(tr("&OK"), this);
   ok_button_->setObjectName(QStringLiteral("OKButton"));
   ok_button_->setGeometry(kPromoLeft + kPromoWidth - 90, 256, 90, 30);
   ok_button_->setDefault(true);

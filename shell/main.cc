@@ -1,6 +1,7 @@
 // Twinsift: the desktop program.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QSettings>
 
@@ -8,6 +9,17 @@
 #include "shell/main_window.h"
 #include "shell/product_info.h"
 #include "translations/translation_loader.h"
+
+namespace twinsift::shell {
+namespace {
+
+// The context of the command line's help texts.
+class CommandLineTexts {
+  Q_DECLARE_TR_FUNCTIONS(twinsift::shell::CommandLineTexts)
+};
+
+}  // namespace
+}  // namespace twinsift::shell
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -18,12 +30,15 @@ int main(int argc, char** argv) {
   twinsift::translations::InstallTranslators(QLocale());
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("Finds duplicate files in the folders given."));
+  using twinsift::shell::CommandLineTexts;
+  parser.setApplicationDescription(
+      CommandLineTexts::tr("Finds duplicate files in the folders given."));
   parser.addHelpOption();
   parser.addVersionOption();
-  parser.addPositionalArgument(QStringLiteral("folders"),
-                               QStringLiteral("Folders to search (a file stands for its folder)."),
-                               QStringLiteral("[FOLDER...]"));
+  parser.addPositionalArgument(
+      QStringLiteral("folders"),
+      CommandLineTexts::tr("Folders to search (a file stands for its folder)."),
+      CommandLineTexts::tr("[FOLDER...]"));
   parser.process(app);
 
   QSettings settings;

@@ -42,6 +42,7 @@
 #include "shell/about_dialog.h"
 #include "shell/column_widths.h"
 #include "shell/keep_rule_dialog.h"
+#include "shell/product_info.h"
 #include "shell/remembered.h"
 #include "shell/window_placement.h"
 
@@ -127,7 +128,7 @@ MainWindow::MainWindow(QWidget* parent)
     return fileops::AskConfirm(this, action, outcome);
   };
   askExportFile = [this](QString* chosen_filter) {
-    return QFileDialog::getSaveFileName(this, QStringLiteral("Export Result"), QDir::homePath(),
+    return QFileDialog::getSaveFileName(this, tr("Export Result"), QDir::homePath(),
                                         ExportFilters(), chosen_filter);
   };
   askToProceed = [this](const QString& question) {
@@ -137,7 +138,7 @@ MainWindow::MainWindow(QWidget* parent)
     QMessageBox box(not_done.isEmpty() ? QMessageBox::Information : QMessageBox::Warning,
                     QStringLiteral("Twinsift"), summary, QMessageBox::Ok, this);
     if (!not_done.isEmpty()) {
-      box.setInformativeText(QStringLiteral("Every file not acted on is listed with its reason."));
+      box.setInformativeText(tr("Every file not acted on is listed with its reason."));
       box.setDetailedText(not_done.join(QLatin1Char('\n')));
     }
     box.exec();
@@ -175,55 +176,51 @@ void MainWindow::BuildCommands() {
     return a;
   };
   auto key = [](const char* text) { return QKeySequence(QLatin1String(text)); };
-  open_file_action_ =
-      command(QStringLiteral("Open File"), QStringLiteral("openFileAction"), key("Ctrl+O"));
+  open_file_action_ = command(tr("Open File"), QStringLiteral("openFileAction"), key("Ctrl+O"));
   open_folder_action_ =
-      command(QStringLiteral("Open Folder"), QStringLiteral("openFolderAction"), key("Ctrl+F"));
+      command(tr("Open Folder"), QStringLiteral("openFolderAction"), key("Ctrl+F"));
   properties_action_ =
-      command(QStringLiteral("File Properties"), QStringLiteral("propertiesAction"), key("Ctrl+P"));
-  validate_group_action_ = command(QStringLiteral("Validate a Group"),
-                                   QStringLiteral("validateGroupAction"), key("Ctrl+L"));
+      command(tr("File Properties"), QStringLiteral("propertiesAction"), key("Ctrl+P"));
+  validate_group_action_ =
+      command(tr("Validate a Group"), QStringLiteral("validateGroupAction"), key("Ctrl+L"));
   connect(validate_group_action_, &QAction::triggered, this, &MainWindow::OnValidateGroup);
   mark_by_rule_action_ =
-      command(QStringLiteral("Mark by Rule..."), QStringLiteral("markByRuleAction"), key("Ctrl+M"));
+      command(tr("Mark by Rule..."), QStringLiteral("markByRuleAction"), key("Ctrl+M"));
   connect(mark_by_rule_action_, &QAction::triggered, this, &MainWindow::OnMarkByRule);
-  mark_all_action_ =
-      command(QStringLiteral("Mark All"), QStringLiteral("markAllAction"), key("Ctrl+A"));
+  mark_all_action_ = command(tr("Mark All"), QStringLiteral("markAllAction"), key("Ctrl+A"));
   connect(mark_all_action_, &QAction::triggered, this, &MainWindow::OnMarkAll);
   mark_selected_action_ =
-      command(QStringLiteral("Mark Selected"), QStringLiteral("markSelectedAction"), key("Ctrl+S"));
+      command(tr("Mark Selected"), QStringLiteral("markSelectedAction"), key("Ctrl+S"));
   connect(mark_selected_action_, &QAction::triggered, this, &MainWindow::OnMarkSelected);
   invert_marks_action_ =
-      command(QStringLiteral("Invert Marks"), QStringLiteral("invertMarksAction"), key("Ctrl+I"));
+      command(tr("Invert Marks"), QStringLiteral("invertMarksAction"), key("Ctrl+I"));
   connect(invert_marks_action_, &QAction::triggered, this, &MainWindow::OnInvertMarks);
   clear_marks_action_ =
-      command(QStringLiteral("Clear All Marks"), QStringLiteral("clearMarksAction"), key("Ctrl+Z"));
+      command(tr("Clear All Marks"), QStringLiteral("clearMarksAction"), key("Ctrl+Z"));
   connect(clear_marks_action_, &QAction::triggered, this, &MainWindow::OnClearMarks);
-  ignore_marked_action_ = command(QStringLiteral("Ignore Marked Files (remove from list)"),
+  ignore_marked_action_ = command(tr("Ignore Marked Files (remove from list)"),
                                   QStringLiteral("ignoreMarkedAction"), key("Ctrl+G"));
   connect(ignore_marked_action_, &QAction::triggered, this, &MainWindow::OnIgnoreMarked);
-  copy_action_ = command(QStringLiteral("Copy Marked Files"), QStringLiteral("copyAction"),
-                         key("Ctrl+C"), QStringLiteral("copy"));
-  move_action_ = command(QStringLiteral("Move Marked Files"), QStringLiteral("moveAction"),
-                         key("Ctrl+V"), QStringLiteral("move"));
-  delete_action_ = command(QStringLiteral("Delete Marked Files"), QStringLiteral("deleteAction"),
+  copy_action_ = command(tr("Copy Marked Files"), QStringLiteral("copyAction"), key("Ctrl+C"),
+                         QStringLiteral("copy"));
+  move_action_ = command(tr("Move Marked Files"), QStringLiteral("moveAction"), key("Ctrl+V"),
+                         QStringLiteral("move"));
+  delete_action_ = command(tr("Delete Marked Files"), QStringLiteral("deleteAction"),
                            QKeySequence(Qt::Key_Delete), QStringLiteral("delete"));
-  link_action_ =
-      command(QStringLiteral("Replace with Hard Links"), QStringLiteral("linkAction"), {});
-  link_action_->setToolTip(QStringLiteral(
-      "Each marked file becomes another name of the copy that stays: the space is freed, and a "
-      "change through one name shows through all"));
-  reflink_action_ =
-      command(QStringLiteral("Replace with Reflinks"), QStringLiteral("reflinkAction"), {});
-  reflink_action_->setToolTip(QStringLiteral(
-      "Each marked file shares its data with the copy that stays until one of them is changed "
-      "(Btrfs, XFS and others that can share data)"));
+  link_action_ = command(tr("Replace with Hard Links"), QStringLiteral("linkAction"), {});
+  link_action_->setToolTip(
+      tr("Each marked file becomes another name of the copy that stays: the space is freed, and a "
+         "change through one name shows through all"));
+  reflink_action_ = command(tr("Replace with Reflinks"), QStringLiteral("reflinkAction"), {});
+  reflink_action_->setToolTip(
+      tr("Each marked file shares its data with the copy that stays until one of them is changed "
+         "(Btrfs, XFS and others that can share data)"));
   connect(link_action_, &QAction::triggered, this, &MainWindow::OnLink);
   connect(reflink_action_, &QAction::triggered, this, &MainWindow::OnReflink);
-  rename_action_ = command(QStringLiteral("Rename"), QStringLiteral("renameAction"), key("Ctrl+R"),
+  rename_action_ = command(tr("Rename"), QStringLiteral("renameAction"), key("Ctrl+R"),
                            QStringLiteral("rename"));
-  export_action_ = command(QStringLiteral("Export Result"), QStringLiteral("exportAction"),
-                           key("Ctrl+E"), QStringLiteral("export"));
+  export_action_ = command(tr("Export Result"), QStringLiteral("exportAction"), key("Ctrl+E"),
+                           QStringLiteral("export"));
   connect(export_action_, &QAction::triggered, this, &MainWindow::OnExport);
   connect(delete_action_, &QAction::triggered, this, &MainWindow::OnDelete);
   connect(move_action_, &QAction::triggered, this, &MainWindow::OnMove);
@@ -245,79 +242,76 @@ void MainWindow::BuildMenus() {
   QMenuBar* bar = menuBar();
   bar->setObjectName(QStringLiteral("menuBar"));
 
-  file_menu_ = bar->addMenu(QStringLiteral("&File"));
+  file_menu_ = bar->addMenu(tr("&File"));
   file_menu_->setObjectName(QStringLiteral("fileMenu"));
   new_search_action_ =
-      action(file_menu_, QStringLiteral("Start a &New Search"), QStringLiteral("newSearchAction"));
+      action(file_menu_, tr("Start a &New Search"), QStringLiteral("newSearchAction"));
   new_search_action_->setIcon(resources::Icon(QStringLiteral("new_search")));
   connect(new_search_action_, &QAction::triggered, this, &MainWindow::OnNewSearch);
-  stop_action_ = action(file_menu_, QStringLiteral("Stop Searching"), QStringLiteral("stopAction"));
+  stop_action_ = action(file_menu_, tr("Stop Searching"), QStringLiteral("stopAction"));
   stop_action_->setIcon(resources::Icon(QStringLiteral("stop")));
   connect(stop_action_, &QAction::triggered, this, &MainWindow::OnStop);
-  not_checked_action_ = action(file_menu_, QStringLiteral("Files Not Checked..."),
-                               QStringLiteral("notCheckedAction"));
+  not_checked_action_ =
+      action(file_menu_, tr("Files Not Checked..."), QStringLiteral("notCheckedAction"));
   connect(not_checked_action_, &QAction::triggered, this, &MainWindow::OnNotChecked);
   file_menu_->addAction(export_action_);
   file_menu_->addSeparator();
   load_session_action_ =
-      action(file_menu_, QStringLiteral("Load Session"), QStringLiteral("loadSessionAction"));
+      action(file_menu_, tr("Load Session"), QStringLiteral("loadSessionAction"));
   save_session_action_ =
-      action(file_menu_, QStringLiteral("Save Session As"), QStringLiteral("saveSessionAction"));
+      action(file_menu_, tr("Save Session As"), QStringLiteral("saveSessionAction"));
   file_menu_->addSeparator();
-  options_action_ = action(file_menu_, QStringLiteral("Options"), QStringLiteral("optionsAction"));
+  options_action_ = action(file_menu_, tr("Options"), QStringLiteral("optionsAction"));
   connect(options_action_, &QAction::triggered, this, &MainWindow::OnOptions);
-  exit_action_ = action(file_menu_, QStringLiteral("Exit"), QStringLiteral("exitAction"));
+  exit_action_ = action(file_menu_, tr("Exit"), QStringLiteral("exitAction"));
   exit_action_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
   connect(exit_action_, &QAction::triggered, this, &MainWindow::OnExit);
 
-  archive_menu_ = bar->addMenu(QStringLiteral("A&rchive"));
+  archive_menu_ = bar->addMenu(tr("A&rchive"));
   archive_menu_->setObjectName(QStringLiteral("archiveMenu"));
   archive_menu_->addActions(
       {open_file_action_, open_folder_action_, properties_action_, validate_group_action_});
 
-  mark_menu_ = bar->addMenu(QStringLiteral("&Mark"));
+  mark_menu_ = bar->addMenu(tr("&Mark"));
   mark_menu_->setObjectName(QStringLiteral("markMenu"));
   mark_menu_->addActions({mark_by_rule_action_, mark_all_action_, mark_selected_action_,
                           invert_marks_action_, clear_marks_action_, ignore_marked_action_});
 
-  action_menu_ = bar->addMenu(QStringLiteral("&Action"));
+  action_menu_ = bar->addMenu(tr("&Action"));
   action_menu_->setObjectName(QStringLiteral("actionMenu"));
   action_menu_->addActions({copy_action_, move_action_, delete_action_, link_action_,
                             reflink_action_, rename_action_, export_action_});
 
-  help_menu_ = bar->addMenu(QStringLiteral("&Help"));
+  help_menu_ = bar->addMenu(tr("&Help"));
   help_menu_->setObjectName(QStringLiteral("helpMenu"));
-  connect(action(help_menu_, QStringLiteral("&Contents"), QStringLiteral("contentsAction")),
+  connect(action(help_menu_, tr("&Contents"), QStringLiteral("contentsAction")),
           &QAction::triggered, this, &MainWindow::OnManual);
   help_menu_->addSeparator();
-  connect(action(help_menu_, QStringLiteral("&About"), QStringLiteral("aboutAction")),
-          &QAction::triggered, this, &MainWindow::OnAbout);
+  connect(action(help_menu_, tr("&About"), QStringLiteral("aboutAction")), &QAction::triggered,
+          this, &MainWindow::OnAbout);
 }
 
 void MainWindow::BuildToolBar() {
-  QToolBar* bar = addToolBar(QStringLiteral("toolBar"));
+  // The title names the bar in the window's context menu.
+  QToolBar* bar = addToolBar(tr("Toolbar"));
   bar->setObjectName(QStringLiteral("toolBar"));
   bar->setMovable(false);
   bar->setFloatable(false);
   bar->setIconSize(QSize(32, 32));
 
-  new_search_button_ =
-      MakeToolButton(QStringLiteral("new_search"), QStringLiteral("Start a New Search"),
-                     QStringLiteral("newSearchButton"));
+  new_search_button_ = MakeToolButton(QStringLiteral("new_search"), tr("Start a New Search"),
+                                      QStringLiteral("newSearchButton"));
   connect(new_search_button_, &QToolButton::clicked, this, &MainWindow::OnNewSearch);
-  stop_button_ =
-      MakeToolButton(QStringLiteral("stop"), QStringLiteral("Stop"), QStringLiteral("stopButton"));
+  stop_button_ = MakeToolButton(QStringLiteral("stop"), tr("Stop"), QStringLiteral("stopButton"));
   connect(stop_button_, &QToolButton::clicked, this, &MainWindow::OnStop);
-  copy_button_ =
-      MakeToolButton(QStringLiteral("copy"), QStringLiteral("Copy"), QStringLiteral("copyButton"));
-  move_button_ =
-      MakeToolButton(QStringLiteral("move"), QStringLiteral("Move"), QStringLiteral("moveButton"));
-  delete_button_ = MakeToolButton(QStringLiteral("delete"), QStringLiteral("Delete"),
-                                  QStringLiteral("deleteButton"));
-  rename_button_ = MakeToolButton(QStringLiteral("rename"), QStringLiteral("Rename"),
-                                  QStringLiteral("renameButton"));
-  export_button_ = MakeToolButton(QStringLiteral("export"), QStringLiteral("Export"),
-                                  QStringLiteral("exportButton"));
+  copy_button_ = MakeToolButton(QStringLiteral("copy"), tr("Copy"), QStringLiteral("copyButton"));
+  move_button_ = MakeToolButton(QStringLiteral("move"), tr("Move"), QStringLiteral("moveButton"));
+  delete_button_ =
+      MakeToolButton(QStringLiteral("delete"), tr("Delete"), QStringLiteral("deleteButton"));
+  rename_button_ =
+      MakeToolButton(QStringLiteral("rename"), tr("Rename"), QStringLiteral("renameButton"));
+  export_button_ =
+      MakeToolButton(QStringLiteral("export"), tr("Export"), QStringLiteral("exportButton"));
   connect(copy_button_, &QToolButton::clicked, copy_action_, &QAction::trigger);
   connect(move_button_, &QToolButton::clicked, move_action_, &QAction::trigger);
   connect(delete_button_, &QToolButton::clicked, delete_action_, &QAction::trigger);
@@ -338,20 +332,20 @@ void MainWindow::BuildToolBar() {
   bar->addWidget(image_preview_box_);
   bar->addSeparator();
 
-  search_options_group_ = new QGroupBox(QStringLiteral("Search Options"));
+  search_options_group_ = new QGroupBox(tr("Search Options"));
   search_options_group_->setObjectName(QStringLiteral("searchOptionsGroup"));
   auto* options = new QGridLayout(search_options_group_);
   options->setContentsMargins(6, 2, 6, 2);
   options->setVerticalSpacing(0);
-  hidden_files_box_ = new QCheckBox(QStringLiteral("Include Hidden Folders and Files"));
+  hidden_files_box_ = new QCheckBox(tr("Include Hidden Folders and Files"));
   hidden_files_box_->setObjectName(QStringLiteral("hiddenFilesBox"));
-  protect_system_box_ = new QCheckBox(QStringLiteral("Protect System Folder"));
+  protect_system_box_ = new QCheckBox(tr("Protect System Folder"));
   protect_system_box_->setObjectName(QStringLiteral("protectSystemBox"));
   protect_system_box_->setChecked(true);
-  protect_system_box_->setToolTip(QStringLiteral(
-      "Protect the system's own folders (/bin, /boot, /dev, /etc, /lib, /proc, /run, /sbin, "
-      "/sys, /usr) and pseudo file systems such as /proc"));
-  byte_compare_box_ = new QCheckBox(QStringLiteral("True Byte-by-Byte Comparison"));
+  protect_system_box_->setToolTip(
+      tr("Protect the system's own folders (/bin, /boot, /dev, /etc, /lib, /proc, /run, /sbin, "
+         "/sys, /usr) and pseudo file systems such as /proc"));
+  byte_compare_box_ = new QCheckBox(tr("True Byte-by-Byte Comparison"));
   byte_compare_box_->setObjectName(QStringLiteral("byteCompareBox"));
   options->addWidget(hidden_files_box_, 0, 0);
   options->addWidget(protect_system_box_, 0, 1);
@@ -374,7 +368,7 @@ void MainWindow::BuildPages() {
     if (states_.criteria) StartSearch();
   });
   addAction(start_key);
-  pages_->addTab(criteria_page_, QStringLiteral("Search Criteria"));
+  pages_->addTab(criteria_page_, tr("Search Criteria"));
 
   result_page_ = new results::ResultPage;
   result_model_ = result_page_->Model();
@@ -405,7 +399,7 @@ void MainWindow::BuildPages() {
   connect(result_list_, &QAbstractItemView::clicked, this, &MainWindow::OnResultClicked);
   connect(result_list_, &QAbstractItemView::doubleClicked, this,
           &MainWindow::OnResultDoubleClicked);
-  pages_->addTab(result_page_, QStringLiteral("Search Result"));
+  pages_->addTab(result_page_, tr("Search Result"));
 }
 
 void MainWindow::BuildStatusBar() {
@@ -434,7 +428,7 @@ void MainWindow::BuildStatusBar() {
   not_checked_note_ = new QLabel;
   not_checked_note_->setObjectName(QStringLiteral("notCheckedNote"));
   not_checked_note_->setTextFormat(Qt::RichText);
-  not_checked_note_->setToolTip(QStringLiteral("Show the folders and files that were not checked"));
+  not_checked_note_->setToolTip(tr("Show the folders and files that were not checked"));
   connect(not_checked_note_, &QLabel::linkActivated, this, &MainWindow::OnNotChecked);
   bar->addWidget(message_panel_, 330);
   bar->addWidget(progress_panel_, 250);
@@ -445,9 +439,10 @@ void MainWindow::BuildStatusBar() {
 void MainWindow::FinishSetUp() {
   image_viewer_ = new results::ImageViewerWindow(this);
   image_viewer_->hide();
-  setWindowTitle(QStringLiteral("Twinsift ") + QStringLiteral("Desktop Edition"));
+  setWindowTitle(
+      QStringLiteral("%1 %2").arg(QLatin1String(product::kProductName), product::EditionLabel()));
   QApplication::setApplicationDisplayName(QString());
-  image_preview_box_->setText(QStringLiteral(" Image \nPreview"));
+  image_preview_box_->setText(tr(" Image \nPreview"));
   ApplyStates(CommandStates::Idle());
   SetNotChecked({});
   pages_->setCurrentWidget(criteria_page_);
@@ -626,7 +621,7 @@ void MainWindow::StartSearch() {
   QStringList refused;
   for (const engine::CriteriaRow& row : rows) {
     if (const std::optional<std::string> problem = engine::RowProblem(row)) {
-      refused << QStringLiteral("Cannot search \"%1\": %2.")
+      refused << tr("Cannot search \"%1\": %2.")
                      .arg(gui_common::ShownPath(row.folder.native()),
                           QString::fromStdString(*problem));
     }
@@ -664,14 +659,14 @@ void MainWindow::RunCancelled() {
   spinner_timer_->stop();
   FreeProgressBar();
   screenSaver->Release();
-  message_panel_->setText(QStringLiteral("Search Cancelled."));
+  message_panel_->setText(tr("Search Cancelled."));
   elapsed_panel_->setText(QString());
 }
 
 void MainWindow::RunCompleted() {
   spinner_timer_->stop();
   ShowDoneTime();
-  message_panel_->setText(QStringLiteral("Search Completed."));
+  message_panel_->setText(tr("Search Completed."));
   FreeProgressBar();
   auto records = std::make_shared<std::vector<engine::DuplicateFile>>(search_->TakeDuplicates());
   const auto count = static_cast<long long>(records->size());
@@ -790,7 +785,7 @@ bool MainWindow::AnyMarked() {
   for (const engine::DuplicateFile& r : *result_model_->SharedRecords()) {
     if (r.Marked == 1) return true;
   }
-  showMessage(QMessageBox::Information, QStringLiteral("No marked file(s)."));
+  showMessage(QMessageBox::Information, tr("No marked file(s)."));
   return false;
 }
 
@@ -828,7 +823,7 @@ void MainWindow::MoveOrCopy(bool copy) {
   last_move_options_ = options;
   const platform::PathString destination = gui_common::NativePath(options.Destination);
   if (!fileops::DestinationReady(destination)) {
-    showMessage(QMessageBox::Information, QStringLiteral("You haven't selected a folder."));
+    showMessage(QMessageBox::Information, tr("You haven't selected a folder."));
     return;
   }
   fileops::ActionOptions action_options;
@@ -854,14 +849,12 @@ void MainWindow::ReplaceWithLinks(fileops::ActionKind action) {
   if (!AnyMarked()) return;
   const QString question =
       action == fileops::ActionKind::kLink
-          ? QStringLiteral(
-                "Replace each marked file with a hard link to the copy that stays?\n\n"
-                "Every file is first compared byte for byte with that copy. Afterwards "
-                "the names share one file: a change through one shows through all.")
-          : QStringLiteral(
-                "Replace each marked file with a reflink of the copy that stays?\n\n"
-                "Every file is first compared byte for byte with that copy. Afterwards "
-                "the files share their data until one of them is changed.");
+          ? tr("Replace each marked file with a hard link to the copy that stays?\n\n"
+               "Every file is first compared byte for byte with that copy. Afterwards "
+               "the names share one file: a change through one shows through all.")
+          : tr("Replace each marked file with a reflink of the copy that stays?\n\n"
+               "Every file is first compared byte for byte with that copy. Afterwards "
+               "the files share their data until one of them is changed.");
   if (!askToProceed(question)) return;
   RunAction(action, {}, false);
 }
@@ -934,8 +927,8 @@ bool MainWindow::RunAction(fileops::ActionKind action, const fileops::ActionOpti
         for (std::size_t g : plan.whole_groups) {
           for (const fileops::GroupFile& f : groups[g].files) {
             ++skipped_in_groups;
-            not_done << gui_common::ShownPath(f.path) +
-                            QStringLiteral(": every copy in its group was marked (group skipped)");
+            not_done << tr("%1: every copy in its group was marked (group skipped)")
+                            .arg(gui_common::ShownPath(f.path));
           }
         }
         break;
@@ -949,15 +942,15 @@ bool MainWindow::RunAction(fileops::ActionKind action, const fileops::ActionOpti
   not_done = fileops::NotDoneLines(report) + not_done;
   QString summary = QString::fromStdString(fileops::SummaryText(report));
   if (skipped_in_groups > 0) {
-    summary +=
-        QStringLiteral(", %1 skipped: every copy in its group was marked").arg(skipped_in_groups);
+    summary += tr(", %1 skipped: every copy in its group was marked").arg(skipped_in_groups);
   }
   if (remove_empty_folders && action != fileops::ActionKind::kCopy &&
       action != fileops::ActionKind::kLink && action != fileops::ActionKind::kReflink) {
     for (const fileops::FolderNotRemoved& f : fileops::RemoveEmptiedFolders(report, *operationUi)) {
-      not_done << gui_common::ShownPath(f.folder) + QStringLiteral(": emptied, but not removed: ") +
-                      fileops::SystemErrorText(f.error).replace(QLatin1Char('\n'),
-                                                                QLatin1Char(' '));
+      not_done << tr("%1: emptied, but not removed: %2")
+                      .arg(gui_common::ShownPath(f.folder),
+                           fileops::SystemErrorText(f.error).replace(QLatin1Char('\n'),
+                                                                     QLatin1Char(' ')));
     }
   }
   fileops::FollowDisk(records, groups, report);
@@ -978,9 +971,8 @@ void MainWindow::OnRename() {
   validator_->Stop();
   // The dialog was the question: a rename asks nothing more.
   if (fileops::RenameRecord(*record, gui_common::NativePath(new_name)) != 0) {
-    showMessage(
-        QMessageBox::Critical,
-        QStringLiteral("The file cannot be renamed. May be a file called this name already."));
+    showMessage(QMessageBox::Critical,
+                tr("The file cannot be renamed. May be a file called this name already."));
   }
   result_list_->viewport()->update();
 }
@@ -991,8 +983,7 @@ void MainWindow::OnOpenFile() {
   const platform::PathString path = record->Folder + record->FileName;
   if (fileops::WouldRunRatherThanOpen(path)) {
     showMessage(QMessageBox::Warning,
-                QStringLiteral(
-                    "This is an executable file. Twinsift will not open it for safety behavior."));
+                tr("This is an executable file. Twinsift will not open it for safety behavior."));
     return;
   }
   openUrl(QUrl::fromLocalFile(gui_common::ShownPath(path)));
@@ -1082,7 +1073,7 @@ void MainWindow::OnExport() {
   const engine::ReportFormat format = ExportFormatFor(&file_name, filter);
   QString error;
   if (!ExportResult(file_name, format, Records(), search_facts_, &error)) {
-    showMessage(QMessageBox::Warning, QStringLiteral("Cannot export the result to \"%1\": %2")
+    showMessage(QMessageBox::Warning, tr("Cannot export the result to \"%1\": %2")
                                           .arg(QDir::toNativeSeparators(file_name), error));
   }
 }

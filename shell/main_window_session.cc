@@ -20,10 +20,9 @@ void MainWindow::SetUpSessions() {
   connect(load_session_action_, &QAction::triggered, this, &MainWindow::OnLoadSession);
   connect(save_session_action_, &QAction::triggered, this, &MainWindow::OnSaveSession);
   chooseSessionFile = [this](bool saving) {
-    QFileDialog dialog(this,
-                       saving ? QStringLiteral("Save Session As") : QStringLiteral("Load Session"),
+    QFileDialog dialog(this, saving ? tr("Save Session As") : tr("Load Session"),
                        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                       QStringLiteral("Twinsift sessions (*.twinsift);;All files (*)"));
+                       tr("Twinsift sessions (*.twinsift);;All files (*)"));
     dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (saving) dialog.setDefaultSuffix(QStringLiteral("twinsift"));
@@ -115,11 +114,10 @@ void MainWindow::ShowSession(Session session) {
                    QString::fromStdString(change.reason);
   }
   showChangedFiles(
-      QStringLiteral("%1 changed on disk since the session was saved. They show in the colour "
-                     "of a file that differs in \"Validate a Group\", and every action checks "
-                     "each file again before it touches it.")
-          .arg(changes.size() == 1 ? QStringLiteral("1 file")
-                                   : QStringLiteral("%1 files").arg(changes.size())),
+      tr("%1 changed on disk since the session was saved. They show in the colour "
+         "of a file that differs in \"Validate a Group\", and every action checks "
+         "each file again before it touches it.")
+          .arg(changes.size() == 1 ? tr("1 file") : tr("%1 files").arg(changes.size())),
       changed);
 }
 

@@ -1,12 +1,15 @@
 // Names, version and addresses shown in the program's texts.
 #pragma once
 
+#include <QCoreApplication>
+#include <QString>
+
 #include "twinsift/version.h"
 
 namespace twinsift::product {
 
 inline constexpr char kProductName[] = "Twinsift";
-inline constexpr char kEditionLabel[] = "Desktop Edition";
+inline constexpr char kEditionLabel[] = QT_TRANSLATE_NOOP("twinsift::product", "Desktop Edition");
 inline constexpr const auto& kVersion = build::kVersionText;
 inline constexpr char kReleaseYear[] = "2026";
 inline constexpr char kMakerName[] = "Corvane";
@@ -18,5 +21,10 @@ inline constexpr char kAboutMailto[] =
 // The user manual: beside the executable in the build tree, in the documentation folder once
 // installed.
 inline constexpr char kHelpFileName[] = "Twinsift.html";
+
+// The edition as the user's language names it.
+inline QString EditionLabel() {
+  return QCoreApplication::translate("twinsift::product", kEditionLabel);
+}
 
 }  // namespace twinsift::product

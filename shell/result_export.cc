@@ -1,5 +1,6 @@
 #include "shell/result_export.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QSaveFile>
 
@@ -9,13 +10,24 @@ namespace twinsift::shell {
 
 namespace {
 
-const QString kCsvFilter = QStringLiteral("CSV files (*.csv)");
-const QString kJsonFilter = QStringLiteral("JSON files (*.json)");
+// The context of the export's file filters.
+class ExportTexts {
+  Q_DECLARE_TR_FUNCTIONS(twinsift::shell::ExportTexts)
+};
+
+// Asked at each use: the translator is installed after static values are made.
+QString CsvFilter() {
+  return ExportTexts::tr("CSV files (*.csv)");
+}
+
+QString JsonFilter() {
+  return ExportTexts::tr("JSON files (*.json)");
+}
 
 }  // namespace
 
 QString ExportFilters() {
-  return kCsvFilter + QStringLiteral(";;") + kJsonFilter;
+  return CsvFilter() + QStringLiteral(";;") + JsonFilter();
 }
 
 engine::ReportFormat ExportFormatFor(QString* file_name, const QString& chosen_filter) {
@@ -23,7 +35,7 @@ engine::ReportFormat ExportFormatFor(QString* file_name, const QString& chosen_f
     return engine::ReportFormat::kJson;
   if (file_name->endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
     return engine::ReportFormat::kCsv;
-  if (chosen_filter == kJsonFilter) {
+  if (chosen_filter == JsonFilter()) {
     *file_name += QStringLiteral(".json");
     return engine::ReportFormat::kJson;
   }

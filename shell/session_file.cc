@@ -1,5 +1,6 @@
 #include "shell/session_file.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +19,11 @@
 namespace twinsift::shell {
 
 namespace {
+
+// The context of the session file's error messages.
+class SessionTexts {
+  Q_DECLARE_TR_FUNCTIONS(twinsift::shell::SessionTexts)
+};
 
 // Whole numbers from here on lose precision in readers that keep every number as a double
 // (JavaScript, jq): they are written as decimal text instead.
@@ -126,35 +132,39 @@ QString Quoted(const QString& key) {
 
 QJsonValue Field(const QJsonObject& o, const QString& where, const QString& key) {
   const auto it = o.constFind(key);
-  if (it == o.constEnd()) Fail(where, Quoted(key) + QStringLiteral(" is missing"));
+  if (it == o.constEnd()) Fail(where, SessionTexts::tr("%1 is missing").arg(Quoted(key)));
   return *it;
 }
 
 [[noreturn]] void WrongType(const QString& where, const QString& key, const char* expected) {
-  Fail(where, Quoted(key) + QStringLiteral(" should be ") + QLatin1String(expected));
+  Fail(where, SessionTexts::tr("%1 should be %2").arg(Quoted(key), SessionTexts::tr(expected)));
 }
 
 bool BoolField(const QJsonObject& o, const QString& where, const QString& key) {
   const QJsonValue v = Field(o, where, key);
-  if (!v.isBool()) WrongType(where, key, "true or false");
+  if (!v.isBool())
+    WrongType(where, key, QT_TRANSLATE_NOOP("twinsift::shell::SessionTexts", "true or false"));
   return v.toBool();
 }
 
 QJsonObject ObjectField(const QJsonObject& o, const QString& where, const QString& key) {
   const QJsonValue v = Field(o, where, key);
-  if (!v.isObject()) WrongType(where, key, "an object");
+  if (!v.isObject())
+    WrongType(where, key, QT_TRANSLATE_NOOP("twinsift::shell::SessionTexts", "an object"));
   return v.toObject();
 }
 
 QJsonArray ArrayField(const QJsonObject& o, const QString& where, const QString& key) {
   const QJsonValue v = Field(o, where, key);
-  if (!v.isArray()) WrongType(where, key, "a list");
+  if (!v.isArray())
+    WrongType(where, key, QT_TRANSLATE_NOOP("twinsift::shell::SessionTexts", "a list"));
   return v.toArray();
 }
 
 QString StringField(const QJsonObject& o, const QString& where, const QString& key) {
   const QJsonValue v = Field(o, where, key);
-  if (!v.isString()) WrongType(where, key, "text");
+  if (!v.isString())
+    WrongType(where, key, QT_TRANSLATE_NOOP("twinsift::shell::SessionTexts", "text"));
   return v.toString();
 }
 
@@ -193,8 +203,11 @@ std::uint64_t CountField(const QJsonObject& o, const QString& where, const QStri
     n = static_cast<std::uint64_t>(*whole);
   }
   if (!n || *n < lowest) {
-    WrongType(where, key,
-              lowest == 0 ? "a whole number of 0 or more" : "a whole number of 1 or more");
+    WrongType(
+        where, key,
+        lowest == 0
+            ? QT_TRANSLATE_NOOP("twinsift::shell::SessionTexts", "a whole number of 0 or more")
+            : QT_TRANSLATE_NOOP("twinsift::shell::SessionTexts", "a whole number of 1 or more"));
   }
   return *n;
 }
@@ -207,7 +220,8 @@ std::string BytesField(const QJsonObject& o, const QString& where, const QString
   const QString b64 = StringField(o, where, b64_key);
   const QByteArray::FromBase64Result bytes = QByteArray::fromBase64Encoding(
       b64.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-  if (!bytes || b64.isEmpty()) WrongType(where, b64_key, "base64 text");
+  if (!bytes || b64.isEmpty())
+    WrongType(where, b64_key, QT_TRANSLATE_NOOP("twinsift::shell::SessionTexts", "base64 text"));
   return bytes.decoded.toStdString();
 }
 
@@ -215,8 +229,9 @@ std::optional<std::int64_t> SizeField(const QJsonObject& o, const QString& where
                                       const QString& key) {
   const QJsonValue v = Field(o, where, key);
   if (v.isNull()) return std::nullopt;
-  const qint64 n = IntegerField(o, where, key, 0, std::numeric_limits<qint64>::max(),
-                                "null or a whole number of bytes");
+  const qint64 n = IntegerField(
+      o, where, key, 0, std::numeric_limits<qint64>::max(),
+      QT_TRANSLATE_NOOP("twinsift::shell::SessionTexts", "null or a whole number of bytes"));
   if (n == 0) return std::nullopt;
   return n;
 }
@@ -227,14 +242,20 @@ std::optional<engine::CivilDate> DateField(const QJsonObject& o, const QString& 
   if (v.isNull()) return std::nullopt;
   std::optional<engine::CivilDate> date;
   if (v.isString()) date = engine::ParseIsoDate(v.toString().toStdString());
-  if (!date) WrongType(where, key, "null or a date written YYYY-MM-DD");
+  if (!date)
+    WrongType(
+        where, key,
+        QT_TRANSLATE_NOOP("twinsift::shell::SessionTexts", "null or a date written YYYY-MM-DD"));
   return date;
 }
 
+// lupdate cannot follow the engine's types (it does not parse their enum bases) and loses
+// SessionTexts in the two readers below: their messages name the context themselves.
 engine::CriteriaRow RowFrom(const QJsonObject& o, const QString& where) {
   engine::CriteriaRow row;
   const std::string folder = BytesField(o, where, QStringLiteral("path"));
-  if (folder.empty()) Fail(where, QStringLiteral("\"path\" is empty"));
+  if (folder.empty())
+    Fail(where, QCoreApplication::translate("twinsift::shell::SessionTexts", "\"path\" is empty"));
   row.folder = std::filesystem::path(folder);
   row.sub_folders = BoolField(o, where, QStringLiteral("subfolders"));
   row.reference = BoolField(o, where, QStringLiteral("reference"));
@@ -249,7 +270,8 @@ engine::CriteriaRow RowFrom(const QJsonObject& o, const QString& where) {
 std::optional<fileops::KeepRule> KeepRuleFrom(const QJsonObject& root) {
   const QString where = QStringLiteral("keep_rule");
   if (!root.contains(where) || root[where].isNull()) return std::nullopt;
-  if (!root[where].isObject()) WrongType({}, where, "null or an object");
+  if (!root[where].isObject())
+    WrongType({}, where, QT_TRANSLATE_NOOP("twinsift::shell::SessionTexts", "null or an object"));
   const QJsonObject o = root[where].toObject();
   const QString name = StringField(o, where, QStringLiteral("rule"));
   fileops::KeepRule rule;
@@ -268,36 +290,41 @@ std::optional<fileops::KeepRule> KeepRuleFrom(const QJsonObject& root) {
     }
     return rule;
   }
-  Fail(where, QStringLiteral("unknown rule \"%1\"").arg(name));
+  Fail(where, SessionTexts::tr("unknown rule \"%1\"").arg(name));
 }
 
 engine::DuplicateFile FileFrom(const QJsonObject& o, const QString& where) {
   engine::DuplicateFile r;
   r.Folder = BytesField(o, where, QStringLiteral("folder"));
   if (r.Folder.empty() || r.Folder.front() != '/' || r.Folder.back() != '/') {
-    Fail(where, QStringLiteral("\"folder\" should be a whole path ending in /"));
+    Fail(where, QCoreApplication::translate("twinsift::shell::SessionTexts",
+                                            "\"folder\" should be a whole path ending in /"));
   }
   r.FileName = BytesField(o, where, QStringLiteral("name"));
   if (r.FileName.empty() || r.FileName.find('/') != std::string::npos || r.FileName == "." ||
       r.FileName == "..") {
-    Fail(where, QStringLiteral("\"name\" should be a file name"));
+    Fail(where, QCoreApplication::translate("twinsift::shell::SessionTexts",
+                                            "\"name\" should be a file name"));
   }
   r.Ext = fs::ExtensionOf(r.FileName);
   const QString at_modified = where + QStringLiteral(".modified");
   const QJsonObject modified = ObjectField(o, where, QStringLiteral("modified"));
-  r.Modified.seconds = IntegerField(modified, at_modified, QStringLiteral("seconds"),
-                                    std::numeric_limits<qint64>::min(),
-                                    std::numeric_limits<qint64>::max(), "a whole number");
-  r.Modified.nanoseconds =
-      static_cast<std::int32_t>(IntegerField(modified, at_modified, QStringLiteral("nanoseconds"),
-                                             0, 999'999'999, "a whole number from 0 to 999999999"));
+  r.Modified.seconds =
+      IntegerField(modified, at_modified, QStringLiteral("seconds"),
+                   std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                   QT_TRANSLATE_NOOP("twinsift::shell::SessionTexts", "a whole number"));
+  r.Modified.nanoseconds = static_cast<std::int32_t>(IntegerField(
+      modified, at_modified, QStringLiteral("nanoseconds"), 0, 999'999'999,
+      QT_TRANSLATE_NOOP("twinsift::shell::SessionTexts", "a whole number from 0 to 999999999")));
   r.Id.dev = CountField(o, where, QStringLiteral("device"), 0);
   r.Id.ino = CountField(o, where, QStringLiteral("inode"), 0);
   r.Links = CountField(o, where, QStringLiteral("links"), 1);
   r.Reference = BoolField(o, where, QStringLiteral("reference"));
   const bool marked = BoolField(o, where, QStringLiteral("marked"));
   // The writer never marks a reference file; a file that does was made or changed elsewhere.
-  if (marked && r.Reference) Fail(where, QStringLiteral("a file of a reference folder is marked"));
+  if (marked && r.Reference)
+    Fail(where, QCoreApplication::translate("twinsift::shell::SessionTexts",
+                                            "a file of a reference folder is marked"));
   r.Marked = marked ? 1 : 0;
   return r;
 }
@@ -309,27 +336,27 @@ std::vector<engine::DuplicateFile> RecordsFrom(const QJsonObject& root) {
   const QJsonArray groups = ArrayField(root, {}, QStringLiteral("groups"));
   for (qsizetype g = 0; g < groups.size(); ++g) {
     const QString at_group = QStringLiteral("groups[%1]").arg(g);
-    if (!groups[g].isObject()) Fail(at_group, QStringLiteral("should be an object"));
+    if (!groups[g].isObject()) Fail(at_group, SessionTexts::tr("should be an object"));
     const QJsonObject group = groups[g].toObject();
-    const qint64 number =
-        IntegerField(group, at_group, QStringLiteral("group"), 1,
-                     std::numeric_limits<qint64>::max(), "a whole number of 1 or more");
+    const qint64 number = IntegerField(
+        group, at_group, QStringLiteral("group"), 1, std::numeric_limits<qint64>::max(),
+        QT_TRANSLATE_NOOP("twinsift::shell::SessionTexts", "a whole number of 1 or more"));
     if (!numbers.insert(number).second) {
-      Fail(at_group, QStringLiteral("group %1 appears twice").arg(number));
+      Fail(at_group, SessionTexts::tr("group %1 appears twice").arg(number));
     }
-    const qint64 size =
-        IntegerField(group, at_group, QStringLiteral("size"), 1, std::numeric_limits<qint64>::max(),
-                     "a whole number of bytes above 0");
+    const qint64 size = IntegerField(
+        group, at_group, QStringLiteral("size"), 1, std::numeric_limits<qint64>::max(),
+        QT_TRANSLATE_NOOP("twinsift::shell::SessionTexts", "a whole number of bytes above 0"));
     const QJsonArray files = ArrayField(group, at_group, QStringLiteral("files"));
     if (files.size() < 2) {
-      Fail(at_group, QStringLiteral("group %1 holds fewer than two files").arg(number));
+      Fail(at_group, SessionTexts::tr("group %1 holds fewer than two files").arg(number));
     }
     for (qsizetype f = 0; f < files.size(); ++f) {
       const QString at_file = at_group + QStringLiteral(".files[%1]").arg(f);
-      if (!files[f].isObject()) Fail(at_file, QStringLiteral("should be an object"));
+      if (!files[f].isObject()) Fail(at_file, SessionTexts::tr("should be an object"));
       engine::DuplicateFile r = FileFrom(files[f].toObject(), at_file);
       if (!paths.insert(r.Folder + r.FileName).second) {
-        Fail(at_file, QStringLiteral("the file \"%1\" is listed twice")
+        Fail(at_file, SessionTexts::tr("the file \"%1\" is listed twice")
                           .arg(QString::fromUtf8(r.Folder + r.FileName)));
       }
       r.Group = number;
@@ -346,18 +373,18 @@ Session SessionFrom(const QJsonObject& root) {
   const QJsonValue format = Field(root, {}, QStringLiteral("format"));
   const std::optional<qint64> number = WholeNumber(format);
   if (!number || *number < 1)
-    WrongType({}, QStringLiteral("format"), "a whole number of 1 or more");
+    WrongType({}, QStringLiteral("format"),
+              QT_TRANSLATE_NOOP("twinsift::shell::SessionTexts", "a whole number of 1 or more"));
   if (*number > kSessionFormat) {
-    Fail({}, QStringLiteral("it was saved by a newer version of Twinsift (format %1; this "
-                            "version reads format %2 and older)")
-                 .arg(*number)
-                 .arg(kSessionFormat));
+    Fail({}, SessionTexts::tr("it was saved by a newer version of Twinsift (format %1; this "
+                              "version reads format %2 and older)")
+                 .arg(QString::number(*number), QString::number(kSessionFormat)));
   }
   Session session;
   const QJsonArray rows = ArrayField(root, {}, QStringLiteral("criteria"));
   for (qsizetype i = 0; i < rows.size(); ++i) {
     const QString where = QStringLiteral("criteria[%1]").arg(i);
-    if (!rows[i].isObject()) Fail(where, QStringLiteral("should be an object"));
+    if (!rows[i].isObject()) Fail(where, SessionTexts::tr("should be an object"));
     session.rows.push_back(RowFrom(rows[i].toObject(), where));
   }
   const QString at_options = QStringLiteral("options");
@@ -426,7 +453,7 @@ bool WriteSessionFile(const QString& file_name, const Session& session, QString*
                   QDateTime::currentDateTime());
   if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit()) {
     *error =
-        QStringLiteral("Cannot save the session \"%1\": %2.").arg(file_name, file.errorString());
+        SessionTexts::tr("Cannot save the session \"%1\": %2.").arg(file_name, file.errorString());
     return false;
   }
   return true;
@@ -437,13 +464,12 @@ std::optional<Session> SessionReader::ReadJson(const QByteArray& json) {
   QJsonParseError parse_error;
   const QJsonDocument document = QJsonDocument::fromJson(json, &parse_error);
   if (document.isNull()) {
-    error_ = QStringLiteral("it is not a session file (%1 at byte %2)")
-                 .arg(parse_error.errorString())
-                 .arg(parse_error.offset);
+    error_ = SessionTexts::tr("it is not a session file (%1 at byte %2)")
+                 .arg(parse_error.errorString(), QString::number(parse_error.offset));
     return std::nullopt;
   }
   if (!document.isObject()) {
-    error_ = QStringLiteral("it is not a session file (no object at its top)");
+    error_ = SessionTexts::tr("it is not a session file (no object at its top)");
     return std::nullopt;
   }
   try {
@@ -463,7 +489,7 @@ std::optional<Session> SessionReader::ReadFile(const QString& file_name) {
     session = ReadJson(file.readAll());
   }
   if (!session) {
-    error_ = QStringLiteral("Cannot load the session \"%1\": %2.").arg(file_name, error_);
+    error_ = SessionTexts::tr("Cannot load the session \"%1\": %2.").arg(file_name, error_);
   }
   return session;
 }

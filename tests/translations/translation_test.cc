@@ -9,29 +9,47 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
+#include "criteria/add_folder_dialog.h"
+#include "criteria/criteria_model.h"
+#include "criteria/folder_arguments.h"
 #include "fileops/action_dialogs.h"
 #include "fileops/delete_dialog.h"
 #include "fileops/move_dialog.h"
 #include "fileops/operation_dialogs.h"
 #include "fileops/rename_dialog.h"
 #include "find_child.h"
+#include "results/not_checked_dialog.h"
+#include "results/not_checked_list.h"
+#include "results/picture_reader.h"
+#include "results/result_model.h"
+#include "results/result_summary_dialog.h"
+#include "shell/about_dialog.h"
 #include "shell/help_window.h"
 #include "shell/keep_rule_dialog.h"
+#include "shell/main_window.h"
 #include "shell/options_dialog.h"
 #include "shell/progress_display.h"
+#include "shell/result_export.h"
+#include "shell/session_file.h"
 #include "translations/translation_loader.h"
 
 namespace twinsift {
@@ -110,7 +128,8 @@ QStringList ShownTexts(const QWidget& window) {
   }
   QStringList texts{window.windowTitle()};
   for (const QLabel* label : window.findChildren<QLabel*>()) {
-    if (!fields.contains(label)) texts << label->text();
+    // A label hidden on purpose (a note with nothing to say) shows nothing.
+    if (!fields.contains(label) && !label->isHidden()) texts << label->text();
   }
   for (const QPlainTextEdit* edit : window.findChildren<QPlainTextEdit*>())
     texts << edit->toPlainText().split(QLatin1Char('\n'));
@@ -123,7 +142,27 @@ QStringList ShownTexts(const QWidget& window) {
   for (const QLineEdit* edit : window.findChildren<QLineEdit*>()) texts << edit->placeholderText();
   for (const QAction* action : window.findChildren<QAction*>()) texts << action->text();
   texts.removeAll(QString());
+  // A dash between two fields holds no words to translate.
+  texts.removeIf([](const QString& text) {
+    return std::none_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+  });
   return texts;
+}
+
+// The column titles a model shows.
+QStringList HeaderTexts(const QAbstractItemModel& model) {
+  QStringList texts;
+  for (int column = 0; column < model.columnCount(); ++column)
+    texts << model.headerData(column, Qt::Horizontal).toString();
+  return texts;
+}
+
+std::vector<results::NotCheckedRow> NotCheckedRows(int folders, int files) {
+  std::vector<results::NotCheckedRow> rows;
+  for (int i = 0; i < folders + files; ++i)
+    rows.push_back(
+        {QStringLiteral("/data/%1").arg(i), QStringLiteral("Permission denied"), i < folders});
+  return rows;
 }
 
 fileops::Group TwoFileGroup(std::int64_t number) {
@@ -170,7 +209,8 @@ class TranslationTest : public QObject {
   void dialogTextsAreTranslated_data() {
     QTest::addColumn<QString>("kind");
     for (const char* kind : {"delete", "move", "copy", "rename", "whole groups", "properties",
-                             "properties of a vanished file", "options", "keep rule", "help"}) {
+                             "properties of a vanished file", "options", "keep rule", "help",
+                             "add folder", "search summary", "files not checked"}) {
       QTest::newRow(kind) << QString::fromLatin1(kind);
     }
   }
@@ -203,6 +243,16 @@ class TranslationTest : public QObject {
       manual.close();
       window = std::make_unique<shell::HelpWindow>(manual.fileName());
     }
+    if (kind == u"add folder") window = std::make_unique<criteria::AddFolderDialog>();
+    if (kind == u"search summary") {
+      const QLocale c(QLocale::C);
+      auto summary = std::make_unique<results::ResultSummaryDialog>(
+          results::SummaryFilesText(4, 5000, c), results::SummaryGroupsText(4, 2));
+      summary->AddNotCheckedLine(results::NotCheckedSummaryText(NotCheckedRows(1, 2)));
+      window = std::move(summary);
+    }
+    if (kind == u"files not checked")
+      window = std::make_unique<results::NotCheckedDialog>(NotCheckedRows(2, 1));
     QVERIFY(window);
 
     const QStringList texts = ShownTexts(*window);
@@ -233,6 +283,34 @@ class TranslationTest : public QObject {
     QTest::newRow("system error") << QStringList{fileops::SystemErrorText(2)};
     QTest::newRow("missing manual") << QStringList{shell::MissingHelpText()};
     shell::Spinner spinner;
+    const QLocale c(QLocale::C);
+    QTest::newRow("result counts") << QStringList{results::SummaryStatusText(1, 100, c),
+                                                  results::SummaryStatusText(3, 5 << 20, c),
+                                                  results::SummaryFilesText(4, 100, c),
+                                                  results::SummaryFilesText(4, 5 << 20, c),
+                                                  results::SummaryGroupsText(4, 2),
+                                                  results::StatisticsText({1, 4, 100}, c),
+                                                  results::StatisticsText({1, 4, 5 << 20}, c),
+                                                  results::LinksNote(3)};
+    QStringList not_checked;
+    for (const auto& [folders, files] :
+         {std::pair{1, 0}, {2, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 2}, {2, 1}, {2, 2}})
+      not_checked << results::NotCheckedSummaryText(NotCheckedRows(folders, files));
+    QTest::newRow("not checked counts") << not_checked;
+    QTest::newRow("start folders")
+        << QStringList{criteria::MissingFoldersText({QStringLiteral("/nowhere")}),
+                       results::TooLargeText(QSize(20000, 10000)), shell::ExportFilters()};
+    QStringList session_errors;
+    for (const char* json : {"[", "[]", R"({"format": 99})", R"({"format": "one"})",
+                             R"({"format": 1})", R"({"format": 1, "criteria": [1]})"}) {
+      shell::SessionReader reader;
+      // The place in the file ("criteria[0]: ") is the file's own words.
+      if (!reader.ReadJson(QByteArray(json)))
+        session_errors << QString(reader.Error())
+                              .remove(QRegularExpression(QStringLiteral("^[a-z_.\\[\\]0-9]+: ")));
+    }
+    QCOMPARE(session_errors.size(), 6);
+    QTest::newRow("session errors") << session_errors;
     QTest::newRow("progress") << QStringList{
         spinner.Tick(), shell::ElapsedPanelText(1500), shell::DonePanelText(61000),
         shell::TimeLeftText(std::chrono::seconds(40)),
@@ -258,6 +336,52 @@ class TranslationTest : public QObject {
       QVERIFY2(text.endsWith(kClose) && text.contains(kOpen + QStringLiteral(" \u2013 ")),
                qPrintable(text));
     }
+  }
+
+  void tableTextsAreTranslated() {
+    criteria::CriteriaModel criteria;
+    criteria.Append({});
+    QStringList texts = HeaderTexts(criteria);
+    for (int column : {criteria::CriteriaModel::kSubFolders, criteria::CriteriaModel::kMinSize,
+                       criteria::CriteriaModel::kReference})
+      texts << criteria.index(0, column).data().toString();
+    results::ResultModel result;
+    texts << HeaderTexts(result);
+    results::NotCheckedModel not_checked(NotCheckedRows(1, 1));
+    texts << HeaderTexts(not_checked);
+    for (const QString& text : texts) QVERIFY2(Marked(text), qPrintable(text));
+  }
+
+  // The window's own words: menus, their commands, the toolbar, the search options, the pages
+  // and the column titles of both lists. The title's product name is a name, not a word.
+  void mainWindowTextsAreTranslated() {
+    shell::MainWindow window;
+    QStringList texts = ShownTexts(window);
+    QCOMPARE(texts.takeFirst(),
+             QStringLiteral("Twinsift ") + kOpen + QStringLiteral("Desktop Edition") + kClose);
+    for (const QAction* menu : window.menuBar()->actions()) texts << menu->text();
+    for (const QAction* action : window.findChildren<QAction*>())
+      if (!action->toolTip().isEmpty() && action->toolTip() != action->text())
+        texts << action->toolTip();
+    for (const QTableView* list : window.findChildren<QTableView*>())
+      texts << HeaderTexts(*list->model());
+    for (const QTreeView* list : window.findChildren<QTreeView*>()) {
+      if (list->objectName() == u"resultList") texts << HeaderTexts(*list->model());
+    }
+    QVERIFY(texts.size() > 50);
+    for (const QString& text : texts) QVERIFY2(Marked(text), qPrintable(text));
+  }
+
+  void aboutTextsAreTranslated() {
+    shell::AboutDialog about;
+    QStringList texts{about.windowTitle()};
+    for (const char* name : {"EditionLabel", "YearLabel", "PromoLabel"})
+      texts << testing::FindChild<QLabel>(about, name)->text();
+    for (const QAbstractButton* button : about.findChildren<QAbstractButton*>())
+      texts << button->text();
+    for (const QString& text : texts) QVERIFY2(Marked(text), qPrintable(text));
+    // The edition's own name goes through the translator inside the sentence that holds it.
+    QVERIFY(texts[1].contains(kOpen + QStringLiteral("Desktop Edition") + kClose));
   }
 
   // The real pipeline: a .ts compiled by lrelease at build time, found by the loader for the
