@@ -63,6 +63,47 @@ int CompareTimes(platform::FileTime a, platform::FileTime b) {
   return a < b ? -1 : b < a ? 1 : 0;
 }
 
+// Stable: rows of equal rank keep their order. One counting pass instead of a comparison sort,
+// since a million rows hold far fewer ranks than rows.
+void OrderByRank(const std::vector<std::uint32_t>& rank_of_row, std::uint32_t ranks,
+                 bool descending, std::vector<std::size_t>* order) {
+  std::vector<std::size_t> start(static_cast<std::size_t>(ranks) + 1, 0);
+  for (std::uint32_t r : rank_of_row) ++start[(descending ? ranks - 1 - r : r) + 1];
+  for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+  for (std::size_t row = 0; row < rank_of_row.size(); ++row) {
+    const std::uint32_t r = rank_of_row[row];
+    (*order)[start[descending ? ranks - 1 - r : r]++] = row;
+  }
+}
+
+// An order-keeping unsigned image of a signed value, for the radix passes.
+std::uint64_t Unsigned(std::int64_t v) {
+  return static_cast<std::uint64_t>(v) ^ (std::uint64_t{1} << 63);
+}
+
+// Stable LSD radix sort of *order by keys given least significant first; each key is taken
+// 16 bits at a time and a digit every row shares is skipped.
+void RadixOrder(const std::vector<std::vector<std::uint64_t>>& keys_low_to_high, bool descending,
+                std::vector<std::size_t>* order) {
+  const std::size_t n = order->size();
+  std::vector<std::size_t> next(n);
+  std::vector<std::size_t> count(65537);
+  for (const std::vector<std::uint64_t>& keys : keys_low_to_high) {
+    for (int shift = 0; shift < 64; shift += 16) {
+      std::fill(count.begin(), count.end(), 0);
+      auto digit = [&](std::size_t row) {
+        const std::uint64_t d = (keys[row] >> shift) & 0xffff;
+        return static_cast<std::size_t>(descending ? 0xffff - d : d);
+      };
+      for (std::size_t i = 0; i < n; ++i) ++count[digit((*order)[i]) + 1];
+      if (count[digit((*order)[0]) + 1] == n) continue;
+      for (std::size_t d = 1; d < count.size(); ++d) count[d] += count[d - 1];
+      for (std::size_t i = 0; i < n; ++i) next[count[digit((*order)[i])]++] = (*order)[i];
+      order->swap(next);
+    }
+  }
+}
+
 const engine::PathString& TextField(const engine::DuplicateFile& r, int column) {
   return column == ResultModel::kFileName ? r.FileName
          : column == ResultModel::kExt    ? r.Ext
@@ -99,6 +140,7 @@ void ResultModel::Bind(Records records) {
     if (r.Reference) r.Marked = 0;
     rows_[i].index = static_cast<std::int64_t>(i);
     rows_[i].checked = r.Marked == 1;
+    rows_[i].reference = r.Reference;
   }
   endResetModel();
 }
@@ -267,24 +309,22 @@ void ResultModel::sort(int column, Qt::SortOrder order) {
                             ? rank[by_key[k - 1]]
                             : static_cast<std::uint32_t>(k);
     }
-    std::stable_sort(order_of.begin(), order_of.end(), [&](std::size_t x, std::size_t y) {
-      const std::uint32_t a = rank[id_of[x]], b = rank[id_of[y]];
-      return descending ? a > b : a < b;
-    });
+    std::vector<std::uint32_t> rank_of_row(n);
+    for (std::size_t i = 0; i < n; ++i) rank_of_row[i] = rank[id_of[i]];
+    OrderByRank(rank_of_row, static_cast<std::uint32_t>(distinct.size()), descending, &order_of);
   } else if (column == kModified) {
-    std::vector<platform::FileTime> keys(n);
-    for (std::size_t i = 0; i < n; ++i) keys[i] = record(i).Modified;
-    std::stable_sort(order_of.begin(), order_of.end(), [&](std::size_t x, std::size_t y) {
-      const int c = CompareTimes(keys[x], keys[y]);
-      return descending ? c > 0 : c < 0;
-    });
+    std::vector<std::vector<std::uint64_t>> keys(2, std::vector<std::uint64_t>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+      const platform::FileTime t = record(i).Modified;
+      keys[0][i] = static_cast<std::uint64_t>(t.nanoseconds);
+      keys[1][i] = Unsigned(t.seconds);
+    }
+    RadixOrder(keys, descending, &order_of);
   } else {
-    std::vector<std::int64_t> keys(n);
+    std::vector<std::vector<std::uint64_t>> keys(1, std::vector<std::uint64_t>(n));
     for (std::size_t i = 0; i < n; ++i)
-      keys[i] = column == kSize ? record(i).Size : record(i).Group;
-    std::stable_sort(order_of.begin(), order_of.end(), [&](std::size_t x, std::size_t y) {
-      return descending ? keys[x] > keys[y] : keys[x] < keys[y];
-    });
+      keys[0][i] = Unsigned(column == kSize ? record(i).Size : record(i).Group);
+    RadixOrder(keys, descending, &order_of);
   }
   std::vector<Row> sorted(n);
   std::vector<int> new_position(n);
@@ -425,7 +465,9 @@ bool ResultModel::setData(const QModelIndex& index, const QVariant& value, int r
 Qt::ItemFlags ResultModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-  if (index.column() == kFileName && !Record(index.row()).Reference) f |= Qt::ItemIsUserCheckable;
+  if (index.column() == kFileName && !rows_[static_cast<std::size_t>(index.row())].reference) {
+    f |= Qt::ItemIsUserCheckable;
+  }
   return f;
 }
 

@@ -120,6 +120,9 @@ class ResultModel : public QAbstractTableModel {
     std::int64_t index = 0;
     bool checked = false;
     std::uint8_t code = kNotValidated;
+    // Beside the row, not only in its record: the view asks every row's flags after a sort,
+    // and reading a million records in a sorted order misses the cache at every one.
+    bool reference = false;
   };
   void NotifyAllChecks();
 
