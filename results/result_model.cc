@@ -85,22 +85,31 @@ std::uint64_t Unsigned(std::int64_t v) {
 // 16 bits at a time and a digit every row shares is skipped.
 void RadixOrder(const std::vector<std::vector<std::uint64_t>>& keys_low_to_high, bool descending,
                 std::vector<std::size_t>* order) {
+  // Each key travels with its row, so the passes read memory in order.
+  struct Keyed {
+    std::uint64_t key;
+    std::size_t row;
+  };
   const std::size_t n = order->size();
-  std::vector<std::size_t> next(n);
+  std::vector<Keyed> items(n), next(n);
   std::vector<std::size_t> count(65537);
   for (const std::vector<std::uint64_t>& keys : keys_low_to_high) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t row = (*order)[i];
+      items[i] = {descending ? ~keys[row] : keys[row], row};
+    }
     for (int shift = 0; shift < 64; shift += 16) {
       std::fill(count.begin(), count.end(), 0);
-      auto digit = [&](std::size_t row) {
-        const std::uint64_t d = (keys[row] >> shift) & 0xffff;
-        return static_cast<std::size_t>(descending ? 0xffff - d : d);
+      auto digit = [shift](const Keyed& k) {
+        return static_cast<std::size_t>((k.key >> shift) & 0xffff);
       };
-      for (std::size_t i = 0; i < n; ++i) ++count[digit((*order)[i]) + 1];
-      if (count[digit((*order)[0]) + 1] == n) continue;
+      for (const Keyed& k : items) ++count[digit(k) + 1];
+      if (count[digit(items[0]) + 1] == n) continue;
       for (std::size_t d = 1; d < count.size(); ++d) count[d] += count[d - 1];
-      for (std::size_t i = 0; i < n; ++i) next[count[digit((*order)[i])]++] = (*order)[i];
-      order->swap(next);
+      for (const Keyed& k : items) next[count[digit(k)]++] = k;
+      items.swap(next);
     }
+    for (std::size_t i = 0; i < n; ++i) (*order)[i] = items[i].row;
   }
 }
 
@@ -280,20 +289,22 @@ void ResultModel::sort(int column, Qt::SortOrder order) {
   std::vector<std::size_t> order_of(n);
   std::iota(order_of.begin(), order_of.end(), std::size_t{0});
   const bool descending = order == Qt::DescendingOrder;
-  auto record = [this](std::size_t row) -> const engine::DuplicateFile& {
-    return (*records_)[static_cast<std::size_t>(rows_[row].index)];
-  };
+  // Keys are read in record order, which is memory order; rows, once sorted, would visit the
+  // records at random.
+  const std::vector<engine::DuplicateFile>& records = *records_;
+  auto record_of = [this](std::size_t row) { return static_cast<std::size_t>(rows_[row].index); };
   if (column <= kFolder) {
     // Rank each distinct text once (folders repeat a lot), then sort the rows by rank.
     std::unordered_map<std::string_view, std::uint32_t> ids;
+    ids.reserve(column == kFolder ? records.size() / 4 : records.size());
     std::vector<std::string_view> distinct;
-    std::vector<std::uint32_t> id_of(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      const engine::PathString& text = TextField(record(i), column);
+    std::vector<std::uint32_t> id_of_record(records.size());
+    for (std::size_t r = 0; r < records.size(); ++r) {
+      const engine::PathString& text = TextField(records[r], column);
       auto [it, added] =
           ids.try_emplace(std::string_view(text), static_cast<std::uint32_t>(distinct.size()));
       if (added) distinct.push_back(std::string_view(text));
-      id_of[i] = it->second;
+      id_of_record[r] = it->second;
     }
     std::vector<std::u16string> keys(distinct.size());
     for (std::size_t d = 0; d < distinct.size(); ++d)
@@ -310,20 +321,24 @@ void ResultModel::sort(int column, Qt::SortOrder order) {
                             : static_cast<std::uint32_t>(k);
     }
     std::vector<std::uint32_t> rank_of_row(n);
-    for (std::size_t i = 0; i < n; ++i) rank_of_row[i] = rank[id_of[i]];
+    for (std::size_t i = 0; i < n; ++i) rank_of_row[i] = rank[id_of_record[record_of(i)]];
     OrderByRank(rank_of_row, static_cast<std::uint32_t>(distinct.size()), descending, &order_of);
   } else if (column == kModified) {
+    std::vector<platform::FileTime> by_record(records.size());
+    for (std::size_t r = 0; r < records.size(); ++r) by_record[r] = records[r].Modified;
     std::vector<std::vector<std::uint64_t>> keys(2, std::vector<std::uint64_t>(n));
     for (std::size_t i = 0; i < n; ++i) {
-      const platform::FileTime t = record(i).Modified;
+      const platform::FileTime t = by_record[record_of(i)];
       keys[0][i] = static_cast<std::uint64_t>(t.nanoseconds);
       keys[1][i] = Unsigned(t.seconds);
     }
     RadixOrder(keys, descending, &order_of);
   } else {
+    std::vector<std::uint64_t> by_record(records.size());
+    for (std::size_t r = 0; r < records.size(); ++r)
+      by_record[r] = Unsigned(column == kSize ? records[r].Size : records[r].Group);
     std::vector<std::vector<std::uint64_t>> keys(1, std::vector<std::uint64_t>(n));
-    for (std::size_t i = 0; i < n; ++i)
-      keys[0][i] = Unsigned(column == kSize ? record(i).Size : record(i).Group);
+    for (std::size_t i = 0; i < n; ++i) keys[0][i] = by_record[record_of(i)];
     RadixOrder(keys, descending, &order_of);
   }
   std::vector<Row> sorted(n);
