@@ -309,10 +309,29 @@ void ResultModel::sort(int column, Qt::SortOrder order) {
     std::vector<std::u16string> keys(distinct.size());
     for (std::size_t d = 0; d < distinct.size(); ++d)
       keys[d] = FoldedKey(engine::PathString(distinct[d]));
+    // The first eight code units travel with each key, so most comparisons stay in cache. A
+    // short key is padded with zeros; equal prefixes fall back to the whole keys, which also
+    // tells "A" from "A\0".
+    struct Prefixed {
+      std::uint64_t high, low;
+      std::uint32_t id;
+    };
+    std::vector<Prefixed> prefixed(distinct.size());
+    for (std::size_t d = 0; d < distinct.size(); ++d) {
+      std::uint64_t part[2] = {0, 0};
+      for (std::size_t u = 0; u < 8; ++u) {
+        const std::uint64_t unit = u < keys[d].size() ? keys[d][u] : 0u;
+        part[u / 4] |= unit << (48 - 16 * (u % 4));
+      }
+      prefixed[d] = {part[0], part[1], static_cast<std::uint32_t>(d)};
+    }
+    std::sort(prefixed.begin(), prefixed.end(), [&](const Prefixed& x, const Prefixed& y) {
+      if (x.high != y.high) return x.high < y.high;
+      if (x.low != y.low) return x.low < y.low;
+      return CompareKeys(keys[x.id], keys[y.id]) < 0;
+    });
     std::vector<std::uint32_t> by_key(distinct.size());
-    std::iota(by_key.begin(), by_key.end(), 0u);
-    std::sort(by_key.begin(), by_key.end(),
-              [&](std::uint32_t x, std::uint32_t y) { return CompareKeys(keys[x], keys[y]) < 0; });
+    for (std::size_t k = 0; k < by_key.size(); ++k) by_key[k] = prefixed[k].id;
     // Texts that compare equal ("JPG", "jpg") share a rank, so the sort keeps their order.
     std::vector<std::uint32_t> rank(distinct.size());
     for (std::size_t k = 0; k < by_key.size(); ++k) {

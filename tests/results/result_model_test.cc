@@ -696,8 +696,19 @@ class ResultModelTest : public QObject {
   void sortIsStableAndCarriesRowState() {
     QFETCH(int, column);
     QFETCH(int, order);
-    const char* names[] = {"a.txt",  "A.TXT",  "b.jpg",      "Ä.jpg",    "ä.jpg",
-                           "readme", "_x.txt", "file10.txt", "file9.txt"};
+    // Names longer than eight letters that agree in their first eight, too.
+    const char* names[] = {"a.txt",
+                           "A.TXT",
+                           "b.jpg",
+                           "Ä.jpg",
+                           "ä.jpg",
+                           "readme",
+                           "_x.txt",
+                           "file10.txt",
+                           "file9.txt",
+                           "Screenshot 10.png",
+                           "screenshot 9.png",
+                           "SCREENSHOT 10.PNG"};
     const char* folders[] = {"/a/", "/A/", "/a/b/", "/"};
     const std::int64_t sizes[] = {0, 9, 10, 4294967296LL, 4294967297LL, 9};
     const twinsift::platform::FileTime stamps[] = {Days(0.5), Days(0.5, 1), Days(0.25), Days(1)};
@@ -709,7 +720,7 @@ class ResultModelTest : public QObject {
     };
     for (int i = 0; i < 90; ++i) {
       records.push_back(
-          Rec(next(9) + 1, names[next(9)], sizes[next(6)], folders[next(4)], stamps[next(4)]));
+          Rec(next(9) + 1, names[next(12)], sizes[next(6)], folders[next(4)], stamps[next(4)]));
     }
     ResultModel model;
     model.SetRecords(Borrowed(records));
