@@ -134,19 +134,10 @@ int main(int argc, char** argv) {
         std::string line;
         if (p.scanning) {
           line = "Listing files... " + std::to_string(p.files_listed);
-        } else if (!p.last_group && p.total == 0) {
+        } else if (const auto g = engine::ShownGroupProgress(p); !g) {
           line = "Comparing files...";  // sorting; the walk has not begun
         } else {
-          // Live counts until the first size group is done, then the last group's.
-          const engine::GroupProgress g =
-              p.last_group
-                  ? *p.last_group
-                  : engine::GroupProgress{p.done, p.total,
-                                          p.total > 0 ? 100.0f * static_cast<float>(p.done) /
-                                                            static_cast<float>(p.total)
-                                                      : 0.0f,
-                                          p.current_size};
-          line = fs::CompareProgressLine(g.done, g.total, g.percent, g.group_size, {});
+          line = fs::CompareProgressLine(g->done, g->total, g->percent, g->group_size, {});
           if (p.bytes_total > 0) {
             line += " - " + fs::ProgressSizeText(p.bytes_done, {}) + " of " +
                     fs::ProgressSizeText(p.bytes_total, {}) + " read";

@@ -203,6 +203,13 @@ void SearchRun::JoinWorkers() {
   if (compare_thread_.joinable()) compare_thread_.join();
 }
 
+std::optional<GroupProgress> ShownGroupProgress(const ProgressValues& values) {
+  if (values.last_group) return values.last_group;
+  if (values.total == 0) return std::nullopt;
+  const float percent = 100.0f * static_cast<float>(values.done) / static_cast<float>(values.total);
+  return GroupProgress{values.done, values.total, percent, values.current_size};
+}
+
 ProgressValues SearchRun::Progress() const {
   ProgressValues p;
   p.phase = Phase();

@@ -115,6 +115,10 @@ struct ProgressValues {
   std::int64_t current_size = 0;  // each file's size in the group being compared; 0 between
 };
 
+// The counts the progress line shows: the last size group's once one is done, live counts
+// before that; none while the files are still sorted and there is nothing to count.
+std::optional<GroupProgress> ShownGroupProgress(const ProgressValues& values);
+
 // Hooks for tests only.
 struct TestSeams {
   // Replace every CRC value and content hash the run computes (to force collisions).

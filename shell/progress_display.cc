@@ -69,20 +69,10 @@ QString TimeLeftText(std::chrono::seconds left) {
 QString CompareProgressText(const engine::ProgressValues& values, const QLocale& locale,
                             std::optional<std::chrono::seconds> left) {
   const fs::NumberLocale numbers = results::NumberFormatOf(locale);
-  QString text;
-  if (values.last_group) {
-    const engine::GroupProgress& g = *values.last_group;
-    text = QString::fromStdString(
-        fs::CompareProgressLine(g.done, g.total, g.percent, g.group_size, numbers));
-  } else if (values.total == 0) {
-    return QString();  // still sorting: nothing to count yet
-  } else {
-    const float percent = values.total > 0 ? static_cast<float>(values.done) * 100.0f /
-                                                 static_cast<float>(values.total)
-                                           : 0.0f;
-    text = QString::fromStdString(
-        fs::CompareProgressLine(values.done, values.total, percent, values.current_size, numbers));
-  }
+  const std::optional<engine::GroupProgress> g = engine::ShownGroupProgress(values);
+  if (!g) return QString();  // still sorting: nothing to count yet
+  QString text = QString::fromStdString(
+      fs::CompareProgressLine(g->done, g->total, g->percent, g->group_size, numbers));
   if (values.bytes_total > 0) {
     const QString done = QString::fromStdString(fs::ProgressSizeText(values.bytes_done, numbers));
     const QString total = QString::fromStdString(fs::ProgressSizeText(values.bytes_total, numbers));
