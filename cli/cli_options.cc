@@ -66,6 +66,12 @@ Search options:
                            files match when their size, CRC-32 and a keyed 128-bit hash of the
                            whole file (XXH3, with a secret key kept in
                            $XDG_CONFIG_HOME/twinsift, by default ~/.config/twinsift) agree
+      --cache FILE         remember checksums in FILE instead of
+                           $XDG_CACHE_HOME/twinsift/hashes.sqlite (~/.cache/twinsift/...);
+                           a file unchanged since it was remembered (same device, inode,
+                           size, modification and change time) is not read again, except to
+                           compare its bytes with --byte-compare; delete the file to forget
+      --no-cache           neither use nor keep remembered checksums
 Actions (one at a time; each file is checked again right before it is acted on: it must be
 as the search found it and equal byte for byte to a copy that stays, or it is skipped):
       --trash              move the copies to the desktop trash
@@ -183,6 +189,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
     kMoveTo,
     kDryRun,
     kYes,
+    kCache,
+    kNoCache,
   };
   bool format_given = false, null_given = false;
   static const option kLongOptions[] = {
@@ -210,6 +218,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
       {"move-to", required_argument, nullptr, kMoveTo},
       {"dry-run", no_argument, nullptr, kDryRun},
       {"yes", no_argument, nullptr, kYes},
+      {"cache", required_argument, nullptr, kCache},
+      {"no-cache", no_argument, nullptr, kNoCache},
       {nullptr, 0, nullptr, 0},
   };
   // getopt_long wants a C argument vector it may reorder; these copies are that.
@@ -260,6 +270,16 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
         break;
       case 'b':
         options->run.ByteCompare = true;
+        break;
+      case kCache:
+        options->cache_file = value;
+        if (options->cache_file.empty()) {
+          *error = "--cache: the file name is empty";
+          return ParseResult::kError;
+        }
+        break;
+      case kNoCache:
+        options->use_cache = false;
         break;
       case 'q':
         options->quiet = true;
@@ -372,6 +392,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
       return ParseResult::kError;
     }
     options->format = OutputFormat::kNullSeparated;
+  }
+  if (!options->use_cache && !options->cache_file.empty()) {
+    *error = "--cache names the file that --no-cache turns off: give one of them";
+    return ParseResult::kError;
   }
   for (int i = optind; i < argc; ++i) options->folders.emplace_back(argv[static_cast<std::size_t>(i)]);
   if (options->folders.empty() && options->references.empty()) {

@@ -25,6 +25,9 @@ struct CliOptions {
   std::optional<engine::CivilDate> from_date;
   std::optional<engine::CivilDate> to_date;
   engine::RunOptions run;
+  // Checksums remembered between searches, in cache_file or, when it is empty, the default file.
+  bool use_cache = true;
+  engine::PathString cache_file;
   std::string mask = "*.*";
   OutputFormat format = OutputFormat::kText;
   // Written whole through a temporary file beside it; empty: standard output.

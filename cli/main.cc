@@ -109,8 +109,17 @@ int main(int argc, char** argv) {
   engine::SearchRun run;
   platform::HashKey key;
   // Without a kept key the hashes are still sound within this run.
-  platform::LoadOrCreateHashKey(platform::DefaultHashKeyFile(), &key, &error);
+  std::string key_error;
+  const bool key_kept =
+      platform::LoadOrCreateHashKey(platform::DefaultHashKeyFile(), &key, &key_error);
   run.SetHashKey(key);
+  // A key good for this run only would fill the cache with entries no later run can use.
+  if (options.use_cache && !key_kept) {
+    std::fprintf(stderr, "twinsift-cli: %s; checksums are not remembered\n", key_error.c_str());
+  } else if (options.use_cache) {
+    run.SetHashCacheFile(options.cache_file.empty() ? engine::DefaultHashCacheFile()
+                                                    : options.cache_file);
+  }
   bool completed = false;
   if (run.Start(rows, options.run)) {
     for (;;) {
@@ -154,6 +163,9 @@ int main(int argc, char** argv) {
     return 130;
   }
 
+  if (!run.CacheWarning().empty()) {
+    std::fprintf(stderr, "twinsift-cli: %s\n", run.CacheWarning().c_str());
+  }
   for (const auto& item : run.NotCheckedItems()) TellNotChecked(item);
   if (!run.NotCheckedItems().empty()) status = 1;
 

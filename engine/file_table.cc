@@ -1,5 +1,7 @@
 #include "engine/file_table.h"
 
+#include "engine/hash_cache.h"
+
 namespace twinsift::engine {
 
 std::uint32_t FileTable::AddFolder(const PathString& folder, bool reference) {
@@ -9,7 +11,7 @@ std::uint32_t FileTable::AddFolder(const PathString& folder, bool reference) {
 }
 
 void FileTable::Add(std::uint32_t folder, std::string_view name, std::int64_t size,
-                    platform::FileId id, platform::FileTime modified) {
+                    platform::FileId id, platform::FileTime modified, platform::FileTime changed) {
   FileEntry entry;
   entry.name_offset = names_.size();
   entry.folder = folder;
@@ -17,6 +19,7 @@ void FileTable::Add(std::uint32_t folder, std::string_view name, std::int64_t si
   entry.Size = size;
   entry.id = id;
   entry.modified = modified;
+  entry.changed_ns = TimeKey(changed).value_or(kNoChangeTime);
   names_.insert(names_.end(), name.begin(), name.end());
   entries_.push_back(entry);
 }

@@ -20,7 +20,12 @@ struct FileEntry {
   std::int64_t Size = 0;
   platform::FileId id;
   platform::FileTime modified;  // as listed; a file read later must still show it
+  // The status change time in nanoseconds, the key of remembered checksums; kNoChangeTime
+  // when it does not fit.
+  std::int64_t changed_ns = 0;
 };
+
+inline constexpr std::int64_t kNoChangeTime = INT64_MIN;
 
 class FileTable {
  public:
@@ -28,7 +33,7 @@ class FileTable {
   // reference folder are never acted on.
   std::uint32_t AddFolder(const PathString& folder, bool reference = false);
   void Add(std::uint32_t folder, std::string_view name, std::int64_t size, platform::FileId id,
-           platform::FileTime modified);
+           platform::FileTime modified, platform::FileTime changed = {});
 
   std::size_t FileCount() const { return entries_.size(); }
   std::vector<FileEntry>& Entries() { return entries_; }

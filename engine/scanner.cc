@@ -55,7 +55,7 @@ void Scanner::AddFiles(const PathString& folder, const std::vector<platform::Dir
       folder_index = table_.AddFolder(folder, reference_);
       folder_added = true;
     }
-    table_.Add(folder_index, entry.name, entry.size, entry.id, entry.modified);
+    table_.Add(folder_index, entry.name, entry.size, entry.id, entry.modified, entry.changed);
     if (listed_ != nullptr) listed_->fetch_add(1, std::memory_order_relaxed);
   }
 }

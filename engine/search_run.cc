@@ -1,6 +1,8 @@
 #include "engine/search_run.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <optional>
 
 #include "engine/crc32.h"
@@ -62,6 +64,10 @@ bool SearchRun::Start(std::vector<CriteriaRow> rows, const RunOptions& options) 
   }
   rows_ = std::move(rows);
   options_ = options;
+  cache_warning_.clear();
+  run_start_ns_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
   StartScanWorker();
   return true;
 }
@@ -132,6 +138,9 @@ void SearchRun::ComparePhase() {
     lock_step_readers_.push_back(std::make_unique<LockStepReader>(fs_, hash_key_));
     comparers_.push_back(std::make_unique<FileComparer>(fs_));
   }
+  if (!cache_file_.empty()) {
+    cache_ = HashCache::Open(cache_file_, HashKeyId(hash_key_), &cache_warning_);
+  }
   StartSizeWalk();
   // One size group at a time, smallest first; Stop takes effect between groups.
   while (current_index_ < last_index_ && !cancelled_) {
@@ -141,6 +150,12 @@ void SearchRun::ComparePhase() {
       SortByCrcAndHash();
       GroupMatches();
     }
+    if (cache_) cache_->MaybeFlush();
+  }
+  if (cache_) {
+    cache_->Flush();
+    if (cache_warning_.empty()) cache_warning_ = cache_->Warning();
+    cache_.reset();
   }
   pool_.reset();
   readers_.clear();
@@ -296,6 +311,7 @@ void SearchRun::TakeNextSizeGroup() {
       f.size = entries[i].Size;
       f.id = entries[i].id;
       f.modified = entries[i].modified;
+      f.changed_ns = entries[i].changed_ns;
       f.reference = file_table_.IsReference(entries[i]);
       same_size_list_.push_back(std::move(f));
     }
@@ -382,7 +398,20 @@ void SearchRun::ChecksumSizeGroup() {
 
   std::vector<std::size_t> to_read;
   for (std::size_t i = 0; i < same_size_list_.size(); ++i) {
-    if (!same_size_list_[i].repeat) to_read.push_back(i);
+    CandidateFile& f = same_size_list_[i];
+    if (f.repeat) continue;
+    const std::optional<CacheKey> key = cache_ ? CacheKeyOf(f) : std::nullopt;
+    if (key) f.cached = cache_->Find(*key);
+    if (!f.cached) {
+      to_read.push_back(i);
+      continue;
+    }
+    // Known from an earlier search; CheckCachedFiles makes sure the file is still as listed.
+    f.read = true;
+    f.links = 0;
+    f.quick_crc = f.cached->quick_crc;
+    f.crc = Adjusted(f.path, f.cached->quick_crc);
+    if (f.size <= 2 * kQuickBlock && f.cached->whole) f.hash = Adjusted(f.path, f.cached->hash);
   }
   std::vector<CrcResult> quick(to_read.size());
   ForEachFile(to_read.size(), std::min<std::int64_t>(group_size, 2 * kQuickBlock),
@@ -395,10 +424,16 @@ void SearchRun::ChecksumSizeGroup() {
   for (std::size_t j = 0; j < to_read.size(); ++j) {
     CandidateFile& f = same_size_list_[to_read[j]];
     if (quick[j].ok) {
+      f.quick_crc = quick[j].crc;
       f.crc = Adjusted(f.path, quick[j].crc);
       f.read = true;
       f.links = quick[j].info.links;
       if (quick[j].hash) f.hash = Adjusted(f.path, *quick[j].hash);
+      if (const std::optional<CacheKey> key = cache_ ? CacheKeyOf(f) : std::nullopt) {
+        CachedDigests digests{quick[j].crc, quick[j].hash.has_value(), quick[j].crc, {}};
+        if (quick[j].hash) digests.hash = *quick[j].hash;
+        cache_->Store(*key, digests);
+      }
     } else {
       ReportNotChecked(f, quick[j].reason, quick[j].error);
     }
@@ -430,13 +465,21 @@ void SearchRun::ChecksumSizeGroup() {
 
 void SearchRun::ReadWholeFiles(std::int64_t size) {
   // Files that share a quick CRC are read together in batches, so that copies are hashed once.
+  // Files whose whole checksums the cache knew are not read at all.
+  auto known = [this](std::size_t k) {
+    return match_list_[k].cached && match_list_[k].cached->whole;
+  };
   std::vector<std::vector<std::size_t>> batches;
   for (std::size_t i = 0; i < match_list_.size();) {
     std::size_t j = i;
-    while (j < match_list_.size() && match_list_[j].crc == match_list_[i].crc) ++j;
-    for (std::size_t b = i; b < j; b += kMaxLockStepFiles) {
-      std::vector<std::size_t>& batch = batches.emplace_back();
-      for (std::size_t k = b; k < std::min(j, b + kMaxLockStepFiles); ++k) batch.push_back(k);
+    std::vector<std::size_t> unknown;
+    for (; j < match_list_.size() && match_list_[j].crc == match_list_[i].crc; ++j) {
+      if (!known(j)) unknown.push_back(j);
+    }
+    for (std::size_t b = 0; b < unknown.size(); b += kMaxLockStepFiles) {
+      const auto from = unknown.begin() + static_cast<std::ptrdiff_t>(b);
+      batches.emplace_back(from, from + static_cast<std::ptrdiff_t>(
+                                            std::min(kMaxLockStepFiles, unknown.size() - b)));
     }
     i = j;
   }
@@ -480,10 +523,17 @@ void SearchRun::ReadWholeFiles(std::int64_t size) {
   for (std::size_t k = 0; k < match_list_.size(); ++k) {
     CandidateFile& f = match_list_[k];
     const LockStepResult* r = result_of[k];
-    if (r != nullptr && r->ok) {
+    if (known(k)) {
+      f.crc = Adjusted(f.path, f.cached->crc);
+      f.hash = Adjusted(f.path, f.cached->hash);
+      kept.push_back(std::move(f));
+    } else if (r != nullptr && r->ok) {
       f.crc = Adjusted(f.path, r->crc);
       f.hash = Adjusted(f.path, r->hash);
       f.same_bytes = same_bytes[k];
+      if (const std::optional<CacheKey> key = cache_ ? CacheKeyOf(f) : std::nullopt) {
+        cache_->Store(*key, {f.quick_crc, true, r->crc, r->hash});
+      }
       kept.push_back(std::move(f));
     } else if (r != nullptr) {
       ReportNotChecked(f, r->reason, r->error);
@@ -496,7 +546,40 @@ void SearchRun::ReadWholeFiles(std::int64_t size) {
 
 // ---- Verification and group numbering ----
 
+std::optional<CacheKey> SearchRun::CacheKeyOf(const CandidateFile& f) const {
+  if (f.changed_ns == kNoChangeTime) return std::nullopt;
+  if (f.changed_ns > run_start_ns_ - cache_settle_time_.count()) return std::nullopt;
+  return CacheKey{f.id, f.size, f.modified, f.changed_ns};
+}
+
+void SearchRun::CheckCachedFiles() {
+  std::vector<CandidateFile> kept;
+  kept.reserve(match_list_.size());
+  for (CandidateFile& f : match_list_) {
+    if (f.cached && f.links == 0) {
+      platform::FileInfo now;
+      int error = 0;
+      if (!fs_.Stat(f.path, &now, &error)) {
+        ReportNotChecked(
+            f, error == ENOENT ? NotCheckedReason::kVanished : NotCheckedReason::kCannotOpen,
+            error);
+        continue;
+      }
+      if (now.kind != platform::EntryKind::kFile || now.size != f.size ||
+          now.modified != f.modified || now.id != f.id ||
+          TimeKey(now.changed).value_or(kNoChangeTime) != f.changed_ns) {
+        ReportNotChecked(f, NotCheckedReason::kChangedSinceListed, 0);
+        continue;
+      }
+      f.links = now.links;
+    }
+    kept.push_back(std::move(f));
+  }
+  match_list_ = std::move(kept);
+}
+
 void SearchRun::GroupMatches() {
+  CheckCachedFiles();
   const std::size_t n = match_list_.size();
   if (n < 2) {
     match_list_.clear();

@@ -22,6 +22,7 @@
 #include "engine/content_hash.h"
 #include "engine/crc_file.h"
 #include "engine/file_table.h"
+#include "engine/hash_cache.h"
 #include "engine/lockstep_read.h"
 #include "engine/not_checked.h"
 #include "engine/parallel_for.h"
@@ -47,6 +48,10 @@ struct CandidateFile {
   // Entries with the same value, not 0, were read side by side and found equal byte for byte.
   std::uint64_t same_bytes = 0;
   Hash128 hash;                 // of the whole file, once it has been read whole
+  std::int64_t changed_ns = kNoChangeTime;  // as listed
+  std::uint32_t quick_crc = 0;              // as computed, for the checksum cache
+  // What the checksum cache knew of the file; the file itself has not been opened when set.
+  std::optional<CachedDigests> cached;
 };
 
 // One duplicate file of the result.
@@ -178,6 +183,14 @@ class SearchRun {
   void SetTestSeams(TestSeams seams) { seams_ = std::move(seams); }
   // The key of the content hash (by default a random one for the life of this object).
   void SetHashKey(const platform::HashKey& key) { hash_key_ = key; }
+  // Where checksums are remembered between searches; empty (the default) for nowhere. Files
+  // whose entry matches are not read again unless their bytes are compared.
+  void SetHashCacheFile(PathString file) { cache_file_ = std::move(file); }
+  // How long a file must have been left alone before its checksums are remembered; tests that
+  // write their files a moment before the search set it to nothing.
+  void SetCacheSettleTime(std::chrono::nanoseconds time) { cache_settle_time_ = time; }
+  // Why the checksum cache could not be used in the last run; empty when it could.
+  const std::string& CacheWarning() const { return cache_warning_; }
   // Helper threads that read files beside the compare worker (default: by processor count).
   void SetReadHelpers(unsigned helpers) { helpers_ = helpers; }
 
@@ -214,6 +227,11 @@ class SearchRun {
       const std::vector<std::pair<std::size_t, std::size_t>>& runs);
   void RecordGroup(const std::vector<std::size_t>& members);
   void PublishGroupProgress(std::int64_t group_size);
+  // The key under which the file's checksums may be remembered: none for a file changed too
+  // recently to be sure that a change in the same clock tick would show.
+  std::optional<CacheKey> CacheKeyOf(const CandidateFile& f) const;
+  // Files whose checksums came from the cache were never opened: each must still be as listed.
+  void CheckCachedFiles();
 
   platform::FileSystem& fs_;
   std::vector<PathString> system_folders_;
@@ -230,6 +248,13 @@ class SearchRun {
   std::vector<GroupDigest> group_digests_;
   std::vector<NotChecked> not_checked_;
   platform::HashKey hash_key_;
+  PathString cache_file_;
+  std::unique_ptr<HashCache> cache_;  // the compare worker's while it runs
+  std::string cache_warning_;
+  std::int64_t run_start_ns_ = 0;  // wall clock at Start
+  // File systems keep change times in coarse ticks: a file changed this shortly before the
+  // search began could change again within the same tick without its times showing it.
+  std::chrono::nanoseconds cache_settle_time_ = std::chrono::seconds(1);
 
   std::int64_t group_count_ = 0;
   std::int64_t dup_files_ = 0;

@@ -30,6 +30,8 @@ FileInfo InfoFromStat(const struct stat& st) {
   info.size = st.st_size;
   info.modified = {static_cast<std::int64_t>(st.st_mtim.tv_sec),
                    static_cast<std::int32_t>(st.st_mtim.tv_nsec)};
+  info.changed = {static_cast<std::int64_t>(st.st_ctim.tv_sec),
+                  static_cast<std::int32_t>(st.st_ctim.tv_nsec)};
   info.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   info.links = static_cast<std::uint64_t>(st.st_nlink);
   return info;
@@ -166,6 +168,7 @@ class PosixFileSystem final : public FileSystem {
       entry.kind = info.kind;
       entry.size = info.size;
       entry.modified = info.modified;
+      entry.changed = info.changed;
       entry.id = info.id;
       if (info.kind == EntryKind::kFolder && st.st_dev != self.st_dev) {
         entry.system = mounts_.IsPseudo(st.st_dev, prefix + entry.name);

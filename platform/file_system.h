@@ -40,6 +40,7 @@ struct DirEntry {
   bool system = false;
   std::int64_t size = 0;
   FileTime modified;
+  FileTime changed;  // the last change of the file or of its status; no one can set it back
   FileId id;
 };
 
@@ -47,6 +48,7 @@ struct FileInfo {
   EntryKind kind = EntryKind::kOther;
   std::int64_t size = 0;
   FileTime modified;
+  FileTime changed;  // the last change of the file or of its status
   FileId id;
   std::uint64_t links = 1;  // names the file has
 };

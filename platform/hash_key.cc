@@ -65,6 +65,27 @@ PathString SettingsFolder() {
   return {};
 }
 
+PathString CacheFolder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache != nullptr && cache[0] == '/') return PathString(cache) + "/twinsift";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return PathString(home) + "/.cache/twinsift";
+  return {};
+}
+
+int EnsurePrivateFile(const PathString& file) {
+  const auto slash = file.find_last_of('/');
+  if (slash != PathString::npos && slash > 0) {
+    if (const int error = internal::MakePrivateFolders(file.substr(0, slash)); error != 0) {
+      return error;
+    }
+  }
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
+}
+
 PathString DefaultHashKeyFile() {
   const PathString folder = SettingsFolder();
   return folder.empty() ? PathString() : folder + "/content-hash-key";

@@ -18,6 +18,13 @@ HashKey RandomHashKey();
 // $XDG_CONFIG_HOME/twinsift (or ~/.config/twinsift).
 PathString SettingsFolder();
 
+// $XDG_CACHE_HOME/twinsift (or ~/.cache/twinsift); empty without either variable.
+PathString CacheFolder();
+
+// Makes sure file exists, creating its missing folders (0700) and the file itself (0600, empty).
+// 0 or an errno value.
+int EnsurePrivateFile(const PathString& file);
+
 // Reads the key kept in file, or creates it (mode 0600, its folder 0700) with a new random key.
 // A key file that others could read, or that is not a 16-byte regular file of ours, is replaced.
 // False with a reason when no key could be read or kept; *key then holds a fresh random key

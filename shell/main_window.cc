@@ -636,7 +636,9 @@ void MainWindow::StartSearch() {
   search_options_group_->setEnabled(false);
   SetNotChecked({});
   search_facts_ = {rows, SearchOptionsFromBoxes(), {}, {}};
-  if (!search_->Start(std::move(rows), SearchOptionsFromBoxes())) return;
+  if (!search_->Start(std::move(rows), SearchOptionsFromBoxes(), options_.RememberChecksums)) {
+    return;
+  }
   ShowSearching();
 }
 
@@ -667,6 +669,14 @@ void MainWindow::RunCompleted() {
   spinner_timer_->stop();
   ShowDoneTime();
   message_panel_->setText(tr("Search Completed."));
+  // The result stands without the cache; the reason is there for whoever wonders why a
+  // search did not get quicker.
+  if (const std::string& warning = search_->Run().CacheWarning(); !warning.empty()) {
+    message_panel_->setText(tr("Search Completed. Checksums were not remembered."));
+    message_panel_->setToolTip(QString::fromStdString(warning));
+  } else {
+    message_panel_->setToolTip(QString());
+  }
   FreeProgressBar();
   auto records = std::make_shared<std::vector<engine::DuplicateFile>>(search_->TakeDuplicates());
   const auto count = static_cast<long long>(records->size());

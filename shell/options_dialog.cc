@@ -7,6 +7,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "engine/hash_cache.h"
 #include "gui_common/dialog_buttons.h"
 
 namespace twinsift::shell {
@@ -52,6 +53,14 @@ OptionsDialog::OptionsDialog(QWidget* parent)
   remember_folders_box_->setGeometry(16, 72, 420, 22);
   forget_folders_button_->adjustSize();
   forget_folders_button_->move(36, 100);
+  remember_checksums_box_ =
+      Named(new QCheckBox(tr("Remember file checksums between searches"), general_page_),
+            "rememberChecksumsBox");
+  remember_checksums_box_->setToolTip(
+      tr("A file unchanged since an earlier search is not read again, unless its bytes are "
+         "compared. The checksums are kept in %1.")
+          .arg(QString::fromStdString(engine::DefaultHashCacheFile())));
+  remember_checksums_box_->setGeometry(16, 100 + forget_folders_button_->height() + 10, 420, 22);
   connect(forget_folders_button_, &QPushButton::clicked, this, [this] {
     if (!forgetFolders) return;
     forgetFolders();
@@ -74,6 +83,7 @@ void OptionsDialog::SetOptions(const AppOptions& options) {
   screen_saver_box_->setChecked(options.DisableScreenSaver);
   sound_box_->setChecked(options.NotifyBySound);
   remember_folders_box_->setChecked(options.RememberFolders);
+  remember_checksums_box_->setChecked(options.RememberChecksums);
   forget_folders_button_->setEnabled(static_cast<bool>(forgetFolders));
 }
 
@@ -82,6 +92,7 @@ AppOptions OptionsDialog::Options() const {
   options.DisableScreenSaver = screen_saver_box_->isChecked();
   options.NotifyBySound = sound_box_->isChecked();
   options.RememberFolders = remember_folders_box_->isChecked();
+  options.RememberChecksums = remember_checksums_box_->isChecked();
   return options;
 }
 

@@ -16,6 +16,8 @@ struct AppOptions {
   bool DisableScreenSaver = true;
   bool NotifyBySound = true;
   bool RememberFolders = true;  // the folder list comes back at the next start
+  // Files unchanged since an earlier search are not read again for their checksums.
+  bool RememberChecksums = true;
 };
 
 class OptionsDialog : public QDialog {
@@ -41,6 +43,7 @@ class OptionsDialog : public QDialog {
   QCheckBox* sound_box_;
   QCheckBox* remember_folders_box_;
   QPushButton* forget_folders_button_;
+  QCheckBox* remember_checksums_box_;
   QPushButton* ok_button_;
   QPushButton* cancel_button_;
 };

@@ -62,6 +62,8 @@ Remembered LoadRemembered(QSettings& settings) {
       settings.value(QStringLiteral("sound"), r.options.NotifyBySound).toBool();
   r.options.RememberFolders =
       settings.value(QStringLiteral("rememberFolders"), r.options.RememberFolders).toBool();
+  r.options.RememberChecksums =
+      settings.value(QStringLiteral("rememberChecksums"), r.options.RememberChecksums).toBool();
   settings.endGroup();
   settings.beginGroup(QStringLiteral("resultList"));
   const QVariantList shares = settings.value(QStringLiteral("columnShares")).toList();
@@ -126,6 +128,7 @@ void SaveRemembered(QSettings& settings, const Remembered& r) {
   settings.setValue(QStringLiteral("holdScreenSaver"), r.options.DisableScreenSaver);
   settings.setValue(QStringLiteral("sound"), r.options.NotifyBySound);
   settings.setValue(QStringLiteral("rememberFolders"), r.options.RememberFolders);
+  settings.setValue(QStringLiteral("rememberChecksums"), r.options.RememberChecksums);
   settings.endGroup();
   settings.beginGroup(QStringLiteral("resultList"));
   QVariantList shares;

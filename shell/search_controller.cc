@@ -17,15 +17,19 @@ SearchController::~SearchController() {
 }
 
 bool SearchController::Start(std::vector<engine::CriteriaRow> rows,
-                             const engine::RunOptions& options) {
+                             const engine::RunOptions& options, bool remember_checksums) {
   if (rows.empty()) return false;
   // A stopped scan may still be finishing; it is of no further use.
   if (run_->Running()) Abort();
   platform::HashKey key;
   std::string key_error;
   // A key that cannot be kept is still good for this run; only the next run gets another one.
-  platform::LoadOrCreateHashKey(platform::DefaultHashKeyFile(), &key, &key_error);
+  const bool key_kept =
+      platform::LoadOrCreateHashKey(platform::DefaultHashKeyFile(), &key, &key_error);
   run_->SetHashKey(key);
+  // Entries made with a key of this run alone would be of no use to any later run.
+  run_->SetHashCacheFile(remember_checksums && key_kept ? engine::DefaultHashCacheFile()
+                                                        : engine::PathString());
   if (!run_->Start(std::move(rows), options)) return false;
   listing_ = true;
   driver_.start();

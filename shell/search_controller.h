@@ -22,7 +22,10 @@ class SearchController : public QObject {
   // Starts a run over the rows, with the kept hash key (a fresh one for this run when it cannot
   // be kept). A run still finishing its scan after Stop is given up first. False, with nothing
   // started, when there is no row.
-  bool Start(std::vector<engine::CriteriaRow> rows, const engine::RunOptions& options);
+  // With remember_checksums, files unchanged since an earlier search are not read again for
+  // their checksums.
+  bool Start(std::vector<engine::CriteriaRow> rows, const engine::RunOptions& options,
+             bool remember_checksums = false);
   // Stop: the scan finishes its rows, then the run ends without a result; cancelled follows.
   void Stop();
   // Ends any run at once and waits for its workers; no signal follows.

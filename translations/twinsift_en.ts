@@ -657,12 +657,12 @@ The copy that stays:
 <context>
     <name>twinsift::results::ImageViewerWindow</name>
     <message>
-        <location filename="../results/image_viewer.cc" line="+64"/>
+        <location filename="../results/image_viewer.cc" line="+63"/>
         <source>Image Viewer</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+55"/>
+        <location line="+81"/>
         <location line="+22"/>
         <source>Image Viewer - %1</source>
         <translation type="unfinished"></translation>
@@ -763,7 +763,7 @@ The copy that stays:
 <context>
     <name>twinsift::results::ResultModel</name>
     <message>
-        <location filename="../results/result_model.cc" line="+370"/>
+        <location filename="../results/result_model.cc" line="+444"/>
         <source>  (%1 links)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -773,7 +773,7 @@ The copy that stays:
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+50"/>
         <source>Filename</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1327,7 +1327,7 @@ Preview</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+38"/>
+        <location line="+40"/>
         <source>Search Cancelled.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1337,7 +1337,12 @@ Preview</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+119"/>
+        <location line="+4"/>
+        <source>Search Completed. Checksums were not remembered.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+123"/>
         <source>No marked file(s).</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1414,7 +1419,7 @@ Every file is first compared byte for byte with that copy. Afterwards the files 
 <context>
     <name>twinsift::shell::OptionsDialog</name>
     <message>
-        <location filename="../shell/options_dialog.cc" line="+31"/>
+        <location filename="../shell/options_dialog.cc" line="+32"/>
         <source>Twinsift Options</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1441,6 +1446,16 @@ Every file is first compared byte for byte with that copy. Afterwards the files 
     <message>
         <location line="+3"/>
         <source>Forget the Remembered Folders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Remember file checksums between searches</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>A file unchanged since an earlier search is not read again, unless its bytes are compared. The checksums are kept in %1.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1482,7 +1497,7 @@ Every file is first compared byte for byte with that copy. Afterwards the files 
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+14"/>
         <source> – %1 of %2 read, %3</source>
         <translation type="unfinished"></translation>
     </message>

@@ -27,6 +27,7 @@ TIMEOUT = 20  # seconds; a guard against hangs, never a speed check
 # The key file of the content hash goes here, never into the user's settings; the trash too.
 os.environ["XDG_CONFIG_HOME"] = tempfile.mkdtemp(prefix="twinsift-e2e-config-")
 os.environ["XDG_DATA_HOME"] = tempfile.mkdtemp(prefix="twinsift-e2e-data-")
+os.environ["XDG_CACHE_HOME"] = tempfile.mkdtemp(prefix="twinsift-e2e-cache-")
 
 
 def run(args):
@@ -735,6 +736,57 @@ class Faults(TreeCase):
         run(["-q", self.path(b"a")])
         with open(key, "rb") as f:
             self.assertEqual(f.read(), first, "the key must stay from run to run")
+
+class ChecksumCache(TreeCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        for name in (b"one/a", b"two/a", b"two/b"):
+            cls.write(b"tree/" + name, content(40000, 1) if name != b"two/b" else content(40000, 2))
+        cls.expected = frozenset({frozenset({cls.path(b"tree/one/a"), cls.path(b"tree/two/a")})})
+
+    def groups_with(self, *args, env=None):
+        res = subprocess.run([CLI, "-q", "-f", "json", *args, self.path(b"tree")],
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT,
+                             env=env)
+        self.assertEqual(res.returncode, 0, res.stderr)
+        return as_groups(parse_json(res.stdout)), res.stderr
+
+    def test_where_the_cache_goes(self):
+        for case, args, made in [
+                ("default", [], b"xdg/twinsift/hashes.sqlite"),
+                ("named", ["--cache", os.path.join(self.tmp, "named/c.db")], b"named/c.db"),
+                ("none", ["--no-cache"], None)]:
+            with self.subTest(case):
+                shutil.rmtree(self.path(b"xdg"), ignore_errors=True)
+                shutil.rmtree(self.path(b"named"), ignore_errors=True)
+                env = dict(os.environ, XDG_CACHE_HOME=os.path.join(self.tmp, "xdg"))
+                for _ in range(2):
+                    groups, err = self.groups_with(*args, env=env)
+                    self.assertEqual(groups, self.expected)
+                    self.assertEqual(err, b"")
+                made_files = [p for p in (b"xdg/twinsift/hashes.sqlite", b"named/c.db")
+                              if os.path.exists(self.path(p))]
+                self.assertEqual(made_files, [made] if made else [])
+                if made:
+                    self.assertEqual(os.stat(self.path(made)).st_mode & 0o777, 0o600)
+
+    def test_damaged_cache_is_named_and_the_search_goes_on(self):
+        cache = self.path(b"damaged.db")
+        with open(cache, "wb") as f:
+            f.write(b"not a database" * 300)
+        groups, err = self.groups_with("--cache", cache)
+        self.assertEqual(groups, self.expected)
+        self.assertIn(b"is damaged", err)
+        self.assertTrue(os.path.exists(cache + b".damaged"))
+
+    def test_refused_cache_options(self):
+        for args in (["--cache", ""], ["--cache", "x.db", "--no-cache"]):
+            with self.subTest(args):
+                res = run([*args, self.path(b"tree")])
+                self.assertEqual(res.returncode, 2)
+                self.assertIn(b"--cache", res.stderr)
+
 
 class Actions(unittest.TestCase):
     """Each test acts on a fresh tree: groups a (three copies, one in ref/), b (two copies)."""

@@ -588,6 +588,40 @@ class MainWindowTest : public QObject {
     }
   }
 
+  void rememberChecksumsOption() {
+    twinsift::testing::TempTree tree;
+    tree.Write("a", "same");
+    tree.Write("b", "same");
+    twinsift::testing::TempTree cache;
+    const struct {
+      const char* name;
+      std::string cache_home;
+      bool remember;
+      const char* status;
+    } cases[] = {
+        {"on", cache.Path("on"), true, "Search Completed."},
+        {"off", cache.Path("off"), false, "Search Completed."},
+        {"cache folder is a file", cache.Write("file", "x"), true,
+         "Search Completed. Checksums were not remembered."},
+    };
+    for (const auto& c : cases) {
+      twinsift::testing::ScopedEnv home("XDG_CACHE_HOME", c.cache_home);
+      MainWindow w;
+      Recorder recorder;
+      recorder.Attach(w);
+      w.Options().RememberChecksums = c.remember;
+      Find<QToolButton>(w, "newSearchButton")->click();  // New Search
+      AddFolders(w, {FolderFields(tree.root())});
+      Find<QPushButton>(w, "startSearchButton")->click();
+      QTRY_VERIFY(w.StatusText(0).startsWith(QStringLiteral("Search Completed.")));
+      QCOMPARE(w.StatusText(0), QString::fromLatin1(c.status));
+      QCOMPARE(w.Records().size(), std::size_t{2});
+      QVERIFY2(std::filesystem::exists(c.cache_home + "/twinsift/hashes.sqlite") ==
+                   (c.remember && c.cache_home != cache.Path("file")),
+               c.name);
+    }
+  }
+
   void resizeScalesColumns() {
     MainWindow w;
     w.show();

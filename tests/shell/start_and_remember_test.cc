@@ -48,7 +48,7 @@ class StartAndRememberTest : public QObject {
     Remembered saved;
     saved.geometry = QByteArray("\x01\x02geometry", 10);
     saved.search_options = {true, false, true};
-    saved.options = {false, true, false};
+    saved.options = {false, true, false, false};
     saved.move_options.KeepDirectoryStructure = true;
     saved.move_options.CreateFolders = true;
     saved.move_options.Destination = QStringLiteral("/media/backup/Grüße");
@@ -75,6 +75,7 @@ class StartAndRememberTest : public QObject {
     QCOMPARE(loaded.search_options.ByteCompare, true);
     QCOMPARE(loaded.options.DisableScreenSaver, false);
     QCOMPARE(loaded.options.NotifyBySound, true);
+    QCOMPARE(loaded.options.RememberChecksums, false);
     QCOMPARE(loaded.move_options.KeepDirectoryStructure, true);
     QCOMPARE(loaded.move_options.CreateFolders, true);
     QCOMPARE(loaded.move_options.YesToAll, false);
@@ -103,6 +104,7 @@ class StartAndRememberTest : public QObject {
     QVERIFY(fresh.rows.empty());
     QVERIFY(fresh.search_options.ProtectSystem && !fresh.search_options.IncludeHidden);
     QVERIFY(fresh.options.DisableScreenSaver && fresh.options.NotifyBySound);
+    QVERIFY(fresh.options.RememberChecksums);
 
     const struct {
       const char* key;

@@ -1,0 +1,331 @@
+#include "engine/hash_cache.h"
+
+#include <sqlite3.h>
+#include <stdio.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "platform/hash_key.h"
+
+namespace twinsift::engine {
+
+namespace {
+
+// The layout of the tables; a file made by a later layout is left alone.
+constexpr int kFormat = 1;
+// Enough rows to make a transaction worth its sync, few enough to keep memory small.
+constexpr std::size_t kFlushRows = 4096;
+constexpr auto kFlushInterval = std::chrono::seconds(2);
+// A second search writing the same cache holds it for one short transaction at a time.
+constexpr int kBusyMilliseconds = 2000;
+
+std::optional<std::int64_t> g_today_for_testing;
+
+std::int64_t Today() {
+  if (g_today_for_testing) return *g_today_for_testing;
+  return static_cast<std::int64_t>(std::time(nullptr)) / 86400;
+}
+
+bool Damaged(int code) {
+  const int primary = code & 0xFF;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+std::string QuotedPath(const platform::PathString& file) {
+  return "\"" + std::string(file) + "\"";
+}
+
+// Moves a damaged database and its side files aside, so the next search starts afresh.
+std::string SetAside(const platform::PathString& file) {
+  const platform::PathString aside = file + ".damaged";
+  if (std::rename(file.c_str(), aside.c_str()) != 0) {
+    return "it could not be moved aside (" + std::string(std::strerror(errno)) + ")";
+  }
+  for (const char* side : {"-wal", "-shm"}) {
+    const platform::PathString from = file + side;
+    std::rename(from.c_str(), (aside + side).c_str());
+  }
+  return "it was moved to " + QuotedPath(aside);
+}
+
+std::int64_t Signed(std::uint64_t v) {
+  return static_cast<std::int64_t>(v);
+}
+
+}  // namespace
+
+void HashCache::SetTodayForTesting(std::optional<std::int64_t> day) {
+  g_today_for_testing = day;
+}
+
+std::optional<std::int64_t> TimeKey(const platform::FileTime& time) {
+  std::int64_t ns = 0;
+  if (__builtin_mul_overflow(time.seconds, std::int64_t{1000000000}, &ns) ||
+      __builtin_add_overflow(ns, std::int64_t{time.nanoseconds}, &ns)) {
+    return std::nullopt;
+  }
+  return ns;
+}
+
+std::uint64_t HashKeyId(const platform::HashKey& key) {
+  // A keyed hash of a fixed text: what a report already shows of any file, so nothing new.
+  static constexpr char kText[] = "twinsift hash key id";
+  std::uint32_t crc = 0;
+  const Hash128 hash = ContentHasher(key).HashWhole(kText, sizeof kText - 1, &crc);
+  return hash.low;
+}
+
+platform::PathString DefaultHashCacheFile() {
+  const platform::PathString folder = platform::CacheFolder();
+  return folder.empty() ? folder : folder + "/hashes.sqlite";
+}
+
+std::unique_ptr<HashCache> HashCache::Open(const platform::PathString& file, std::uint64_t seed_id,
+                                           std::string* warning) {
+  const std::string where = "the checksum cache " + QuotedPath(file);
+  const std::string without = "; this search goes on without it";
+  if (file.empty()) {
+    *warning =
+        "no folder for the checksum cache (neither XDG_CACHE_HOME nor HOME is set)" + without;
+    return nullptr;
+  }
+  // Created by us first, so the database and the files SQLite adds beside it are private.
+  if (const int error = platform::EnsurePrivateFile(file); error != 0) {
+    *warning = where + " cannot be created (" + std::strerror(error) + ")" + without;
+    return nullptr;
+  }
+  sqlite3* db = nullptr;
+  const int opened =
+      sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (opened != SQLITE_OK) {
+    *warning = where + " cannot be opened (" + sqlite3_errstr(opened) + ")" + without;
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, kBusyMilliseconds);
+  std::unique_ptr<HashCache> cache(new HashCache(db, file, seed_id));
+  if (!cache->Prepare()) {
+    *warning = cache->warning_;
+    return nullptr;
+  }
+  return cache;
+}
+
+HashCache::HashCache(sqlite3* db, platform::PathString file, std::uint64_t seed_id)
+    : db_(db),
+      file_(std::move(file)),
+      seed_id_(seed_id),
+      today_(Today()),
+      last_flush_(std::chrono::steady_clock::now()) {}
+
+HashCache::~HashCache() {
+  Flush();
+  if (db_ != nullptr) {
+    sqlite3_finalize(find_);
+    sqlite3_finalize(store_);
+    sqlite3_finalize(touch_);
+    sqlite3_close_v2(db_);
+  }
+}
+
+void HashCache::Fail(int code, const char* doing) {
+  const std::string where = "the checksum cache " + QuotedPath(file_);
+  const std::string reason = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+  sqlite3_finalize(find_);
+  sqlite3_finalize(store_);
+  sqlite3_finalize(touch_);
+  find_ = store_ = touch_ = nullptr;
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+  pending_.clear();
+  if (Damaged(code)) {
+    warning_ = where + " is damaged (" + reason + "); " + SetAside(file_) +
+               ", and this search goes on without it";
+  } else {
+    warning_ =
+        where + " could not be " + doing + " (" + reason + "); this search goes on without it";
+  }
+}
+
+bool HashCache::Prepare() {
+  const char* setup =
+      "PRAGMA journal_mode=WAL;"
+      "PRAGMA synchronous=NORMAL;"
+      "CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value INTEGER) WITHOUT ROWID;"
+      "INSERT OR IGNORE INTO meta VALUES('format', 1);"
+      "CREATE TABLE IF NOT EXISTS hashes("
+      " dev INTEGER NOT NULL, ino INTEGER NOT NULL, seed INTEGER NOT NULL,"
+      " size INTEGER NOT NULL, mtime_s INTEGER NOT NULL, mtime_ns INTEGER NOT NULL,"
+      " ctime_ns INTEGER NOT NULL, quick_crc INTEGER NOT NULL,"
+      " crc INTEGER, hash_low INTEGER, hash_high INTEGER, seen INTEGER NOT NULL,"
+      " PRIMARY KEY(dev, ino, seed)) WITHOUT ROWID;";
+  if (const int rc = sqlite3_exec(db_, setup, nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+    Fail(rc, "set up");
+    return false;
+  }
+  sqlite3_stmt* format = nullptr;
+  int rc =
+      sqlite3_prepare_v2(db_, "SELECT value FROM meta WHERE name='format'", -1, &format, nullptr);
+  if (rc == SQLITE_OK && sqlite3_step(format) == SQLITE_ROW &&
+      sqlite3_column_int(format, 0) > kFormat) {
+    sqlite3_finalize(format);
+    Fail(SQLITE_OK, "read");
+    warning_ = "the checksum cache " + QuotedPath(file_) +
+               " was made by a later version of Twinsift; this search goes on without it";
+    return false;
+  }
+  sqlite3_finalize(format);
+  rc = sqlite3_prepare_v3(
+      db_,
+      "SELECT size, mtime_s, mtime_ns, ctime_ns, quick_crc, crc, hash_low, hash_high, seen"
+      " FROM hashes WHERE dev=?1 AND ino=?2 AND seed=?3",
+      -1, SQLITE_PREPARE_PERSISTENT, &find_, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_prepare_v3(db_,
+                            "INSERT OR REPLACE INTO hashes VALUES"
+                            "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
+                            -1, SQLITE_PREPARE_PERSISTENT, &store_, nullptr);
+  }
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_prepare_v3(db_, "UPDATE hashes SET seen=?4 WHERE dev=?1 AND ino=?2 AND seed=?3",
+                            -1, SQLITE_PREPARE_PERSISTENT, &touch_, nullptr);
+  }
+  if (rc != SQLITE_OK) {
+    Fail(rc, "read");
+    return false;
+  }
+  PruneOncePerDay();
+  return db_ != nullptr;
+}
+
+void HashCache::PruneOncePerDay() {
+  sqlite3_stmt* last = nullptr;
+  std::int64_t pruned = -1;
+  int rc =
+      sqlite3_prepare_v2(db_, "SELECT value FROM meta WHERE name='pruned'", -1, &last, nullptr);
+  if (rc == SQLITE_OK && (rc = sqlite3_step(last)) == SQLITE_ROW) {
+    pruned = sqlite3_column_int64(last, 0);
+  }
+  sqlite3_finalize(last);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    Fail(rc, "read");
+    return;
+  }
+  if (pruned == today_) return;
+  const std::string prune =
+      "BEGIN IMMEDIATE;"
+      "DELETE FROM hashes WHERE seen < " +
+      std::to_string(today_ - kKeepDays) +
+      ";"
+      "INSERT OR REPLACE INTO meta VALUES('pruned', " +
+      std::to_string(today_) + ");COMMIT;";
+  rc = sqlite3_exec(db_, prune.c_str(), nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) return;
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  // Another search holding the cache only delays the pruning to the next search.
+  if ((rc & 0xFF) != SQLITE_BUSY) Fail(rc, "pruned");
+}
+
+std::optional<CachedDigests> HashCache::Find(const CacheKey& key) {
+  if (db_ == nullptr) return std::nullopt;
+  if (!reading_) {
+    if (const int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+      Fail(rc, "read");
+      return std::nullopt;
+    }
+    reading_ = true;
+  }
+  sqlite3_bind_int64(find_, 1, Signed(key.id.dev));
+  sqlite3_bind_int64(find_, 2, Signed(key.id.ino));
+  sqlite3_bind_int64(find_, 3, Signed(seed_id_));
+  std::optional<CachedDigests> found;
+  const int rc = sqlite3_step(find_);
+  if (rc == SQLITE_ROW && sqlite3_column_int64(find_, 0) == key.size &&
+      sqlite3_column_int64(find_, 1) == key.modified.seconds &&
+      sqlite3_column_int64(find_, 2) == key.modified.nanoseconds &&
+      sqlite3_column_int64(find_, 3) == key.changed_ns) {
+    CachedDigests d;
+    d.quick_crc = static_cast<std::uint32_t>(sqlite3_column_int64(find_, 4));
+    d.whole = sqlite3_column_type(find_, 5) != SQLITE_NULL;
+    if (d.whole) {
+      d.crc = static_cast<std::uint32_t>(sqlite3_column_int64(find_, 5));
+      d.hash.low = static_cast<std::uint64_t>(sqlite3_column_int64(find_, 6));
+      d.hash.high = static_cast<std::uint64_t>(sqlite3_column_int64(find_, 7));
+    }
+    // Used today already: stamping it again would only cost a write.
+    if (sqlite3_column_int64(find_, 8) < today_) pending_.push_back({key, d, true});
+    found = d;
+  }
+  sqlite3_reset(find_);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    // Busy only while another search changes the layout: a miss is the safe answer.
+    if ((rc & 0xFF) != SQLITE_BUSY) Fail(rc, "read");
+    return std::nullopt;
+  }
+  return found;
+}
+
+void HashCache::Store(const CacheKey& key, const CachedDigests& digests) {
+  if (db_ == nullptr) return;
+  pending_.push_back({key, digests, false});
+}
+
+void HashCache::MaybeFlush() {
+  if (pending_.size() >= kFlushRows ||
+      std::chrono::steady_clock::now() - last_flush_ >= kFlushInterval) {
+    Flush();
+  }
+}
+
+void HashCache::Flush() {
+  last_flush_ = std::chrono::steady_clock::now();
+  if (db_ == nullptr) return;
+  if (reading_) {
+    reading_ = false;
+    if (const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+      Fail(rc, "read");
+      return;
+    }
+  }
+  if (pending_.empty()) return;
+  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if ((rc & 0xFF) == SQLITE_BUSY) return;  // kept for the next flush
+  for (std::size_t i = 0; rc == SQLITE_OK && i < pending_.size(); ++i) {
+    const Pending& p = pending_[i];
+    sqlite3_stmt* s = p.seen_only ? touch_ : store_;
+    sqlite3_bind_int64(s, 1, Signed(p.key.id.dev));
+    sqlite3_bind_int64(s, 2, Signed(p.key.id.ino));
+    sqlite3_bind_int64(s, 3, Signed(seed_id_));
+    if (p.seen_only) {
+      sqlite3_bind_int64(s, 4, today_);
+    } else {
+      sqlite3_bind_int64(s, 4, p.key.size);
+      sqlite3_bind_int64(s, 5, p.key.modified.seconds);
+      sqlite3_bind_int64(s, 6, p.key.modified.nanoseconds);
+      sqlite3_bind_int64(s, 7, p.key.changed_ns);
+      sqlite3_bind_int64(s, 8, p.digests.quick_crc);
+      if (p.digests.whole) {
+        sqlite3_bind_int64(s, 9, p.digests.crc);
+        sqlite3_bind_int64(s, 10, Signed(p.digests.hash.low));
+        sqlite3_bind_int64(s, 11, Signed(p.digests.hash.high));
+      } else {
+        for (int column = 9; column <= 11; ++column) sqlite3_bind_null(s, column);
+      }
+      sqlite3_bind_int64(s, 12, today_);
+    }
+    rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) {
+    pending_.clear();
+    return;
+  }
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  Fail(rc, "written");
+}
+
+}  // namespace twinsift::engine

@@ -1,0 +1,278 @@
+// Checksums remembered between searches: used only while a file's every key part holds, never
+// in place of a byte comparison, and never at the cost of a search when the cache is damaged
+// or shared.
+#include "engine/hash_cache.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "engine/search_run.h"
+#include "run_helpers.h"
+#include "temp_tree.h"
+
+namespace twinsift::engine {
+namespace {
+
+using testing::FaultyFileSystem;
+using testing::Groups;
+using testing::Row;
+using testing::RunToEnd;
+using testing::TempTree;
+
+constexpr platform::HashKey kKeyA{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+constexpr platform::HashKey kKeyB{16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+
+struct Outcome {
+  std::map<std::int64_t, std::set<PathString>> groups;
+  std::vector<std::pair<std::uint32_t, Hash128>> digests;
+  std::vector<std::pair<PathString, NotCheckedReason>> not_checked;
+  int opens = 0;
+  std::string warning;
+};
+
+class HashCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string big = testing::Bytes(100'000, 7);
+    std::string near = big;
+    near[50'000] ^= 1;  // same first and last 8 KiB: the quick CRC cannot tell them apart
+    tree_.Write("a/big", big);
+    tree_.Write("b/big copy", big);
+    tree_.Write("c/near miss", near);
+    tree_.Write("a/small", "small and same");
+    tree_.Write("b/small copy", "small and same");
+    tree_.Write("c/small other", "small but not ");
+    cache_ = tree_.Path("cache/hashes.sqlite");
+  }
+
+  Outcome Search(const PathString& cache, platform::HashKey key = kKeyA, bool byte_compare = false,
+                 bool settled = true, FaultyFileSystem* given_fs = nullptr) {
+    FaultyFileSystem own_fs;
+    FaultyFileSystem& fs = given_fs != nullptr ? *given_fs : own_fs;
+    SearchRun run(fs, {});
+    run.SetHashKey(key);
+    run.SetHashCacheFile(cache);
+    // Files written by the test are younger than the usual wait; this one is told to trust them.
+    if (settled) run.SetCacheSettleTime(std::chrono::nanoseconds(0));
+    RunOptions options;
+    options.ByteCompare = byte_compare;
+    EXPECT_EQ(
+        RunToEnd(run, {Row(tree_.Path("a")), Row(tree_.Path("b")), Row(tree_.Path("c"))}, options),
+        DriverEvent::kCompleted);
+    Outcome out;
+    out.groups = Groups(run);
+    for (const GroupDigest& d : run.GroupDigests()) out.digests.emplace_back(d.crc, d.hash);
+    for (const NotChecked& n : run.NotCheckedItems())
+      out.not_checked.emplace_back(n.path, n.reason);
+    for (const auto& [path, count] : fs.opens) out.opens += count;
+    out.warning = run.CacheWarning();
+    return out;
+  }
+
+  TempTree tree_;
+  PathString cache_;
+};
+
+TEST_F(HashCacheTest, SecondSearchGivesTheSameResultFromTheCache) {
+  for (const bool byte_compare : {false, true}) {
+    SCOPED_TRACE(byte_compare ? "byte comparison" : "checksums only");
+    const PathString cache = cache_ + (byte_compare ? ".bytes" : ".sums");
+    const Outcome fresh = Search("", kKeyA, byte_compare);
+    const Outcome filling = Search(cache, kKeyA, byte_compare);
+    const Outcome cached = Search(cache, kKeyA, byte_compare);
+    EXPECT_EQ(fresh.groups.size(), 2u);
+    for (const Outcome* o : {&filling, &cached}) {
+      EXPECT_EQ(o->groups, fresh.groups);
+      EXPECT_EQ(o->digests, fresh.digests);
+      EXPECT_TRUE(o->not_checked.empty());
+      EXPECT_EQ(o->warning, "");
+    }
+    EXPECT_GT(filling.opens, 0);
+    if (byte_compare) {
+      // The bytes are still compared: each group's files are opened again.
+      EXPECT_GT(cached.opens, 0);
+      EXPECT_LT(cached.opens, filling.opens);
+    } else {
+      EXPECT_EQ(cached.opens, 0);
+    }
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat((cache_ + ".sums").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(HashCacheTest, FileRewrittenWithItsTimePutBackIsReadAgain) {
+  const PathString copy = tree_.Path("b/big copy");
+  ASSERT_EQ(Search(cache_).groups.size(), 2u);
+  struct stat before {};
+  ASSERT_EQ(::stat(copy.c_str(), &before), 0);
+  std::string changed = testing::Bytes(100'000, 7);
+  changed[60'000] ^= 1;
+  // The change time ticks coarsely: write until it has moved, then put the old time back.
+  struct stat after {};
+  for (int tries = 0; tries < 200; ++tries) {
+    tree_.Write("b/big copy", changed);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
+    ASSERT_EQ(::stat(copy.c_str(), &after), 0);
+    if (after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
+        after.st_ctim.tv_nsec != before.st_ctim.tv_nsec)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(after.st_size, before.st_size);
+  ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  ASSERT_NE(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+
+  const Outcome second = Search(cache_);
+  EXPECT_EQ(second.groups, Search("").groups);
+  for (const auto& [number, files] : second.groups) EXPECT_EQ(files.count(copy), 0u);
+  EXPECT_GT(second.opens, 0);
+}
+
+TEST_F(HashCacheTest, RecentlyChangedFilesAreNotRemembered) {
+  // Changed a moment ago, a file could change again within the same clock tick unseen.
+  Search(cache_, kKeyA, false, /*settled=*/false);
+  EXPECT_GT(Search(cache_, kKeyA, false, /*settled=*/false).opens, 0);
+  EXPECT_GT(Search(cache_).opens, 0);
+}
+
+TEST_F(HashCacheTest, EntriesOfAnotherKeyAreNotUsed) {
+  Search(cache_, kKeyA);
+  const Outcome other = Search(cache_, kKeyB);
+  EXPECT_GT(other.opens, 0);
+  EXPECT_EQ(other.digests, Search("", kKeyB).digests);
+  EXPECT_NE(other.digests, Search("", kKeyA).digests);
+}
+
+TEST_F(HashCacheTest, DamagedCacheIsSetAsideAndTheSearchGoesOn) {
+  const std::string header_then_junk = std::string("SQLite format 3", 16) + std::string(4000, 'x');
+  for (const std::string& junk : {std::string(5000, 'j'), header_then_junk}) {
+    tree_.Write("cache/hashes.sqlite", junk);
+    const Outcome damaged = Search(cache_);
+    EXPECT_NE(damaged.warning.find("is damaged"), std::string::npos) << damaged.warning;
+    EXPECT_NE(damaged.warning.find(cache_ + ".damaged"), std::string::npos) << damaged.warning;
+    EXPECT_EQ(damaged.groups, Search("").groups);
+    std::ifstream aside(cache_ + ".damaged", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), junk);
+    // The next search starts a fresh cache and is helped by it the time after.
+    EXPECT_EQ(Search(cache_).warning, "");
+    EXPECT_EQ(Search(cache_).opens, 0);
+    for (const char* side : {"", "-wal", "-shm"}) ::unlink((cache_ + side).c_str());
+  }
+}
+
+TEST_F(HashCacheTest, CacheThatCannotBeCreatedIsNamedAndTheSearchGoesOn) {
+  tree_.Write("blocked", "a file where the cache folder would go");
+  const Outcome o = Search(tree_.Path("blocked/hashes.sqlite"));
+  EXPECT_NE(o.warning.find("cannot be created"), std::string::npos) << o.warning;
+  EXPECT_EQ(o.groups, Search("").groups);
+}
+
+TEST_F(HashCacheTest, TwoSearchesShareOneCacheAtOnce) {
+  FaultyFileSystem fs1, fs2;
+  SearchRun one(fs1, {}), two(fs2, {});
+  for (SearchRun* run : {&one, &two}) {
+    run->SetHashKey(kKeyA);
+    run->SetHashCacheFile(cache_);
+    run->SetCacheSettleTime(std::chrono::nanoseconds(0));
+    ASSERT_TRUE(run->Start({Row(tree_.Path("a")), Row(tree_.Path("b")), Row(tree_.Path("c"))}, {}));
+  }
+  bool one_done = false, two_done = false;
+  const auto limit = std::chrono::steady_clock::now() + testing::kRunTimeLimit;
+  while (!(one_done && two_done) && std::chrono::steady_clock::now() < limit) {
+    one_done = one_done || one.Advance() == DriverEvent::kCompleted;
+    two_done = two_done || two.Advance() == DriverEvent::kCompleted;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(one_done && two_done);
+  const auto expected = Search("").groups;
+  EXPECT_EQ(Groups(one), expected);
+  EXPECT_EQ(Groups(two), expected);
+  EXPECT_EQ(one.CacheWarning(), "");
+  EXPECT_EQ(two.CacheWarning(), "");
+  EXPECT_EQ(Search(cache_).opens, 0);
+}
+
+TEST_F(HashCacheTest, CachedFileGoneBeforeItsGroupFormsIsNamed) {
+  Search(cache_);
+  // A new pair, smaller than the rest, is read first; meanwhile a remembered file goes.
+  tree_.Write("a/new", "n");
+  tree_.Write("b/new", "n");
+  FaultyFileSystem fs;
+  fs.before_open[tree_.Path("a/new")] = [&] { ::unlink(tree_.Path("b/big copy").c_str()); };
+  const Outcome o = Search(cache_, kKeyA, false, true, &fs);
+  ASSERT_EQ(o.not_checked.size(), 1u);
+  EXPECT_EQ(o.not_checked[0].first, tree_.Path("b/big copy"));
+  EXPECT_EQ(o.not_checked[0].second, NotCheckedReason::kVanished);
+  for (const auto& [number, files] : o.groups) EXPECT_EQ(files.count(tree_.Path("a/big")), 0u);
+}
+
+TEST(HashCacheStoreTest, EntriesUnusedForNinetyDaysArePruned) {
+  TempTree tree;
+  const PathString file = tree.Path("hashes.sqlite");
+  const CacheKey key{{1, 2}, 3, {4, 5}, 6};
+  const CachedDigests digests{7, true, 8, {9, 10}};
+  struct Case {
+    int days_later;
+    bool kept;
+  } cases[] = {{HashCache::kKeepDays - 1, true}, {HashCache::kKeepDays + 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.days_later);
+    ::unlink(file.c_str());
+    std::string warning;
+    HashCache::SetTodayForTesting(20'000);
+    auto writer = HashCache::Open(file, 42, &warning);
+    ASSERT_NE(writer, nullptr) << warning;
+    writer->Store(key, digests);
+    writer.reset();
+    HashCache::SetTodayForTesting(20'000 + c.days_later);
+    auto reader = HashCache::Open(file, 42, &warning);
+    HashCache::SetTodayForTesting(std::nullopt);
+    ASSERT_NE(reader, nullptr) << warning;
+    const auto found = reader->Find(key);
+    ASSERT_EQ(found.has_value(), c.kept);
+    if (found) {
+      EXPECT_EQ(found->quick_crc, 7u);
+      EXPECT_EQ(found->crc, 8u);
+      EXPECT_EQ(found->hash, (Hash128{9, 10}));
+    }
+  }
+}
+
+TEST(HashCacheStoreTest, EveryKeyPartMustMatch) {
+  TempTree tree;
+  const PathString file = tree.Path("hashes.sqlite");
+  const CacheKey key{{1, 2}, 3, {4, 5}, 6};
+  std::string warning;
+  {
+    auto writer = HashCache::Open(file, 42, &warning);
+    ASSERT_NE(writer, nullptr) << warning;
+    writer->Store(key, {7, false, 0, {}});
+  }
+  auto cache = HashCache::Open(file, 42, &warning);
+  ASSERT_NE(cache, nullptr) << warning;
+  const auto found = cache->Find(key);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_FALSE(found->whole);
+  CacheKey other[] = {key, key, key, key, key, key};
+  other[0].id.dev = 9;
+  other[1].id.ino = 9;
+  other[2].size = 9;
+  other[3].modified.seconds = 9;
+  other[4].modified.nanoseconds = 9;
+  other[5].changed_ns = 9;
+  for (const CacheKey& k : other) EXPECT_FALSE(cache->Find(k).has_value());
+  auto other_key = HashCache::Open(file, 43, &warning);
+  ASSERT_NE(other_key, nullptr) << warning;
+  EXPECT_FALSE(other_key->Find(key).has_value());
+}
+
+}  // namespace
+}  // namespace twinsift::engine
