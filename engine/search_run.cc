@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <map>
 #include <optional>
 
 #include "engine/crc32.h"
@@ -465,7 +466,8 @@ void SearchRun::ChecksumSizeGroup() {
 
 void SearchRun::ReadWholeFiles(std::int64_t size) {
   // Files that share a quick CRC are read together in batches, so that copies are hashed once.
-  // Files whose whole checksums the cache knew are not read at all.
+  // Files whose whole checksums the cache knew are not read here at all; comparing their bytes,
+  // when asked for, costs less than hashing them again.
   auto known = [this](std::size_t k) {
     return match_list_[k].cached && match_list_[k].cached->whole;
   };
@@ -484,8 +486,9 @@ void SearchRun::ReadWholeFiles(std::int64_t size) {
     i = j;
   }
   // A helper without a batch would only wait: large files are worth hashing twice to keep every
-  // worker reading.
-  if (size >= kWorthSharing) {
+  // worker reading. Not when their bytes are compared: halves read apart would have to be read
+  // again, side by side, to be compared.
+  if (size >= kWorthSharing && !options_.ByteCompare) {
     while (batches.size() < pool_->Workers()) {
       auto largest =
           std::max_element(batches.begin(), batches.end(),
@@ -625,17 +628,30 @@ std::vector<std::vector<std::size_t>> SearchRun::SplitByContent(
   for (std::size_t r = 0; r < runs.size(); ++r) {
     for (std::size_t k = runs[r].first; k < runs[r].second; ++k) work[r].unplaced.push_back(k);
   }
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   struct Pair {
     std::size_t run, model, other;
+    // A file found equal side by side with an earlier pair's other file shares its answer
+    // instead of being read again.
+    std::size_t follows = kNone;
   };
   std::vector<Pair> pairs;
   std::vector<CompareResult> results;
+  std::map<std::uint64_t, std::size_t> first_of_content;
   for (;;) {
     pairs.clear();
     for (std::size_t r = 0; r < work.size(); ++r) {
       const auto& unplaced = work[r].unplaced;
-      for (std::size_t k = 1; k < unplaced.size(); ++k)
-        pairs.push_back({r, unplaced[0], unplaced[k]});
+      first_of_content.clear();
+      for (std::size_t k = 1; k < unplaced.size(); ++k) {
+        Pair pair{r, unplaced[0], unplaced[k]};
+        const std::uint64_t content = match_list_[pair.other].same_bytes;
+        if (content != 0 && content != match_list_[pair.model].same_bytes) {
+          const auto [at, first] = first_of_content.emplace(content, pairs.size());
+          if (!first) pair.follows = at->second;
+        }
+        pairs.push_back(pair);
+      }
       // A file left alone has differed from every model: it has no twin here.
       if (unplaced.size() == 1) work[r].unplaced.clear();
     }
@@ -643,6 +659,7 @@ std::vector<std::vector<std::size_t>> SearchRun::SplitByContent(
     results.assign(pairs.size(), {});
     ForEachFile(pairs.size(), match_list_[pairs[0].model].size,
                 [&](unsigned worker, std::size_t j) {
+                  if (pairs[j].follows != kNone) return;
                   const CandidateFile& a = match_list_[pairs[j].model];
                   const CandidateFile& b = match_list_[pairs[j].other];
                   // Read side by side and found equal already, each as listed.
@@ -653,6 +670,14 @@ std::vector<std::vector<std::size_t>> SearchRun::SplitByContent(
                   const ListedAs la = Listed(a), lb = Listed(b);
                   results[j] = comparers_[worker]->Compare(a.path, &la, b.path, &lb, &abort_);
                 });
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+      if (pairs[k].follows == kNone) continue;
+      results[k] = results[pairs[k].follows];
+      // Only the file that failed is named; one that merely followed it waits for the next round.
+      if (results[k].outcome == CompareOutcome::kSecondFailed) {
+        results[k] = {CompareOutcome::kStopped, {}, 0};
+      }
+    }
     std::size_t j = 0;
     while (j < pairs.size()) {
       const std::size_t r = pairs[j].run, model = pairs[j].model;
