@@ -673,9 +673,13 @@ std::vector<std::vector<std::size_t>> SearchRun::SplitByContent(
     for (std::size_t k = 0; k < pairs.size(); ++k) {
       if (pairs[k].follows == kNone) continue;
       results[k] = results[pairs[k].follows];
-      // Only the file that failed is named; one that merely followed it waits for the next round.
+      // The file it followed failed: its own answer is needed, or it would form a class of its
+      // own apart from the model's.
       if (results[k].outcome == CompareOutcome::kSecondFailed) {
-        results[k] = {CompareOutcome::kStopped, {}, 0};
+        const CandidateFile& a = match_list_[pairs[k].model];
+        const CandidateFile& b = match_list_[pairs[k].other];
+        const ListedAs la = Listed(a), lb = Listed(b);
+        results[k] = comparers_[0]->Compare(a.path, &la, b.path, &lb, &abort_);
       }
     }
     std::size_t j = 0;

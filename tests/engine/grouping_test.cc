@@ -437,5 +437,47 @@ TEST_F(GroupingTest, ProgressKeepsLastSizeWithCandidates) {
             "Searching of Files 5 in 5 of size 1.95KB (100.0%)");
 }
 
+// More copies than are read side by side at once: the second batch's files lean on one
+// comparison with the model, and on their own when that one fails.
+TEST(ManyCopiesTest, LaterBatchesShareOneComparison) {
+  const std::string bytes = Bytes(20'000, 3);
+  const std::size_t copies = kMaxLockStepFiles + 4;
+  auto name = [](std::size_t i) { return "d/f" + std::to_string(100 + i); };
+  for (const bool fail_first_of_batch : {false, true}) {
+    SCOPED_TRACE(fail_first_of_batch ? "first of the second batch changes" : "all stay");
+    TempTree tree;
+    for (std::size_t i = 0; i < copies; ++i) tree.Write(name(i), bytes);
+    testing::FaultyFileSystem fs;
+    const PathString first_of_batch = tree.Path(name(kMaxLockStepFiles));
+    if (fail_first_of_batch) {
+      // Read for its quick checksum, read side by side, then rewritten before the comparison.
+      fs.before_open[first_of_batch] = [&] {
+        fs.before_open[first_of_batch] = [&] {
+          fs.before_open[first_of_batch] = [&] { tree.Write(name(kMaxLockStepFiles), "x"); };
+        };
+      };
+    }
+    SearchRun run(fs, {});
+    RunOptions options;
+    options.ByteCompare = true;
+    ASSERT_EQ(RunToEnd(run, {Row(tree.root())}, options), DriverEvent::kCompleted);
+    std::set<PathString> expected;
+    for (std::size_t i = 0; i < copies; ++i) {
+      if (!(fail_first_of_batch && i == kMaxLockStepFiles)) expected.insert(tree.Path(name(i)));
+    }
+    EXPECT_EQ(Groups(run), (GroupMap{{1, expected}}));
+    ASSERT_EQ(run.NotCheckedItems().size(), fail_first_of_batch ? 1u : 0u);
+    if (fail_first_of_batch) {
+      EXPECT_EQ(run.NotCheckedItems()[0].path, first_of_batch);
+    } else {
+      // Quick checksum and side by side; the model and the second batch's first file once more.
+      for (const auto& [path, opens] : fs.opens) {
+        const bool compared = path == tree.Path(name(0)) || path == first_of_batch;
+        EXPECT_EQ(opens, compared ? 3 : 2) << path;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace twinsift::engine
