@@ -20,7 +20,7 @@ void FileTable::Add(std::uint32_t folder, std::string_view name, std::int64_t si
   entry.id = id;
   entry.modified = modified;
   entry.changed_ns = TimeKey(changed).value_or(kNoChangeTime);
-  names_.insert(names_.end(), name.begin(), name.end());
+  names_.append(name.data(), name.size());
   entries_.push_back(entry);
 }
 
@@ -34,9 +34,9 @@ PathString FileTable::Path(const FileEntry& entry) const {
 }
 
 void FileTable::Clear() {
-  std::vector<FileEntry>().swap(entries_);
+  entries_.clear();
   std::vector<PathString>().swap(folders_);
-  std::vector<char>().swap(names_);
+  names_.clear();
   std::vector<bool>().swap(folder_reference_);
 }
 

@@ -4,7 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -27,6 +31,70 @@ struct FileEntry {
 
 inline constexpr std::int64_t kNoChangeTime = INT64_MIN;
 
+// An array of plain values grown with realloc(): large blocks grow by remapping their pages,
+// so a table of millions of entries never holds its old and its new copy at once, as a
+// std::vector does while it grows.
+template <typename T>
+class GrowingArray {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  GrowingArray() = default;
+  ~GrowingArray() { std::free(data_); }
+  GrowingArray(const GrowingArray&) = delete;
+  GrowingArray& operator=(const GrowingArray&) = delete;
+
+  void push_back(const T& value) {
+    if (size_ == capacity_) Grow(size_ + 1);
+    data_[size_++] = value;
+  }
+  void append(const T* values, std::size_t n) {
+    if (size_ + n > capacity_) Grow(size_ + n);
+    if (n != 0) std::memcpy(data_ + size_, values, n * sizeof(T));
+    size_ += n;
+  }
+  // Gives the memory back.
+  void clear() {
+    std::free(data_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+  }
+  // Gives back the room beyond the last value.
+  void shrink_to_fit() {
+    if (size_ == capacity_ || size_ == 0) return;
+    if (void* shrunk = std::realloc(data_, size_ * sizeof(T)); shrunk != nullptr) {
+      data_ = static_cast<T*>(shrunk);
+      capacity_ = size_;
+    }
+  }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+  T& back() { return data_[size_ - 1]; }
+  const T& back() const { return data_[size_ - 1]; }
+  const T* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  void Grow(std::size_t needed) {
+    // Growing by remapping costs little, so the spare room can stay small.
+    std::size_t capacity = capacity_ < 1024 ? 1024 : capacity_ + capacity_ / 8;
+    if (capacity < needed) capacity = needed;
+    void* grown = std::realloc(data_, capacity * sizeof(T));
+    if (grown == nullptr) throw std::bad_alloc();
+    data_ = static_cast<T*>(grown);
+    capacity_ = capacity;
+  }
+
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 class FileTable {
  public:
   // folder must end with the path delimiter; returns the index to pass to Add. Files of a
@@ -36,19 +104,24 @@ class FileTable {
            platform::FileTime modified, platform::FileTime changed = {});
 
   std::size_t FileCount() const { return entries_.size(); }
-  std::vector<FileEntry>& Entries() { return entries_; }
-  const std::vector<FileEntry>& Entries() const { return entries_; }
+  GrowingArray<FileEntry>& Entries() { return entries_; }
+  const GrowingArray<FileEntry>& Entries() const { return entries_; }
   PathString Path(const FileEntry& entry) const;
   bool IsReference(const FileEntry& entry) const { return folder_reference_[entry.folder]; }
 
+  // Gives back the room kept for more files, once the listing is complete.
+  void Trim() {
+    entries_.shrink_to_fit();
+    names_.shrink_to_fit();
+  }
   // Empties the table and gives its memory back.
   void Clear();
 
  private:
-  std::vector<FileEntry> entries_;
+  GrowingArray<FileEntry> entries_;
   std::vector<PathString> folders_;
   std::vector<bool> folder_reference_;
-  std::vector<char> names_;
+  GrowingArray<char> names_;
 };
 
 }  // namespace twinsift::engine

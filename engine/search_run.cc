@@ -117,6 +117,7 @@ void SearchRun::ScanPhase() {
     }
   }
   not_checked_ = scanner.Failures();
+  file_table_.Trim();
   scan_done_ = true;
   phase_ = 1;
   HandOver();
