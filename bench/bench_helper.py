@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Helpers for run_bench.sh: compare duplicate groups between tools, time
-commands when hyperfine is missing, and print/write the result tables."""
+"""Helpers for run_bench.sh: compare duplicate groups between tools, time commands
+in turn (with the page cache evicted or all caches dropped before each run when
+asked), and print/write the result tables."""
 
 import argparse
 import base64
 import json
 import os
 import re
+import shlex
 import statistics
 import subprocess
 import sys
@@ -100,45 +102,125 @@ def cmd_compare(args):
         loaded[(kind, path)] = PARSERS[kind](path)
     failed = False
     for t_kind, t_path in tests:
-        label = args.label.get(t_path, t_kind) if args.label else t_kind
+        label = args.label.get(t_path, t_kind)
         tg = loaded[(t_kind, t_path)]
         for i, (r_kind, r_path) in enumerate(refs):
             rg = loaded[(r_kind, r_path)]
+            r_label = args.label.get(r_path, r_kind)
             strict = i == 0
             if tg == rg:
-                print(f"{label}: groups match {r_kind}: {describe(tg)}")
+                print(f"{label}: groups match {r_label}: {describe(tg)}")
             else:
                 word = "MISMATCH" if strict else "differ (reported only)"
-                print(f"{label}: groups {word} vs {r_kind}: "
-                      f"{label} has {describe(tg)}, {r_kind} has {describe(rg)}")
-                print("\n".join(diff_lines(label, tg, r_kind, rg)))
+                print(f"{label}: groups {word} vs {r_label}: "
+                      f"{label} has {describe(tg)}, {r_label} has {describe(rg)}")
+                print("\n".join(diff_lines(label, tg, r_label, rg)))
                 failed |= strict
     return 1 if failed else 0
 
 
 # ----------------------------------------------------------------------------
-# Timing without hyperfine: writes the same JSON layout hyperfine does.
+# Timing: the commands of one case run in turn (one run of each, then the next round), so a
+# slow spell of the machine falls on every tool alike.  Writes the JSON layout hyperfine does.
+
+
+def evict(tree):
+    """Drops the page-cache pages of every file below tree (POSIX_FADV_DONTNEED). Metadata
+    (dentries, inodes) stays cached.  Returns the number of files."""
+    count = 0
+    for dirpath, _dirs, files in os.walk(tree):
+        for name in files:
+            try:
+                fd = os.open(os.path.join(dirpath, name), os.O_RDONLY | os.O_NOFOLLOW)
+            except OSError:
+                continue
+            try:
+                os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+                count += 1
+            finally:
+                os.close(fd)
+    return count
+
+
+def drop_caches():
+    """sync, then drop the page cache, dentries and inodes; False when this process may not."""
+    os.sync()
+    try:
+        with open("/proc/sys/vm/drop_caches", "w") as f:
+            f.write("3\n")
+        return True
+    except OSError:
+        return False
+
+
+def cmd_evict(args):
+    for tree in args.tree:
+        n = evict(tree)
+        print(f"evicted {n} files below {tree}", file=sys.stderr)
+    return 0
+
+
+def cmd_drop_caches(_args):
+    return 0 if drop_caches() else 1
+
+
+def prepare(how):
+    """Runs before every timed run: 'none', 'evict:DIR' or 'drop'."""
+    if how == "none":
+        return
+    if how == "drop":
+        if not drop_caches():
+            raise SystemExit("cannot write /proc/sys/vm/drop_caches")
+        return
+    if how.startswith("evict:"):
+        evict(how[len("evict:"):])
+        return
+    raise SystemExit(f"unknown --prepare {how}")
+
+
+def read_spec(path):
+    """One command a line: NAME<TAB>OUTPUT FILE<TAB>shell-quoted command line."""
+    cmds = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line:
+                name, out, cmdline = line.split("\t", 2)
+                cmds.append((name, out, shlex.split(cmdline)))
+    return cmds
+
+
+def run_once(argv, out):
+    with open(out if out else os.devnull, "wb") as stdout:
+        t0 = time.perf_counter()
+        rc = subprocess.run(argv, stdout=stdout, stderr=subprocess.DEVNULL).returncode
+        return time.perf_counter() - t0, rc
 
 
 def cmd_timeit(args):
-    cmds = json.load(open(args.commands))  # [[name, [argv...]], ...]
+    cmds = read_spec(args.spec)
+    for _ in range(args.warmup):
+        for name, out, argv in cmds:
+            prepare(args.prepare)
+            run_once(argv, out)
+    times = {name: [] for name, _, _ in cmds}
+    codes = {name: [] for name, _, _ in cmds}
+    for r in range(args.runs):
+        for name, out, argv in cmds:
+            prepare(args.prepare)
+            secs, rc = run_once(argv, out)
+            times[name].append(secs)
+            codes[name].append(rc)
+            print(f"  run {r + 1}/{args.runs}: {name}: {secs:.3f} s"
+                  + (f" (exit {rc})" if rc else ""), file=sys.stderr)
     results = []
-    for name, argv in cmds:
-        for _ in range(args.warmup):
-            subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        times, codes = [], []
-        for _ in range(args.runs):
-            t0 = time.perf_counter()
-            rc = subprocess.run(argv, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL).returncode
-            times.append(time.perf_counter() - t0)
-            codes.append(rc)
-        print(f"{name}: median {statistics.median(times):.3f} s", file=sys.stderr)
-        results.append({"command": name, "times": times, "exit_codes": codes,
-                        "median": statistics.median(times), "min": min(times),
-                        "max": max(times), "mean": statistics.mean(times)})
+    for name, _, argv in cmds:
+        t = times[name]
+        results.append({"command": name, "argv": argv, "times": t, "exit_codes": codes[name],
+                        "median": statistics.median(t), "min": min(t), "max": max(t),
+                        "mean": statistics.mean(t)})
     with open(args.export_json, "w") as f:
-        json.dump({"results": results}, f, indent=1)
+        json.dump({"prepare": args.prepare, "results": results}, f, indent=1)
     return 0
 
 
@@ -157,7 +239,9 @@ def markdown_table(header, rows):
 def cmd_table(args):
     data = json.load(open(args.json))
     results = data["results"]
-    base = next((r for r in results if r["command"] == args.baseline), results[0])
+    base = next((r for r in results if r["command"] == args.baseline), None)
+    if base is None:
+        raise SystemExit(f"baseline {args.baseline!r} is not among the commands")
     base_med = statistics.median(base["times"])
     rows = []
     for r in results:
@@ -219,13 +303,19 @@ def main():
     c = sub.add_parser("compare")
     c.add_argument("--ref", action="append", default=[], help="KIND=FILE; first is strict")
     c.add_argument("--test", action="append", default=[], help="KIND=FILE")
-    c.add_argument("--name", action="append", default=[], help="FILE=LABEL")
+    c.add_argument("--name", action="append", default=[], help="FILE=LABEL (tests and refs)")
 
     t = sub.add_parser("timeit")
-    t.add_argument("--commands", required=True)
+    t.add_argument("--spec", required=True, help="NAME<TAB>OUT<TAB>COMMAND lines")
     t.add_argument("--runs", type=int, default=5)
-    t.add_argument("--warmup", type=int, default=1)
+    t.add_argument("--warmup", type=int, default=0, help="untimed rounds first")
+    t.add_argument("--prepare", default="none", help="before each run: none, evict:DIR, drop")
     t.add_argument("--export-json", required=True)
+
+    e = sub.add_parser("evict")
+    e.add_argument("tree", nargs="+")
+
+    sub.add_parser("drop-caches")
 
     tb = sub.add_parser("table")
     tb.add_argument("--json", required=True)
@@ -240,7 +330,8 @@ def main():
     if args.cmd == "compare":
         args.label = dict(s.split("=", 1) for s in args.name)
         return cmd_compare(args)
-    return {"timeit": cmd_timeit, "table": cmd_table, "memtable": cmd_memtable}[args.cmd](args)
+    return {"timeit": cmd_timeit, "table": cmd_table, "memtable": cmd_memtable,
+            "evict": cmd_evict, "drop-caches": cmd_drop_caches}[args.cmd](args)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,10 @@
 #include "engine/scanner.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "fs/path_utils.h"
 #include "platform/system_folders.h"
@@ -32,15 +36,27 @@ bool PassesFileTest(const platform::DirEntry& entry, const ScanLimits& limits,
   return true;
 }
 
-bool Scanner::List(const PathString& folder, std::vector<platform::DirEntry>* entries,
-                   bool is_root) {
-  int error = 0;
-  if (fs_.ListFolder(folder, entries, &error)) return true;
+unsigned ScanOptions::DefaultWalkers() {
+  // Not the core count: a walker mostly waits on the disk when the metadata is cold, and when
+  // it is cached a few more threads than cores cost little.
+  return std::clamp(2 * std::thread::hardware_concurrency(), 4u, 16u);
+}
+
+Scanner::~Scanner() = default;
+
+void Scanner::ListFailed(const PathString& folder, int error, bool is_root) {
   // A folder the user named that is not there, or is a file, is told in those words.
   NotCheckedReason reason = NotCheckedReason::kCannotList;
   if (is_root && error == ENOENT) reason = NotCheckedReason::kFolderMissing;
   if (is_root && error == ENOTDIR) reason = NotCheckedReason::kNotAFolder;
   failures_.push_back({FolderName(folder), reason, error});
+}
+
+bool Scanner::List(const PathString& folder, std::vector<platform::DirEntry>* entries,
+                   bool is_root) {
+  int error = 0;
+  if (fs_.ListFolder(folder, entries, &error)) return true;
+  ListFailed(folder, error, is_root);
   return false;
 }
 
@@ -60,36 +76,50 @@ void Scanner::AddFiles(const PathString& folder, const std::vector<platform::Dir
   }
 }
 
-void Scanner::ScanFolderTree(const PathString& folder, const ScanLimits& limits) {
-  ScanFolderTree(folder, limits, true);
+// A folder inside a protected one keeps its own files; its sub-folders, all protected too, are
+// named once for the row rather than one by one.
+bool Scanner::InsideProtected(const PathString& prefix, bool is_root) const {
+  return is_root && options_.ProtectSystem &&
+         platform::SystemFolderContains(system_folders_, prefix);
 }
 
-void Scanner::ScanFolderTree(const PathString& folder, const ScanLimits& limits, bool is_root) {
+Scanner::SubfolderStep Scanner::StepFor(const PathString& sub, const platform::DirEntry& entry,
+                                        bool inside_protected) const {
+  const bool protected_by_path =
+      options_.ProtectSystem && platform::SystemFolderContains(system_folders_, sub);
+  if (protected_by_path || (entry.system && options_.ProtectSystem)) {
+    return inside_protected ? SubfolderStep::kInsideProtected : SubfolderStep::kProtected;
+  }
+  if (!entry.system && IsHidden(entry.name) && !options_.IncludeHidden) {
+    return SubfolderStep::kSkip;
+  }
+  return SubfolderStep::kDescend;
+}
+
+void Scanner::SerialFolderTree(const PathString& folder, const ScanLimits& limits, bool is_root) {
   if (Stopped()) return;
   const PathString prefix = fs::WithTrailingDelimiter(folder);
   // One listing serves both passes: the sub-folders first, depth first, then the files.
   std::vector<platform::DirEntry> entries;
   if (!List(prefix, &entries, is_root)) return;
-  // A folder inside a protected one keeps its own files; its sub-folders, all protected too,
-  // are named once here rather than one by one.
-  const bool inside_protected =
-      is_root && options_.ProtectSystem && platform::SystemFolderContains(system_folders_, prefix);
+  const bool inside_protected = InsideProtected(prefix, is_root);
   bool protected_subfolder = false;
   for (const platform::DirEntry& entry : entries) {
     if (entry.kind != platform::EntryKind::kFolder) continue;
-    const PathString sub = prefix + entry.name;
-    const bool protected_by_path =
-        options_.ProtectSystem && platform::SystemFolderContains(system_folders_, sub);
-    if (protected_by_path || (entry.system && options_.ProtectSystem)) {
-      if (inside_protected) {
+    PathString sub = prefix + entry.name;
+    switch (StepFor(sub, entry, inside_protected)) {
+      case SubfolderStep::kSkip:
+        continue;
+      case SubfolderStep::kInsideProtected:
         protected_subfolder = true;
-      } else {
-        failures_.push_back({sub, NotCheckedReason::kProtectedFolder, 0});
-      }
-      continue;
+        continue;
+      case SubfolderStep::kProtected:
+        failures_.push_back({std::move(sub), NotCheckedReason::kProtectedFolder, 0});
+        continue;
+      case SubfolderStep::kDescend:
+        break;
     }
-    if (!entry.system && IsHidden(entry.name) && !options_.IncludeHidden) continue;
-    ScanFolderTree(sub, limits, false);
+    SerialFolderTree(sub, limits, false);
     if (Stopped()) return;
   }
   if (protected_subfolder) {
@@ -97,6 +127,223 @@ void Scanner::ScanFolderTree(const PathString& folder, const ScanLimits& limits,
   }
   if (limits.Mask.empty()) return;
   AddFiles(prefix, entries, limits);
+}
+
+// The parallel walk. Walkers list folders ahead of the calling thread, which stitches their
+// listings into the table in the serial walk's order: it takes each folder's sub-folders in
+// listing order, depth first, then the folder's files, and lists a folder itself when no walker
+// has taken it yet. Walkers take the folder pushed last (the first sub-folder of the folder
+// listed last), which is close to the order the stitching needs them in, and hold at most
+// ScanOptions::WalkAhead entries that the stitching has not used yet.
+//
+// A stop is met at a point of the serial order: a folder not listed because the stop was
+// already set, or one whose listing ended with it set. The stitching acts at the first such
+// folder in its order as the serial walk would have at that moment, so what it leaves in the
+// table and failures is a prefix of what the serial walk, stopped there, would.
+class Scanner::ParallelWalk {
+ public:
+  ParallelWalk(Scanner& scanner, const ScanLimits& limits)
+      : scanner_(scanner),
+        limits_(limits),
+        budget_(std::max<std::size_t>(scanner.options_.WalkAhead, 1)) {}
+
+  ~ParallelWalk() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    work_cv_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  ParallelWalk(const ParallelWalk&) = delete;
+  ParallelWalk& operator=(const ParallelWalk&) = delete;
+
+  void Run(const PathString& folder) {
+    auto root = std::make_shared<Node>();
+    root->prefix = fs::WithTrailingDelimiter(folder);
+    root->is_root = true;
+    Stitch(root);
+  }
+
+ private:
+  struct Node;
+  struct Step {
+    PathString protected_path;    // without child: a sub-folder named as protected
+    std::shared_ptr<Node> child;  // a sub-folder to walk
+  };
+  enum class State : std::uint8_t { kWaiting, kListing, kListed };
+  struct Node {
+    PathString prefix;  // ends with the delimiter
+    bool is_root = false;
+    // Set by the thread that lists the node; read by the stitching once kListed.
+    State state = State::kWaiting;
+    bool skipped = false;        // the stop was set before it was listed: not listed
+    bool stopped_after = false;  // the stop was set when its listing ended
+    bool listed = false;
+    int error = 0;
+    bool protected_subfolders = false;
+    std::size_t weight = 0;  // its part of held_
+    std::vector<platform::DirEntry> entries;
+    std::vector<Step> steps;  // its sub-folders to walk or name, in listing order
+  };
+
+  // Lists the node and plans its sub-folders; no lock held, the scanner's state untouched.
+  void ListNode(Node& node) {
+    if (scanner_.Stopped()) {
+      node.skipped = true;
+      return;
+    }
+    node.listed = scanner_.fs_.ListFolder(node.prefix, &node.entries, &node.error);
+    node.stopped_after = scanner_.Stopped();
+    if (!node.listed) return;
+    const bool inside_protected = scanner_.InsideProtected(node.prefix, node.is_root);
+    for (const platform::DirEntry& entry : node.entries) {
+      if (entry.kind != platform::EntryKind::kFolder) continue;
+      PathString sub = node.prefix + entry.name;
+      switch (scanner_.StepFor(sub, entry, inside_protected)) {
+        case SubfolderStep::kSkip:
+          break;
+        case SubfolderStep::kInsideProtected:
+          node.protected_subfolders = true;
+          break;
+        case SubfolderStep::kProtected:
+          node.steps.push_back({std::move(sub), nullptr});
+          break;
+        case SubfolderStep::kDescend: {
+          auto child = std::make_shared<Node>();
+          child->prefix = std::move(sub);
+          child->prefix.push_back(platform::kPathDelimiter);
+          node.steps.push_back({{}, std::move(child)});
+          break;
+        }
+      }
+    }
+  }
+
+  // Under the lock: the node's listing is ready; its sub-folders wait for a walker.
+  void Publish(const std::shared_ptr<Node>& node) {
+    node->state = State::kListed;
+    node->weight = node->entries.size() + 1;
+    held_ += node->weight;
+    bool pushed = false;
+    for (auto it = node->steps.rbegin(); it != node->steps.rend(); ++it) {
+      if (it->child) {
+        waiting_.push_back(it->child);
+        pushed = true;
+      }
+    }
+    if (pushed) work_cv_.notify_all();
+    listed_cv_.notify_all();
+  }
+
+  // The node's listing, by whoever takes it first: a walker, or the stitching itself.
+  void AwaitListing(const std::shared_ptr<Node>& node) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (node->state == State::kWaiting) {
+      node->state = State::kListing;
+      lock.unlock();
+      ListNode(*node);
+      lock.lock();
+      Publish(node);
+      // The first listing shows whether there is anything to share.
+      if (threads_.empty() && !waiting_.empty()) StartWalkers();
+      return;
+    }
+    listed_cv_.wait(lock, [&] { return node->state == State::kListed; });
+  }
+
+  // The stitching has come to the node: its listing is no longer ahead of the table (the serial
+  // walk holds the listings of the folders it is in, too).
+  void Taken(Node& node) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const bool was_full = held_ >= budget_;
+    held_ -= node.weight;
+    node.weight = 0;
+    if (was_full && held_ < budget_) work_cv_.notify_all();
+  }
+
+  void StartWalkers() {
+    const unsigned n = scanner_.options_.Walkers;
+    threads_.reserve(n);
+    for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { WalkerLoop(); });
+  }
+
+  void WalkerLoop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      work_cv_.wait(lock, [&] { return quit_ || (!waiting_.empty() && held_ < budget_); });
+      if (quit_) return;
+      std::shared_ptr<Node> node = std::move(waiting_.back());
+      waiting_.pop_back();
+      if (node->state != State::kWaiting) continue;  // the stitching took it
+      node->state = State::kListing;
+      lock.unlock();
+      ListNode(*node);
+      lock.lock();
+      Publish(node);
+    }
+  }
+
+  // The serial walk's steps for one folder, on its listing.
+  void Stitch(const std::shared_ptr<Node>& node) {
+    if (stopped_) return;
+    AwaitListing(node);
+    Taken(*node);
+    StitchListed(*node);
+    // A walker's stack may still point at the node; its listing goes now.
+    std::vector<platform::DirEntry>().swap(node->entries);
+    std::vector<Step>().swap(node->steps);
+  }
+
+  void StitchListed(Node& node) {
+    if (node.skipped) {
+      stopped_ = true;
+      return;
+    }
+    if (node.stopped_after) stopped_ = true;
+    if (!node.listed) {
+      scanner_.ListFailed(node.prefix, node.error, node.is_root);
+      return;
+    }
+    for (Step& step : node.steps) {
+      if (!step.child) {
+        scanner_.failures_.push_back(
+            {std::move(step.protected_path), NotCheckedReason::kProtectedFolder, 0});
+        continue;
+      }
+      Stitch(step.child);
+      step.child.reset();
+      if (stopped_) return;
+    }
+    if (node.protected_subfolders) {
+      scanner_.failures_.push_back(
+          {FolderName(node.prefix), NotCheckedReason::kProtectedSubfolders, 0});
+    }
+    if (!limits_.Mask.empty()) scanner_.AddFiles(node.prefix, node.entries, limits_);
+  }
+
+  Scanner& scanner_;
+  const ScanLimits& limits_;
+  const std::size_t budget_;
+  bool stopped_ = false;  // the serial walk would have met the stop by now
+
+  std::mutex mutex_;
+  std::condition_variable work_cv_;    // a folder waits, or room is made ahead
+  std::condition_variable listed_cv_;  // a folder was listed
+  std::vector<std::shared_ptr<Node>> waiting_;
+  std::size_t held_ = 0;
+  bool quit_ = false;
+  std::vector<std::thread> threads_;
+};
+
+void Scanner::ScanFolderTree(const PathString& folder, const ScanLimits& limits) {
+  if (options_.Walkers == 0) {
+    SerialFolderTree(folder, limits, true);
+    return;
+  }
+  ParallelWalk walk(*this, limits);
+  walk.Run(folder);
 }
 
 void Scanner::ScanFolder(const PathString& folder, const ScanLimits& limits) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/file_table.h"
@@ -14,6 +16,17 @@ namespace twinsift::engine {
 struct ScanOptions {
   bool IncludeHidden = false;
   bool ProtectSystem = true;
+  // Threads that list folders ahead of a folder tree's walk (FileSystem::ListFolder is called
+  // from them at once); 0 lists every folder on the calling thread. Either way the table,
+  // the failures and their order are those of the serial walk.
+  unsigned Walkers = DefaultWalkers();
+  // Entries (and one per folder) the walkers may hold listed ahead of the table; they wait
+  // while more are held. Bounds the memory of listings the table has not taken yet.
+  std::size_t WalkAhead = 1 << 14;
+
+  // Folder listings (reading the folder and each entry's inode) wait on the disk when its
+  // metadata is not cached; several in flight keep the disk busy.
+  static unsigned DefaultWalkers();
 };
 
 class Scanner {
@@ -29,23 +42,46 @@ class Scanner {
         stop_(stop),
         listed_(listed) {}
 
-  // The folder and every folder below it.
+  ~Scanner();
+  Scanner(const Scanner&) = delete;
+  Scanner& operator=(const Scanner&) = delete;
+
+  // The folder and every folder below it. The table gets the files of each folder after those
+  // of the folders below it, the sub-folders taken in the order they are listed, and the
+  // walk's failures come in the same order, however many walkers list the folders.
   void ScanFolderTree(const PathString& folder, const ScanLimits& limits);
-  void ScanFolderTree(const PathString& folder, const ScanLimits& limits, bool is_root);
   // The folder alone.
   void ScanFolder(const PathString& folder, const ScanLimits& limits);
 
   // Files listed from now on belong to a reference row.
   void SetReference(bool reference) { reference_ = reference; }
 
-  // Folders that could not be listed or were left out as protected, in the order met.
+  // Folders that could not be listed or were left out as protected, in the order met. After a
+  // stop, the table and the failures are what the serial walk had when it met the stop, or
+  // less: never a file or failure that comes after that point.
   const std::vector<NotChecked>& Failures() const { return failures_; }
 
  private:
+  class ParallelWalk;
+  friend class ParallelWalk;
+
+  // What the walk does with one sub-folder of a listed folder.
+  enum class SubfolderStep : std::uint8_t {
+    kSkip,             // hidden, and hidden folders are left out
+    kDescend,          // walk it
+    kProtected,        // left out as protected: named as such
+    kInsideProtected,  // left out, inside a protected row: named once for the row
+  };
+  SubfolderStep StepFor(const PathString& sub, const platform::DirEntry& entry,
+                        bool inside_protected) const;
+  bool InsideProtected(const PathString& prefix, bool is_root) const;
+
   bool Stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
   bool List(const PathString& folder, std::vector<platform::DirEntry>* entries, bool is_root);
+  void ListFailed(const PathString& folder, int error, bool is_root);
   void AddFiles(const PathString& folder, const std::vector<platform::DirEntry>& entries,
                 const ScanLimits& limits);
+  void SerialFolderTree(const PathString& folder, const ScanLimits& limits, bool is_root);
 
   platform::FileSystem& fs_;
   FileTable& table_;

@@ -72,6 +72,7 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // Lists a folder without following links. False (with errno in *error) when it cannot be read.
+  // A folder tree's walk calls it from several threads at once.
   virtual bool ListFolder(const PathString& folder, std::vector<DirEntry>* entries, int* error) = 0;
   // Opens for reading only; nullptr (with errno in *error) on failure.
   virtual std::unique_ptr<ReadableFile> OpenRead(const PathString& path, int* error) = 0;

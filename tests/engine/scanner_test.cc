@@ -5,7 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <set>
+#include <string>
+#include <tuple>
+
+#include "fs/path_utils.h"
 
 #include "temp_tree.h"
 
@@ -217,6 +222,146 @@ TEST_F(ScannerTest, TwoRowsListTwice) {
   scanner.ScanFolder(tree_.root(), {"*.txt", 0, 0, {}, {}});
   scanner.ScanFolder(tree_.root() + "/", {"*.txt", 0, 0, {}, {}});
   EXPECT_EQ(Listed(table, tree_.root()), (std::multiset<PathString>{"a.txt", "a.txt"}));
+}
+
+// The table and the failures as the walk left them, in their order.
+struct WalkResult {
+  std::vector<std::tuple<PathString, std::int64_t, platform::FileId, bool>> files;
+  std::vector<std::tuple<PathString, NotCheckedReason, int>> failures;
+};
+
+// A file system that sets the stop flag while it lists one folder.
+class StoppingFileSystem : public testing::FaultyFileSystem {
+ public:
+  PathString stop_in;
+  std::atomic<bool> stop{false};
+
+  bool ListFolder(const PathString& folder, std::vector<platform::DirEntry>* entries,
+                  int* error) override {
+    const bool ok = FaultyFileSystem::ListFolder(folder, entries, error);
+    if (fs::WithoutTrailingDelimiter(folder) == stop_in) stop = true;
+    return ok;
+  }
+};
+
+class ParallelWalkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Folders of several levels and widths, so that walkers run ahead of the table.
+    for (int top = 0; top < 6; ++top) {
+      const std::string t = "t" + std::to_string(top);
+      tree_.Write(t + "/f.txt", std::string(static_cast<std::size_t>(top + 1), 'x'));
+      for (int mid = 0; mid < 5; ++mid) {
+        const std::string m = t + "/m" + std::to_string(mid);
+        tree_.Write(m + "/a.txt", "a");
+        tree_.Write(m + "/.hidden.txt", "h");
+        tree_.Write(m + "/deep/deeper/z.bin", std::string(static_cast<std::size_t>(mid), 'z'));
+      }
+      tree_.Write(t + "/.cache/c.txt", "c");
+    }
+    tree_.Write("root.txt", "r");
+    tree_.Write(".top/hidden.txt", "h");
+    tree_.Write("sys/s.txt", "s");
+    tree_.Write("sys/inner/i.txt", "i");
+    tree_.Folder("t2/m1/empty");
+    fs_.unlistable.insert(tree_.Path("t3/m2"));
+    fs_.unlistable.insert(tree_.Path("t0/m4/deep/deeper"));
+  }
+
+  WalkResult Walk(unsigned walkers, bool hidden, std::size_t ahead, const PathString& folder,
+                  std::atomic<bool>* stop = nullptr) {
+    FileTable table;
+    ScanOptions options{hidden, true};
+    options.Walkers = walkers;
+    options.WalkAhead = ahead;
+    std::atomic<std::int64_t> listed{0};
+    Scanner scanner(fs_, table, options, {tree_.Path("sys")}, stop, &listed);
+    scanner.ScanFolderTree(folder, {"*.*", 0, 0, {}, {}});
+    WalkResult result;
+    for (const FileEntry& e : table.Entries()) {
+      result.files.emplace_back(table.Path(e), e.Size, e.id, table.IsReference(e));
+    }
+    for (const NotChecked& f : scanner.Failures()) {
+      result.failures.emplace_back(f.path, f.reason, f.error);
+    }
+    EXPECT_EQ(listed.load(), static_cast<std::int64_t>(table.FileCount()));
+    return result;
+  }
+
+  TempTree tree_;
+  StoppingFileSystem fs_;
+};
+
+TEST_F(ParallelWalkTest, SameTableAndFailuresAsTheSerialWalk) {
+  const struct {
+    const char* label;
+    bool hidden;
+    std::size_t ahead;
+    std::string folder;
+  } cases[] = {
+      {"plain", false, 1 << 14, ""},
+      {"hidden included", true, 1 << 14, ""},
+      // Walkers wait for the table after every folder they list.
+      {"one entry ahead", true, 1, ""},
+      {"row inside a protected folder", false, 1 << 14, "sys"},
+      {"missing row", false, 1 << 14, "nope"},
+      {"unreadable row", false, 1 << 14, "t3/m2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const PathString folder = tree_.Path(c.folder);
+    const WalkResult serial = Walk(0, c.hidden, c.ahead, folder);
+    if (c.folder.empty()) {
+      ASSERT_GT(serial.files.size(), 60u);
+      ASSERT_EQ(serial.failures.size(), 3u);  // two unreadable folders and the protected one
+    }
+    ASSERT_FALSE(serial.failures.empty() && serial.files.empty());
+    for (unsigned walkers : {1u, 3u, 16u}) {
+      for (int round = 0; round < 5; ++round) {
+        const WalkResult parallel = Walk(walkers, c.hidden, c.ahead, folder);
+        ASSERT_EQ(parallel.files, serial.files) << walkers << " walkers";
+        ASSERT_EQ(parallel.failures, serial.failures) << walkers << " walkers";
+      }
+    }
+  }
+}
+
+// A stop met while one folder is listed: the serial walk keeps what it had at that point, and
+// a parallel walk keeps that or less, never a file or failure from after it.
+TEST_F(ParallelWalkTest, StopKeepsAPrefixOfTheSerialWalk) {
+  const WalkResult full = Walk(0, true, 1 << 14, tree_.root());
+  for (const char* stop_in : {"", "t1", "t2/m3/deep", "t4/m0", "t1/m2/deep/deeper"}) {
+    SCOPED_TRACE(stop_in);
+    fs_.stop_in = tree_.Path(stop_in);
+    fs_.stop = false;
+    const WalkResult serial = Walk(0, true, 1 << 14, tree_.root(), &fs_.stop);
+    ASSERT_TRUE(fs_.stop);
+    ASSERT_LT(serial.files.size(), full.files.size());
+    for (unsigned walkers : {1u, 3u, 16u}) {
+      for (int round = 0; round < 5; ++round) {
+        fs_.stop = false;
+        const WalkResult parallel = Walk(walkers, true, 1 << 14, tree_.root(), &fs_.stop);
+        ASSERT_LE(parallel.files.size(), serial.files.size());
+        ASSERT_TRUE(std::equal(parallel.files.begin(), parallel.files.end(), serial.files.begin()));
+        ASSERT_LE(parallel.failures.size(), serial.failures.size());
+        ASSERT_TRUE(std::equal(parallel.failures.begin(), parallel.failures.end(),
+                               serial.failures.begin()));
+        // The root is listed by the walk's own thread: a stop there is met at the same point.
+        if (*stop_in == '\0') {
+          ASSERT_EQ(parallel.files, serial.files);
+          ASSERT_EQ(parallel.failures, serial.failures);
+        }
+      }
+    }
+  }
+  // A stop before the walk lists nothing.
+  fs_.stop_in.clear();
+  fs_.stop = true;
+  for (unsigned walkers : {0u, 3u}) {
+    const WalkResult none = Walk(walkers, true, 1 << 14, tree_.root(), &fs_.stop);
+    EXPECT_TRUE(none.files.empty());
+    EXPECT_TRUE(none.failures.empty());
+  }
 }
 
 TEST(PseudoFileSystems, RootOfProcIsASystemFolder) {
