@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -76,7 +77,9 @@ class MountTypes {
 
 class PosixFile final : public ReadableFile {
  public:
-  PosixFile(int fd, const FileInfo& info) : fd_(fd), info_(info) {}
+  // status_flags: the flags the file was opened with that F_SETFL can change.
+  PosixFile(int fd, const FileInfo& info, int status_flags)
+      : fd_(fd), info_(info), status_flags_(status_flags) {}
   ~PosixFile() override { ::close(fd_); }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -97,6 +100,13 @@ class PosixFile final : public ReadableFile {
       ssize_t r = ::pread(fd_, out + total, n - total, offset + static_cast<off_t>(total));
       if (r < 0) {
         if (errno == EINTR) continue;
+        // Opened without blocking, in case a FIFO had taken the file's place: a file system that
+        // honours that for a regular file reads on once it is cleared.
+        if (errno == EAGAIN && (status_flags_ & O_NONBLOCK) != 0) {
+          status_flags_ &= ~O_NONBLOCK;
+          if (::fcntl(fd_, F_SETFL, status_flags_) == 0) continue;
+          errno = EAGAIN;
+        }
         return total > 0 ? static_cast<std::int64_t>(total) : -1;
       }
       if (r == 0) break;
@@ -125,6 +135,7 @@ class PosixFile final : public ReadableFile {
  private:
   int fd_;
   FileInfo info_;
+  int status_flags_;
   std::int64_t position_ = 0;
 };
 
@@ -184,7 +195,18 @@ class PosixFileSystem final : public FileSystem {
 
   std::unique_ptr<ReadableFile> OpenRead(const PathString& path, int* error) override {
     // O_NONBLOCK: if a FIFO took the file's place since the scan, opening it must not hang.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    // Regular files ignore it on the usual file systems, so it stays set until a read says
+    // otherwise, which spares a system call per file.
+    // O_NOATIME: reading files to compare them is not the kind of access users look for in the
+    // access time. Only the file's owner may ask for it; anyone may read without it.
+    int status_flags =
+        O_NONBLOCK | (no_access_time_.load(std::memory_order_relaxed) ? O_NOATIME : 0);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | status_flags);
+    if (fd < 0 && errno == EPERM && (status_flags & O_NOATIME) != 0) {
+      status_flags &= ~O_NOATIME;
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | status_flags);
+      if (fd >= 0) RefusedNoAccessTime();
+    }
     if (fd < 0) {
       *error = errno;
       return nullptr;
@@ -200,10 +222,7 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
       return nullptr;
     }
-    // Of the status flags F_SETFL changes, only O_NONBLOCK was set: clearing them all spares
-    // an F_GETFL call per file, which adds up over millions of small files.
-    ::fcntl(fd, F_SETFL, 0);
-    return std::make_unique<PosixFile>(fd, InfoFromStat(st));
+    return std::make_unique<PosixFile>(fd, InfoFromStat(st), status_flags);
   }
 
   bool Stat(const PathString& path, FileInfo* info, int* error) override {
@@ -217,7 +236,18 @@ class PosixFileSystem final : public FileSystem {
   }
 
  private:
+  // A user who owns few of the files read would pay a second open for most of them: after a
+  // run of refusals the flag is no longer asked for.
+  void RefusedNoAccessTime() {
+    if (refusals_.fetch_add(1, std::memory_order_relaxed) + 1 >= kMaxNoAccessTimeRefusals) {
+      no_access_time_.store(false, std::memory_order_relaxed);
+    }
+  }
+  static constexpr int kMaxNoAccessTimeRefusals = 64;
+
   MountTypes mounts_;
+  std::atomic<bool> no_access_time_{true};
+  std::atomic<int> refusals_{0};
 };
 
 }  // namespace

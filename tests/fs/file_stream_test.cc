@@ -1,7 +1,11 @@
 #include "fs/file_stream.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
 
 #include "platform/system_folders.h"
 #include "temp_tree.h"
@@ -50,6 +54,41 @@ TEST(FileStream, RefusesWhatIsNotARegularFile) {
     EXPECT_FALSE(ReadStream::Open(tree.Path(name), &error)) << name;
     EXPECT_NE(error, 0) << name;
   }
+}
+
+// Reading files to compare them must not make them look used: the owner's reads leave the
+// access time alone where the mount would otherwise update it.
+TEST(FileStream, ReadingLeavesAccessTimeAlone) {
+  testing::TempTree tree;
+  const auto path = tree.Write("a.bin", "hello world");
+  // Two days back, older than the last change: even a relatime mount updates it on a read.
+  const std::time_t two_days_ago = ::time(nullptr) - 2 * 86400;
+  const auto set_old_access = [&] {
+    struct timespec times[2] = {{two_days_ago, 0}, {0, UTIME_OMIT}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  const auto access_time = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return st.st_atim.tv_sec;
+  };
+  char buf[16];
+  set_old_access();
+  const auto before = access_time();
+  {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::read(fd, buf, sizeof buf), 11);
+    ::close(fd);
+  }
+  if (access_time() == before) GTEST_SKIP() << "this mount does not record access times";
+
+  set_old_access();
+  int error = 0;
+  const auto stream = ReadStream::Open(path, &error);
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(stream->ReadAt(buf, sizeof buf, 0), 11);
+  EXPECT_EQ(access_time(), before);
 }
 
 TEST(FileStream, ErrorTextsAreNeverBlank) {
