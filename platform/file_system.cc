@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -95,6 +96,21 @@ class PosixFile final : public ReadableFile {
   std::int64_t ReadAt(void* buffer, std::size_t n, std::int64_t offset) override {
     char* out = static_cast<char*>(buffer);
     std::size_t total = 0;
+    // First from the page cache alone: what it cannot give had to come from the disk.
+    bool missed_cache = false;
+    if (ask_cache_first_ && n > 0) {
+      struct iovec part = {out, n};
+      const ssize_t r = ::preadv2(fd_, &part, 1, offset, RWF_NOWAIT);
+      if (r == static_cast<ssize_t>(n) || r == 0) return r;  // all of it, or the end
+      if (r > 0) {
+        total = static_cast<std::size_t>(r);
+        missed_cache = true;
+      } else if (errno == EAGAIN) {
+        missed_cache = true;
+      } else if (errno == EOPNOTSUPP || errno == EINVAL) {
+        ask_cache_first_ = false;  // a file system that cannot tell
+      }
+    }
     // A short read is not the end of a regular file; keep going until n or EOF.
     while (total < n) {
       ssize_t r = ::pread(fd_, out + total, n - total, offset + static_cast<off_t>(total));
@@ -111,8 +127,14 @@ class PosixFile final : public ReadableFile {
       }
       if (r == 0) break;
       total += static_cast<std::size_t>(r);
+      brought_in_ |= missed_cache;
     }
     return static_cast<std::int64_t>(total);
+  }
+
+  void ReleaseCache() override {
+    if (brought_in_) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+    brought_in_ = false;
   }
 
   bool Seek(std::int64_t position) override {
@@ -137,6 +159,8 @@ class PosixFile final : public ReadableFile {
   FileInfo info_;
   int status_flags_;
   std::int64_t position_ = 0;
+  bool ask_cache_first_ = true;
+  bool brought_in_ = false;  // some of what was read was not in the page cache
 };
 
 class PosixFileSystem final : public FileSystem {
