@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/content_hash.h"
@@ -37,8 +38,9 @@ void BM_Crc32Update(benchmark::State& state) {
   RunCrc(state, twinsift::Crc32Update);
 }
 
-void BM_Crc32UpdatePortable(benchmark::State& state) {
-  RunCrc(state, twinsift::Crc32UpdatePortable);
+// Each implementation the processor runs, by name.
+void BM_Crc32Variant(benchmark::State& state, twinsift::Crc32Variant variant) {
+  RunCrc(state, variant.function);
 }
 
 void BM_ZlibCrc32(benchmark::State& state) {
@@ -62,11 +64,20 @@ void BM_ContentHasher(benchmark::State& state) {
 
 #define TWINSIFT_CRC_SIZES ->Arg(64)->Arg(8 << 10)->Arg(256 << 10)->Arg(1 << 20)
 BENCHMARK(BM_Crc32Update) TWINSIFT_CRC_SIZES;
-BENCHMARK(BM_Crc32UpdatePortable) TWINSIFT_CRC_SIZES;
 BENCHMARK(BM_ZlibCrc32) TWINSIFT_CRC_SIZES;
 BENCHMARK(BM_ContentHasher) TWINSIFT_CRC_SIZES;
-#undef TWINSIFT_CRC_SIZES
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  for (const twinsift::Crc32Variant& v : twinsift::Crc32Variants()) {
+    benchmark::RegisterBenchmark((std::string("BM_Crc32/") + v.name).c_str(), BM_Crc32Variant, v)
+        TWINSIFT_CRC_SIZES;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
+#undef TWINSIFT_CRC_SIZES

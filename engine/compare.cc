@@ -28,6 +28,15 @@ CompareResult FileComparer::Compare(const platform::PathString& a, const ListedA
   if (!fa) return Failed(true, problem);
   auto fb = OpenAsListed(fs_, b, listed_b, &problem);
   if (!fb) return Failed(false, problem);
+  // However the comparison ends, what it brought into the page cache goes back.
+  struct Release {
+    fs::ReadStream& a;
+    fs::ReadStream& b;
+    ~Release() {
+      a.ReleaseCache();
+      b.ReleaseCache();
+    }
+  } release{*fa, *fb};
   // Both still as listed after the read, or the first that is not.
   auto unchanged = [&]() -> std::optional<CompareResult> {
     if (!StillAsListed(*fa, listed_a, &problem)) return Failed(true, problem);

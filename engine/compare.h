@@ -11,7 +11,9 @@
 
 namespace twinsift::engine {
 
-inline constexpr std::size_t kCompareBlockSize = 4 * 1024 * 1024;
+// Two blocks of this size stay in the second-level cache between the copy out of the page cache
+// and the comparison; 4 MiB blocks went out to memory and back.
+inline constexpr std::size_t kCompareBlockSize = 128 * 1024;
 
 enum class CompareOutcome {
   kEqual,

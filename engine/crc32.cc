@@ -1,6 +1,7 @@
 #include "engine/crc32.h"
 
 #include <array>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -212,29 +213,113 @@ TWINSIFT_CLMUL_TARGET std::uint32_t Crc32UpdatePclmul(std::uint32_t crc, const v
   return ~PortableRaw(Reduce(x), p, len);
 }
 
+#define TWINSIFT_VPCLMUL_TARGET __attribute__((target("avx512f,vpclmulqdq,pclmul,sse4.1")))
+
+constexpr FoldPair kFold512 = FoldBy(512);
+constexpr FoldPair kFold2048 = FoldBy(2048);
+
+// Four lanes of fold constants, one pair per lane.
+TWINSIFT_VPCLMUL_TARGET inline __m512i Lanes(FoldPair k0, FoldPair k1, FoldPair k2, FoldPair k3) {
+  return _mm512_set_epi64(static_cast<long long>(k3.low_half), static_cast<long long>(k3.high_half),
+                          static_cast<long long>(k2.low_half), static_cast<long long>(k2.high_half),
+                          static_cast<long long>(k1.low_half), static_cast<long long>(k1.high_half),
+                          static_cast<long long>(k0.low_half),
+                          static_cast<long long>(k0.high_half));
+}
+
+TWINSIFT_VPCLMUL_TARGET inline __m512i Broadcast(FoldPair k) {
+  return Lanes(k, k, k, k);
+}
+
+TWINSIFT_VPCLMUL_TARGET inline __m512i Load512(const unsigned char* p) {
+  return _mm512_loadu_si512(p);
+}
+
+// FoldIn on four 128-bit lanes at once.
+TWINSIFT_VPCLMUL_TARGET inline __m512i FoldIn512(__m512i acc, __m512i k, __m512i next) {
+  const __m512i h = _mm512_clmulepi64_epi128(acc, k, 0x00);
+  const __m512i l = _mm512_clmulepi64_epi128(acc, k, 0x11);
+  return _mm512_ternarylogic_epi64(h, l, next, 0x96);  // h ^ l ^ next
+}
+
+// Below this the 512-bit set-up and lane merge cost more than they save over Crc32UpdatePclmul.
+constexpr std::size_t kVpclmulMinLen = 256;
+
+TWINSIFT_VPCLMUL_TARGET std::uint32_t Crc32UpdateVpclmul(std::uint32_t crc, const void* data,
+                                                         std::size_t len) noexcept {
+  if (len < kVpclmulMinLen) return Crc32UpdatePclmul(crc, data, len);
+  const auto* p = static_cast<const unsigned char*>(data);
+  const __m512i seed = _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(~crc)));
+  // Four accumulators of four lanes: sixteen independent folds per 256 bytes.
+  __m512i a0 = _mm512_xor_si512(Load512(p), seed);
+  __m512i a1 = Load512(p + 64);
+  __m512i a2 = Load512(p + 128);
+  __m512i a3 = Load512(p + 192);
+  p += 256;
+  len -= 256;
+  const __m512i k2048 = Broadcast(kFold2048);
+  while (len >= 256) {
+    a0 = FoldIn512(a0, k2048, Load512(p));
+    a1 = FoldIn512(a1, k2048, Load512(p + 64));
+    a2 = FoldIn512(a2, k2048, Load512(p + 128));
+    a3 = FoldIn512(a3, k2048, Load512(p + 192));
+    p += 256;
+    len -= 256;
+  }
+  const __m512i k512 = Broadcast(kFold512);
+  __m512i z = FoldIn512(a0, k512, a1);
+  z = FoldIn512(z, k512, a2);
+  z = FoldIn512(z, k512, a3);
+  while (len >= 64) {
+    z = FoldIn512(z, k512, Load512(p));
+    p += 64;
+    len -= 64;
+  }
+  // The four lanes into one: each moves forward to the last lane's place, which stays as it is
+  // (its constants are zero, so its products vanish).
+  const __m512i merge = Lanes(FoldBy(384), FoldBy(256), kFold128, {0, 0});
+  const __m512i folded = _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(z, merge, 0x00),
+                                                   _mm512_clmulepi64_epi128(z, merge, 0x11),
+                                                   _mm512_maskz_mov_epi64(0xC0, z), 0x96);
+  const __m256i halves = _mm256_xor_si256(_mm512_maskz_extracti64x4_epi64(0xF, folded, 0),
+                                          _mm512_maskz_extracti64x4_epi64(0xF, folded, 1));
+  __m128i x = _mm_xor_si128(_mm256_castsi256_si128(halves), _mm256_extracti128_si256(halves, 1));
+  const __m128i k128 = Constants(kFold128);
+  while (len >= 16) {
+    x = FoldIn(x, k128, Load(p));
+    p += 16;
+    len -= 16;
+  }
+  return ~PortableRaw(Reduce(x), p, len);
+}
+
+#undef TWINSIFT_VPCLMUL_TARGET
 #undef TWINSIFT_CLMUL_TARGET
 
 #endif  // __x86_64__
 
-using CrcFunction = std::uint32_t (*)(std::uint32_t, const void*, std::size_t) noexcept;
-
-struct Implementation {
-  CrcFunction function;
-  const char* name;
-};
-
-Implementation Choose() noexcept {
+// Fastest first.
+std::vector<Crc32Variant> Supported() {
+  std::vector<Crc32Variant> supported;
 #if defined(__x86_64__)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1")) {
-    return {Crc32UpdatePclmul, "pclmul"};
+  const bool clmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  if (clmul && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq")) {
+    supported.push_back({"vpclmulqdq", Crc32UpdateVpclmul});
   }
+  if (clmul) supported.push_back({"pclmul", Crc32UpdatePclmul});
 #endif
-  return {Crc32UpdatePortable, "portable"};
+  supported.push_back({"portable", Crc32UpdatePortable});
+  return supported;
 }
 
-const Implementation& Chosen() noexcept {
-  static const Implementation chosen = Choose();
+const std::vector<Crc32Variant>& SupportedVariants() {
+  static const std::vector<Crc32Variant> supported = Supported();
+  return supported;
+}
+
+const Crc32Variant& Chosen() noexcept {
+  static const Crc32Variant& chosen = SupportedVariants().front();
   return chosen;
 }
 
@@ -242,6 +327,10 @@ const Implementation& Chosen() noexcept {
 
 std::uint32_t Crc32Update(std::uint32_t crc, const void* data, std::size_t len) noexcept {
   return Chosen().function(crc, data, len);
+}
+
+const std::vector<Crc32Variant>& Crc32Variants() {
+  return SupportedVariants();
 }
 
 std::uint32_t Crc32UpdatePortable(std::uint32_t crc, const void* data, std::size_t len) noexcept {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace twinsift {
 
@@ -15,7 +16,17 @@ std::uint32_t Crc32Update(std::uint32_t crc, const void* data, std::size_t len) 
 // The portable table-driven path (slicing-by-8), always available; used as fallback and in tests.
 std::uint32_t Crc32UpdatePortable(std::uint32_t crc, const void* data, std::size_t len) noexcept;
 
-// Name of the implementation Crc32Update uses on this processor: "pclmul" or "portable".
+// Name of the implementation Crc32Update uses on this processor: "vpclmulqdq", "pclmul" or
+// "portable".
 const char* Crc32Implementation() noexcept;
+
+struct Crc32Variant {
+  const char* name;
+  std::uint32_t (*function)(std::uint32_t crc, const void* data, std::size_t len) noexcept;
+};
+
+// Every implementation this processor can run, the one Crc32Update uses first and the portable
+// one last, so tests and benchmarks can reach each of them.
+const std::vector<Crc32Variant>& Crc32Variants();
 
 }  // namespace twinsift

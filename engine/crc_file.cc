@@ -121,6 +121,11 @@ CrcResult CrcReader::FullCrc(const platform::PathString& name, const std::atomic
   CrcResult result;
   auto stream = Open(name, listed, &result);
   if (!stream) return result;
+  // However the read ends, what it brought into the page cache goes back.
+  struct Release {
+    fs::ReadStream& stream;
+    ~Release() { stream.ReleaseCache(); }
+  } release{*stream};
   char* buffer = Buffer();
   const std::int64_t size = stream->Size();
   hasher_.Reset();

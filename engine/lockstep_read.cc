@@ -24,6 +24,7 @@ std::vector<LockStepResult> LockStepReader::Read(const std::vector<LockStepFile>
     results[f].ok = false;
     results[f].reason = reason;
     results[f].error = error;
+    if (streams[f]) streams[f]->ReleaseCache();
     streams[f].reset();
   };
 
@@ -115,6 +116,7 @@ std::vector<LockStepResult> LockStepReader::Read(const std::vector<LockStepFile>
         results[f].content = c;
         results[f].crc = crc;
         results[f].hash = hash;
+        streams[f]->ReleaseCache();
       }
     }
     spare_.push_back(std::move(contents[c].hasher));

@@ -34,6 +34,8 @@ class ReadStream {
   std::int64_t ReadAt(void* buffer, std::size_t n, std::int64_t offset);
   // The file's size and times now, not as opened.
   bool StatNow(platform::FileInfo* info, int* error) { return file_->StatNow(info, error); }
+  // After the whole file was read: drops from the page cache what this reading brought in.
+  void ReleaseCache() { file_->ReleaseCache(); }
 
  private:
   explicit ReadStream(std::unique_ptr<platform::ReadableFile> file) : file_(std::move(file)) {}

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -78,7 +80,9 @@ class MountTypes {
 
 class PosixFile final : public ReadableFile {
  public:
-  PosixFile(int fd, const FileInfo& info) : fd_(fd), info_(info) {}
+  // status_flags: the flags the file was opened with that F_SETFL can change.
+  PosixFile(int fd, const FileInfo& info, int status_flags)
+      : fd_(fd), info_(info), status_flags_(status_flags) {}
   ~PosixFile() override { ::close(fd_); }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -94,17 +98,45 @@ class PosixFile final : public ReadableFile {
   std::int64_t ReadAt(void* buffer, std::size_t n, std::int64_t offset) override {
     char* out = static_cast<char*>(buffer);
     std::size_t total = 0;
+    // First from the page cache alone: what it cannot give had to come from the disk.
+    bool missed_cache = false;
+    if (ask_cache_first_ && n > 0) {
+      struct iovec part = {out, n};
+      const ssize_t r = ::preadv2(fd_, &part, 1, offset, RWF_NOWAIT);
+      if (r == static_cast<ssize_t>(n) || r == 0) return r;  // all of it, or the end
+      if (r > 0) {
+        total = static_cast<std::size_t>(r);
+        missed_cache = true;
+      } else if (errno == EAGAIN) {
+        missed_cache = true;
+      } else if (errno == EOPNOTSUPP || errno == EINVAL) {
+        ask_cache_first_ = false;  // a file system that cannot tell
+      }
+    }
     // A short read is not the end of a regular file; keep going until n or EOF.
     while (total < n) {
       ssize_t r = ::pread(fd_, out + total, n - total, offset + static_cast<off_t>(total));
       if (r < 0) {
         if (errno == EINTR) continue;
+        // Opened without blocking, in case a FIFO had taken the file's place: a file system that
+        // honours that for a regular file reads on once it is cleared.
+        if (errno == EAGAIN && (status_flags_ & O_NONBLOCK) != 0) {
+          status_flags_ &= ~O_NONBLOCK;
+          if (::fcntl(fd_, F_SETFL, status_flags_) == 0) continue;
+          errno = EAGAIN;
+        }
         return total > 0 ? static_cast<std::int64_t>(total) : -1;
       }
       if (r == 0) break;
       total += static_cast<std::size_t>(r);
+      brought_in_ |= missed_cache;
     }
     return static_cast<std::int64_t>(total);
+  }
+
+  void ReleaseCache() override {
+    if (brought_in_) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+    brought_in_ = false;
   }
 
   bool Seek(std::int64_t position) override {
@@ -127,7 +159,10 @@ class PosixFile final : public ReadableFile {
  private:
   int fd_;
   FileInfo info_;
+  int status_flags_;
   std::int64_t position_ = 0;
+  bool ask_cache_first_ = true;
+  bool brought_in_ = false;  // some of what was read was not in the page cache
 };
 
 class PosixFileSystem final : public FileSystem {
@@ -187,7 +222,18 @@ class PosixFileSystem final : public FileSystem {
 
   std::unique_ptr<ReadableFile> OpenRead(const PathString& path, int* error) override {
     // O_NONBLOCK: if a FIFO took the file's place since the scan, opening it must not hang.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    // Regular files ignore it on the usual file systems, so it stays set until a read says
+    // otherwise, which spares a system call per file.
+    // O_NOATIME: reading files to compare them is not the kind of access users look for in the
+    // access time. Only the file's owner may ask for it; anyone may read without it.
+    int status_flags =
+        O_NONBLOCK | (no_access_time_.load(std::memory_order_relaxed) ? O_NOATIME : 0);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | status_flags);
+    if (fd < 0 && errno == EPERM && (status_flags & O_NOATIME) != 0) {
+      status_flags &= ~O_NOATIME;
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | status_flags);
+      if (fd >= 0) RefusedNoAccessTime();
+    }
     if (fd < 0) {
       *error = errno;
       return nullptr;
@@ -203,10 +249,7 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
       return nullptr;
     }
-    // Of the status flags F_SETFL changes, only O_NONBLOCK was set: clearing them all spares
-    // an F_GETFL call per file, which adds up over millions of small files.
-    ::fcntl(fd, F_SETFL, 0);
-    return std::make_unique<PosixFile>(fd, InfoFromStat(st));
+    return std::make_unique<PosixFile>(fd, InfoFromStat(st), status_flags);
   }
 
   bool Stat(const PathString& path, FileInfo* info, int* error) override {
@@ -220,7 +263,18 @@ class PosixFileSystem final : public FileSystem {
   }
 
  private:
+  // A user who owns few of the files read would pay a second open for most of them: after a
+  // run of refusals the flag is no longer asked for.
+  void RefusedNoAccessTime() {
+    if (refusals_.fetch_add(1, std::memory_order_relaxed) + 1 >= kMaxNoAccessTimeRefusals) {
+      no_access_time_.store(false, std::memory_order_relaxed);
+    }
+  }
+  static constexpr int kMaxNoAccessTimeRefusals = 64;
+
   MountTypes mounts_;
+  std::atomic<bool> no_access_time_{true};
+  std::atomic<int> refusals_{0};
 };
 
 }  // namespace

@@ -66,6 +66,10 @@ class ReadableFile {
   // The open file's size and times as they are now (not as they were at open). False with
   // errno on failure.
   virtual bool StatNow(FileInfo* info, int* error) = 0;
+  // Once a file has been read through: hands back the page-cache pages that this reading had to
+  // fetch from the disk, so a search does not push out what the user is working with. A file
+  // that was cached before it was read stays cached.
+  virtual void ReleaseCache() {}
 };
 
 class FileSystem {

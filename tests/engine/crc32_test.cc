@@ -14,17 +14,14 @@
 namespace twinsift {
 namespace {
 
-using CrcFunction = std::uint32_t (*)(std::uint32_t, const void*, std::size_t) noexcept;
+// The dispatcher and every implementation this processor runs, each checked on its own.
+std::vector<Crc32Variant> AllVariants() {
+  std::vector<Crc32Variant> variants{{"Crc32Update", Crc32Update}};
+  for (const Crc32Variant& v : Crc32Variants()) variants.push_back(v);
+  return variants;
+}
 
-struct Variant {
-  const char* name;
-  CrcFunction function;
-};
-
-constexpr Variant kVariants[] = {
-    {"Crc32Update", Crc32Update},
-    {"Crc32UpdatePortable", Crc32UpdatePortable},
-};
+const std::vector<Crc32Variant> kVariants = AllVariants();
 
 std::uint32_t Zlib(std::uint32_t crc, const unsigned char* p, std::size_t n) {
   // zlib takes a uInt length; feed it in pieces so large buffers stay correct everywhere.
@@ -73,7 +70,7 @@ TEST(Crc32, KnownVectors) {
       {"The quick brown fox jumps over the lazy dog", 0x414FA339u},
       {std::string(1000000, 'a'), 0xDC25BFBCu},
   };
-  for (const Variant& v : kVariants) {
+  for (const Crc32Variant& v : kVariants) {
     for (const Case& c : cases) {
       EXPECT_EQ(v.function(0, c.input.data(), c.input.size()), c.crc)
           << v.name << " on " << c.input.size() << " bytes starting \"" << c.input.substr(0, 16)
@@ -82,26 +79,33 @@ TEST(Crc32, KnownVectors) {
   }
 }
 
-TEST(Crc32, ImplementationMatchesProcessor) {
-  const std::string name = Crc32Implementation();
+TEST(Crc32, ImplementationsMatchProcessor) {
+  std::vector<std::string> expected;
 #if defined(__x86_64__)
   const bool has_clmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-  EXPECT_EQ(name, has_clmul ? "pclmul" : "portable");
-#else
-  EXPECT_EQ(name, "portable");
+  if (has_clmul && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq")) {
+    expected.push_back("vpclmulqdq");
+  }
+  if (has_clmul) expected.push_back("pclmul");
 #endif
+  expected.push_back("portable");
+  std::vector<std::string> names;
+  for (const Crc32Variant& v : Crc32Variants()) names.push_back(v.name);
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(std::string(Crc32Implementation()), expected.front());
 }
 
 TEST(Crc32, EmptyInputKeepsCrc) {
-  for (const Variant& v : kVariants) {
+  for (const Crc32Variant& v : kVariants) {
     for (std::uint32_t crc : {0u, 1u, 0x352441C2u, 0xFFFFFFFFu}) {
       EXPECT_EQ(v.function(crc, nullptr, 0), crc) << v.name;
     }
   }
 }
 
-// Every length up to a few KiB reaches each path: the short-input fallback, the single-block
-// folds, the eight-way loop with every remainder, and the reduction with each tail length.
+// Every length up to a few KiB reaches each path: the short-input fallbacks, the single-block
+// folds, the eight-way and the 4x512-bit loops with every remainder, the lane merge, and the
+// reduction with each tail length.
 constexpr std::size_t kMaxLen = 4200;
 
 TEST(Crc32, MatchesZlibAtEveryLengthAndAlignment) {
@@ -110,7 +114,7 @@ TEST(Crc32, MatchesZlibAtEveryLengthAndAlignment) {
     for (std::size_t len = 0; len <= kMaxLen; ++len) {
       const Placed buf(src.data(), len, offset);
       const std::uint32_t expected = Zlib(0, buf.data(), len);
-      for (const Variant& v : kVariants) {
+      for (const Crc32Variant& v : kVariants) {
         ASSERT_EQ(v.function(0, buf.data(), len), expected)
             << v.name << " len " << len << " offset " << offset;
       }
@@ -125,7 +129,7 @@ TEST(Crc32, NonZeroStartMatchesZlib) {
     const Placed buf(src.data(), len, len % 16);
     const std::uint32_t crc = static_cast<std::uint32_t>(gen());
     const std::uint32_t expected = Zlib(crc, buf.data(), len);
-    for (const Variant& v : kVariants) {
+    for (const Crc32Variant& v : kVariants) {
       ASSERT_EQ(v.function(crc, buf.data(), len), expected)
           << v.name << " len " << len << " start " << crc;
     }
@@ -140,7 +144,7 @@ TEST(Crc32, ResumesAtAnySplit) {
     const std::size_t splits[] = {0, 1, 15, 16, 63, 64, 127, 128, len / 2, len - 1, len};
     for (std::size_t split : splits) {
       if (split > len) continue;  // also drops len - 1 when len is 0
-      for (const Variant& v : kVariants) {
+      for (const Crc32Variant& v : kVariants) {
         const std::uint32_t first = v.function(0, buf.data(), split);
         ASSERT_EQ(v.function(first, buf.data() + split, len - split), expected)
             << v.name << " len " << len << " split " << split;
@@ -156,7 +160,7 @@ TEST(Crc32, LargeBuffersMatchZlib) {
   for (std::size_t len : lengths) {
     const Placed buf(src.data(), len, 3);
     const std::uint32_t expected = Zlib(0, buf.data(), len);
-    for (const Variant& v : kVariants) {
+    for (const Crc32Variant& v : kVariants) {
       EXPECT_EQ(v.function(0, buf.data(), len), expected) << v.name << " len " << len;
       const std::size_t split = len / 3 + 5;
       EXPECT_EQ(v.function(v.function(0, buf.data(), split), buf.data() + split, len - split),

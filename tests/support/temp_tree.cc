@@ -120,6 +120,7 @@ class FailingFile : public platform::ReadableFile {
   bool StatNow(platform::FileInfo* info, int* error) override {
     return inner_->StatNow(info, error);
   }
+  void ReleaseCache() override { inner_->ReleaseCache(); }
   bool Seek(std::int64_t position) override {
     position_ = position;
     return true;
