@@ -1,5 +1,7 @@
 #include "engine/file_table.h"
 
+#include <algorithm>
+
 #include "engine/hash_cache.h"
 
 namespace twinsift::engine {
@@ -13,23 +15,25 @@ std::uint32_t FileTable::AddFolder(const PathString& folder, bool reference) {
 void FileTable::Add(std::uint32_t folder, std::string_view name, std::int64_t size,
                     platform::FileId id, platform::FileTime modified, platform::FileTime changed) {
   FileEntry entry;
-  entry.name_offset = names_.size();
+  // A longer name cannot come from a file system; it is cut rather than let spill into others.
+  const std::size_t length = std::min<std::size_t>(name.size(), (1u << FileEntry::kLengthBits) - 1);
+  entry.name = (static_cast<std::uint64_t>(names_.size()) << FileEntry::kLengthBits) | length;
   entry.folder = folder;
-  entry.name_length = static_cast<std::uint32_t>(name.size());
   entry.Size = size;
   entry.id = id;
-  entry.modified = modified;
+  entry.modified_seconds = modified.seconds;
+  entry.modified_nanoseconds = modified.nanoseconds;
   entry.changed_ns = TimeKey(changed).value_or(kNoChangeTime);
-  names_.append(name.data(), name.size());
+  names_.append(name.data(), length);
   entries_.push_back(entry);
 }
 
 PathString FileTable::Path(const FileEntry& entry) const {
   const PathString& folder = folders_[entry.folder];
   PathString path;
-  path.reserve(folder.size() + entry.name_length);
+  path.reserve(folder.size() + entry.NameLength());
   path.append(folder);
-  path.append(names_.data() + entry.name_offset, entry.name_length);
+  path.append(names_.data() + entry.NameOffset(), entry.NameLength());
   return path;
 }
 

@@ -17,17 +17,24 @@ namespace twinsift::engine {
 
 using platform::PathString;
 
+// Packed to 56 bytes: a million files take 56 MB here.
 struct FileEntry {
-  std::uint64_t name_offset = 0;
-  std::uint32_t folder = 0;
-  std::uint32_t name_length = 0;
+  std::uint64_t name = 0;  // the offset of the name in the table's text, then its length
   std::int64_t Size = 0;
   platform::FileId id;
-  platform::FileTime modified;  // as listed; a file read later must still show it
+  std::int64_t modified_seconds = 0;  // as listed; a file read later must still show it
+  std::int32_t modified_nanoseconds = 0;
+  std::uint32_t folder = 0;
   // The status change time in nanoseconds, the key of remembered checksums; kNoChangeTime
   // when it does not fit.
   std::int64_t changed_ns = 0;
+
+  static constexpr int kLengthBits = 16;  // names are at most 255 bytes long on Linux
+  std::uint64_t NameOffset() const { return name >> kLengthBits; }
+  std::size_t NameLength() const { return name & ((1u << kLengthBits) - 1); }
+  platform::FileTime Modified() const { return {modified_seconds, modified_nanoseconds}; }
 };
+static_assert(sizeof(FileEntry) == 56);
 
 inline constexpr std::int64_t kNoChangeTime = INT64_MIN;
 

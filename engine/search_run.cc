@@ -284,12 +284,19 @@ void SearchRun::StartSizeWalk() {
   done_count_ = 0;
   percent_done_ = 0;
   std::int64_t candidate_bytes = 0;
+  std::size_t candidates = 0;
   for (std::size_t i = first_index_; i < last_index_;) {
     std::size_t j = i + 1;
     while (j < last_index_ && entries[j].Size == entries[i].Size) ++j;
-    if (j - i >= 2) candidate_bytes += entries[i].Size * static_cast<std::int64_t>(j - i);
+    if (j - i >= 2) {
+      candidate_bytes += entries[i].Size * static_cast<std::int64_t>(j - i);
+      candidates += j - i;
+    }
     i = j;
   }
+  // Room for every file that could turn out a duplicate, so the result never grows by copying
+  // itself; pages of it that are never written are never given memory.
+  duplicates_.reserve(candidates);
   std::lock_guard<std::mutex> lock(progress_mutex_);
   bytes_total_ = candidate_bytes;
   bytes_before_group_ = group_bytes_ = current_group_size_ = 0;
@@ -312,7 +319,7 @@ void SearchRun::TakeNextSizeGroup() {
       f.path = file_table_.Path(entries[i]);
       f.size = entries[i].Size;
       f.id = entries[i].id;
-      f.modified = entries[i].modified;
+      f.modified = entries[i].Modified();
       f.changed_ns = entries[i].changed_ns;
       f.reference = file_table_.IsReference(entries[i]);
       same_size_list_.push_back(std::move(f));
