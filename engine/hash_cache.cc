@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "platform/hash_key.h"
 
@@ -48,6 +49,20 @@ std::string SetAside(const platform::PathString& file) {
     std::rename(from.c_str(), (aside + side).c_str());
   }
   return "it was moved to " + QuotedPath(aside);
+}
+
+// Setting the cache up races with another search doing the same, and some of those races end
+// in "locked" at once instead of waiting: such a step is tried again a little later.
+int ExecRetrying(sqlite3* db, const char* sql) {
+  int rc = SQLITE_OK;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    const int primary = rc & 0xFF;
+    if (primary != SQLITE_BUSY && primary != SQLITE_LOCKED) return rc;
+    if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return rc;
 }
 
 std::int64_t Signed(std::uint64_t v) {
@@ -151,8 +166,7 @@ void HashCache::Fail(int code, const char* doing) {
 
 bool HashCache::Prepare() {
   const char* setup =
-      "PRAGMA journal_mode=WAL;"
-      "PRAGMA synchronous=NORMAL;"
+      "BEGIN IMMEDIATE;"
       "CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value INTEGER) WITHOUT ROWID;"
       "INSERT OR IGNORE INTO meta VALUES('format', 1);"
       "CREATE TABLE IF NOT EXISTS hashes("
@@ -160,10 +174,13 @@ bool HashCache::Prepare() {
       " size INTEGER NOT NULL, mtime_s INTEGER NOT NULL, mtime_ns INTEGER NOT NULL,"
       " ctime_ns INTEGER NOT NULL, quick_crc INTEGER NOT NULL,"
       " crc INTEGER, hash_low INTEGER, hash_high INTEGER, seen INTEGER NOT NULL,"
-      " PRIMARY KEY(dev, ino, seed)) WITHOUT ROWID;";
-  if (const int rc = sqlite3_exec(db_, setup, nullptr, nullptr, nullptr); rc != SQLITE_OK) {
-    Fail(rc, "set up");
-    return false;
+      " PRIMARY KEY(dev, ino, seed)) WITHOUT ROWID;"
+      "COMMIT;";
+  for (const char* step : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", setup}) {
+    if (const int rc = ExecRetrying(db_, step); rc != SQLITE_OK) {
+      Fail(rc, "set up");
+      return false;
+    }
   }
   sqlite3_stmt* format = nullptr;
   int rc =

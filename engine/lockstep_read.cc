@@ -14,7 +14,8 @@ std::unique_ptr<ContentHasher> LockStepReader::NewHasher() {
 
 std::vector<LockStepResult> LockStepReader::Read(const std::vector<LockStepFile>& files,
                                                  std::int64_t size, const std::atomic<bool>* stop,
-                                                 std::atomic<std::int64_t>* bytes_read) {
+                                                 std::atomic<std::int64_t>* bytes_read,
+                                                 bool every_candidate) {
   const std::size_t n = files.size();
   std::vector<LockStepResult> results(n);
   std::vector<std::unique_ptr<fs::ReadStream>> streams(n);
@@ -48,6 +49,16 @@ std::vector<LockStepResult> LockStepReader::Read(const std::vector<LockStepFile>
         if (streams[f]) fail(f, NotCheckedReason::kReadError, ECANCELED);
       }
       break;
+    }
+    if (every_candidate) {
+      for (Content& content : contents) {
+        if (content.members.size() != 1) continue;
+        const std::size_t f = content.members.front();
+        results[f].alone = true;
+        streams[f]->ReleaseCache();
+        streams[f].reset();
+        content.members.clear();
+      }
     }
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::int64_t>(size - position, kFullReadBlock));

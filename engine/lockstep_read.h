@@ -30,6 +30,9 @@ struct LockStepResult {
   NotCheckedReason reason = NotCheckedReason::kCannotOpen;  // when not ok
   int error = 0;
   std::size_t content = 0;  // files with the same value here had equal bytes, read as listed
+  // With every_candidate: the file parted from every other file of the call, so it was not read
+  // to its end and has no crc or hash. It has no duplicate.
+  bool alone = false;
   std::uint32_t crc = 0;
   Hash128 hash;
 };
@@ -40,10 +43,12 @@ class LockStepReader {
 
   // Every file must have been listed with the given size. One result per file, in order. stop,
   // when set, ends the reading with every file not ok; bytes_read, when given, grows by every
-  // block read, for a progress display.
+  // block read, for a progress display. every_candidate tells that no file outside the call
+  // could match these, so a file that parts from all the others need not be read on.
   std::vector<LockStepResult> Read(const std::vector<LockStepFile>& files, std::int64_t size,
                                    const std::atomic<bool>* stop = nullptr,
-                                   std::atomic<std::int64_t>* bytes_read = nullptr);
+                                   std::atomic<std::int64_t>* bytes_read = nullptr,
+                                   bool every_candidate = false);
 
  private:
   struct Content {

@@ -480,6 +480,8 @@ void SearchRun::ReadWholeFiles(std::int64_t size) {
     return match_list_[k].cached && match_list_[k].cached->whole;
   };
   std::vector<std::vector<std::size_t>> batches;
+  // The batch holds every file of its quick CRC: one that parts from the rest is read no further.
+  std::vector<bool> complete;
   for (std::size_t i = 0; i < match_list_.size();) {
     std::size_t j = i;
     std::vector<std::size_t> unknown;
@@ -490,6 +492,7 @@ void SearchRun::ReadWholeFiles(std::int64_t size) {
       const auto from = unknown.begin() + static_cast<std::ptrdiff_t>(b);
       batches.emplace_back(from, from + static_cast<std::ptrdiff_t>(
                                             std::min(kMaxLockStepFiles, unknown.size() - b)));
+      complete.push_back(unknown.size() == j - i && unknown.size() <= kMaxLockStepFiles);
     }
     i = j;
   }
@@ -506,7 +509,9 @@ void SearchRun::ReadWholeFiles(std::int64_t size) {
       std::vector<std::size_t> rest(largest->begin() + static_cast<std::ptrdiff_t>(half),
                                     largest->end());
       largest->resize(half);
+      complete[static_cast<std::size_t>(largest - batches.begin())] = false;
       batches.push_back(std::move(rest));
+      complete.push_back(false);
     }
   }
   std::vector<std::vector<LockStepResult>> results(batches.size());
@@ -515,7 +520,8 @@ void SearchRun::ReadWholeFiles(std::int64_t size) {
     std::vector<LockStepFile> files;
     files.reserve(batches[b].size());
     for (std::size_t k : batches[b]) files.push_back({match_list_[k].path, Listed(match_list_[k])});
-    results[b] = lock_step_readers_[worker]->Read(files, size, &abort_, &group_bytes_read_);
+    results[b] =
+        lock_step_readers_[worker]->Read(files, size, &abort_, &group_bytes_read_, complete[b]);
   });
   std::vector<const LockStepResult*> result_of(match_list_.size(), nullptr);
   std::vector<std::uint64_t> same_bytes(match_list_.size(), 0);
@@ -538,6 +544,9 @@ void SearchRun::ReadWholeFiles(std::int64_t size) {
       f.crc = Adjusted(f.path, f.cached->crc);
       f.hash = Adjusted(f.path, f.cached->hash);
       kept.push_back(std::move(f));
+    } else if (r != nullptr && r->ok && r->alone) {
+      // Its bytes differ from those of every other file of its size and quick CRC.
+      continue;
     } else if (r != nullptr && r->ok) {
       f.crc = Adjusted(f.path, r->crc);
       f.hash = Adjusted(f.path, r->hash);

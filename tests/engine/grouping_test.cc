@@ -479,5 +479,27 @@ TEST(ManyCopiesTest, LaterBatchesShareOneComparison) {
   }
 }
 
+// A file whose bytes part from every other file of its size and quick CRC is read no further:
+// a bad sector past the point where it parted is never met.
+TEST(NearMissTest, FileThatPartsFromTheRestIsNotReadToItsEnd) {
+  const std::size_t size = 200'000;  // small enough to be read by one worker, not in halves
+  const std::string bytes = Bytes(size, 5);
+  for (const bool byte_compare : {false, true}) {
+    SCOPED_TRACE(byte_compare ? "byte comparison" : "checksums");
+    TempTree tree;
+    tree.Write("a", bytes);
+    tree.Write("b", bytes);
+    const PathString near = tree.Write("c", ChangedAt(bytes, 10'000));
+    testing::FaultyFileSystem fs;
+    fs.bad_ranges[near] = {150'000, 180'000};
+    SearchRun run(fs, {});
+    RunOptions options;
+    options.ByteCompare = byte_compare;
+    ASSERT_EQ(RunToEnd(run, {Row(tree.root())}, options), DriverEvent::kCompleted);
+    EXPECT_EQ(Groups(run), (GroupMap{{1, {tree.Path("a"), tree.Path("b")}}}));
+    EXPECT_TRUE(run.NotCheckedItems().empty());
+  }
+}
+
 }  // namespace
 }  // namespace twinsift::engine
