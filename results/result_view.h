@@ -25,6 +25,10 @@ class ResultView : public QTreeView {
   // New records come in group order; the column last sorted by sorts them again.
   void SortNewRecords();
 
+ protected:
+  void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                   const QList<int>& roles = QList<int>()) override;
+
  private:
   ResultModel* model_;
   Qt::SortOrder direction_ = Qt::AscendingOrder;
