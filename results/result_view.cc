@@ -55,6 +55,63 @@ ResultView::ResultView(ResultModel* model, QWidget* parent) : QTreeView(parent),
   h->setStretchLastSection(false);
   h->setSortIndicatorShown(false);
   connect(h, &QHeaderView::sectionClicked, this, &ResultView::SortByColumn);
+  connect(model, &QAbstractItemModel::layoutChanged, this,
+          [this](const QList<QPersistentModelIndex>& parents,
+                 QAbstractItemModel::LayoutChangeHint hint) {
+            if (parents.isEmpty() && hint == QAbstractItemModel::VerticalSortHint) {
+              sorted_since_layout_ = true;
+            } else {
+              laid_out_rows_ = -1;
+            }
+          });
+  const auto forget = [this] { laid_out_rows_ = -1; };
+  connect(model, &QAbstractItemModel::columnsInserted, this, forget);
+  connect(model, &QAbstractItemModel::columnsRemoved, this, forget);
+  connect(model, &QAbstractItemModel::columnsMoved, this, forget);
+  connect(model, &QAbstractItemModel::rowsMoved, this, forget);
+}
+
+void ResultView::doItemsLayout() {
+  const int rows = model_->rowCount();
+  if (sorted_since_layout_ && laid_out_rows_ == rows) {
+    sorted_since_layout_ = false;
+    // What QTreeView::doItemsLayout does besides making the items.
+    QAbstractItemView::doItemsLayout();
+    header()->doItemsLayout();
+    return;
+  }
+  sorted_since_layout_ = false;
+  QTreeView::doItemsLayout();
+  laid_out_rows_ = rows;
+}
+
+void ResultView::reset() {
+  laid_out_rows_ = -1;
+  QTreeView::reset();
+}
+
+bool ResultView::event(QEvent* event) {
+  // The height of every row comes from the first row's size hint, which these change.
+  switch (event->type()) {
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::LayoutDirectionChange:
+      laid_out_rows_ = -1;
+      break;
+    default:
+      break;
+  }
+  return QTreeView::event(event);
+}
+
+void ResultView::rowsInserted(const QModelIndex& parent, int start, int end) {
+  laid_out_rows_ = -1;
+  QTreeView::rowsInserted(parent, start, end);
+}
+
+void ResultView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+  laid_out_rows_ = -1;
+  QTreeView::rowsAboutToBeRemoved(parent, start, end);
 }
 
 void ResultView::SortByColumn(int column) {
