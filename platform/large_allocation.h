@@ -1,7 +1,8 @@
 // Memory for arrays of many megabytes (a million rows of the result list and the sort's scratch
-// arrays), handed out in whole 2 MiB pages where the system offers them. Touching fresh memory
-// costs a page fault per page; with 4 KiB pages that is 256 faults a megabyte, which on some
-// virtual machines costs more than the work done in the memory.
+// arrays), handed out in whole 2 MiB pages where the system offers them, and kept for the next
+// such array when given back. Touching fresh memory costs a page fault per page and the clearing
+// of it; with 4 KiB pages that is 256 faults a megabyte, which on some virtual machines costs
+// more than the work done in the memory.
 #pragma once
 
 #include <cstddef>
