@@ -1,5 +1,7 @@
 // Times the result list with large synthetic results: loading, the marking commands, sorting,
 // removal and scrolling, each followed by a repaint of the visible rows, as the user sees them.
+// The list is the window's own result page (its model, its view with the grid delegate), and
+// every change of marks recounts the marked files for the status line, as the window does.
 // Prints the median of several repetitions per operation.
 //
 //   result_list_bench [N ...]     (default: 200000 1000000)
@@ -7,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPixmap>
-#include <QTreeView>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +18,13 @@
 #include <vector>
 
 #include "results/result_model.h"
+#include "results/result_page.h"
+#include "results/result_view.h"
 
 using twinsift::engine::DuplicateFile;
 using twinsift::results::ResultModel;
+using twinsift::results::ResultPage;
+using twinsift::results::ResultView;
 
 namespace {
 
@@ -76,19 +81,31 @@ std::vector<DuplicateFile> MakeRecords(int n) {
   return records;
 }
 
-std::unique_ptr<QTreeView> MakeView(ResultModel& model) {
-  auto view = std::make_unique<QTreeView>();
-  view->setUniformRowHeights(true);
-  view->setRootIsDecorated(false);
-  view->setModel(&model);
-  view->resize(980, 650);
-  const int widths[] = {286, 40, 286, 81, 137, 66};
-  for (int c = 0; c < 6; ++c) view->header()->resizeSection(c, widths[c]);
-  return view;
-}
+const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
+
+// The result page as the window holds it: the status line's count follows every change of marks.
+class Window {
+ public:
+  Window() {
+    page_.Model()->SetLocale(kEnglish);
+    page_.resize(980, 650);
+    const int widths[] = {286, 40, 286, 81, 137, 66};
+    for (int c = 0; c < 6; ++c) page_.View()->header()->resizeSection(c, widths[c]);
+    QObject::connect(page_.Model(), &ResultModel::marksChanged, page_.Model(), [this] {
+      status_ = twinsift::results::StatisticsText(page_.Model()->Statistics(), kEnglish);
+    });
+  }
+  ResultModel& Model() { return *page_.Model(); }
+  ResultView& View() { return *page_.View(); }
+  void Show() { page_.show(); }
+
+ private:
+  ResultPage page_;
+  QString status_;
+};
 
 // Lets the view handle the model's signals and paints the visible rows.
-void Repaint(QTreeView& view) {
+void Repaint(ResultView& view) {
   QApplication::processEvents();
   const QPixmap shot = view.viewport()->grab();
   if (shot.isNull()) std::fprintf(stderr, "empty viewport grab\n");
@@ -115,11 +132,11 @@ class Bench {
     out_ = &out;
     reps_ = reps;
     ShowAndLoad();
-    ResultModel model;
-    model.SetLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    auto view = MakeView(model);
+    Window window;
+    ResultModel& model = window.Model();
+    ResultView* view = &window.View();
     model.SetRecords(Borrowed(records_));
-    view->show();
+    window.Show();
     Repaint(*view);
 
     Time("MarkAll", [&] { model.MarkAll(); }, *view, [&] { model.ClearMarks(); });
@@ -203,21 +220,19 @@ class Bench {
   void ShowAndLoad() {
     std::vector<double> ms;
     for (int rep = 0; rep < reps_; ++rep) {
-      ResultModel model;
-      model.SetLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-      auto view = MakeView(model);
+      Window window;
       QElapsedTimer timer;
       timer.start();
-      model.SetRecords(Borrowed(records_));
-      view->show();
-      Repaint(*view);
+      window.Model().SetRecords(Borrowed(records_));
+      window.Show();
+      Repaint(window.View());
       ms.push_back(Ms(timer));
     }
     Add("SetRecords + first show", ms);
   }
 
   template <typename Op, typename Reset>
-  void Time(const char* name, Op op, QTreeView& view, Reset reset) {
+  void Time(const char* name, Op op, ResultView& view, Reset reset) {
     std::vector<double> ms;
     for (int rep = 0; rep < reps_; ++rep) {
       reset();

@@ -7,13 +7,11 @@
 #include <QStringList>
 #include <QTime>
 #include <algorithm>
-#include <numeric>
-#include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "fs/path_utils.h"
 #include "fs/size_text.h"
+#include "results/row_order.h"
 
 namespace twinsift::results {
 
@@ -63,56 +61,6 @@ int CompareTimes(platform::FileTime a, platform::FileTime b) {
   return a < b ? -1 : b < a ? 1 : 0;
 }
 
-// Stable: rows of equal rank keep their order. One counting pass instead of a comparison sort,
-// since a million rows hold far fewer ranks than rows.
-void OrderByRank(const std::vector<std::uint32_t>& rank_of_row, std::uint32_t ranks,
-                 bool descending, std::vector<std::size_t>* order) {
-  std::vector<std::size_t> start(static_cast<std::size_t>(ranks) + 1, 0);
-  for (std::uint32_t r : rank_of_row) ++start[(descending ? ranks - 1 - r : r) + 1];
-  for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
-  for (std::size_t row = 0; row < rank_of_row.size(); ++row) {
-    const std::uint32_t r = rank_of_row[row];
-    (*order)[start[descending ? ranks - 1 - r : r]++] = row;
-  }
-}
-
-// An order-keeping unsigned image of a signed value, for the radix passes.
-std::uint64_t Unsigned(std::int64_t v) {
-  return static_cast<std::uint64_t>(v) ^ (std::uint64_t{1} << 63);
-}
-
-// Stable LSD radix sort of *order by keys given least significant first; each key is taken
-// 16 bits at a time and a digit every row shares is skipped.
-void RadixOrder(const std::vector<std::vector<std::uint64_t>>& keys_low_to_high, bool descending,
-                std::vector<std::size_t>* order) {
-  // Each key travels with its row, so the passes read memory in order.
-  struct Keyed {
-    std::uint64_t key;
-    std::size_t row;
-  };
-  const std::size_t n = order->size();
-  std::vector<Keyed> items(n), next(n);
-  std::vector<std::size_t> count(65537);
-  for (const std::vector<std::uint64_t>& keys : keys_low_to_high) {
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::size_t row = (*order)[i];
-      items[i] = {descending ? ~keys[row] : keys[row], row};
-    }
-    for (int shift = 0; shift < 64; shift += 16) {
-      std::fill(count.begin(), count.end(), 0);
-      auto digit = [shift](const Keyed& k) {
-        return static_cast<std::size_t>((k.key >> shift) & 0xffff);
-      };
-      for (const Keyed& k : items) ++count[digit(k) + 1];
-      if (count[digit(items[0]) + 1] == n) continue;
-      for (std::size_t d = 1; d < count.size(); ++d) count[d] += count[d - 1];
-      for (const Keyed& k : items) next[count[digit(k)]++] = k;
-      items.swap(next);
-    }
-    for (std::size_t i = 0; i < n; ++i) (*order)[i] = items[i].row;
-  }
-}
-
 const engine::PathString& TextField(const engine::DuplicateFile& r, int column) {
   return column == ResultModel::kFileName ? r.FileName
          : column == ResultModel::kExt    ? r.Ext
@@ -128,26 +76,25 @@ fs::NumberLocale NumberFormatOf(const QLocale& locale) {
 ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void ResultModel::SetRecords(Records records) {
-  if (records) {
-    for (engine::DuplicateFile& r : *records) r.Marked = 0;
-  }
-  Bind(std::move(records));
+  Bind(std::move(records), true);
 }
 
 void ResultModel::RebindRecords(Records records) {
-  Bind(std::move(records));
+  Bind(std::move(records), false);
   emit marksChanged();
 }
 
-void ResultModel::Bind(Records records) {
+void ResultModel::Bind(Records records, bool clear_marks) {
   beginResetModel();
   records_ = records ? std::move(records) : std::make_shared<std::vector<engine::DuplicateFile>>();
   rows_.clear();
   rows_.resize(records_->size());
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     engine::DuplicateFile& r = (*records_)[i];
-    if (r.Reference) r.Marked = 0;
-    rows_[i].index = static_cast<std::int64_t>(i);
+    // Written only when it changes: a fresh result has no marks, and a record left as it was
+    // costs no write back to memory.
+    if (r.Marked != 0 && (clear_marks || r.Reference)) r.Marked = 0;
+    rows_[i].index = static_cast<std::uint32_t>(i);
     rows_[i].checked = r.Marked == 1;
     rows_[i].reference = r.Reference;
   }
@@ -164,7 +111,7 @@ void ResultModel::Clear() {
 
 int ResultModel::RowOfRecord(std::int64_t index) const {
   for (std::size_t row = 0; row < rows_.size(); ++row) {
-    if (rows_[row].index == index) return static_cast<int>(row);
+    if (static_cast<std::int64_t>(rows_[row].index) == index) return static_cast<int>(row);
   }
   return -1;
 }
@@ -199,7 +146,7 @@ void ResultModel::NotifyAllChecks() {
 
 void ResultModel::MarkAll() {
   for (Row& r : rows_) {
-    if ((*records_)[static_cast<std::size_t>(r.index)].Reference) continue;
+    if (r.reference) continue;
     r.checked = true;
     (*records_)[static_cast<std::size_t>(r.index)].Marked = 1;
   }
@@ -209,7 +156,7 @@ void ResultModel::MarkAll() {
 void ResultModel::MarkRows(const std::vector<int>& rows) {
   for (int row : rows) {
     Row& r = rows_[static_cast<std::size_t>(row)];
-    if ((*records_)[static_cast<std::size_t>(r.index)].Reference) continue;
+    if (r.reference) continue;
     r.checked = true;
     (*records_)[static_cast<std::size_t>(r.index)].Marked = 1;
   }
@@ -218,7 +165,7 @@ void ResultModel::MarkRows(const std::vector<int>& rows) {
 
 void ResultModel::InvertMarks() {
   for (Row& r : rows_) {
-    if ((*records_)[static_cast<std::size_t>(r.index)].Reference) continue;
+    if (r.reference) continue;
     r.checked = !r.checked;
     (*records_)[static_cast<std::size_t>(r.index)].Marked = r.checked ? 1 : 0;
   }
@@ -286,94 +233,25 @@ void ResultModel::sort(int column, Qt::SortOrder order) {
   if (column < 0 || column >= kColumnCount || rows_.empty()) return;
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const std::size_t n = rows_.size();
-  std::vector<std::size_t> order_of(n);
-  std::iota(order_of.begin(), order_of.end(), std::size_t{0});
-  const bool descending = order == Qt::DescendingOrder;
-  // Keys are read in record order, which is memory order; rows, once sorted, would visit the
-  // records at random.
-  const std::vector<engine::DuplicateFile>& records = *records_;
-  auto record_of = [this](std::size_t row) { return static_cast<std::size_t>(rows_[row].index); };
-  if (column <= kFolder) {
-    // Rank each distinct text once (folders repeat a lot), then sort the rows by rank.
-    std::unordered_map<std::string_view, std::uint32_t> ids;
-    ids.reserve(column == kFolder ? records.size() / 4 : records.size());
-    std::vector<std::string_view> distinct;
-    std::vector<std::uint32_t> id_of_record(records.size());
-    for (std::size_t r = 0; r < records.size(); ++r) {
-      const engine::PathString& text = TextField(records[r], column);
-      auto [it, added] =
-          ids.try_emplace(std::string_view(text), static_cast<std::uint32_t>(distinct.size()));
-      if (added) distinct.push_back(std::string_view(text));
-      id_of_record[r] = it->second;
-    }
-    std::vector<std::u16string> keys(distinct.size());
-    for (std::size_t d = 0; d < distinct.size(); ++d)
-      keys[d] = FoldedKey(engine::PathString(distinct[d]));
-    // The first eight code units travel with each key, so most comparisons stay in cache. A
-    // short key is padded with zeros; equal prefixes fall back to the whole keys, which also
-    // tells "A" from "A\0".
-    struct Prefixed {
-      std::uint64_t high, low;
-      std::uint32_t id;
-    };
-    std::vector<Prefixed> prefixed(distinct.size());
-    for (std::size_t d = 0; d < distinct.size(); ++d) {
-      std::uint64_t part[2] = {0, 0};
-      for (std::size_t u = 0; u < 8; ++u) {
-        const std::uint64_t unit = u < keys[d].size() ? keys[d][u] : 0u;
-        part[u / 4] |= unit << (48 - 16 * (u % 4));
-      }
-      prefixed[d] = {part[0], part[1], static_cast<std::uint32_t>(d)};
-    }
-    std::sort(prefixed.begin(), prefixed.end(), [&](const Prefixed& x, const Prefixed& y) {
-      if (x.high != y.high) return x.high < y.high;
-      if (x.low != y.low) return x.low < y.low;
-      return CompareKeys(keys[x.id], keys[y.id]) < 0;
-    });
-    std::vector<std::uint32_t> by_key(distinct.size());
-    for (std::size_t k = 0; k < by_key.size(); ++k) by_key[k] = prefixed[k].id;
-    // Texts that compare equal ("JPG", "jpg") share a rank, so the sort keeps their order.
-    std::vector<std::uint32_t> rank(distinct.size());
-    for (std::size_t k = 0; k < by_key.size(); ++k) {
-      rank[by_key[k]] = k > 0 && CompareKeys(keys[by_key[k]], keys[by_key[k - 1]]) == 0
-                            ? rank[by_key[k - 1]]
-                            : static_cast<std::uint32_t>(k);
-    }
-    std::vector<std::uint32_t> rank_of_row(n);
-    for (std::size_t i = 0; i < n; ++i) rank_of_row[i] = rank[id_of_record[record_of(i)]];
-    OrderByRank(rank_of_row, static_cast<std::uint32_t>(distinct.size()), descending, &order_of);
-  } else if (column == kModified) {
-    std::vector<platform::FileTime> by_record(records.size());
-    for (std::size_t r = 0; r < records.size(); ++r) by_record[r] = records[r].Modified;
-    std::vector<std::vector<std::uint64_t>> keys(2, std::vector<std::uint64_t>(n));
-    for (std::size_t i = 0; i < n; ++i) {
-      const platform::FileTime t = by_record[record_of(i)];
-      keys[0][i] = static_cast<std::uint64_t>(t.nanoseconds);
-      keys[1][i] = Unsigned(t.seconds);
-    }
-    RadixOrder(keys, descending, &order_of);
-  } else {
-    std::vector<std::uint64_t> by_record(records.size());
-    for (std::size_t r = 0; r < records.size(); ++r)
-      by_record[r] = Unsigned(column == kSize ? records[r].Size : records[r].Group);
-    std::vector<std::vector<std::uint64_t>> keys(1, std::vector<std::uint64_t>(n));
-    for (std::size_t i = 0; i < n; ++i) keys[0][i] = by_record[record_of(i)];
-    RadixOrder(keys, descending, &order_of);
-  }
-  std::vector<Row> sorted(n);
-  std::vector<int> new_position(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    sorted[i] = rows_[order_of[i]];
-    new_position[order_of[i]] = static_cast<int>(i);
-  }
+  platform::LargeVector<std::uint32_t> record_of_row(n);
+  for (std::size_t i = 0; i < n; ++i) record_of_row[i] = rows_[i].index;
+  const platform::LargeVector<std::uint32_t> order_of =
+      RowOrder(*records_, record_of_row, column, order == Qt::DescendingOrder);
+  platform::LargeVector<Row> sorted(n);
+  for (std::size_t i = 0; i < n; ++i) sorted[i] = rows_[order_of[i]];
   rows_.swap(sorted);
   const QModelIndexList before = persistentIndexList();
-  QModelIndexList after;
-  after.reserve(before.size());
-  for (const QModelIndex& i : before) {
-    after.append(index(new_position[static_cast<std::size_t>(i.row())], i.column()));
+  if (!before.isEmpty()) {
+    platform::LargeVector<std::uint32_t> new_position(n);
+    for (std::size_t i = 0; i < n; ++i) new_position[order_of[i]] = static_cast<std::uint32_t>(i);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before) {
+      after.append(
+          index(static_cast<int>(new_position[static_cast<std::size_t>(i.row())]), i.column()));
+    }
+    changePersistentIndexList(before, after);
   }
-  changePersistentIndexList(before, after);
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
@@ -421,6 +299,14 @@ QString ResultModel::CellText(int row, int column) const {
     default:
       return {};
   }
+}
+
+QModelIndex ResultModel::index(int row, int column, const QModelIndex& parent) const {
+  if (parent.isValid() || row < 0 || column < 0 || column >= kColumnCount ||
+      static_cast<std::size_t>(row) >= rows_.size()) {
+    return {};
+  }
+  return createIndex(row, column);
 }
 
 int ResultModel::rowCount(const QModelIndex& parent) const {

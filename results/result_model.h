@@ -15,6 +15,7 @@
 
 #include "engine/search_run.h"
 #include "fs/size_text.h"
+#include "platform/large_allocation.h"
 #include "results/row_colours.h"
 
 namespace twinsift::results {
@@ -100,6 +101,8 @@ class ResultModel : public QAbstractTableModel {
   void SetColoursFrom(const QPalette& palette);
   const RowColours& Colours() const { return colours_; }
 
+  // The view asks every row's index after a reset or sort: no virtual calls for its bounds.
+  QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -113,11 +116,13 @@ class ResultModel : public QAbstractTableModel {
   void marksChanged();
 
  private:
-  // Row i to record i, each row checked as its record's Marked says (never a reference file).
-  void Bind(Records records);
+  // Row i to record i, each row checked as its record's Marked says (never a reference file);
+  // with clear_marks every record's Marked is cleared first. One pass over the records.
+  void Bind(Records records, bool clear_marks);
 
+  // Eight bytes: the view looks at every row after a reset or sort.
   struct Row {
-    std::int64_t index = 0;
+    std::uint32_t index = 0;
     bool checked = false;
     std::uint8_t code = kNotValidated;
     // Beside the row, not only in its record: the view asks every row's flags after a sort,
@@ -127,7 +132,7 @@ class ResultModel : public QAbstractTableModel {
   void NotifyAllChecks();
 
   Records records_ = std::make_shared<std::vector<engine::DuplicateFile>>();
-  std::vector<Row> rows_;
+  platform::LargeVector<Row> rows_;
   QLocale locale_ = QLocale::system();
   QString time_format_ = TimeFormatWithoutZone(QLocale::system());
   RowColours colours_ = RowColoursFor(QPalette());

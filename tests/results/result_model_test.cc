@@ -7,6 +7,8 @@
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
 #include <ctime>
 #include <numeric>
 #include <string>
@@ -759,6 +761,117 @@ class ResultModelTest : public QObject {
       QVERIFY(persistent[k].isValid());
       QCOMPARE(qint64(model.RecordIndex(persistent[k].row())), qint64(watchedRecords[k]));
       QCOMPARE(persistent[k].column(), watched[k] % 6);
+    }
+  }
+
+  // Texts whose bytes order otherwise than CompareRecords: folded letters against the signs
+  // between Z and a, characters beyond U+FFFF against U+E000 to U+FFFF (UTF-16 puts them first,
+  // UTF-8 last), bytes that are not UTF-8, a byte-order mark, NULs, texts that end where others
+  // go on (at every length around seven and eight bytes) and long shared beginnings. Enough
+  // records for every way the sort has of ordering a run (by insertion, by counting a few keys,
+  // by radix passes over many); the rows must come out as a stable sort of their previous order
+  // by CompareRecords, for every column and both directions.
+  void sortMatchesTheComparison_data() {
+    QTest::addColumn<int>("count");
+    for (int count : {40, 3000, 70000})
+      QTest::newRow(QByteArray::number(count).constData()) << count;
+  }
+  void sortMatchesTheComparison() {
+    QFETCH(int, count);
+    using namespace std::string_literals;
+    const std::vector<std::string> traps = {
+        // Letters folded to capitals, against the signs between Z and a, and digits.
+        "a", "A", "b", "B", "z", "Z", "_", "[", "`", "{", "~", "0", " ", "",
+        // Two- and three-byte characters, U+E000 to U+FFFF among them.
+        "\xC3\xA9", "\xC3\x89", "\xC3\xBF", "\xC4\x80", "\xEE\x80\x80", "\xEF\xBC\xA1",
+        "\xEF\xBF\xBD", "\xEF\xBF\xBF", "\xEF\xB7\x90",
+        // Beyond U+FFFF: two UTF-16 units that order before U+E000.
+        "\xF0\x9F\x98\x80", "\xF0\x9D\x92\x9C",
+        // Not UTF-8 (a lone byte, a cut sequence, overlong, a surrogate), a byte-order mark.
+        "\xFF", "\xC3", "a\377b", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xEF\xBB\xBF\x61",
+        // NULs, and texts ending around the seventh and eighth byte.
+        "a\0"s, "a\0\0"s, "\0"s, "abcdef", "abcdefg", "ABCDEFG", "abcdefgh", "abcdefg\0"s,
+        "abcdefgz", "abcdefg_", "abcdefghijklmn", "abcdefghijklmno", "ABCDEFGHIJKLMN_",
+        // Long shared beginnings.
+        "Screenshot from 2023-05-12 14-33-01.png", "screenshot from 2023-05-12 14-33-01 (1).png",
+        "SCREENSHOT FROM 2023-05-12 14-33-010.png",
+        "Screenshot from 2023-05-12 14-33-01.png\xF0\x9F\x98\x80",
+        "Screenshot from 2023-05-12 14-33-01.png\xEE\x80\x80"};
+    std::uint64_t seed = 42;
+    auto next = [&](std::uint64_t n) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      return (seed >> 33) % n;
+    };
+    // Names and folders are traps, or traps around a number; extensions are traps only, so that
+    // they hold few distinct keys.
+    auto text = [&] {
+      std::string t = traps[next(traps.size())];
+      if (next(3) != 0) t += std::to_string(next(2000)) + traps[next(traps.size())];
+      return t;
+    };
+    const std::int64_t sizes[] = {
+        0, 1, 9, 10, 4294967296LL, -5, std::numeric_limits<std::int64_t>::max()};
+    const std::int64_t seconds[] = {0, -86400, 1678838400, 1678838401, 1LL << 40};
+    std::vector<DuplicateFile> records;
+    for (int i = 0; i < count; ++i) {
+      DuplicateFile r =
+          Rec(static_cast<std::int64_t>(next(50)) - 10, text(), sizes[next(7)], text(),
+              {seconds[next(5)], static_cast<std::int32_t>(next(3) * 499'999'999)});
+      r.Ext = traps[next(traps.size())];
+      records.push_back(std::move(r));
+    }
+    ResultModel model;
+    model.SetRecords(Borrowed(records));
+    for (int column = 0; column < 6; ++column) {
+      // Equal texts share a rank: CompareRecords orders the distinct texts once.
+      auto field = [column](const DuplicateFile& r) -> const std::string& {
+        return column == 0 ? r.FileName : column == 1 ? r.Ext : r.Folder;
+      };
+      std::vector<int> rank(records.size());
+      if (column <= 2) {
+        std::map<std::string, std::vector<int>> by_text;
+        for (std::size_t i = 0; i < records.size(); ++i)
+          by_text[field(records[i])].push_back(int(i));
+        std::vector<const std::vector<int>*> distinct;
+        for (const auto& entry : by_text) distinct.push_back(&entry.second);
+        std::sort(distinct.begin(), distinct.end(), [&](auto* x, auto* y) {
+          return ResultModel::CompareRecords(records[std::size_t(x->front())],
+                                             records[std::size_t(y->front())], column) < 0;
+        });
+        int r = 0;
+        for (std::size_t d = 0; d < distinct.size(); ++d) {
+          if (d > 0 && ResultModel::CompareRecords(records[std::size_t(distinct[d - 1]->front())],
+                                                   records[std::size_t(distinct[d]->front())],
+                                                   column) != 0) {
+            ++r;
+          }
+          for (int i : *distinct[d]) rank[std::size_t(i)] = r;
+        }
+      }
+      for (int order : {int(Qt::AscendingOrder), int(Qt::DescendingOrder)}) {
+        // A previous order that is neither record order nor the target order.
+        model.sort((column + 3) % 6, Qt::DescendingOrder);
+        std::vector<std::int64_t> expected = RowRecords(model);
+        std::stable_sort(expected.begin(), expected.end(), [&](std::int64_t x, std::int64_t y) {
+          const DuplicateFile& a = records[std::size_t(x)];
+          const DuplicateFile& b = records[std::size_t(y)];
+          const int c = column <= 2 ? rank[std::size_t(x)] - rank[std::size_t(y)]
+                                    : ResultModel::CompareRecords(a, b, column);
+          return order == Qt::AscendingOrder ? c < 0 : c > 0;
+        });
+        model.sort(column, Qt::SortOrder(order));
+        const std::vector<std::int64_t> got = RowRecords(model);
+        if (got != expected) {
+          std::size_t k = 0;
+          while (got[k] == expected[k]) ++k;
+          QFAIL(qPrintable(QStringLiteral("column %1 order %2: row %3 shows record %4, expected %5")
+                               .arg(column)
+                               .arg(order)
+                               .arg(k)
+                               .arg(got[k])
+                               .arg(expected[k])));
+        }
+      }
     }
   }
 
