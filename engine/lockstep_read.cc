@@ -54,6 +54,7 @@ std::vector<LockStepResult> LockStepReader::Read(const std::vector<LockStepFile>
       for (Content& content : contents) {
         if (content.members.size() != 1) continue;
         const std::size_t f = content.members.front();
+        if (files[f].read_whole) continue;
         results[f].alone = true;
         streams[f]->ReleaseCache();
         streams[f].reset();

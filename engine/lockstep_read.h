@@ -23,6 +23,9 @@ inline constexpr std::size_t kMaxLockStepFiles = 16;
 struct LockStepFile {
   platform::PathString path;
   ListedAs listed;
+  // Its checksums are wanted even when it has no duplicate (they will be remembered): it is
+  // read to its end although it parts from every other file.
+  bool read_whole = false;
 };
 
 struct LockStepResult {
@@ -31,7 +34,7 @@ struct LockStepResult {
   int error = 0;
   std::size_t content = 0;  // files with the same value here had equal bytes, read as listed
   // With every_candidate: the file parted from every other file of the call, so it was not read
-  // to its end and has no crc or hash. It has no duplicate.
+  // to its end and has no crc or hash. It has no duplicate. Never set for a file read_whole.
   bool alone = false;
   std::uint32_t crc = 0;
   Hash128 hash;

@@ -519,7 +519,11 @@ void SearchRun::ReadWholeFiles(std::int64_t size) {
     if (abort_) return;
     std::vector<LockStepFile> files;
     files.reserve(batches[b].size());
-    for (std::size_t k : batches[b]) files.push_back({match_list_[k].path, Listed(match_list_[k])});
+    for (std::size_t k : batches[b]) {
+      // Read whole what will be remembered, or a later search would read it again.
+      const bool remembered = cache_ && CacheKeyOf(match_list_[k]);
+      files.push_back({match_list_[k].path, Listed(match_list_[k]), remembered});
+    }
     results[b] =
         lock_step_readers_[worker]->Read(files, size, &abort_, &group_bytes_read_, complete[b]);
   });

@@ -39,7 +39,9 @@ struct Outcome {
 class HashCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string big = testing::Bytes(100'000, 7);
+    // Bigger than one read block: the near miss parts from the others in its first block,
+    // and a search without a cache reads it no further.
+    const std::string big = testing::Bytes(200'000, 7);
     std::string near = big;
     near[50'000] ^= 1;  // same first and last 8 KiB: the quick CRC cannot tell them apart
     tree_.Write("a/big", big);
@@ -112,7 +114,7 @@ TEST_F(HashCacheTest, FileRewrittenWithItsTimePutBackIsReadAgain) {
   ASSERT_EQ(Search(cache_).groups.size(), 2u);
   struct stat before {};
   ASSERT_EQ(::stat(copy.c_str(), &before), 0);
-  std::string changed = testing::Bytes(100'000, 7);
+  std::string changed = testing::Bytes(200'000, 7);
   changed[60'000] ^= 1;
   // The change time ticks coarsely: write until it has moved, then put the old time back.
   struct stat after {};
