@@ -8,8 +8,10 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -128,15 +130,22 @@ class PosixFile final : public ReadableFile {
         return total > 0 ? static_cast<std::int64_t>(total) : -1;
       }
       if (r == 0) break;
+      if (missed_cache) {
+        const std::int64_t from = offset + static_cast<std::int64_t>(total);
+        brought_in_from_ = std::min(brought_in_from_, from);
+      }
       total += static_cast<std::size_t>(r);
-      brought_in_ |= missed_cache;
     }
     return static_cast<std::int64_t>(total);
   }
 
+  // Pages before the first one the reading fetched were cached by someone else and stay; those
+  // after it are dropped to the end, read-ahead included.
   void ReleaseCache() override {
-    if (brought_in_) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
-    brought_in_ = false;
+    if (brought_in_from_ != kNothingBroughtIn) {
+      ::posix_fadvise(fd_, brought_in_from_, 0, POSIX_FADV_DONTNEED);
+    }
+    brought_in_from_ = kNothingBroughtIn;
   }
 
   bool Seek(std::int64_t position) override {
@@ -162,7 +171,9 @@ class PosixFile final : public ReadableFile {
   int status_flags_;
   std::int64_t position_ = 0;
   bool ask_cache_first_ = true;
-  bool brought_in_ = false;  // some of what was read was not in the page cache
+  static constexpr std::int64_t kNothingBroughtIn = INT64_MAX;
+  // Where the first read the page cache could not give began.
+  std::int64_t brought_in_from_ = kNothingBroughtIn;
 };
 
 class PosixFileSystem final : public FileSystem {

@@ -156,6 +156,16 @@ TEST(FileStream, ReleaseCacheDropsOnlyWhatTheReadBroughtIn) {
   ASSERT_EQ(CachedPages(path), pages);
   read_through();
   EXPECT_EQ(CachedPages(path), pages) << "a warm file was dropped";
+
+  // Half warm: the first half stays, what the reading fetched goes.
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  const off_t half = static_cast<off_t>(bytes.size() / 2);
+  ASSERT_EQ(::posix_fadvise(fd, half, 0, POSIX_FADV_DONTNEED), 0);
+  ::close(fd);
+  ASSERT_EQ(CachedPages(path), pages / 2);
+  read_through();
+  EXPECT_EQ(CachedPages(path), pages / 2) << "the cached half was dropped, or the rest kept";
 }
 
 TEST(FileStream, ErrorTextsAreNeverBlank) {
