@@ -24,6 +24,11 @@ unsigned ParallelFor::DefaultHelpers() {
   return std::clamp(cores, 1u, 4u) - 1;
 }
 
+unsigned ParallelFor::DefaultWaitingHelpers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(8 * cores, 16u, 32u) - 1;
+}
+
 void ParallelFor::Work(unsigned worker) {
   for (std::size_t item; (item = next_.fetch_add(1)) < count_;) (*body_)(worker, item);
 }

@@ -28,6 +28,9 @@ class ParallelFor {
 
   // Helper threads worth starting on this machine.
   static unsigned DefaultHelpers();
+  // For small reads that mostly wait on the disk: a disk serves several at once, and a thread
+  // that waits costs no core.
+  static unsigned DefaultWaitingHelpers();
 
  private:
   void HelperLoop(unsigned worker);

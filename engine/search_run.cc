@@ -135,8 +135,11 @@ bool SearchRun::SortPhase() {
 void SearchRun::ComparePhase() {
   compare_done_ = false;
   pool_ = std::make_unique<ParallelFor>(helpers_);
-  for (unsigned w = 0; w < pool_->Workers(); ++w) {
+  quick_pool_ = std::make_unique<ParallelFor>(quick_helpers_);
+  for (unsigned w = 0; w < quick_pool_->Workers(); ++w) {
     readers_.push_back(std::make_unique<CrcReader>(fs_, hash_key_));
+  }
+  for (unsigned w = 0; w < pool_->Workers(); ++w) {
     lock_step_readers_.push_back(std::make_unique<LockStepReader>(fs_, hash_key_));
     comparers_.push_back(std::make_unique<FileComparer>(fs_));
   }
@@ -160,6 +163,7 @@ void SearchRun::ComparePhase() {
     cache_.reset();
   }
   pool_.reset();
+  quick_pool_.reset();
   readers_.clear();
   lock_step_readers_.clear();
   comparers_.clear();
@@ -330,10 +334,10 @@ void SearchRun::TakeNextSizeGroup() {
 
 // ---- CRC groups ----
 
-void SearchRun::ForEachFile(std::size_t count, std::int64_t bytes_each,
+void SearchRun::ForEachFile(ParallelFor& pool, std::size_t count, std::int64_t bytes_each,
                             const std::function<void(unsigned, std::size_t)>& body) {
   if (count >= 8 || (count >= 2 && bytes_each >= kWorthSharing)) {
-    pool_->Run(count, body);
+    pool.Run(count, body);
   } else {
     for (std::size_t i = 0; i < count; ++i) body(0, i);
   }
@@ -423,7 +427,7 @@ void SearchRun::ChecksumSizeGroup() {
     if (f.size <= 2 * kQuickBlock && f.cached->whole) f.hash = Adjusted(f.path, f.cached->hash);
   }
   std::vector<CrcResult> quick(to_read.size());
-  ForEachFile(to_read.size(), std::min<std::int64_t>(group_size, 2 * kQuickBlock),
+  ForEachFile(*quick_pool_, to_read.size(), std::min<std::int64_t>(group_size, 2 * kQuickBlock),
               [&](unsigned worker, std::size_t j) {
                 if (abort_) return;
                 const CandidateFile& f = same_size_list_[to_read[j]];
@@ -515,7 +519,7 @@ void SearchRun::ReadWholeFiles(std::int64_t size) {
     }
   }
   std::vector<std::vector<LockStepResult>> results(batches.size());
-  ForEachFile(batches.size(), size, [&](unsigned worker, std::size_t b) {
+  ForEachFile(*pool_, batches.size(), size, [&](unsigned worker, std::size_t b) {
     if (abort_) return;
     std::vector<LockStepFile> files;
     files.reserve(batches[b].size());
@@ -678,7 +682,7 @@ std::vector<std::vector<std::size_t>> SearchRun::SplitByContent(
     }
     if (pairs.empty() || abort_) break;
     results.assign(pairs.size(), {});
-    ForEachFile(pairs.size(), match_list_[pairs[0].model].size,
+    ForEachFile(*pool_, pairs.size(), match_list_[pairs[0].model].size,
                 [&](unsigned worker, std::size_t j) {
                   if (pairs[j].follows != kNone) return;
                   const CandidateFile& a = match_list_[pairs[j].model];

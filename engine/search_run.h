@@ -192,7 +192,10 @@ class SearchRun {
   // Why the checksum cache could not be used in the last run; empty when it could.
   const std::string& CacheWarning() const { return cache_warning_; }
   // Helper threads that read files beside the compare worker (default: by processor count).
-  void SetReadHelpers(unsigned helpers) { helpers_ = helpers; }
+  void SetReadHelpers(unsigned helpers, unsigned quick_helpers) {
+    helpers_ = helpers;
+    quick_helpers_ = quick_helpers;
+  }
 
  private:
   enum class Stage { kIdle, kScanning, kSorted, kComparing };
@@ -216,7 +219,7 @@ class SearchRun {
   void SortByCrcAndHash();
 
   // Runs body(worker, item) for every item, on the helper threads too when the work is worth it.
-  void ForEachFile(std::size_t count, std::int64_t bytes_each,
+  void ForEachFile(ParallelFor& pool, std::size_t count, std::int64_t bytes_each,
                    const std::function<void(unsigned, std::size_t)>& body);
   std::uint32_t Adjusted(const PathString& path, std::uint32_t crc) const;
   Hash128 Adjusted(const PathString& path, Hash128 hash) const;
@@ -275,11 +278,15 @@ class SearchRun {
 
   // One reader and one comparer per worker of the pool; the pool lives for one compare phase.
   std::unique_ptr<ParallelFor> pool_;
+  // The quick reads: a few bytes from each of many files, which wait on the disk when it is
+  // cold. One reader per worker of quick_pool_.
+  std::unique_ptr<ParallelFor> quick_pool_;
   std::vector<std::unique_ptr<CrcReader>> readers_;
   std::vector<std::unique_ptr<LockStepReader>> lock_step_readers_;
   std::uint64_t same_bytes_serial_ = 0;
   std::vector<std::unique_ptr<FileComparer>> comparers_;
   unsigned helpers_ = ParallelFor::DefaultHelpers();
+  unsigned quick_helpers_ = ParallelFor::DefaultWaitingHelpers();
 
   // Hand-over between threads.
   Stage stage_ = Stage::kIdle;  // the driving thread's own view
