@@ -113,6 +113,7 @@ CrcResult CrcReader::QuickCrc(const platform::PathString& name, const ListedAs* 
     Fail(&result, NotCheckedReason::kChangedWhileRead);
   }
   CheckUnchanged(*stream, listed, &result);
+  result.from_disk = stream->BroughtIn();
   return result;
 }
 

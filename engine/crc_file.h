@@ -51,6 +51,7 @@ struct CrcResult {
   NotCheckedReason reason = NotCheckedReason::kCannotOpen;
   int error = 0;
   platform::FileInfo info;  // as the open file reported it
+  bool from_disk = false;   // some of it was not in the page cache
 };
 
 // Owns its read buffer and hasher: one file at a time per reader.

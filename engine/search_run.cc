@@ -136,7 +136,8 @@ void SearchRun::ComparePhase() {
   compare_done_ = false;
   pool_ = std::make_unique<ParallelFor>(helpers_);
   quick_pool_ = std::make_unique<ParallelFor>(quick_helpers_);
-  for (unsigned w = 0; w < quick_pool_->Workers(); ++w) {
+  quick_reads_wait_ = false;
+  for (unsigned w = 0; w < std::max(pool_->Workers(), quick_pool_->Workers()); ++w) {
     readers_.push_back(std::make_unique<CrcReader>(fs_, hash_key_));
   }
   for (unsigned w = 0; w < pool_->Workers(); ++w) {
@@ -427,13 +428,18 @@ void SearchRun::ChecksumSizeGroup() {
     if (f.size <= 2 * kQuickBlock && f.cached->whole) f.hash = Adjusted(f.path, f.cached->hash);
   }
   std::vector<CrcResult> quick(to_read.size());
-  ForEachFile(*quick_pool_, to_read.size(), std::min<std::int64_t>(group_size, 2 * kQuickBlock),
+  // Many threads only while the disk is what they wait for: on cached files they would only
+  // take turns on the cores.
+  ForEachFile(quick_reads_wait_ ? *quick_pool_ : *pool_, to_read.size(), std::min<std::int64_t>(group_size, 2 * kQuickBlock),
               [&](unsigned worker, std::size_t j) {
                 if (abort_) return;
                 const CandidateFile& f = same_size_list_[to_read[j]];
                 const ListedAs listed = Listed(f);
                 quick[j] = readers_[worker]->QuickCrc(f.path, &listed);
               });
+  std::size_t from_disk = 0;
+  for (const CrcResult& r : quick) from_disk += r.from_disk;
+  if (!to_read.empty()) quick_reads_wait_ = from_disk * 8 >= to_read.size();
   for (std::size_t j = 0; j < to_read.size(); ++j) {
     CandidateFile& f = same_size_list_[to_read[j]];
     if (quick[j].ok) {

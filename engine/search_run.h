@@ -281,6 +281,7 @@ class SearchRun {
   // The quick reads: a few bytes from each of many files, which wait on the disk when it is
   // cold. One reader per worker of quick_pool_.
   std::unique_ptr<ParallelFor> quick_pool_;
+  bool quick_reads_wait_ = false;  // the last quick reads came from the disk in good part
   std::vector<std::unique_ptr<CrcReader>> readers_;
   std::vector<std::unique_ptr<LockStepReader>> lock_step_readers_;
   std::uint64_t same_bytes_serial_ = 0;

@@ -36,6 +36,7 @@ class ReadStream {
   bool StatNow(platform::FileInfo* info, int* error) { return file_->StatNow(info, error); }
   // After the whole file was read: drops from the page cache what this reading brought in.
   void ReleaseCache() { file_->ReleaseCache(); }
+  bool BroughtIn() const { return file_->BroughtIn(); }
 
  private:
   explicit ReadStream(std::unique_ptr<platform::ReadableFile> file) : file_(std::move(file)) {}

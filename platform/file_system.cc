@@ -147,6 +147,7 @@ class PosixFile final : public ReadableFile {
     }
     brought_in_from_ = kNothingBroughtIn;
   }
+  bool BroughtIn() const override { return brought_in_from_ != kNothingBroughtIn; }
 
   bool Seek(std::int64_t position) override {
     if (position < 0) return false;

@@ -70,6 +70,8 @@ class ReadableFile {
   // fetch from the disk, so a search does not push out what the user is working with. A file
   // that was cached before it was read stays cached.
   virtual void ReleaseCache() {}
+  // Some of what was read so far came from the disk, not the page cache.
+  virtual bool BroughtIn() const { return false; }
 };
 
 class FileSystem {

@@ -121,6 +121,7 @@ class FailingFile : public platform::ReadableFile {
     return inner_->StatNow(info, error);
   }
   void ReleaseCache() override { inner_->ReleaseCache(); }
+  bool BroughtIn() const override { return inner_->BroughtIn(); }
   bool Seek(std::int64_t position) override {
     position_ = position;
     return true;
