@@ -142,6 +142,25 @@ def evict(tree):
     return count
 
 
+def warm(tree):
+    """Reads every file below tree, so its data is in the page cache.  A tool that gives back
+    the pages it brought in, or the kernel, may have left part of it out since the last run.
+    Returns the number of files."""
+    count = 0
+    buf = bytearray(1 << 20)
+    for dirpath, _dirs, files in os.walk(tree):
+        for name in files:
+            try:
+                f = open(os.path.join(dirpath, name), "rb", buffering=0)
+            except OSError:
+                continue
+            with f:
+                while f.readinto(buf):
+                    pass
+            count += 1
+    return count
+
+
 def drop_caches():
     """sync, then drop the page cache, dentries and inodes; False when this process may not."""
     os.sync()
@@ -160,12 +179,19 @@ def cmd_evict(args):
     return 0
 
 
+def cmd_warm(args):
+    for tree in args.tree:
+        n = warm(tree)
+        print(f"read {n} files below {tree}", file=sys.stderr)
+    return 0
+
+
 def cmd_drop_caches(_args):
     return 0 if drop_caches() else 1
 
 
 def prepare(how):
-    """Runs before every timed run: 'none', 'evict:DIR' or 'drop'."""
+    """Runs before every timed run: 'none', 'warm:DIR', 'evict:DIR' or 'drop'."""
     if how == "none":
         return
     if how == "drop":
@@ -174,6 +200,9 @@ def prepare(how):
         return
     if how.startswith("evict:"):
         evict(how[len("evict:"):])
+        return
+    if how.startswith("warm:"):
+        warm(how[len("warm:"):])
         return
     raise SystemExit(f"unknown --prepare {how}")
 
@@ -309,11 +338,14 @@ def main():
     t.add_argument("--spec", required=True, help="NAME<TAB>OUT<TAB>COMMAND lines")
     t.add_argument("--runs", type=int, default=5)
     t.add_argument("--warmup", type=int, default=0, help="untimed rounds first")
-    t.add_argument("--prepare", default="none", help="before each run: none, evict:DIR, drop")
+    t.add_argument("--prepare", default="none", help="before each run: none, warm:DIR, evict:DIR, drop")
     t.add_argument("--export-json", required=True)
 
     e = sub.add_parser("evict")
     e.add_argument("tree", nargs="+")
+
+    w = sub.add_parser("warm")
+    w.add_argument("tree", nargs="+")
 
     sub.add_parser("drop-caches")
 
@@ -331,7 +363,7 @@ def main():
         args.label = dict(s.split("=", 1) for s in args.name)
         return cmd_compare(args)
     return {"timeit": cmd_timeit, "table": cmd_table, "memtable": cmd_memtable,
-            "evict": cmd_evict, "drop-caches": cmd_drop_caches}[args.cmd](args)
+            "evict": cmd_evict, "warm": cmd_warm, "drop-caches": cmd_drop_caches}[args.cmd](args)
 
 
 if __name__ == "__main__":

@@ -72,7 +72,10 @@ trap 'rm -rf "$work"' EXIT
 # the one that measures it.
 has_cache=0
 nocache=()
-if "$cli" --help 2>/dev/null | grep -q -- '--no-cache'; then
+# Not "| grep -q": grep leaves at the first match, and with pipefail the help's SIGPIPE
+# would count as a failure.
+cli_help="$("$cli" --help 2>/dev/null || true)"
+if [[ $cli_help == *--no-cache* ]]; then
   has_cache=1
   nocache=(--no-cache)
 fi
@@ -211,8 +214,8 @@ if want warm; then
   )
   c_outs=(twinsift.json jdupes.txt jdupes-Q.txt rdfind.log fdupes.txt)
   run_case warm "Warm, no byte comparison" \
-    "Page cache warm (one untimed round first). jdupes -rQ skips jdupes's byte check; rdfind and jdupes leave empty files out." \
-    none "$runs" 1
+    "Page cache warm: before each run of each tool every file of the tree is read (\`bench_helper.py\` prepare \`warm:DIR\`). jdupes -rQ skips jdupes's byte check; rdfind and jdupes leave empty files out." \
+    "warm:$tree" "$runs" 1
 fi
 
 if want byte; then
@@ -220,8 +223,8 @@ if want byte; then
   c_cmds=("$(tw "${nocache[@]}" --hidden --byte-compare --format json "$tree")" "$(jd -r -q "$tree")")
   c_outs=(twinsift-byte.json jdupes.txt)
   run_case byte "Warm, byte comparison" \
-    "Page cache warm (one untimed round first); both tools confirm every match byte by byte." \
-    none "$runs" 1
+    "Page cache warm (every file read before each run); both tools confirm every match byte by byte." \
+    "warm:$tree" "$runs" 1
 fi
 
 if want cold; then
@@ -249,8 +252,8 @@ if want cache; then
     )
     c_outs=(twinsift-cache.json twinsift.json jdupes.txt)
     run_case cache "Second run with the hash cache" \
-      "Page cache warm. The untimed first round fills the cache file $(q "$db"); the timed runs use the same file." \
-      none "$runs" 1
+      "Page cache warm (every file read before each run). The untimed first round fills the cache file $(q "$db"); the timed runs use the same file." \
+      "warm:$tree" "$runs" 1
   else
     reason="skipped: $cli --help does not mention --no-cache (no hash cache in this build)"
     echo >&2
