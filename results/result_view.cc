@@ -125,6 +125,32 @@ void ResultView::UpdateRow(int row) {
   viewport()->update(QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)));
 }
 
+void ResultView::AlignTopRow() {
+  if (verticalScrollMode() != QAbstractItemView::ScrollPerItem) return;
+  QHeaderView* rows = verticalHeader();
+  const int top = verticalScrollBar()->value();
+  if (top < 0 || top >= rows->count()) return;
+  const int before = rows->offset();
+  rows->setOffsetToSectionPosition(top);
+  const int moved = before - rows->offset();
+  if (moved != 0) viewport()->scroll(0, moved);
+}
+
+void ResultView::doItemsLayout() {
+  QTableView::doItemsLayout();
+  AlignTopRow();
+}
+
+void ResultView::scrollContentsBy(int dx, int dy) {
+  QTableView::scrollContentsBy(dx, dy);
+  if (dy != 0) AlignTopRow();
+}
+
+void ResultView::updateGeometries() {
+  QTableView::updateGeometries();
+  AlignTopRow();
+}
+
 void ResultView::changeEvent(QEvent* event) {
   QTableView::changeEvent(event);
   if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {

@@ -32,17 +32,24 @@ class ResultView : public QTableView {
   // The row under the mouse, or -1: the delegate shows the whole row as hovered.
   int HoverRow() const { return hover_row_; }
 
+  void doItemsLayout() override;
+
  protected:
   void changeEvent(QEvent* event) override;
   bool viewportEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void updateGeometries() override;
 
  private:
   // Every row is as high as the delegate makes a row of this font and style.
   void FitRowHeight();
   void UpdateRow(int row);
+  // Shows whole rows from the top, also at the end of the list, where a table would put the last
+  // row at the bottom edge and cut the top one.
+  void AlignTopRow();
 
   ResultModel* model_;
   Qt::SortOrder direction_ = Qt::AscendingOrder;

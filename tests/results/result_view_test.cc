@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPaintEvent>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <functional>
@@ -241,6 +242,53 @@ class ResultViewTest : public QObject {
     std::sort(rows.begin(), rows.end());
     QCOMPARE(rows, selected);
     QCOMPARE(list.window.focusWidget() == &view, focusStays);
+  }
+
+  // Scrolled to its end, the list still shows whole rows from the top and the last row whole
+  // below them, however the end was reached.
+  void theEndShowsWholeRowsFromTheTop_data() {
+    QTest::addColumn<QString>("how");
+    for (const char* how : {"end key", "scroll bar", "sort", "removal", "resize"})
+      QTest::newRow(how) << QString::fromLatin1(how);
+  }
+  void theEndShowsWholeRowsFromTheTop() {
+    QFETCH(QString, how);
+    std::vector<std::pair<std::string, std::int64_t>> files;
+    for (int i = 0; i < 60; ++i) files.push_back({"f" + std::to_string(i), 10 + (i * 37) % 11});
+    ShownList list(Files(files));
+    QVERIFY(QTest::qWaitForWindowExposed(&list.window));
+    ResultView& view = list.view();
+    const int height = view.rowHeight(0);
+    // A viewport that holds some rows and part of another.
+    list.window.resize(700, 400 + (height / 2 - view.viewport()->height() % height));
+    QTRY_VERIFY(view.viewport()->height() % height != 0);
+    QScrollBar* bar = view.verticalScrollBar();
+    view.setCurrentIndex(list.model().index(0, 0));
+    if (how == u"end key") {
+      QTest::keyClick(&view, Qt::Key_End);
+    } else {
+      bar->setValue(bar->maximum());
+      if (how == u"sort") {
+        view.SortBy(ResultModel::kSize, Qt::DescendingOrder);
+      } else if (how == u"removal") {
+        list.model().SetChecked(list.model().rowCount() - 1, true);
+        list.model().RemoveChecked();
+        bar->setValue(bar->maximum());
+      } else if (how == u"resize") {
+        list.window.resize(700, list.window.height() + height / 3);
+      }
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->value(), bar->maximum());
+    const QModelIndex top = view.indexAt(QPoint(1, 0));
+    QVERIFY(top.isValid());
+    QCOMPARE(view.visualRect(top).top(), 0);
+    QCOMPARE(top.row(), bar->value());
+    const QRect last = view.visualRect(list.model().index(list.model().rowCount() - 1, 0));
+    QVERIFY2(last.bottom() < view.viewport()->height(),
+             qPrintable(QStringLiteral("last row ends at %1 of %2")
+                            .arg(last.bottom())
+                            .arg(view.viewport()->height())));
   }
 
   // Every row has the one height the view works out from the font and style, not from the rows:
