@@ -90,7 +90,7 @@ class Window {
     page_.Model()->SetLocale(kEnglish);
     page_.resize(980, 650);
     const int widths[] = {286, 40, 286, 81, 137, 66};
-    for (int c = 0; c < 6; ++c) page_.View()->header()->resizeSection(c, widths[c]);
+    for (int c = 0; c < 6; ++c) page_.View()->horizontalHeader()->resizeSection(c, widths[c]);
     QObject::connect(page_.Model(), &ResultModel::marksChanged, page_.Model(), [this] {
       status_ = twinsift::results::StatisticsText(page_.Model()->Statistics(), kEnglish);
     });

@@ -1,117 +1,237 @@
 #include "results/result_view.h"
 
-#include <QAccessible>
+#include <QEvent>
 #include <QHeaderView>
+#include <QHoverEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
-#include <algorithm>
 
 namespace twinsift::results {
 
 namespace {
 
-// Draws each cell as usual, then its right and bottom edges as grid lines.
+// Room below the text for the grid line, so descenders such as "_" stay visible.
+constexpr int kGridRoom = 3;
+
+// Draws each cell as usual, then its right and bottom edges as grid lines. The cell is drawn as
+// a list that shows whole rows draws it: hovered with its row, one of a row of cells (for styles
+// that round a row's ends), with the window's active or inactive colours, and without a focus
+// frame of its own, the view drawing one round the current row.
 class GridDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(painter, option, index);
+    QStyleOptionViewItem cell = option;
+    cell.state &= ~QStyle::State_HasFocus;
+    if (const auto* view = qobject_cast<const ResultView*>(option.widget)) {
+      if (view->HoverRow() == index.row()) {
+        cell.state |= QStyle::State_MouseOver;
+      } else {
+        cell.state &= ~QStyle::State_MouseOver;
+      }
+    }
+    const int last = index.model()->columnCount() - 1;
+    cell.viewItemPosition = last == 0                ? QStyleOptionViewItem::OnlyOne
+                            : index.column() == 0    ? QStyleOptionViewItem::Beginning
+                            : index.column() == last ? QStyleOptionViewItem::End
+                                                     : QStyleOptionViewItem::Middle;
+    if (cell.state & QStyle::State_Enabled) {
+      cell.palette.setCurrentColorGroup(cell.state & QStyle::State_Active ? QPalette::Active
+                                                                          : QPalette::Inactive);
+    }
+    QStyledItemDelegate::paint(painter, cell, index);
     painter->save();
-    painter->setPen(option.palette.color(QPalette::Mid));
-    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
-    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->setPen(cell.palette.color(QPalette::Mid));
+    painter->drawLine(cell.rect.topRight(), cell.rect.bottomRight());
+    painter->drawLine(cell.rect.bottomLeft(), cell.rect.bottomRight());
     painter->restore();
   }
 
-  // Room for the grid line below the text, so descenders such as "_" stay visible.
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.rheight() += 3;
+    size.rheight() += kGridRoom;
     return size;
+  }
+
+  // The height of a row whose first cell has a check box and a line of text, which no cell of
+  // the list exceeds: one height for every row, known before any row is there.
+  static int RowHeight(QStyleOptionViewItem option, const QWidget* widget) {
+    option.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasCheckIndicator;
+    option.features &= ~QStyleOptionViewItem::WrapText;
+    option.text = QStringLiteral("Xy_");
+    option.checkState = Qt::Checked;
+    return widget->style()
+               ->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), widget)
+               .height() +
+           kGridRoom;
   }
 };
 
 }  // namespace
 
-ResultView::ResultView(ResultModel* model, QWidget* parent) : QTreeView(parent), model_(model) {
+ResultView::ResultView(ResultModel* model, QWidget* parent) : QTableView(parent), model_(model) {
   setObjectName(QStringLiteral("resultList"));
   setModel(model);
   setItemDelegate(new GridDelegate(this));
-  setRootIsDecorated(false);
-  setItemsExpandable(false);
-  // Every row has one height, so a list of a million rows needs no per-row layout.
-  setUniformRowHeights(true);
+  // The delegate draws the grid; the table's own would take a pixel from every cell.
+  setShowGrid(false);
+  setWordWrap(false);
+  setCornerButtonEnabled(false);
+  // Tab leaves the list, and typing searches it, as in any list.
+  setTabKeyNavigation(false);
+  setEditTriggers(editTriggers() & ~QAbstractItemView::AnyKeyPressed);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
-  setAllColumnsShowFocus(true);
   setSortingEnabled(false);
   setContextMenuPolicy(Qt::ActionsContextMenu);
-  QHeaderView* h = header();
+  QHeaderView* rows = verticalHeader();
+  rows->hide();
+  // Every row has one height, so a list of a million rows needs no per-row layout.
+  rows->setSectionResizeMode(QHeaderView::Fixed);
+  rows->setMinimumSectionSize(1);
+  FitRowHeight();
+  QHeaderView* h = horizontalHeader();
+  h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   h->setSectionsMovable(false);
   h->setSectionsClickable(true);
   h->setHighlightSections(true);
   h->setStretchLastSection(false);
   h->setSortIndicatorShown(false);
   connect(h, &QHeaderView::sectionClicked, this, &ResultView::SortByColumn);
-  connect(model, &QAbstractItemModel::layoutChanged, this,
-          [this](const QList<QPersistentModelIndex>& parents,
-                 QAbstractItemModel::LayoutChangeHint hint) {
-            if (parents.isEmpty() && hint == QAbstractItemModel::VerticalSortHint) {
-              sorted_since_layout_ = true;
-            } else {
-              laid_out_rows_ = -1;
-            }
-          });
-  const auto forget = [this] { laid_out_rows_ = -1; };
-  connect(model, &QAbstractItemModel::columnsInserted, this, forget);
-  connect(model, &QAbstractItemModel::columnsRemoved, this, forget);
-  connect(model, &QAbstractItemModel::columnsMoved, this, forget);
-  connect(model, &QAbstractItemModel::rowsMoved, this, forget);
+}
+
+void ResultView::FitRowHeight() {
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  const int height = GridDelegate::RowHeight(option, this);
+  QHeaderView* rows = verticalHeader();
+  if (height == rows->defaultSectionSize()) return;
+  {
+    // Unheard, the header would tell of every row's new height one by one.
+    const QSignalBlocker quiet(rows);
+    rows->setDefaultSectionSize(height);
+  }
+  updateGeometries();
+  viewport()->update();
+}
+
+void ResultView::UpdateRow(int row) {
+  viewport()->update(QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)));
+}
+
+void ResultView::AlignTopRow() {
+  if (verticalScrollMode() != QAbstractItemView::ScrollPerItem) return;
+  QHeaderView* rows = verticalHeader();
+  const int top = verticalScrollBar()->value();
+  if (top < 0 || top >= rows->count()) return;
+  const int before = rows->offset();
+  rows->setOffsetToSectionPosition(top);
+  const int moved = before - rows->offset();
+  if (moved != 0) viewport()->scroll(0, moved);
 }
 
 void ResultView::doItemsLayout() {
-  const int rows = model_->rowCount();
-  if (sorted_since_layout_ && laid_out_rows_ == rows) {
-    sorted_since_layout_ = false;
-    // What QTreeView::doItemsLayout does besides making the items.
-    QAbstractItemView::doItemsLayout();
-    header()->doItemsLayout();
-    return;
+  QTableView::doItemsLayout();
+  AlignTopRow();
+}
+
+void ResultView::scrollContentsBy(int dx, int dy) {
+  QTableView::scrollContentsBy(dx, dy);
+  if (dy != 0) AlignTopRow();
+}
+
+void ResultView::updateGeometries() {
+  QTableView::updateGeometries();
+  AlignTopRow();
+}
+
+void ResultView::changeEvent(QEvent* event) {
+  QTableView::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    FitRowHeight();
   }
-  sorted_since_layout_ = false;
-  QTreeView::doItemsLayout();
-  laid_out_rows_ = rows;
 }
 
-void ResultView::reset() {
-  laid_out_rows_ = -1;
-  QTreeView::reset();
-}
-
-bool ResultView::event(QEvent* event) {
-  // The height of every row comes from the first row's size hint, which these change.
+bool ResultView::viewportEvent(QEvent* event) {
   switch (event->type()) {
-    case QEvent::StyleChange:
-    case QEvent::FontChange:
-    case QEvent::LayoutDirectionChange:
-      laid_out_rows_ = -1;
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+      hover_row_ = indexAt(static_cast<QHoverEvent*>(event)->position().toPoint()).row();
+      break;
+    case QEvent::HoverLeave:
+    case QEvent::Leave:
+      hover_row_ = -1;
+      break;
+    case QEvent::MouseMove:
+      hover_row_ = indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).row();
       break;
     default:
       break;
   }
-  return QTreeView::event(event);
+  return QTableView::viewportEvent(event);
 }
 
-void ResultView::rowsInserted(const QModelIndex& parent, int start, int end) {
-  laid_out_rows_ = -1;
-  QTreeView::rowsInserted(parent, start, end);
+void ResultView::paintEvent(QPaintEvent* event) {
+  QTableView::paintEvent(event);
+  const QModelIndex current = currentIndex();
+  if (!hasFocus() || !current.isValid()) return;
+  const int y = rowViewportPosition(current.row());
+  const int height = rowHeight(current.row());
+  if (y + height <= 0 || y >= viewport()->height()) return;
+  // One frame round the whole current row, shown whether the focus came by key or by mouse.
+  QStyleOptionViewItem view_option;
+  initViewItemOption(&view_option);
+  QStyleOptionFocusRect frame;
+  frame.QStyleOption::operator=(view_option);
+  frame.state |= QStyle::State_KeyboardFocusChange;
+  const QPalette::ColorGroup group =
+      view_option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+  frame.backgroundColor = view_option.palette.color(
+      group, selectionModel()->isSelected(current) ? QPalette::Highlight : QPalette::Window);
+  const QHeaderView* h = horizontalHeader();
+  frame.rect = style()->visualRect(layoutDirection(), viewport()->rect(),
+                                   QRect(-h->offset(), y, h->length(), height));
+  QPainter painter(viewport());
+  style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter);
 }
 
-void ResultView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
-  laid_out_rows_ = -1;
-  QTreeView::rowsAboutToBeRemoved(parent, start, end);
+void ResultView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTableView::currentChanged(current, previous);
+  if (previous.isValid()) UpdateRow(previous.row());
+  if (current.isValid()) UpdateRow(current.row());
+}
+
+QModelIndex ResultView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  const QModelIndex current = currentIndex();
+  const int rows = model_->rowCount();
+  if (!current.isValid() || rows == 0) return QTableView::moveCursor(action, modifiers);
+  // The keys move from row to row, as in a list: a table's would move from cell to cell.
+  switch (action) {
+    case MoveHome:
+      return model_->index(0, current.column());
+    case MoveEnd:
+      return model_->index(rows - 1, current.column());
+    case MoveNext:
+      return QTableView::moveCursor(MoveDown, modifiers);
+    case MovePrevious:
+      return QTableView::moveCursor(MoveUp, modifiers);
+    case MoveLeft:
+    case MoveRight: {
+      // The whole row is selected, so left and right scroll it instead.
+      QScrollBar* bar = horizontalScrollBar();
+      const bool forward = (action == MoveRight) != isRightToLeft();
+      bar->setValue(bar->value() + (forward ? bar->singleStep() : -bar->singleStep()));
+      return current;
+    }
+    default:
+      return QTableView::moveCursor(action, modifiers);
+  }
 }
 
 void ResultView::SortByColumn(int column) {
@@ -122,46 +242,15 @@ void ResultView::SortByColumn(int column) {
 void ResultView::SortBy(int column, Qt::SortOrder order) {
   direction_ = order;
   sort_column_ = column >= 0 && column < ResultModel::kColumnCount ? column : -1;
-  header()->setSortIndicatorShown(sort_column_ >= 0);
+  QHeaderView* h = horizontalHeader();
+  h->setSortIndicatorShown(sort_column_ >= 0);
   if (sort_column_ < 0) return;
-  header()->setSortIndicator(sort_column_, direction_);
+  h->setSortIndicator(sort_column_, direction_);
   model_->sort(sort_column_, direction_);
 }
 
 void ResultView::SortNewRecords() {
   SortBy(sort_column_, direction_);
-}
-
-void ResultView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
-                             const QList<int>& roles) {
-  // A marking command changes a column of every row at once. QTreeView goes through every row of
-  // the range (its height, its rectangle on screen), a million for a large result, though only
-  // the rows on screen can show the change: the others are drawn from the model when they come
-  // into view. So a long range is cut to the rows on screen, plus row 0, whose size hint is the
-  // height of every row. A screen reader is told of the whole range.
-  constexpr int kLongRange = 1000;
-  const int first = topLeft.row();
-  const int last = bottomRight.row();
-  if (!topLeft.isValid() || last - first < kLongRange || QAccessible::isActive()) {
-    QTreeView::dataChanged(topLeft, bottomRight, roles);
-    return;
-  }
-  const QModelIndex top = indexAt(QPoint(0, 0));
-  if (!top.isValid()) {
-    QTreeView::dataChanged(topLeft, bottomRight, roles);
-    return;
-  }
-  const QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
-  const int from = std::max(first, top.row());
-  const int to = std::min(last, bottom.isValid() ? bottom.row() : model_->rowCount() - 1);
-  const int left = topLeft.column();
-  const int right = bottomRight.column();
-  if (first == 0 && from > 0) {
-    QTreeView::dataChanged(topLeft, model_->index(0, right), roles);
-  }
-  if (from <= to) {
-    QTreeView::dataChanged(model_->index(from, left), model_->index(to, right), roles);
-  }
 }
 
 }  // namespace twinsift::results

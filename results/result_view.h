@@ -2,13 +2,17 @@
 // that flips at every click, and the model's stable sort.
 #pragma once
 
-#include <QTreeView>
+#include <QTableView>
 
 #include "results/result_model.h"
 
 namespace twinsift::results {
 
-class ResultView : public QTreeView {
+// A table, not a tree: a tree keeps an item for every row and makes them all again at every
+// reset, a million for a large result, where a table keeps only its row header's sizes. The
+// table is made to look and answer like the flat list it replaces: whole rows selected, focus
+// and hover on the whole row, no row or column headers of its own, keys that move by row.
+class ResultView : public QTableView {
   Q_OBJECT
 
  public:
@@ -25,28 +29,32 @@ class ResultView : public QTreeView {
   // New records come in group order; the column last sorted by sorts them again.
   void SortNewRecords();
 
+  // The row under the mouse, or -1: the delegate shows the whole row as hovered.
+  int HoverRow() const { return hover_row_; }
+
   void doItemsLayout() override;
-  void reset() override;
 
  protected:
-  bool event(QEvent* event) override;
-  void rowsInserted(const QModelIndex& parent, int start, int end) override;
-  void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
-  void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
-                   const QList<int>& roles = QList<int>()) override;
+  void changeEvent(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void updateGeometries() override;
 
  private:
+  // Every row is as high as the delegate makes a row of this font and style.
+  void FitRowHeight();
+  void UpdateRow(int row);
+  // Shows whole rows from the top, also at the end of the list, where a table would put the last
+  // row at the bottom edge and cut the top one.
+  void AlignTopRow();
+
   ResultModel* model_;
   Qt::SortOrder direction_ = Qt::AscendingOrder;
   int sort_column_ = -1;
-  // QTreeView keeps an item for every row and makes them all again at every layout: a million
-  // after each sort. In this flat list (no row hidden, spanned or expanded) a sort leaves every
-  // item as it was, row i's item being row i, so a layout that only follows sorts keeps them and
-  // does the rest of QTreeView's layout. laid_out_rows_ holds the rows of the last full layout,
-  // or -1 when anything since may have changed the items (a reset, rows or columns coming or
-  // going, another kind of layout change, a new font or style).
-  int laid_out_rows_ = -1;
-  bool sorted_since_layout_ = false;
+  int hover_row_ = -1;
 };
 
 }  // namespace twinsift::results

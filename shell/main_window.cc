@@ -373,7 +373,7 @@ void MainWindow::BuildPages() {
   result_page_ = new results::ResultPage;
   result_model_ = result_page_->Model();
   result_list_ = result_page_->View();
-  connect(result_list_->header(), &QHeaderView::sectionResized, this,
+  connect(result_list_->horizontalHeader(), &QHeaderView::sectionResized, this,
           [this](int column, int, int width) {
             if (fitting_columns_ || column < 0 || column >= 6) return;
             const auto c = static_cast<std::size_t>(column);

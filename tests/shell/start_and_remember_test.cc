@@ -190,7 +190,7 @@ class StartAndRememberTest : public QObject {
       QVERIFY(QTest::qWaitForWindowExposed(&w));
       w.UseFolders({tree.root()});
       w.ResultList()->SortByColumn(0);  // "Filename", descending, before any result
-      w.ResultList()->header()->resizeSection(2, 123);
+      w.ResultList()->horizontalHeader()->resizeSection(2, 123);
       dragged = w.ResultList()->columnWidth(2);
       twinsift::testing::FindChild<QPushButton>(w, "startSearchButton")->click();
       QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));

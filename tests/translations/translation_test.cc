@@ -21,7 +21,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
-#include <QTreeView>
 #include <QXmlStreamReader>
 #include <QtTest>
 #include <algorithm>
@@ -365,9 +364,6 @@ class TranslationTest : public QObject {
         texts << action->toolTip();
     for (const QTableView* list : window.findChildren<QTableView*>())
       texts << HeaderTexts(*list->model());
-    for (const QTreeView* list : window.findChildren<QTreeView*>()) {
-      if (list->objectName() == u"resultList") texts << HeaderTexts(*list->model());
-    }
     QVERIFY(texts.size() > 50);
     for (const QString& text : texts) QVERIFY2(Marked(text), qPrintable(text));
   }
