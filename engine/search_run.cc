@@ -5,7 +5,6 @@
 #include <chrono>
 #include <map>
 #include <optional>
-#include <set>
 
 #include "engine/crc32.h"
 #include "fs/path_utils.h"
@@ -320,87 +319,18 @@ void SearchRun::TakeNextSizeGroup() {
   // A lone file of its size cannot have a duplicate; its path is not even built.
   if (same_size_count_ >= 2) {
     same_size_list_.reserve(same_size_count_);
-    for (std::size_t i = begin; i < end; ++i) same_size_list_.push_back(CandidateAt(i));
+    for (std::size_t i = begin; i < end; ++i) {
+      CandidateFile f;
+      f.path = file_table_.Path(entries[i]);
+      f.size = entries[i].Size;
+      f.id = entries[i].id;
+      f.modified = entries[i].Modified();
+      f.changed_ns = entries[i].changed_ns;
+      f.reference = file_table_.IsReference(entries[i]);
+      same_size_list_.push_back(std::move(f));
+    }
   }
   current_index_ = end;
-}
-
-CandidateFile SearchRun::CandidateAt(std::size_t entry) const {
-  const FileEntry& e = file_table_.Entries()[entry];
-  CandidateFile f;
-  f.path = file_table_.Path(e);
-  f.size = e.Size;
-  f.id = e.id;
-  f.modified = e.Modified();
-  f.changed_ns = e.changed_ns;
-  f.reference = file_table_.IsReference(e);
-  f.entry = entry;
-  return f;
-}
-
-void SearchRun::ReadQuick(const std::vector<std::size_t>& to_read, std::vector<CrcResult>* quick) {
-  // Fewer files than this read in parallel cost more in waking the workers than they gain.
-  constexpr std::size_t kWorthSharingOut = 8;
-  // Files read ahead at most; their results wait in memory.
-  constexpr std::size_t kReadAhead = 32;
-  const auto key_of = [](const CandidateFile& f) { return ReadAheadKey{f.id, f.size, f.modified}; };
-  std::vector<CandidateFile> files;
-  std::vector<std::size_t> slot;  // in quick, or past its end for a file read ahead
-  for (std::size_t j = 0; j < to_read.size(); ++j) {
-    const CandidateFile& f = same_size_list_[to_read[j]];
-    const auto ahead = quick_ahead_.find(key_of(f));
-    if (ahead != quick_ahead_.end()) {
-      (*quick)[j] = std::move(ahead->second.second);
-      quick_ahead_.erase(ahead);
-    } else {
-      files.push_back(f);
-      slot.push_back(j);
-    }
-  }
-  // Whatever is left of this group and those before it will not be asked for.
-  std::erase_if(quick_ahead_,
-                [this](const auto& item) { return item.second.first < current_index_; });
-  if (!files.empty() && files.size() < kWorthSharingOut) {
-    const auto& entries = file_table_.Entries();
-    for (std::size_t i = current_index_; i < last_index_ && files.size() < kReadAhead;) {
-      std::size_t end = i + 1;
-      while (end < last_index_ && entries[end].Size == entries[i].Size) ++end;
-      // A group this big shares out its own reads.
-      if (end - i >= kWorthSharingOut) break;
-      std::set<ReadAheadKey> chosen;
-      for (; end - i >= 2 && i < end; ++i) {
-        CandidateFile f = CandidateAt(i);
-        const ReadAheadKey key = key_of(f);
-        if (quick_ahead_.contains(key) || !chosen.insert(key).second) continue;
-        // What the cache knows is not read at all.
-        if (const std::optional<CacheKey> key = cache_ ? CacheKeyOf(f) : std::nullopt;
-            key && cache_->Find(*key)) {
-          continue;
-        }
-        files.push_back(std::move(f));
-        slot.push_back(SIZE_MAX);
-      }
-      i = end;
-    }
-  }
-  std::vector<CrcResult> results(files.size());
-  ForEachFile(quick_reads_wait_ ? *quick_pool_ : *pool_, files.size(),
-              std::min<std::int64_t>(current_group_size_, 2 * kQuickBlock),
-              [&](unsigned worker, std::size_t k) {
-                if (abort_) return;
-                const ListedAs listed = Listed(files[k]);
-                results[k] = readers_[worker]->QuickCrc(files[k].path, &listed);
-              });
-  std::size_t from_disk = 0;
-  for (std::size_t k = 0; k < files.size(); ++k) {
-    from_disk += results[k].from_disk;
-    if (slot[k] != SIZE_MAX) {
-      (*quick)[slot[k]] = std::move(results[k]);
-    } else if (!abort_) {
-      quick_ahead_.try_emplace(key_of(files[k]), files[k].entry, std::move(results[k]));
-    }
-  }
-  if (!files.empty()) quick_reads_wait_ = from_disk * 8 >= files.size();
 }
 
 // ---- CRC groups ----
@@ -498,7 +428,18 @@ void SearchRun::ChecksumSizeGroup() {
     if (f.size <= 2 * kQuickBlock && f.cached->whole) f.hash = Adjusted(f.path, f.cached->hash);
   }
   std::vector<CrcResult> quick(to_read.size());
-  ReadQuick(to_read, &quick);
+  // Many threads only while the disk is what they wait for: on cached files they would only
+  // take turns on the cores.
+  ForEachFile(quick_reads_wait_ ? *quick_pool_ : *pool_, to_read.size(), std::min<std::int64_t>(group_size, 2 * kQuickBlock),
+              [&](unsigned worker, std::size_t j) {
+                if (abort_) return;
+                const CandidateFile& f = same_size_list_[to_read[j]];
+                const ListedAs listed = Listed(f);
+                quick[j] = readers_[worker]->QuickCrc(f.path, &listed);
+              });
+  std::size_t from_disk = 0;
+  for (const CrcResult& r : quick) from_disk += r.from_disk;
+  if (!to_read.empty()) quick_reads_wait_ = from_disk * 8 >= to_read.size();
   for (std::size_t j = 0; j < to_read.size(); ++j) {
     CandidateFile& f = same_size_list_[to_read[j]];
     if (quick[j].ok) {

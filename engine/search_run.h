@@ -12,12 +12,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include "engine/compare.h"
@@ -54,7 +52,6 @@ struct CandidateFile {
   std::uint32_t quick_crc = 0;              // as computed, for the checksum cache
   // What the checksum cache knew of the file; the file itself has not been opened when set.
   std::optional<CachedDigests> cached;
-  std::size_t entry = 0;  // in the file table
 };
 
 // One duplicate file of the result.
@@ -212,12 +209,7 @@ class SearchRun {
 
   void StartSizeWalk();
   void TakeNextSizeGroup();
-  CandidateFile CandidateAt(std::size_t entry) const;
   void ChecksumSizeGroup();
-  // Quick reads for the files at to_read of the current size group, into quick. A few files
-  // alone would keep one worker busy and the rest idle: the quick reads of the next small size
-  // groups are then done with them, and kept in quick_ahead_ until their group comes.
-  void ReadQuick(const std::vector<std::size_t>& to_read, std::vector<CrcResult>* quick);
   // The full pass of a size group over the match list: whole files, their CRC-32 and hash.
   void ReadWholeFiles(std::int64_t size);
   void GroupMatches();
@@ -290,10 +282,6 @@ class SearchRun {
   // cold. One reader per worker of quick_pool_.
   std::unique_ptr<ParallelFor> quick_pool_;
   bool quick_reads_wait_ = false;  // the last quick reads came from the disk in good part
-  // By the listing the read was checked against, so that another name of the same file (a
-  // hard link) is not read again. With the file table entry of the name read.
-  using ReadAheadKey = std::tuple<platform::FileId, std::int64_t, platform::FileTime>;
-  std::map<ReadAheadKey, std::pair<std::size_t, CrcResult>> quick_ahead_;
   std::vector<std::unique_ptr<CrcReader>> readers_;
   std::vector<std::unique_ptr<LockStepReader>> lock_step_readers_;
   std::uint64_t same_bytes_serial_ = 0;

@@ -179,35 +179,6 @@ TEST_F(GroupingTest, UnreadFilesNeverJoinAndAreNamed) {
   }
 }
 
-// Small size groups are read a few at a time, the next groups' files with them: every file is
-// still opened once, a hard link's other name not at all, and a fault in a group read ahead is
-// named when its group comes.
-TEST_F(GroupingTest, FilesReadAheadForLaterSizeGroupsAreReadOnceAndTold) {
-  GroupMap want;
-  std::int64_t number = 0;
-  for (std::size_t size = 100; size < 140; ++size) {
-    const std::string content = Bytes(size, static_cast<std::uint32_t>(size));
-    const std::string name = std::to_string(size);
-    tree_.Write("a/" + name, content);
-    tree_.Write("b/" + name, content);
-    tree_.Write("c/" + name, ChangedAt(content, size / 2));
-    if (size == 120 || size == 130) continue;  // their pairs are broken below
-    want[++number] = {P("a/" + name), P("b/" + name)};
-  }
-  ASSERT_EQ(::link(P("a/110").c_str(), P("a/110-link").c_str()), 0);
-  fs_.unopenable = {P("b/120")};
-  fs_.before_open[P("b/130")] = [&] { tree_.Write("b/130", Bytes(130, 7)); };
-
-  EXPECT_EQ(Run(), want);
-  std::map<PathString, NotCheckedReason> told;
-  for (const NotChecked& item : run_.NotCheckedItems()) told[item.path] = item.reason;
-  EXPECT_EQ(told, (std::map<PathString, NotCheckedReason>{
-                      {P("b/120"), NotCheckedReason::kCannotOpen},
-                      {P("b/130"), NotCheckedReason::kChangedSinceListed}}));
-  for (const auto& [path, count] : fs_.opens) EXPECT_EQ(count, 1) << path;
-  EXPECT_EQ(fs_.opens[P("a/110")] + fs_.opens[P("a/110-link")], 1);
-}
-
 TEST_F(GroupingTest, FilesThatChangeAfterTheListingAreNamedNotGrouped) {
   // keep1 and keep2 stay; the victim equals them when listed and then meets its fate.
   using Hooks = std::map<PathString, std::function<void()>>;
