@@ -70,6 +70,13 @@ TEST(CrcFile, FailuresAreNotOk) {
 
   std::atomic<bool> stop{true};
   EXPECT_FALSE(reader.FullCrc(broken, &stop).ok);
+
+  // A file read whole by the quick pass that grows as it is read.
+  const auto grows = tree.Write("grows", "abcdef");
+  fs.after_first_read[grows] = [grows] { std::ofstream(grows, std::ios::app) << "more"; };
+  r = reader.QuickCrc(grows);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.reason, NotCheckedReason::kChangedWhileRead);
 }
 
 TEST(CrcFile, HashOfTheWholeFileDependsOnTheKey) {
