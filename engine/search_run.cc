@@ -270,9 +270,10 @@ void SearchRun::SortByCrc() {
 
 // By CRC, then hash, so the files that agree in both follow each other, still in path order.
 void SearchRun::SortByCrcAndHash() {
-  std::stable_sort(match_list_.begin(), match_list_.end(), [](const CandidateFile& a, const CandidateFile& b) {
-    return a.crc != b.crc ? a.crc < b.crc : a.hash < b.hash;
-  });
+  std::stable_sort(match_list_.begin(), match_list_.end(),
+                   [](const CandidateFile& a, const CandidateFile& b) {
+                     return a.crc != b.crc ? a.crc < b.crc : a.hash < b.hash;
+                   });
 }
 
 void SearchRun::StartSizeWalk() {
@@ -430,7 +431,8 @@ void SearchRun::ChecksumSizeGroup() {
   std::vector<CrcResult> quick(to_read.size());
   // Many threads only while the disk is what they wait for: on cached files they would only
   // take turns on the cores.
-  ForEachFile(quick_reads_wait_ ? *quick_pool_ : *pool_, to_read.size(), std::min<std::int64_t>(group_size, 2 * kQuickBlock),
+  ForEachFile(quick_reads_wait_ ? *quick_pool_ : *pool_, to_read.size(),
+              std::min<std::int64_t>(group_size, 2 * kQuickBlock),
               [&](unsigned worker, std::size_t j) {
                 if (abort_) return;
                 const CandidateFile& f = same_size_list_[to_read[j]];

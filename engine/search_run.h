@@ -276,10 +276,11 @@ class SearchRun {
   std::size_t same_size_count_ = 0;
   bool group_skipped_ = false;
 
-  // One reader and one comparer per worker of the pool; the pool lives for one compare phase.
+  // One lock-step reader and one comparer per worker of the pool, and one CrcReader per worker
+  // of the wider of the two pools; the pools live for one compare phase.
   std::unique_ptr<ParallelFor> pool_;
   // The quick reads: a few bytes from each of many files, which wait on the disk when it is
-  // cold. One reader per worker of quick_pool_.
+  // cold.
   std::unique_ptr<ParallelFor> quick_pool_;
   bool quick_reads_wait_ = false;  // the last quick reads came from the disk in good part
   std::vector<std::unique_ptr<CrcReader>> readers_;
