@@ -159,20 +159,27 @@ void ResultView::changeEvent(QEvent* event) {
 }
 
 bool ResultView::viewportEvent(QEvent* event) {
+  int row = hover_row_;
   switch (event->type()) {
     case QEvent::HoverEnter:
     case QEvent::HoverMove:
-      hover_row_ = indexAt(static_cast<QHoverEvent*>(event)->position().toPoint()).row();
+      row = indexAt(static_cast<QHoverEvent*>(event)->position().toPoint()).row();
       break;
     case QEvent::HoverLeave:
     case QEvent::Leave:
-      hover_row_ = -1;
+      row = -1;
       break;
     case QEvent::MouseMove:
-      hover_row_ = indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).row();
+      row = indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).row();
       break;
     default:
       break;
+  }
+  // The view repaints only the cell under the mouse; the hover look belongs to the whole row.
+  if (row != hover_row_) {
+    if (hover_row_ >= 0) UpdateRow(hover_row_);
+    if (row >= 0) UpdateRow(row);
+    hover_row_ = row;
   }
   return QTableView::viewportEvent(event);
 }
