@@ -15,6 +15,8 @@ namespace twinsift::engine {
 namespace {
 // Waking the helpers costs some microseconds: not worth it for a pair of small files.
 constexpr std::int64_t kWorthSharing = 256 * 1024;
+// Quick reads of small size groups are gathered up to this many files.
+constexpr std::size_t kQuickBatchFiles = 32;
 }  // namespace
 
 namespace {
@@ -148,15 +150,17 @@ void SearchRun::ComparePhase() {
     cache_ = HashCache::Open(cache_file_, HashKeyId(hash_key_), &cache_warning_);
   }
   StartSizeWalk();
-  // One size group at a time, smallest first; Stop takes effect between groups.
+  // Size groups in order, smallest first; Stop takes effect between groups.
+  std::vector<PendingGroup> batch;
   while (current_index_ < last_index_ && !cancelled_) {
-    TakeNextSizeGroup();
-    ChecksumSizeGroup();
-    if (!group_skipped_) {
-      SortByCrcAndHash();
-      GroupMatches();
+    TakeQuickBatch(batch);
+    ReadQuickBatch(batch);
+    for (PendingGroup& g : batch) {
+      if (cancelled_) break;
+      FinishSizeGroup(g);
+      if (cache_) cache_->MaybeFlush();
     }
-    if (cache_) cache_->MaybeFlush();
+    if (!cancelled_) done_count_ = static_cast<std::int64_t>(current_index_ - first_index_);
   }
   if (cache_) {
     cache_->Flush();
@@ -315,11 +319,10 @@ void SearchRun::TakeNextSizeGroup() {
   std::size_t end = begin;
   current_size_ = entries[begin].Size;
   while (end < last_index_ && entries[end].Size == current_size_) ++end;
-  same_size_count_ = end - begin;
   same_size_list_.clear();
   // A lone file of its size cannot have a duplicate; its path is not even built.
-  if (same_size_count_ >= 2) {
-    same_size_list_.reserve(same_size_count_);
+  if (end - begin >= 2) {
+    same_size_list_.reserve(end - begin);
     for (std::size_t i = begin; i < end; ++i) {
       CandidateFile f;
       f.path = file_table_.Path(entries[i]);
@@ -332,6 +335,26 @@ void SearchRun::TakeNextSizeGroup() {
     }
   }
   current_index_ = end;
+}
+
+void SearchRun::TakeQuickBatch(std::vector<PendingGroup>& batch) {
+  batch.clear();
+  std::size_t to_read = 0;
+  // Small groups are taken together, so that their quick reads keep every worker busy.
+  while (current_index_ < last_index_ && to_read < kQuickBatchFiles) {
+    TakeNextSizeGroup();
+    const std::int64_t done = static_cast<std::int64_t>(current_index_ - first_index_);
+    if (same_size_list_.empty()) {
+      // Counted now only when no group taken before it is still to be finished.
+      if (batch.empty()) done_count_ = done;
+      continue;
+    }
+    PendingGroup& g = batch.emplace_back();
+    g.done = done;
+    PrepareSizeGroup(g);
+    to_read += g.to_read.size();
+    g.files = std::move(same_size_list_);
+  }
 }
 
 // ---- CRC groups ----
@@ -371,23 +394,7 @@ void SearchRun::PublishGroupProgress(std::int64_t group_size) {
       GroupProgress{done_count_.load(), total_to_check_.load(), percent_done_.load(), shown_size};
 }
 
-void SearchRun::ChecksumSizeGroup() {
-  group_skipped_ = false;
-  const std::int64_t done = static_cast<std::int64_t>(current_index_ - first_index_);
-  done_count_ = done;
-  if (same_size_count_ < 2) {
-    group_skipped_ = true;
-    return;
-  }
-  const std::int64_t group_size = same_size_list_.front().size;
-  const std::int64_t total = total_to_check_;
-  {
-    std::lock_guard<std::mutex> lock(progress_mutex_);
-    group_bytes_ = group_size * static_cast<std::int64_t>(same_size_list_.size());
-    current_group_size_ = group_size;
-    group_bytes_read_ = 0;
-  }
-
+void SearchRun::PrepareSizeGroup(PendingGroup& g) {
   // Entries that name one file (the same path twice, a hard link, a folder reached through two
   // rows) are read once: every later one in path order becomes a repeat.
   SortByPath();
@@ -411,14 +418,13 @@ void SearchRun::ChecksumSizeGroup() {
     }
   }
 
-  std::vector<std::size_t> to_read;
   for (std::size_t i = 0; i < same_size_list_.size(); ++i) {
     CandidateFile& f = same_size_list_[i];
     if (f.repeat) continue;
     const std::optional<CacheKey> key = cache_ ? CacheKeyOf(f) : std::nullopt;
     if (key) f.cached = cache_->Find(*key);
     if (!f.cached) {
-      to_read.push_back(i);
+      g.to_read.push_back(i);
       continue;
     }
     // Known from an earlier search; CheckCachedFiles makes sure the file is still as listed.
@@ -428,35 +434,63 @@ void SearchRun::ChecksumSizeGroup() {
     f.crc = Adjusted(f.path, f.cached->quick_crc);
     if (f.size <= 2 * kQuickBlock && f.cached->whole) f.hash = Adjusted(f.path, f.cached->hash);
   }
-  std::vector<CrcResult> quick(to_read.size());
+}
+
+void SearchRun::ReadQuickBatch(std::vector<PendingGroup>& batch) {
+  std::vector<std::pair<std::size_t, std::size_t>> work;  // group, index into its to_read
+  std::int64_t bytes_each = 0;
+  for (std::size_t b = 0; b < batch.size(); ++b) {
+    batch[b].quick.resize(batch[b].to_read.size());
+    for (std::size_t j = 0; j < batch[b].to_read.size(); ++j) work.emplace_back(b, j);
+    bytes_each =
+        std::max(bytes_each, std::min<std::int64_t>(batch[b].files.front().size, 2 * kQuickBlock));
+  }
   // Many threads only while the disk is what they wait for: on cached files they would only
   // take turns on the cores.
-  ForEachFile(quick_reads_wait_ ? *quick_pool_ : *pool_, to_read.size(),
-              std::min<std::int64_t>(group_size, 2 * kQuickBlock),
-              [&](unsigned worker, std::size_t j) {
+  ForEachFile(quick_reads_wait_ ? *quick_pool_ : *pool_, work.size(), bytes_each,
+              [&](unsigned worker, std::size_t w) {
                 if (abort_) return;
-                const CandidateFile& f = same_size_list_[to_read[j]];
+                PendingGroup& g = batch[work[w].first];
+                const std::size_t j = work[w].second;
+                const CandidateFile& f = g.files[g.to_read[j]];
                 const ListedAs listed = Listed(f);
-                quick[j] = readers_[worker]->QuickCrc(f.path, &listed);
+                g.quick[j] = readers_[worker]->QuickCrc(f.path, &listed);
               });
   std::size_t from_disk = 0;
-  for (const CrcResult& r : quick) from_disk += r.from_disk;
-  if (!to_read.empty()) quick_reads_wait_ = from_disk * 8 >= to_read.size();
-  for (std::size_t j = 0; j < to_read.size(); ++j) {
-    CandidateFile& f = same_size_list_[to_read[j]];
-    if (quick[j].ok) {
-      f.quick_crc = quick[j].crc;
-      f.crc = Adjusted(f.path, quick[j].crc);
+  for (const PendingGroup& g : batch) {
+    for (const CrcResult& r : g.quick) from_disk += r.from_disk;
+  }
+  if (!work.empty()) quick_reads_wait_ = from_disk * 8 >= work.size();
+}
+
+void SearchRun::FinishSizeGroup(PendingGroup& g) {
+  same_size_list_ = std::move(g.files);
+  const std::int64_t done = g.done;
+  done_count_ = done;
+  const std::int64_t group_size = same_size_list_.front().size;
+  const std::int64_t total = total_to_check_;
+  {
+    std::lock_guard<std::mutex> lock(progress_mutex_);
+    group_bytes_ = group_size * static_cast<std::int64_t>(same_size_list_.size());
+    current_group_size_ = group_size;
+    group_bytes_read_ = 0;
+  }
+  for (std::size_t j = 0; j < g.to_read.size(); ++j) {
+    CandidateFile& f = same_size_list_[g.to_read[j]];
+    const CrcResult& quick = g.quick[j];
+    if (quick.ok) {
+      f.quick_crc = quick.crc;
+      f.crc = Adjusted(f.path, quick.crc);
       f.read = true;
-      f.links = quick[j].info.links;
-      if (quick[j].hash) f.hash = Adjusted(f.path, *quick[j].hash);
+      f.links = quick.info.links;
+      if (quick.hash) f.hash = Adjusted(f.path, *quick.hash);
       if (const std::optional<CacheKey> key = cache_ ? CacheKeyOf(f) : std::nullopt) {
-        CachedDigests digests{quick[j].crc, quick[j].hash.has_value(), quick[j].crc, {}};
-        if (quick[j].hash) digests.hash = *quick[j].hash;
+        CachedDigests digests{quick.crc, quick.hash.has_value(), quick.crc, {}};
+        if (quick.hash) digests.hash = *quick.hash;
         cache_->Store(*key, digests);
       }
     } else {
-      ReportNotChecked(f, quick[j].reason, quick[j].error);
+      ReportNotChecked(f, quick.reason, quick.error);
     }
   }
   percent_done_ = total > 0 ? static_cast<float>(done) * 100.0f / static_cast<float>(total) : 0;
@@ -482,6 +516,8 @@ void SearchRun::ChecksumSizeGroup() {
 
   PublishGroupProgress(match_list_.empty() ? 0 : group_size);
   same_size_list_.clear();
+  SortByCrcAndHash();
+  GroupMatches();
 }
 
 void SearchRun::ReadWholeFiles(std::int64_t size) {

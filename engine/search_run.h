@@ -207,9 +207,23 @@ class SearchRun {
   void HandOver();
   void JoinWorkers();
 
+  // A size group between its quick reads and the rest of its checks.
+  struct PendingGroup {
+    std::vector<CandidateFile> files;
+    std::vector<std::size_t> to_read;  // files the cache did not know
+    std::vector<CrcResult> quick;      // one for each of to_read
+    std::int64_t done = 0;             // entries of the walk up to its end
+  };
   void StartSizeWalk();
+  // Leaves the next size's entries in same_size_list_, or nothing for a lone file.
   void TakeNextSizeGroup();
-  void ChecksumSizeGroup();
+  // The next size groups that have candidates, as many as make one round of quick reads.
+  void TakeQuickBatch(std::vector<PendingGroup>& batch);
+  // Marks repeats and takes what the cache knows of same_size_list_; the rest is to read.
+  void PrepareSizeGroup(PendingGroup& g);
+  void ReadQuickBatch(std::vector<PendingGroup>& batch);
+  // The quick results, the full pass and the groups of one size group, in walk order.
+  void FinishSizeGroup(PendingGroup& g);
   // The full pass of a size group over the match list: whole files, their CRC-32 and hash.
   void ReadWholeFiles(std::int64_t size);
   void GroupMatches();
@@ -273,8 +287,6 @@ class SearchRun {
   std::size_t last_index_ = 0;  // one past the last entry of the walk
   std::size_t current_index_ = 0;
   std::int64_t current_size_ = 0;
-  std::size_t same_size_count_ = 0;
-  bool group_skipped_ = false;
 
   // One lock-step reader and one comparer per worker of the pool, and one CrcReader per worker
   // of the wider of the two pools; the pools live for one compare phase.

@@ -414,6 +414,35 @@ TEST_F(GroupingTest, SizeGroupsLargerThanOldCapacity) {
   EXPECT_EQ(run_.ExtraFiles(), 19998);
 }
 
+// Quick reads of many small size groups are made together: each result must still reach its
+// own file, and the groups come out in size order as before.
+TEST_F(GroupingTest, ManySmallSizeGroupsKeepTheirOwnResults) {
+  GroupMap want;
+  std::map<PathString, std::pair<NotCheckedReason, int>> want_told;
+  std::int64_t group = 0;
+  for (std::uint32_t i = 0; i < 70; ++i) {
+    // Some sizes above the quick read, so that the full pass follows batched quick reads.
+    const std::size_t size = i < 55 ? 100 + 7 * i : 20000 + 7 * i;
+    const std::string tag = std::to_string(i);
+    const std::string content = Bytes(size, i);
+    tree_.Write("a/" + tag, content);
+    tree_.Write("b/" + tag, content);
+    tree_.Write("c/" + tag, ChangedAt(content, size - 1));  // same size, other bytes
+    tree_.Write("lone/" + tag, Bytes(size + 1, i));         // a size of its own between groups
+    if (i % 9 == 4) {
+      tree_.Write("d/" + tag, content);
+      fs_.unopenable.insert(P("d/" + tag));
+      want_told[P("d/" + tag)] = {NotCheckedReason::kCannotOpen, EACCES};
+    }
+    want[++group] = {P("a/" + tag), P("b/" + tag)};
+  }
+  EXPECT_EQ(Run(), want);
+  std::map<PathString, std::pair<NotCheckedReason, int>> told;
+  for (const NotChecked& item : run_.NotCheckedItems()) told[item.path] = {item.reason, item.error};
+  EXPECT_EQ(told, want_told);
+  EXPECT_EQ(run_.Progress().done, run_.Progress().total);
+}
+
 // The progress keeps the size of the last group that had candidates (the 3,000-byte files all
 // differ in their first block).
 TEST_F(GroupingTest, ProgressKeepsLastSizeWithCandidates) {
