@@ -155,9 +155,11 @@ void SearchRun::ComparePhase() {
   while (current_index_ < last_index_ && !cancelled_) {
     TakeQuickBatch(batch);
     ReadQuickBatch(batch);
-    for (PendingGroup& g : batch) {
-      if (cancelled_) break;
-      FinishSizeGroup(g);
+    for (PendingGroup& g : batch) TakeQuickResults(g);
+    ReadWholeFiles(batch);
+    // Stop finishes the group in progress: the batch's first.
+    for (std::size_t b = 0; b < batch.size() && (b == 0 || !cancelled_); ++b) {
+      FinishSizeGroup(batch[b]);
       if (cache_) cache_->MaybeFlush();
     }
     if (!cancelled_) done_count_ = static_cast<std::int64_t>(current_index_ - first_index_);
@@ -463,18 +465,8 @@ void SearchRun::ReadQuickBatch(std::vector<PendingGroup>& batch) {
   if (!work.empty()) quick_reads_wait_ = from_disk * 8 >= work.size();
 }
 
-void SearchRun::FinishSizeGroup(PendingGroup& g) {
+void SearchRun::TakeQuickResults(PendingGroup& g) {
   same_size_list_ = std::move(g.files);
-  const std::int64_t done = g.done;
-  done_count_ = done;
-  const std::int64_t group_size = same_size_list_.front().size;
-  const std::int64_t total = total_to_check_;
-  {
-    std::lock_guard<std::mutex> lock(progress_mutex_);
-    group_bytes_ = group_size * static_cast<std::int64_t>(same_size_list_.size());
-    current_group_size_ = group_size;
-    group_bytes_read_ = 0;
-  }
   for (std::size_t j = 0; j < g.to_read.size(); ++j) {
     CandidateFile& f = same_size_list_[g.to_read[j]];
     const CrcResult& quick = g.quick[j];
@@ -493,11 +485,11 @@ void SearchRun::FinishSizeGroup(PendingGroup& g) {
       ReportNotChecked(f, quick.reason, quick.error);
     }
   }
-  percent_done_ = total > 0 ? static_cast<float>(done) * 100.0f / static_cast<float>(total) : 0;
+  g.size = same_size_list_.front().size;
+  g.count = same_size_list_.size();
 
   SortByCrc();
   // Only entries that were read can share a value.
-  match_list_.clear();
   const std::size_t n = same_size_list_.size();
   for (std::size_t i = 0; i < n;) {
     std::size_t j = i;
@@ -506,114 +498,159 @@ void SearchRun::FinishSizeGroup(PendingGroup& g) {
       read += same_size_list_[j++].read;
     if (read >= 2) {
       for (std::size_t k = i; k < j; ++k) {
-        if (same_size_list_[k].read) match_list_.push_back(std::move(same_size_list_[k]));
+        if (same_size_list_[k].read) g.matches.push_back(std::move(same_size_list_[k]));
       }
     }
     i = j;
   }
-
-  if (group_size > 2 * kQuickBlock) ReadWholeFiles(group_size);
-
-  PublishGroupProgress(match_list_.empty() ? 0 : group_size);
   same_size_list_.clear();
+  std::vector<CandidateFile>().swap(g.files);
+}
+
+void SearchRun::FinishSizeGroup(PendingGroup& g) {
+  const std::int64_t done = g.done;
+  done_count_ = done;
+  const std::int64_t total = total_to_check_;
+  percent_done_ = total > 0 ? static_cast<float>(done) * 100.0f / static_cast<float>(total) : 0;
+  match_list_ = std::move(g.matches);
+  PublishGroupProgress(match_list_.empty() ? 0 : g.size);
   SortByCrcAndHash();
   GroupMatches();
 }
 
-void SearchRun::ReadWholeFiles(std::int64_t size) {
-  // Files that share a quick CRC are read together in batches, so that copies are hashed once.
-  // Files whose whole checksums the cache knew are not read here at all; comparing their bytes,
-  // when asked for, costs less than hashing them again.
-  auto known = [this](std::size_t k) {
-    return match_list_[k].cached && match_list_[k].cached->whole;
+void SearchRun::ReadWholeFiles(std::vector<PendingGroup>& batch) {
+  // Files that share a quick CRC are read together, so that copies are hashed once; the reads
+  // of every group of the batch are shared out at once. Files whose whole checksums the cache
+  // knew are not read here at all; comparing their bytes, when asked for, costs less than
+  // hashing them again.
+  auto known = [](const CandidateFile& f) { return f.cached && f.cached->whole; };
+  struct Unit {
+    std::size_t group;
+    std::vector<std::size_t> files;  // into the group's matches
+    // The unit holds every file of its quick CRC: one that parts from the rest is read no
+    // further.
+    bool complete;
+    std::vector<LockStepResult> results;
   };
-  std::vector<std::vector<std::size_t>> batches;
-  // The batch holds every file of its quick CRC: one that parts from the rest is read no further.
-  std::vector<bool> complete;
-  for (std::size_t i = 0; i < match_list_.size();) {
-    std::size_t j = i;
-    std::vector<std::size_t> unknown;
-    for (; j < match_list_.size() && match_list_[j].crc == match_list_[i].crc; ++j) {
-      if (!known(j)) unknown.push_back(j);
+  std::vector<Unit> units;
+  std::int64_t batch_bytes = 0, largest_size = 0;
+  for (std::size_t b = 0; b < batch.size(); ++b) {
+    const PendingGroup& g = batch[b];
+    batch_bytes += g.size * static_cast<std::int64_t>(g.count);
+    if (g.size <= 2 * kQuickBlock) continue;  // read whole by the quick pass
+    largest_size = std::max(largest_size, g.size);
+    const std::vector<CandidateFile>& matches = g.matches;
+    for (std::size_t i = 0; i < matches.size();) {
+      std::size_t j = i;
+      std::vector<std::size_t> unknown;
+      for (; j < matches.size() && matches[j].crc == matches[i].crc; ++j) {
+        if (!known(matches[j])) unknown.push_back(j);
+      }
+      for (std::size_t u = 0; u < unknown.size(); u += kMaxLockStepFiles) {
+        const auto from = unknown.begin() + static_cast<std::ptrdiff_t>(u);
+        const auto to =
+            from + static_cast<std::ptrdiff_t>(std::min(kMaxLockStepFiles, unknown.size() - u));
+        units.push_back(
+            {b, {from, to}, unknown.size() == j - i && unknown.size() <= kMaxLockStepFiles, {}});
+      }
+      i = j;
     }
-    for (std::size_t b = 0; b < unknown.size(); b += kMaxLockStepFiles) {
-      const auto from = unknown.begin() + static_cast<std::ptrdiff_t>(b);
-      batches.emplace_back(from, from + static_cast<std::ptrdiff_t>(
-                                            std::min(kMaxLockStepFiles, unknown.size() - b)));
-      complete.push_back(unknown.size() == j - i && unknown.size() <= kMaxLockStepFiles);
-    }
-    i = j;
   }
-  // A helper without a batch would only wait: large files are worth hashing twice to keep every
+  {
+    std::lock_guard<std::mutex> lock(progress_mutex_);
+    group_bytes_ = batch_bytes;
+    current_group_size_ = batch.empty() ? 0 : batch.back().size;
+    group_bytes_read_ = 0;
+  }
+  auto bytes_of = [&](const Unit& u) {
+    return batch[u.group].size * static_cast<std::int64_t>(u.files.size());
+  };
+  // A helper without work would only wait: large files are worth hashing twice to keep every
   // worker reading. Not when their bytes are compared: halves read apart would have to be read
   // again, side by side, to be compared.
-  if (size >= kWorthSharing && !options_.ByteCompare) {
-    while (batches.size() < pool_->Workers()) {
+  if (!options_.ByteCompare) {
+    while (units.size() < pool_->Workers()) {
       auto largest =
-          std::max_element(batches.begin(), batches.end(),
-                           [](const auto& a, const auto& b) { return a.size() < b.size(); });
-      if (largest == batches.end() || largest->size() < 2) break;
-      const std::size_t half = largest->size() / 2;
-      std::vector<std::size_t> rest(largest->begin() + static_cast<std::ptrdiff_t>(half),
-                                    largest->end());
-      largest->resize(half);
-      complete[static_cast<std::size_t>(largest - batches.begin())] = false;
-      batches.push_back(std::move(rest));
-      complete.push_back(false);
+          std::max_element(units.begin(), units.end(),
+                           [&](const Unit& a, const Unit& b) { return bytes_of(a) < bytes_of(b); });
+      if (largest == units.end() || largest->files.size() < 2 ||
+          batch[largest->group].size < kWorthSharing)
+        break;
+      const std::size_t half = largest->files.size() / 2;
+      Unit rest{largest->group,
+                {largest->files.begin() + static_cast<std::ptrdiff_t>(half), largest->files.end()},
+                false,
+                {}};
+      largest->files.resize(half);
+      largest->complete = false;
+      units.push_back(std::move(rest));
     }
   }
-  std::vector<std::vector<LockStepResult>> results(batches.size());
-  ForEachFile(*pool_, batches.size(), size, [&](unsigned worker, std::size_t b) {
+  // The largest first, so that the last to finish is a small one.
+  std::stable_sort(units.begin(), units.end(),
+                   [&](const Unit& a, const Unit& b) { return bytes_of(a) > bytes_of(b); });
+  ForEachFile(*pool_, units.size(), largest_size, [&](unsigned worker, std::size_t u) {
     if (abort_) return;
+    Unit& unit = units[u];
+    PendingGroup& g = batch[unit.group];
     std::vector<LockStepFile> files;
-    files.reserve(batches[b].size());
-    for (std::size_t k : batches[b]) {
+    files.reserve(unit.files.size());
+    for (std::size_t k : unit.files) {
       // Read whole what will be remembered, or a later search would read it again.
-      const bool remembered = cache_ && CacheKeyOf(match_list_[k]);
-      files.push_back({match_list_[k].path, Listed(match_list_[k]), remembered});
+      const bool remembered = cache_ && CacheKeyOf(g.matches[k]);
+      files.push_back({g.matches[k].path, Listed(g.matches[k]), remembered});
     }
-    results[b] =
-        lock_step_readers_[worker]->Read(files, size, &abort_, &group_bytes_read_, complete[b]);
+    unit.results =
+        lock_step_readers_[worker]->Read(files, g.size, &abort_, &group_bytes_read_, unit.complete);
   });
-  std::vector<const LockStepResult*> result_of(match_list_.size(), nullptr);
-  std::vector<std::uint64_t> same_bytes(match_list_.size(), 0);
-  for (std::size_t b = 0; b < batches.size(); ++b) {
-    // Contents are numbered within a batch, below its size: give every batch its own range.
+
+  std::vector<std::vector<const LockStepResult*>> result_of(batch.size());
+  std::vector<std::vector<std::uint64_t>> same_bytes(batch.size());
+  for (std::size_t b = 0; b < batch.size(); ++b) {
+    result_of[b].assign(batch[b].matches.size(), nullptr);
+    same_bytes[b].assign(batch[b].matches.size(), 0);
+  }
+  for (const Unit& unit : units) {
+    // Contents are numbered within a unit, below its size: give every unit its own range.
     const std::uint64_t base = same_bytes_serial_ + 1;
-    for (std::size_t i = 0; i < results[b].size(); ++i) {
-      const std::size_t k = batches[b][i];
-      result_of[k] = &results[b][i];
-      same_bytes[k] = base + results[b][i].content;
+    for (std::size_t i = 0; i < unit.results.size(); ++i) {
+      const std::size_t k = unit.files[i];
+      result_of[unit.group][k] = &unit.results[i];
+      same_bytes[unit.group][k] = base + unit.results[i].content;
     }
-    same_bytes_serial_ += batches[b].size() + 1;
+    same_bytes_serial_ += unit.files.size() + 1;
   }
-  std::vector<CandidateFile> kept;
-  kept.reserve(match_list_.size());
-  for (std::size_t k = 0; k < match_list_.size(); ++k) {
-    CandidateFile& f = match_list_[k];
-    const LockStepResult* r = result_of[k];
-    if (known(k)) {
-      f.crc = Adjusted(f.path, f.cached->crc);
-      f.hash = Adjusted(f.path, f.cached->hash);
-      kept.push_back(std::move(f));
-    } else if (r != nullptr && r->ok && r->alone) {
-      // Its bytes differ from those of every other file of its size and quick CRC.
-      continue;
-    } else if (r != nullptr && r->ok) {
-      f.crc = Adjusted(f.path, r->crc);
-      f.hash = Adjusted(f.path, r->hash);
-      f.same_bytes = same_bytes[k];
-      if (const std::optional<CacheKey> key = cache_ ? CacheKeyOf(f) : std::nullopt) {
-        cache_->Store(*key, {f.quick_crc, true, r->crc, r->hash});
+  for (std::size_t b = 0; b < batch.size(); ++b) {
+    PendingGroup& g = batch[b];
+    if (g.size <= 2 * kQuickBlock) continue;
+    std::vector<CandidateFile> kept;
+    kept.reserve(g.matches.size());
+    for (std::size_t k = 0; k < g.matches.size(); ++k) {
+      CandidateFile& f = g.matches[k];
+      const LockStepResult* r = result_of[b][k];
+      if (known(f)) {
+        f.crc = Adjusted(f.path, f.cached->crc);
+        f.hash = Adjusted(f.path, f.cached->hash);
+        kept.push_back(std::move(f));
+      } else if (r != nullptr && r->ok && r->alone) {
+        // Its bytes differ from those of every other file of its size and quick CRC.
+        continue;
+      } else if (r != nullptr && r->ok) {
+        f.crc = Adjusted(f.path, r->crc);
+        f.hash = Adjusted(f.path, r->hash);
+        f.same_bytes = same_bytes[b][k];
+        if (const std::optional<CacheKey> key = cache_ ? CacheKeyOf(f) : std::nullopt) {
+          cache_->Store(*key, {f.quick_crc, true, r->crc, r->hash});
+        }
+        kept.push_back(std::move(f));
+      } else if (r != nullptr) {
+        ReportNotChecked(f, r->reason, r->error);
+      } else {
+        ReportNotChecked(f, NotCheckedReason::kReadError, ECANCELED);
       }
-      kept.push_back(std::move(f));
-    } else if (r != nullptr) {
-      ReportNotChecked(f, r->reason, r->error);
-    } else {
-      ReportNotChecked(f, NotCheckedReason::kReadError, ECANCELED);
     }
+    g.matches = std::move(kept);
   }
-  match_list_ = std::move(kept);
 }
 
 // ---- Verification and group numbering ----

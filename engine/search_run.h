@@ -213,6 +213,9 @@ class SearchRun {
     std::vector<std::size_t> to_read;  // files the cache did not know
     std::vector<CrcResult> quick;      // one for each of to_read
     std::int64_t done = 0;             // entries of the walk up to its end
+    std::int64_t size = 0;
+    std::size_t count = 0;               // entries of its size
+    std::vector<CandidateFile> matches;  // read, and sharing a quick CRC with another
   };
   void StartSizeWalk();
   // Leaves the next size's entries in same_size_list_, or nothing for a lone file.
@@ -222,10 +225,13 @@ class SearchRun {
   // Marks repeats and takes what the cache knows of same_size_list_; the rest is to read.
   void PrepareSizeGroup(PendingGroup& g);
   void ReadQuickBatch(std::vector<PendingGroup>& batch);
-  // The quick results, the full pass and the groups of one size group, in walk order.
+  // Takes the quick results of the group's files and keeps those that may have a twin.
+  void TakeQuickResults(PendingGroup& g);
+  // The full pass over the matches of every group of the batch: whole files, their CRC-32 and
+  // hash.
+  void ReadWholeFiles(std::vector<PendingGroup>& batch);
+  // The groups of one size group, in walk order.
   void FinishSizeGroup(PendingGroup& g);
-  // The full pass of a size group over the match list: whole files, their CRC-32 and hash.
-  void ReadWholeFiles(std::int64_t size);
   void GroupMatches();
   void SortBySize();
   void SortByPath();
