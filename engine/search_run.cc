@@ -17,6 +17,8 @@ namespace {
 constexpr std::int64_t kWorthSharing = 256 * 1024;
 // Quick reads of small size groups are gathered up to this many files.
 constexpr std::size_t kQuickBatchFiles = 32;
+// And up to this many bytes, since Stop waits for the batch's whole-file reads.
+constexpr std::int64_t kBatchBytes = 256 * 1024 * 1024;
 }  // namespace
 
 namespace {
@@ -342,8 +344,9 @@ void SearchRun::TakeNextSizeGroup() {
 void SearchRun::TakeQuickBatch(std::vector<PendingGroup>& batch) {
   batch.clear();
   std::size_t to_read = 0;
-  // Small groups are taken together, so that their quick reads keep every worker busy.
-  while (current_index_ < last_index_ && to_read < kQuickBatchFiles) {
+  std::int64_t bytes = 0;
+  // Small groups are taken together, so that their reads keep every worker busy.
+  while (current_index_ < last_index_ && to_read < kQuickBatchFiles && bytes < kBatchBytes) {
     TakeNextSizeGroup();
     const std::int64_t done = static_cast<std::int64_t>(current_index_ - first_index_);
     if (same_size_list_.empty()) {
@@ -355,6 +358,7 @@ void SearchRun::TakeQuickBatch(std::vector<PendingGroup>& batch) {
     g.done = done;
     PrepareSizeGroup(g);
     to_read += g.to_read.size();
+    bytes += same_size_list_.front().size * static_cast<std::int64_t>(same_size_list_.size());
     g.files = std::move(same_size_list_);
   }
 }
