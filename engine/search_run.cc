@@ -15,9 +15,11 @@ namespace twinsift::engine {
 namespace {
 // Waking the helpers costs some microseconds: not worth it for a pair of small files.
 constexpr std::int64_t kWorthSharing = 256 * 1024;
-// Quick reads of small size groups are gathered up to this many files.
-constexpr std::size_t kQuickBatchFiles = 32;
-// And up to this many bytes, since Stop waits for the batch's whole-file reads.
+// Small size groups are gathered until this many files are to be read, or the batch holds
+// this many files in all (those known from the cache need no read but take memory), or this
+// many bytes (Stop waits for the batch's whole-file reads). A group always goes whole.
+constexpr std::size_t kBatchReads = 32;
+constexpr std::size_t kBatchFiles = 256;
 constexpr std::int64_t kBatchBytes = 256 * 1024 * 1024;
 }  // namespace
 
@@ -343,10 +345,11 @@ void SearchRun::TakeNextSizeGroup() {
 
 void SearchRun::TakeQuickBatch(std::vector<PendingGroup>& batch) {
   batch.clear();
-  std::size_t to_read = 0;
+  std::size_t to_read = 0, files = 0;
   std::int64_t bytes = 0;
   // Small groups are taken together, so that their reads keep every worker busy.
-  while (current_index_ < last_index_ && to_read < kQuickBatchFiles && bytes < kBatchBytes) {
+  while (current_index_ < last_index_ && to_read < kBatchReads && files < kBatchFiles &&
+         bytes < kBatchBytes) {
     TakeNextSizeGroup();
     const std::int64_t done = static_cast<std::int64_t>(current_index_ - first_index_);
     if (same_size_list_.empty()) {
@@ -358,6 +361,7 @@ void SearchRun::TakeQuickBatch(std::vector<PendingGroup>& batch) {
     g.done = done;
     PrepareSizeGroup(g);
     to_read += g.to_read.size();
+    files += same_size_list_.size();
     bytes += same_size_list_.front().size * static_cast<std::int64_t>(same_size_list_.size());
     g.files = std::move(same_size_list_);
   }
