@@ -169,15 +169,15 @@ class TreeCase(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.tmp, ignore_errors=True)
 
-    def wrapper(self, mode=None, folder=None, signal=None):
+    def wrapper(self, mode=None, folder=None, command=None):
         """twinsift-cli behind a script that logs each call and, asked for mode over folder,
-        sends signal to the worker process that started it."""
-        script = os.path.join(self.tmp, "cli-%s-%s.sh" % (mode, signal))
+        first runs command ($PPID is the worker process that started it)."""
+        script = os.path.join(self.tmp, "cli-%d.sh" % len(os.listdir(self.tmp)))
         with open(script, "w") as f:
             f.write('#!/bin/sh\necho "$*" >> "%s"\n' % self.calls)
             if mode:
                 f.write('if [ "$1" = "%s" ]; then for a; do if [ "$a" = "%s" ]; then\n'
-                        '  kill -%s $PPID\nfi; done; fi\n' % (mode, folder, signal))
+                        '  %s\nfi; done; fi\n' % (mode, folder, command))
             f.write('exec "%s" "$@"\n' % CLI)
         os.chmod(script, 0o755)
         return script
@@ -331,7 +331,7 @@ class LostWorker(TreeCase):
         # that loses its network does.
         for mode, signal in (("--emit-quick", "KILL"), ("--emit-hashes", "STOP")):
             with self.subTest(signal=signal):
-                cli = self.wrapper(mode, self.folders["b"], signal)
+                cli = self.wrapper(mode, self.folders["b"], "kill -%s $PPID" % signal)
                 started = time.monotonic()
                 res = self.dask(["--local", "3"], workers, "-f", "json", cli=cli)
                 elapsed = time.monotonic() - started
@@ -345,6 +345,32 @@ class LostWorker(TreeCase):
                 self.assertTrue(got["not_checked"][0]["reason"].startswith("not searched"))
                 self.assertIn(b"w2: " + os.fsencode(self.folders["b"]) + b": not searched",
                               res.stderr)
+
+
+class ChangedBetweenPasses(TreeCase):
+    def test_file_changed_between_the_passes_is_not_checked(self):
+        # Both copies of only.dat pass the quick check; one of them then changes before the
+        # whole files are read.
+        for change in ("touch -d 2001-02-03 '%s'", "printf x >> '%s'"):
+            with self.subTest(change=change):
+                base = tempfile.mkdtemp(dir=self.tmp)
+                make_trees(os.fsencode(base))
+                folders = {t: os.path.join(base, t) for t in TREES}
+                changed = os.path.join(folders["a"], "only.dat")
+                expected = json.loads(local_run(list(folders.values())).stdout)["groups"]
+                expected = [g for g in expected
+                            if changed.encode() not in (name(f) for f in g["files"])]
+                for number, g in enumerate(expected, 1):
+                    g["group"] = number
+                cli = self.wrapper("--emit-hashes", folders["a"], change % changed)
+                workers = [("w1", folders["a"]), ("w2", folders["b"]), ("w3", folders["c"])]
+                res = self.dask(["--local", "3"], workers, "-f", "json", cli=cli)
+                self.assertEqual(res.returncode, 1, res.stderr)
+                got = json.loads(res.stdout)
+                self.assertEqual([(name(o), o["reason"], o["worker"]) for o in got["not_checked"]],
+                                 [(changed.encode(), "changed between the passes", "w1")])
+                self.assertEqual(without(got["groups"], {"hash", "worker", "seen_by"}),
+                                 without(expected, {"hash"}))
 
 
 if __name__ == "__main__":
