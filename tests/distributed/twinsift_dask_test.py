@@ -137,8 +137,11 @@ class Cluster:
         with open(self.file) as f:
             self.address = json.load(f)["address"]
         for worker in names:
+            # As the user is told to start them; "n..." with a nanny, which starts the worker
+            # again when it dies.
+            nanny = [] if worker.startswith("n") else ["--no-nanny"]
             self.procs.append(subprocess.Popen(
-                ["dask-worker", self.address, "--name", worker, "--no-nanny", "--nthreads", "1",
+                ["dask-worker", self.address, "--name", worker, *nanny, "--nthreads", "1",
                  "--no-dashboard", "--local-directory", os.path.join(folder, worker)],
                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL))
@@ -225,7 +228,7 @@ class RealCluster(TreeCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.cluster = Cluster(["w1", "w2", "w3"], cls.tmp)
+        cls.cluster = Cluster(["w1", "w2", "w3", "n1"], cls.tmp)
 
     @classmethod
     def tearDownClass(cls):
@@ -290,6 +293,20 @@ class RealCluster(TreeCase):
             json.loads(local_run([self.folders["a"], self.folders["c"]]).stdout)["groups"],
             {"hash"}))
         self.assertIn(b"w2: " + os.fsencode(blocked), res.stderr)
+
+    def test_worker_restarted_by_its_nanny_is_lost(self):
+        # The restarted worker knows nothing of the task its old self was given.
+        workers = [("w1", self.folders["a"]), ("n1", self.folders["b"]),
+                   ("w3", self.folders["c"])]
+        cli = self.wrapper("--emit-quick", self.folders["b"], "kill -KILL $PPID")
+        res = self.dask(self.scheduler(), workers, "-f", "json", cli=cli)
+        self.assertEqual(res.returncode, 1, res.stderr)
+        got = json.loads(res.stdout)
+        self.assertEqual([(name(o), o["worker"]) for o in got["not_checked"]],
+                         [(os.fsencode(self.folders["b"]), "n1")])
+        self.assertEqual(without(got["groups"], {"hash", "worker", "seen_by"}), without(
+            json.loads(local_run([self.folders["a"], self.folders["c"]]).stdout)["groups"],
+            {"hash"}))
 
     def test_refused_before_any_work(self):
         cases = [
