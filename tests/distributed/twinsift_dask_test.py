@@ -308,6 +308,22 @@ class RealCluster(TreeCase):
             json.loads(local_run([self.folders["a"], self.folders["c"]]).stdout)["groups"],
             {"hash"}))
 
+    def test_host_whose_cli_refuses_the_passes_is_not_searched(self):
+        # An older twinsift-cli on one host: the others are searched all the same.
+        workers = [("w1", self.folders["a"]), ("w2", self.folders["b"]),
+                   ("w3", self.folders["c"])]
+        cli = self.wrapper("--emit-sizes", self.folders["b"],
+                           "echo 'twinsift-cli: unknown option --emit-sizes' >&2; exit 2")
+        res = self.dask(self.scheduler(), workers, "-f", "json", cli=cli)
+        self.assertEqual(res.returncode, 1, res.stderr)
+        got = json.loads(res.stdout)
+        self.assertEqual([(name(o), o["worker"]) for o in got["not_checked"]],
+                         [(os.fsencode(self.folders["b"]), "w2")])
+        self.assertIn("unknown option --emit-sizes", got["not_checked"][0]["reason"])
+        self.assertEqual(without(got["groups"], {"hash", "worker", "seen_by"}), without(
+            json.loads(local_run([self.folders["a"], self.folders["c"]]).stdout)["groups"],
+            {"hash"}))
+
     def test_refused_before_any_work(self):
         cases = [
             (self.scheduler(), [("w1", self.folders["a"]), ("w9", self.folders["b"])], [],
