@@ -353,8 +353,15 @@ class RealCluster(TreeCase):
                 self.assertEqual(set(calls), {"--emit-sizes"} if b"1XB" in named else set())
 
 
-class LostWorker(TreeCase):
-    """Workers of --local, one of which is lost in the middle of the run."""
+class LocalWorkers(TreeCase):
+    """Workers that --local starts."""
+
+    def test_local_workers_print_the_groups_of_twinsift_cli(self):
+        workers = [("w1", self.folders["a"]), ("w2", self.folders["b"]),
+                   ("w3", self.folders["c"])]
+        res = self.dask(["--local", "3"], workers)
+        self.assertEqual(res.returncode, 0, res.stderr)
+        self.assert_same_as_local(res, workers, [f for _, f in workers], "text")
 
     def test_lost_worker_leaves_the_others_groups(self):
         workers = [("w1", self.folders["a"]), ("w2", self.folders["b"]),
