@@ -120,7 +120,7 @@ class Installed(unittest.TestCase):
                 self.assertEqual(png_size(png), (size, size))
 
     def test_man_pages_carry_the_project_version(self):
-        for name in ("twinsift", "twinsift-cli"):
+        for name in ("twinsift", "twinsift-cli", "twinsift-dask"):
             with self.subTest(page=name):
                 page = self.assertFile("share", "man", "man1", f"{name}.1")
                 with open(page, encoding="utf-8") as f:
