@@ -50,6 +50,7 @@ TREES = {
         b"w.big": _w,
         # Two groups of one size: by CRC, b/p2's comes first, though a/p1 comes first by path.
         b"p1": content(64, 8),
+        b"ab.bin": content(1500, 9),
     },
     "b": {
         b"mid.jpg": changed_at(_x, 20000),  # the ends of photo.jpg, another middle
@@ -66,9 +67,11 @@ TREES = {
         b"lone": content(900, 6),
         b"p1 copy": content(64, 8),
         b"p2 copy": content(64, 7),
+        b"ab twin.bin": content(1500, 9),
     },
 }
-HARD_LINK = (b"y.bin", b"sub/y hard.bin")  # in a
+# In a: the hard link sub/z.bin, whose first name in path order, ab.bin, is outside sub.
+HARD_LINKS = ((b"y.bin", b"sub/y hard.bin"), (b"ab.bin", b"sub/z.bin"))
 
 
 def make_trees(root):
@@ -79,7 +82,8 @@ def make_trees(root):
             with open(path, "wb") as f:
                 f.write(data)
     base = os.path.join(root, b"a")
-    os.link(os.path.join(base, HARD_LINK[0]), os.path.join(base, HARD_LINK[1]))
+    for name, link in HARD_LINKS:
+        os.link(os.path.join(base, name), os.path.join(base, link))
 
 
 def run(args, **kwargs):
@@ -279,6 +283,18 @@ class RealCluster(TreeCase):
         for f in in_a:
             self.assertEqual((f["worker"], f["seen_by"]), ("w1", ["w1", "w3"]))
         self.assertIn(b"seen by more than one worker", res.stderr)
+
+    def test_file_seen_by_two_workers_under_two_names_keeps_the_first(self):
+        # w1 sees a/ab.bin only as its hard link sub/z.bin; w2 sees both names.
+        workers = [("w1", os.path.join(self.folders["a"], "sub")), ("w2", self.folders["a"]),
+                   ("w3", self.folders["c"])]
+        res = self.dask(self.scheduler(), workers, "-f", "json")
+        self.assertEqual(res.returncode, 0, res.stderr)
+        got = json.loads(res.stdout)
+        local = json.loads(local_run([f for _, f in workers]).stdout)
+        self.assertEqual(comparable(got), comparable(local))
+        (ab,) = [f for g in got["groups"] for f in g["files"] if name(f).endswith(b"ab.bin")]
+        self.assertEqual((ab["worker"], ab["seen_by"]), ("w2", ["w1", "w2"]))
 
     def test_folder_that_cannot_be_read_leaves_the_others_searched(self):
         # A path through a regular file fails for root too.
