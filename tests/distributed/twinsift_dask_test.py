@@ -125,13 +125,19 @@ def name(obj):
     return base64.b64decode(obj["path_b64"]) if "path_b64" in obj else obj["path"].encode()
 
 
+def dask_command(name):
+    """Dask's own command, the one beside Debian's Python (another Python's may be first on
+    the PATH)."""
+    return os.path.join(os.path.dirname(sys.executable), name)
+
+
 class Cluster:
     """A scheduler and named workers started as a user starts them on real hosts."""
 
     def __init__(self, names, folder):
         self.file = os.path.join(folder, "scheduler.json")
         self.procs = [subprocess.Popen(
-            ["dask-scheduler", "--host", "127.0.0.1", "--port", "0", "--no-dashboard",
+            [dask_command("dask-scheduler"), "--host", "127.0.0.1", "--port", "0", "--no-dashboard",
              "--scheduler-file", self.file], stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
         deadline = time.monotonic() + TIMEOUT
@@ -145,7 +151,7 @@ class Cluster:
             # again when it dies.
             nanny = [] if worker.startswith("n") else ["--no-nanny"]
             self.procs.append(subprocess.Popen(
-                ["dask-worker", self.address, "--name", worker, *nanny, "--nthreads", "1",
+                [dask_command("dask-worker"), self.address, "--name", worker, *nanny, "--nthreads", "1",
                  "--no-dashboard", "--local-directory", os.path.join(folder, worker)],
                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL))
