@@ -151,8 +151,9 @@ class Cluster:
             # again when it dies.
             nanny = [] if worker.startswith("n") else ["--no-nanny"]
             self.procs.append(subprocess.Popen(
-                [dask_command("dask-worker"), self.address, "--name", worker, *nanny, "--nthreads", "1",
-                 "--no-dashboard", "--local-directory", os.path.join(folder, worker)],
+                [dask_command("dask-worker"), self.address, "--name", worker, *nanny,
+                 "--nthreads", "1", "--no-dashboard",
+                 "--local-directory", os.path.join(folder, worker)],
                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL))
         from distributed import Client
