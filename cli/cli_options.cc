@@ -153,8 +153,9 @@ above and writes JSON lines: first the lines named below, then {"type": "not_che
       --emit-hashes FILE   the same for every file whose size and quick CRC are a line of
                            FILE ("SIZE CRC"), with "crc32" and "hash" of the whole file
       --seed HEX           the key of the hash for --emit-hashes instead of the installed
-                           one: 32 hex digits, the same on every host of one search; remembered
-                           checksums, made with the installed key, are not used
+                           one: 32 hex digits, the same on every host of one search
+  A quick CRC that an earlier search here remembered (see --cache) is taken without reading
+  the file while the file is as it was; whole-file checksums under a seed are always read.
 
 Output:
   -f, --format FORMAT      text (default), csv, json or jsonl

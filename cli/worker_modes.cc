@@ -17,10 +17,12 @@
 #include <utility>
 
 #include "engine/crc_file.h"
+#include "engine/hash_cache.h"
 #include "engine/parallel_for.h"
 #include "engine/report.h"
 #include "engine/scanner.h"
 #include "engine/search_run.h"
+#include "platform/hash_key.h"
 #include "twinsift/version.h"
 
 namespace twinsift::cli {
@@ -169,6 +171,7 @@ void ListRows(const CliOptions& options, const std::vector<engine::CriteriaRow>&
 struct Candidate {
   PathString path;
   engine::ListedAs listed;
+  std::int64_t changed_ns = engine::kNoChangeTime;  // as listed
 };
 
 // The listed files of the wanted sizes, in path order; a file listed under several names
@@ -177,7 +180,7 @@ std::vector<Candidate> CandidatesOf(const Listing& listing, const std::set<std::
   std::vector<Candidate> all;
   for (const engine::FileEntry& e : listing.table.Entries()) {
     if (e.Size < 1 || !sizes.contains(e.Size)) continue;
-    all.push_back({listing.table.Path(e), {e.Size, e.Modified(), e.id}});
+    all.push_back({listing.table.Path(e), {e.Size, e.Modified(), e.id}, e.changed_ns});
   }
   std::sort(all.begin(), all.end(),
             [](const Candidate& a, const Candidate& b) { return a.path < b.path; });
@@ -267,6 +270,49 @@ std::vector<engine::CrcResult> ReadAll(
   return results;
 }
 
+// What earlier searches on this host remember of the files' quick CRCs. The quick CRC takes no
+// key, but the entries are filed under the installation's: only a host that has both a key and
+// a cache is asked, and neither is made here.
+std::unique_ptr<engine::HashCache> OpenQuickCache(const CliOptions& options) {
+  if (!options.use_cache) return nullptr;
+  const PathString cache =
+      options.cache_file.empty() ? engine::DefaultHashCacheFile() : options.cache_file;
+  const PathString key_file = platform::DefaultHashKeyFile();
+  struct stat st {};
+  if (cache.empty() || ::stat(cache.c_str(), &st) != 0 || ::stat(key_file.c_str(), &st) != 0) {
+    return nullptr;
+  }
+  platform::HashKey key;
+  std::string error;
+  if (!platform::LoadOrCreateHashKey(key_file, &key, &error)) return nullptr;
+  std::string warning;
+  std::unique_ptr<engine::HashCache> opened =
+      engine::HashCache::Open(cache, engine::HashKeyId(key), &warning);
+  if (!opened) std::fprintf(stderr, "twinsift-cli: %s\n", warning.c_str());
+  return opened;
+}
+
+// The quick CRC a cache entry holds for the file, as a read would give it, when the entry
+// matches the listing and the file still does.
+std::optional<engine::CrcResult> RememberedQuick(engine::HashCache& cache, const Candidate& c) {
+  if (c.changed_ns == engine::kNoChangeTime) return std::nullopt;
+  const std::optional<engine::CachedDigests> found =
+      cache.Find({c.listed.id, c.listed.size, c.listed.modified, c.changed_ns});
+  if (!found) return std::nullopt;
+  engine::CrcResult result;
+  int error = 0;
+  // Never opened: the file must still be as listed, or it is read.
+  if (!platform::RealFileSystem().Stat(c.path, &result.info, &error) ||
+      result.info.kind != platform::EntryKind::kFile || result.info.size != c.listed.size ||
+      result.info.modified != c.listed.modified || result.info.id != c.listed.id ||
+      engine::TimeKey(result.info.changed).value_or(engine::kNoChangeTime) != c.changed_ns) {
+    return std::nullopt;
+  }
+  result.ok = true;
+  result.crc = found->quick_crc;
+  return result;
+}
+
 }  // namespace
 
 int RunWorkerMode(const CliOptions& options, const std::vector<engine::CriteriaRow>& rows,
@@ -306,12 +352,31 @@ int RunWorkerMode(const CliOptions& options, const std::vector<engine::CriteriaR
     FileSystemIds ids;
     const std::vector<Candidate> candidates = CandidatesOf(listing, wanted.sizes);
     const platform::HashKey key = options.seed.value_or(platform::HashKey{});
+    std::vector<engine::CrcResult> quick(candidates.size());
+    std::vector<Candidate> to_read;
+    std::vector<std::size_t> to_read_of;  // the index in candidates
+    {
+      std::unique_ptr<engine::HashCache> cache = OpenQuickCache(options);
+      for (std::size_t i = 0; i < candidates.size(); ++i) {
+        // A short file's hash under the seed needs its bytes: the quick read is the whole read.
+        const bool short_file = candidates[i].listed.size <= 2 * engine::kQuickBlock;
+        std::optional<engine::CrcResult> remembered;
+        if (cache && !(pairs && short_file)) remembered = RememberedQuick(*cache, candidates[i]);
+        if (remembered) {
+          quick[i] = *remembered;
+        } else {
+          to_read.push_back(candidates[i]);
+          to_read_of.push_back(i);
+        }
+      }
+    }
     // Quick reads are small and mostly wait on the disk when it is cold.
-    const std::vector<engine::CrcResult> quick =
-        ReadAll(candidates, engine::ParallelFor::DefaultWaitingHelpers(), key,
+    const std::vector<engine::CrcResult> read =
+        ReadAll(to_read, engine::ParallelFor::DefaultWaitingHelpers(), key,
                 [](engine::CrcReader& reader, const Candidate& c) {
                   return reader.QuickCrc(c.path, &c.listed);
                 });
+    for (std::size_t j = 0; j < to_read.size(); ++j) quick[to_read_of[j]] = read[j];
     std::vector<Candidate> whole;
     std::vector<std::size_t> whole_of;  // the index in candidates
     std::vector<Checksums> sums(candidates.size());

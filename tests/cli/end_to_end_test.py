@@ -1033,6 +1033,29 @@ class WorkerPasses(TreeCase):
                                         seed="f" * 32))
         self.assertNotEqual(other[self.path(b"b/big copy")]["hash"], hashes[b"a/big"])
 
+    def test_quick_pass_takes_quick_checksums_a_search_remembered(self):
+        import sqlite3
+        cache = os.path.join(self.tmp, "remembered.sqlite")
+        time.sleep(1.1)  # files changed within the last second are not remembered
+        self.assertEqual(run(["--cache", cache, "-q", self.path(b"a"), self.path(b"b")])
+                         .returncode, 0)
+        # A value no read gives: the pass must have taken it from the cache.
+        with sqlite3.connect(cache) as db:
+            self.assertGreater(db.execute("UPDATE hashes SET quick_crc = 305419896").rowcount, 0)
+        twin = self.path(b"b/s2")
+        os.utime(twin)  # its entry no longer matches
+        for cache_args, remembered in ((["--cache", cache], True), (["--no-cache"], False)):
+            with self.subTest(cache_args=cache_args):
+                got = self.files_of(self.emit("--emit-quick", *cache_args, self.path(b"a"),
+                                              self.path(b"b"), lines=["40000", "5"]))
+                self.assertEqual(got[twin]["quick"], "%08x" % zlib.crc32(b"twin\n"))
+                for rel in (b"a/big", b"b/big copy", b"a/s1"):
+                    self.assertEqual(got[self.path(rel)]["quick"] == "12345678", remembered, rel)
+        # The whole-file pass reads a short file whole for its hash under the seed.
+        got = self.files_of(self.emit("--emit-hashes", "--cache", cache, self.path(b"a"),
+                                      lines=["5 %08x" % zlib.crc32(b"twin\n")], seed=self.SEED))
+        self.assertEqual(got[self.path(b"a/s1")]["crc32"], "%08x" % zlib.crc32(b"twin\n"))
+
     def test_names_that_are_not_utf8_keep_their_bytes(self):
         got = self.files_of(self.emit("--emit-quick", self.path(b"b"), lines=["777"]))
         self.assertEqual(set(got), {self.path(b"b/caf\xe9")})

@@ -262,10 +262,20 @@ class RealCluster(TreeCase):
     def test_criteria_reach_every_host(self):
         workers = [("w1", self.folders["a"]), ("w2", self.folders["b"]),
                    ("w3", self.folders["c"])]
-        for criteria in (["--min-size", "1KB", "-n"], ["-m", "*.jpg;*.big", "--max-size", "50k"]):
+        for criteria in (["--min-size", "1KB", "-n"], ["-m", "*.jpg;*.big", "--max-size", "50k"],
+                         ["--no-cache", "--from", "2000-01-01"]):
             with self.subTest(criteria=criteria):
+                if os.path.exists(self.calls):
+                    os.unlink(self.calls)
                 res = self.dask(self.scheduler(), workers, "-f", "json", *criteria)
                 self.assertEqual(res.returncode, 0, res.stderr)
+                with open(self.calls) as f:
+                    calls = f.read().splitlines()
+                self.assertGreaterEqual(len(calls), 3)  # each worker's size pass at least
+                short = {"--no-subfolders": "-n", "--mask": "-m"}
+                for call in calls:
+                    given = [short.get(word, word) for word in call.split(" -- ")[0].split()]
+                    self.assertLessEqual(set(criteria), set(given), call)
                 local = local_run([*criteria, *(f for _, f in workers)])
                 self.assertEqual(comparable(json.loads(res.stdout)),
                                  comparable(json.loads(local.stdout)))
