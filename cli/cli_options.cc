@@ -37,6 +37,46 @@ std::string ActionOptionName(fileops::ActionKind action) {
                                               : "--" + std::string(fileops::ActionName(action));
 }
 
+std::optional<platform::HashKey> ParseSeed(std::string_view text) {
+  platform::HashKey key{};
+  if (text.size() != 2 * key.size()) return std::nullopt;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) return std::nullopt;
+    key[i / 2] = static_cast<unsigned char>(key[i / 2] << 4 | digit);
+  }
+  return key;
+}
+
+// The passes write JSON lines for a driver: nothing of the report, the actions or the byte
+// comparison goes with them.
+std::optional<std::string> WorkerModeProblem(const CliOptions& options, bool format_given) {
+  if (options.worker_mode == WorkerMode::kNone) {
+    if (options.seed) return "--seed goes with --emit-hashes";
+    return std::nullopt;
+  }
+  if (options.worker_mode == WorkerMode::kHashes && !options.seed) {
+    return "--emit-hashes needs --seed HEX, the key all hosts of the search share";
+  }
+  if (options.worker_mode != WorkerMode::kHashes && options.seed) {
+    return "--seed goes with --emit-hashes";
+  }
+  if (options.run.ByteCompare) return "--byte-compare does not go with the --emit passes";
+  if (options.action || !options.references.empty() || options.keep || options.dry_run ||
+      options.yes) {
+    return "actions, --keep and --reference do not go with the --emit passes";
+  }
+  if (format_given || !options.output.empty()) {
+    return "the --emit passes write JSON lines to standard output; --format, --null and "
+           "--output do not go with them";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -97,6 +137,25 @@ as the search found it and equal byte for byte to a copy that stays, or it is sk
       --dry-run            print the plan; change nothing
       --yes                do not ask before --delete
   An action needs --keep or --reference: no group ever loses its last copy.
+
+Passes of a search spread over several hosts (run by twinsift-dask on each host; only
+sizes, checksums and names leave the host). Each lists the folders again with the criteria
+above and writes JSON lines: first the lines named below, then {"type": "not_checked",
+"path", "reason"} for each folder or file not checked, and last {"type": "end", "files",
+"not_checked"}. A file listed under several names counts once, under its first name.
+      --emit-sizes         {"type": "size", "size", "count"} for each size of file listed,
+                           after {"type": "criteria", ...}: the criteria as read here
+      --emit-quick FILE    for every file whose size is a line of FILE: {"type": "file",
+                           "size", "quick" (CRC-32 of the first and last 8 KiB, 8 hex
+                           digits), "fs", "inode", "links", "mtime_s", "mtime_nsec", "path"}
+                           ("path_b64" as in json); "fs" is the file system's id (statfs
+                           f_fsid, and the device's UUID where it has one), null when unknown
+      --emit-hashes FILE   the same for every file whose size and quick CRC are a line of
+                           FILE ("SIZE CRC"), with "crc32" and "hash" of the whole file
+      --seed HEX           the key of the hash for --emit-hashes instead of the installed
+                           one: 32 hex digits, the same on every host of one search
+  A quick CRC that an earlier search here remembered (see --cache) is taken without reading
+  the file while the file is as it was; whole-file checksums under a seed are always read.
 
 Output:
   -f, --format FORMAT      text (default), csv, json or jsonl
@@ -191,6 +250,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
     kYes,
     kCache,
     kNoCache,
+    kEmitSizes,
+    kEmitQuick,
+    kEmitHashes,
+    kSeed,
   };
   bool format_given = false, null_given = false;
   static const option kLongOptions[] = {
@@ -220,6 +283,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
       {"yes", no_argument, nullptr, kYes},
       {"cache", required_argument, nullptr, kCache},
       {"no-cache", no_argument, nullptr, kNoCache},
+      {"emit-sizes", no_argument, nullptr, kEmitSizes},
+      {"emit-quick", required_argument, nullptr, kEmitQuick},
+      {"emit-hashes", required_argument, nullptr, kEmitHashes},
+      {"seed", required_argument, nullptr, kSeed},
       {nullptr, 0, nullptr, 0},
   };
   // getopt_long wants a C argument vector it may reorder; these copies are that.
@@ -378,6 +445,31 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
       case kDryRun:
         options->dry_run = true;
         break;
+      case kEmitSizes:
+      case kEmitQuick:
+      case kEmitHashes: {
+        const WorkerMode mode = c == kEmitSizes   ? WorkerMode::kSizes
+                                : c == kEmitQuick ? WorkerMode::kQuick
+                                                  : WorkerMode::kHashes;
+        if (options->worker_mode != WorkerMode::kNone && options->worker_mode != mode) {
+          *error = "choose one of --emit-sizes, --emit-quick and --emit-hashes";
+          return ParseResult::kError;
+        }
+        if (c != kEmitSizes && value.empty()) {
+          *error = name + ": the file name is empty";
+          return ParseResult::kError;
+        }
+        options->worker_mode = mode;
+        options->worker_list = value;
+        break;
+      }
+      case kSeed:
+        options->seed = ParseSeed(value);
+        if (!options->seed) {
+          *error = "--seed: 32 hex digits, not \"" + value + "\"";
+          return ParseResult::kError;
+        }
+        break;
       case kYes:
         options->yes = true;
         break;
@@ -407,6 +499,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
       *error = "a folder name is empty";
       return ParseResult::kError;
     }
+  }
+  if (const std::optional<std::string> problem =
+          WorkerModeProblem(*options, format_given || null_given)) {
+    *error = *problem;
+    return ParseResult::kError;
   }
   if (options->action) {
     if (options->format == OutputFormat::kJsonLines ||

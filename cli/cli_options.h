@@ -17,6 +17,9 @@ namespace twinsift::cli {
 
 using OutputFormat = engine::ReportFormat;
 
+// The passes a search spread over several hosts runs on each host (see worker_modes.h).
+enum class WorkerMode { kNone, kSizes, kQuick, kHashes };
+
 struct CliOptions {
   std::vector<engine::PathString> folders;
   bool subfolders = true;
@@ -40,6 +43,10 @@ struct CliOptions {
   engine::PathString move_to;
   bool dry_run = false;
   bool yes = false;
+  WorkerMode worker_mode = WorkerMode::kNone;
+  engine::PathString worker_list;  // the sizes, or pairs, the pass is asked about
+  // The content hash's key for this search alone, chosen by the driver and shared by all hosts.
+  std::optional<platform::HashKey> seed;
 };
 
 enum class ParseResult { kRun, kHelp, kVersion, kError };

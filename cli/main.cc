@@ -15,6 +15,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/output.h"
+#include "cli/worker_modes.h"
 #include "engine/search_run.h"
 #include "fs/size_text.h"
 #include "platform/hash_key.h"
@@ -83,6 +84,9 @@ int main(int argc, char** argv) {
   // The rows were checked with the command line. A folder that is missing or not a folder is
   // named by the search itself.
   std::vector<engine::CriteriaRow> rows = cli::RowsFor(options);
+  if (options.worker_mode != cli::WorkerMode::kNone) {
+    return cli::RunWorkerMode(options, rows, stdout);
+  }
   if (options.action == fileops::ActionKind::kMove) {
     struct stat st {};
     if (::stat(options.move_to.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {

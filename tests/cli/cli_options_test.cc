@@ -194,6 +194,22 @@ TEST(ParseCommandLine, RejectedLines) {
       {{"--from", "2024-05-02", "--to", "2024-05-01", "/a"}, "--from 2024-05-02"},
       {{"/a", ""}, "empty"},
       {{"--", ""}, "empty"},
+      // The passes of a search over several hosts.
+      {{"--emit-hashes", "pairs", "/a"}, "--seed"},
+      {{"--emit-quick", "sizes", "--seed", "00112233445566778899aabbccddeeff", "/a"}, "--seed"},
+      {{"--seed", "00112233445566778899aabbccddeeff", "/a"}, "--emit-hashes"},
+      {{"--emit-hashes", "p", "--seed", "0011", "/a"}, "0011"},
+      {{"--emit-hashes", "p", "--seed", "00112233445566778899aabbccddeefg", "/a"}, "eefg"},
+      {{"--emit-hashes", "p", "--seed", "00112233445566778899aabbccddeeff00", "/a"}, "ff00"},
+      {{"--emit-sizes", "--emit-quick", "s", "/a"}, "--emit-sizes"},
+      {{"--emit-quick=", "/a"}, "--emit-quick"},
+      {{"--emit-sizes", "-b", "/a"}, "--byte-compare"},
+      {{"--emit-sizes", "-f", "json", "/a"}, "--format"},
+      {{"--emit-sizes", "-0", "/a"}, "--null"},
+      {{"--emit-sizes", "-o", "x", "/a"}, "--output"},
+      {{"--emit-sizes", "--keep", "first", "--trash", "/a"}, "actions"},
+      {{"--emit-sizes", "--reference", "/r", "/a"}, "--reference"},
+      {{"--emit-sizes"}, "folder"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -229,6 +245,25 @@ CliOptions Parsed(const std::vector<std::string>& args) {
   std::string error;
   EXPECT_EQ(ParseCommandLine(args, &options, &error), ParseResult::kRun) << error;
   return options;
+}
+
+TEST(ParseCommandLine, WorkerPasses) {
+  const CliOptions sizes = Parsed({"--emit-sizes", "-n", "--min-size", "1k", "/a"});
+  EXPECT_EQ(sizes.worker_mode, WorkerMode::kSizes);
+  EXPECT_FALSE(sizes.seed);
+  const CliOptions quick = Parsed({"--emit-quick", "list", "--", "/a", "-b"});
+  EXPECT_EQ(quick.worker_mode, WorkerMode::kQuick);
+  EXPECT_EQ(quick.worker_list, "list");
+  EXPECT_EQ(quick.folders, (std::vector<engine::PathString>{"/a", "-b"}));
+  // Upper and lower case; the first two digits are the first byte.
+  const CliOptions hashes =
+      Parsed({"--seed=0123456789ABCDEFfedcba9876543210", "--emit-hashes", "pairs", "/a"});
+  EXPECT_EQ(hashes.worker_mode, WorkerMode::kHashes);
+  EXPECT_EQ(hashes.worker_list, "pairs");
+  ASSERT_TRUE(hashes.seed);
+  const platform::HashKey expected = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef,
+                                      0xfe, 0xdc, 0xba, 0x98, 0x76, 0x54, 0x32, 0x10};
+  EXPECT_EQ(*hashes.seed, expected);
 }
 
 TEST(RowsFor, OneRowPerFolderWithTheSameCriteria) {

@@ -940,6 +940,153 @@ class Interrupt(TreeCase):
         self.assertEqual(out, b"")
 
 
+def json_lines(out):
+    """The objects of a pass's output, which must end with its end line."""
+    objects = [json.loads(line) for line in out.decode("utf-8").splitlines()]
+    assert objects and objects[-1]["type"] == "end", objects[-1:]
+    assert objects[-1]["files"] == sum(o["type"] in ("file", "size") and o.get("count", 1)
+                                       for o in objects), objects[-1]
+    return objects
+
+
+class WorkerPasses(TreeCase):
+    """The --emit passes, run on each host of a search over several hosts."""
+
+    SEED = "00112233445566778899aabbccddeeff"
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        big = content(40000, 21)
+        cls.files = {
+            b"a/big": big, b"b/big copy": big,
+            # Equal in the first and last 8 KiB, so only the whole file tells them apart.
+            b"b/big middle": changed_at(big, 20000),
+            b"a/s1": b"twin\n", b"b/s2": b"twin\n", b"b/s3": b"twix\n",
+            b"a/lone": content(777, 22),
+            b"b/caf\xe9": content(777, 23),
+        }
+        for rel, data in cls.files.items():
+            cls.write(rel, data)
+        os.link(cls.path(b"a/big"), cls.path(b"a/big hard"))
+        cls.empty = cls.write(b"a/empty", b"")
+
+    def emit(self, *args, lines=None, seed=None):
+        extra = []
+        if lines is not None:
+            listing = os.path.join(self.tmp, "list")
+            with open(listing, "w") as f:
+                f.write("".join(line + "\n" for line in lines))
+            extra = [listing]
+        res = run([args[0], *extra, *(["--seed", seed] if seed else []), *args[1:]])
+        return res
+
+    def files_of(self, res):
+        self.assertEqual(res.returncode, 0, res.stderr)
+        return {json_name(o): o for o in json_lines(res.stdout) if o["type"] == "file"}
+
+    def test_sizes_count_each_file_once(self):
+        res = self.emit("--emit-sizes", self.path(b"a"), self.path(b"b"))
+        self.assertEqual(res.returncode, 0, res.stderr)
+        objects = json_lines(res.stdout)
+        self.assertEqual(objects[0]["type"], "criteria")
+        self.assertEqual(objects[0]["program"], "twinsift-cli " + VERSION)
+        counts = {o["size"]: o["count"] for o in objects if o["type"] == "size"}
+        # The hard link is the same file; the empty file is never a candidate.
+        self.assertEqual(counts, {40000: 3, 5: 3, 777: 2})
+
+    def test_quick_pass_lists_the_sizes_asked_for(self):
+        got = self.files_of(self.emit("--emit-quick", self.root, lines=["40000", "5"]))
+        big = self.files[b"a/big"]
+        self.assertEqual(set(got), {self.path(p) for p in
+                                    (b"a/big", b"b/big copy", b"b/big middle",
+                                     b"a/s1", b"b/s2", b"b/s3")})
+        quick = "%08x" % zlib.crc32(big[:8192] + big[-8192:])
+        self.assertEqual(got[self.path(b"b/big middle")]["quick"], quick)
+        self.assertEqual(got[self.path(b"a/s1")]["quick"], "%08x" % zlib.crc32(b"twin\n"))
+        st = os.stat(self.path(b"a/big"))
+        first = got[self.path(b"a/big")]
+        self.assertEqual((first["inode"], first["links"], first["mtime_s"], first["mtime_nsec"]),
+                         (st.st_ino, 2, st.st_mtime_ns // 10**9, st.st_mtime_ns % 10**9))
+        self.assertIsNotNone(first["fs"])
+        self.assertEqual(len({o["fs"] for o in got.values()}), 1)
+
+    def test_hash_pass_reads_the_pairs_asked_for(self):
+        big = self.files[b"a/big"]
+        pairs = ["40000 %08x" % zlib.crc32(big[:8192] + big[-8192:]),
+                 "5 %08X" % zlib.crc32(b"twin\n"), "777 00000000"]
+        got = self.files_of(self.emit("--emit-hashes", self.root, lines=pairs, seed=self.SEED))
+        self.assertEqual(set(got), {self.path(p) for p in
+                                    (b"a/big", b"b/big copy", b"b/big middle", b"a/s1", b"b/s2")})
+        for rel in (b"a/big", b"b/big middle", b"a/s1"):
+            self.assertEqual(got[self.path(rel)]["crc32"], "%08x" % zlib.crc32(self.files[rel]))
+        hashes = {rel: got[self.path(rel)]["hash"] for rel in
+                  (b"a/big", b"b/big copy", b"b/big middle", b"a/s1", b"b/s2")}
+        self.assertEqual(hashes[b"a/big"], hashes[b"b/big copy"])
+        self.assertNotEqual(hashes[b"a/big"], hashes[b"b/big middle"])
+        self.assertEqual(hashes[b"a/s1"], hashes[b"b/s2"])
+        # Another host given the same seed hashes alike; another seed does not.
+        again = self.files_of(self.emit("--emit-hashes", self.path(b"b"), lines=pairs,
+                                        seed=self.SEED))
+        self.assertEqual(again[self.path(b"b/big copy")]["hash"], hashes[b"a/big"])
+        other = self.files_of(self.emit("--emit-hashes", self.path(b"b"), lines=pairs,
+                                        seed="f" * 32))
+        self.assertNotEqual(other[self.path(b"b/big copy")]["hash"], hashes[b"a/big"])
+
+    def test_quick_pass_takes_quick_checksums_a_search_remembered(self):
+        import sqlite3
+        cache = os.path.join(self.tmp, "remembered.sqlite")
+        time.sleep(1.1)  # files changed within the last second are not remembered
+        self.assertEqual(run(["--cache", cache, "-q", self.path(b"a"), self.path(b"b")])
+                         .returncode, 0)
+        # A value no read gives: the pass must have taken it from the cache.
+        with sqlite3.connect(cache) as db:
+            self.assertGreater(db.execute("UPDATE hashes SET quick_crc = 305419896").rowcount, 0)
+        twin = self.path(b"b/s2")
+        os.utime(twin)  # its entry no longer matches
+        for cache_args, remembered in ((["--cache", cache], True), (["--no-cache"], False)):
+            with self.subTest(cache_args=cache_args):
+                got = self.files_of(self.emit("--emit-quick", *cache_args, self.path(b"a"),
+                                              self.path(b"b"), lines=["40000", "5"]))
+                self.assertEqual(got[twin]["quick"], "%08x" % zlib.crc32(b"twin\n"))
+                for rel in (b"a/big", b"b/big copy", b"a/s1"):
+                    self.assertEqual(got[self.path(rel)]["quick"] == "12345678", remembered, rel)
+        # The whole-file pass reads a short file whole for its hash under the seed.
+        got = self.files_of(self.emit("--emit-hashes", "--cache", cache, self.path(b"a"),
+                                      lines=["5 %08x" % zlib.crc32(b"twin\n")], seed=self.SEED))
+        self.assertEqual(got[self.path(b"a/s1")]["crc32"], "%08x" % zlib.crc32(b"twin\n"))
+
+    def test_names_that_are_not_utf8_keep_their_bytes(self):
+        got = self.files_of(self.emit("--emit-quick", self.path(b"b"), lines=["777"]))
+        self.assertEqual(set(got), {self.path(b"b/caf\xe9")})
+
+    def test_what_was_not_checked_is_in_the_output(self):
+        missing = self.path(b"missing")
+        through_file = self.path(b"a/s1/below")
+        res = self.emit("--emit-quick", self.path(b"a"), missing, through_file, lines=["5"])
+        self.assertEqual(res.returncode, 1)
+        objects = json_lines(res.stdout)
+        named = {json_name(o): o["reason"] for o in objects if o["type"] == "not_checked"}
+        self.assertEqual(set(named), {missing, through_file})
+        self.assertEqual(objects[-1]["not_checked"], 2)
+        self.assertEqual([json_name(o) for o in objects if o["type"] == "file"],
+                         [self.path(b"a/s1")])
+
+    def test_bad_list_files_are_refused(self):
+        for mode, lines in (("--emit-quick", ["12", "x"]), ("--emit-quick", ["-5"]),
+                            ("--emit-hashes", ["12"]), ("--emit-hashes", ["12 1234567"]),
+                            ("--emit-hashes", ["12 1234567z"])):
+            with self.subTest(mode=mode, lines=lines):
+                res = self.emit(mode, self.root, lines=lines,
+                                seed=self.SEED if mode == "--emit-hashes" else None)
+                self.assertEqual(res.returncode, 2)
+                self.assertEqual(res.stdout, b"")
+                self.assertIn(b"list:", res.stderr)
+        res = run(["--emit-quick", os.path.join(self.tmp, "no list"), self.root])
+        self.assertEqual(res.returncode, 2)
+        self.assertIn(b"no list", res.stderr)
+
+
 if __name__ == "__main__":
     if not CLI or not os.access(CLI, os.X_OK):
         sys.exit("TWINSIFT_CLI must name the built twinsift-cli")

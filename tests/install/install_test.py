@@ -67,6 +67,26 @@ class Installed(unittest.TestCase):
         self.assertEqual((done.returncode, done.stdout, done.stderr),
                          (0, f"twinsift-cli {VERSION}\n", ""))
 
+    def test_dask_driver_runs_debians_python_and_finds_the_cli_beside_it(self):
+        p = self.assertFile("bin", "twinsift-dask")
+        self.assertTrue(os.access(p, os.X_OK), f"{p} is not executable")
+        with open(p, encoding="utf-8") as f:
+            self.assertEqual(f.readline(), "#!/usr/bin/python3\n")
+        done = subprocess.run([p, "--version"], capture_output=True, text=True, timeout=20)
+        self.assertEqual((done.returncode, done.stdout, done.stderr),
+                         (0, f"twinsift-dask {VERSION}\n", ""))
+        with tempfile.TemporaryDirectory(prefix="twinsift-install-dask-") as folder:
+            for name in ("a", "b"):
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(b"twins\n")
+            env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(folder, ".config"),
+                       XDG_CACHE_HOME=os.path.join(folder, ".cache"))
+            done = subprocess.run([p, "--local", "1", "-q", f"w1={folder}"], env=env,
+                                  capture_output=True, timeout=180)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual([line.split(b"\t")[3:] for line in done.stdout.splitlines() if line],
+                         [[b"w1", os.fsencode(os.path.join(folder, n))] for n in ("a", "b")])
+
     def test_desktop_entry_validates_and_names_what_is_installed(self):
         entry = self.assertFile("share", "applications", f"{APP_ID}.desktop")
         done = subprocess.run([tool("desktop-file-validate", "desktop-file-utils"), entry],
@@ -100,7 +120,7 @@ class Installed(unittest.TestCase):
                 self.assertEqual(png_size(png), (size, size))
 
     def test_man_pages_carry_the_project_version(self):
-        for name in ("twinsift", "twinsift-cli"):
+        for name in ("twinsift", "twinsift-cli", "twinsift-dask"):
             with self.subTest(page=name):
                 page = self.assertFile("share", "man", "man1", f"{name}.1")
                 with open(page, encoding="utf-8") as f:

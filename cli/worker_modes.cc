@@ -1,0 +1,435 @@
+#include "cli/worker_modes.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "engine/crc_file.h"
+#include "engine/hash_cache.h"
+#include "engine/parallel_for.h"
+#include "engine/report.h"
+#include "engine/scanner.h"
+#include "engine/search_run.h"
+#include "platform/hash_key.h"
+#include "twinsift/version.h"
+
+namespace twinsift::cli {
+
+namespace {
+
+using engine::PathString;
+
+std::string Hex32(std::uint32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08" PRIx32, value);
+  return text;
+}
+
+// What the list file of --emit-quick or --emit-hashes asks for.
+struct Wanted {
+  std::set<std::int64_t> sizes;
+  std::set<std::pair<std::int64_t, std::uint32_t>> pairs;  // --emit-hashes only
+};
+
+bool ParseNumber(const std::string& text, std::int64_t* value) {
+  if (text.empty() || text.size() > 18) return false;
+  std::int64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  *value = v;
+  return true;
+}
+
+bool ParseCrc(const std::string& text, std::uint32_t* value) {
+  if (text.size() != 8) return false;
+  std::uint32_t v = 0;
+  for (char c : text) {
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) return false;
+    v = v << 4 | static_cast<std::uint32_t>(digit);
+  }
+  *value = v;
+  return true;
+}
+
+// One size per line, or a size, a space and the quick CRC in 8 hex digits; blank lines are
+// allowed. False with *error on anything else.
+bool ReadWanted(const PathString& file, bool pairs, Wanted* wanted, std::string* error) {
+  std::ifstream in(file);
+  if (!in) {
+    *error = "cannot read " + file + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (line.empty()) continue;
+    const std::size_t space = line.find(' ');
+    std::int64_t size = 0;
+    std::uint32_t crc = 0;
+    const bool ok = pairs
+                        ? space != std::string::npos && ParseNumber(line.substr(0, space), &size) &&
+                              ParseCrc(line.substr(space + 1), &crc)
+                        : ParseNumber(line, &size);
+    if (!ok) {
+      *error = file + ":" + std::to_string(number) + ": not " +
+               (pairs ? "a size and a quick CRC (8 hex digits)" : "a size in bytes") + ": \"" +
+               line + "\"";
+      return false;
+    }
+    wanted->sizes.insert(size);
+    if (pairs) wanted->pairs.emplace(size, crc);
+  }
+  if (in.bad()) {
+    *error = "cannot read " + file + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// A file system as the hosts of a search can compare it: the kernel's f_fsid, and the UUID of
+// the block device where it has one, since f_fsid alone may repeat on another host.
+class FileSystemIds {
+ public:
+  // Empty when the file system cannot be asked.
+  std::string IdOf(const PathString& path, std::uint64_t dev) {
+    if (const auto found = ids_.find(dev); found != ids_.end() && !found->second.empty()) {
+      return found->second;
+    }
+    struct statfs info {};
+    if (::statfs(path.c_str(), &info) != 0) return ids_[dev] = "";
+    std::uint32_t halves[2];
+    static_assert(sizeof halves == sizeof info.f_fsid);
+    std::memcpy(halves, &info.f_fsid, sizeof halves);
+    std::string id = Hex32(halves[0]) + Hex32(halves[1]);
+    if (const std::string uuid = UuidOf(dev); !uuid.empty()) id += ":" + uuid;
+    return ids_[dev] = id;
+  }
+
+ private:
+  std::string UuidOf(std::uint64_t dev) {
+    if (!uuids_) {
+      uuids_.emplace();
+      // udev names every block device that carries a file system UUID here.
+      const std::string folder = "/dev/disk/by-uuid/";
+      if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+          if (entry->d_name[0] == '.') continue;
+          struct stat st {};
+          if (::stat((folder + entry->d_name).c_str(), &st) == 0 && S_ISBLK(st.st_mode)) {
+            uuids_->emplace(st.st_rdev, entry->d_name);
+          }
+        }
+        ::closedir(dir);
+      }
+    }
+    const auto found = uuids_->find(dev);
+    return found != uuids_->end() ? found->second : "";
+  }
+
+  std::map<std::uint64_t, std::string> ids_;
+  std::optional<std::map<std::uint64_t, std::string>> uuids_;
+};
+
+struct Listing {
+  engine::FileTable table;
+  std::vector<engine::NotChecked> failures;
+};
+
+void ListRows(const CliOptions& options, const std::vector<engine::CriteriaRow>& rows,
+              Listing* listing) {
+  engine::Scanner scanner(platform::RealFileSystem(), listing->table,
+                          {options.run.IncludeHidden, options.run.ProtectSystem},
+                          engine::SearchRun::DefaultSystemFolders());
+  for (const engine::CriteriaRow& row : rows) {
+    const engine::ScanLimits limits = engine::LimitsOf(row);
+    if (row.sub_folders) {
+      scanner.ScanFolderTree(row.folder.native(), limits);
+    } else {
+      scanner.ScanFolder(row.folder.native(), limits);
+    }
+  }
+  listing->failures = scanner.Failures();
+}
+
+struct Candidate {
+  PathString path;
+  engine::ListedAs listed;
+  std::int64_t changed_ns = engine::kNoChangeTime;  // as listed
+};
+
+// The listed files of the wanted sizes, in path order; a file listed under several names
+// (a hard link, overlapping folders) is kept under its first name only, as the search does.
+std::vector<Candidate> CandidatesOf(const Listing& listing, const std::set<std::int64_t>& sizes) {
+  std::vector<Candidate> all;
+  for (const engine::FileEntry& e : listing.table.Entries()) {
+    if (e.Size < 1 || !sizes.contains(e.Size)) continue;
+    all.push_back({listing.table.Path(e), {e.Size, e.Modified(), e.id}, e.changed_ns});
+  }
+  std::sort(all.begin(), all.end(),
+            [](const Candidate& a, const Candidate& b) { return a.path < b.path; });
+  std::set<platform::FileId> seen;
+  std::vector<Candidate> kept;
+  for (Candidate& c : all) {
+    if (seen.insert(c.listed.id).second) kept.push_back(std::move(c));
+  }
+  return kept;
+}
+
+class Writer {
+ public:
+  explicit Writer(std::FILE* out) : out_(out) {}
+  void Line(const std::string& text) {
+    ok_ = ok_ && std::fwrite(text.data(), 1, text.size(), out_) == text.size() &&
+          std::fputc('\n', out_) != EOF;
+  }
+  bool Finish() { return std::fflush(out_) == 0 && ok_; }
+
+ private:
+  std::FILE* out_;
+  bool ok_ = true;
+};
+
+// The criteria the rows were read as, for the driver's report.
+std::string CriteriaLine(const CliOptions& options, const engine::CriteriaRow& row) {
+  auto date = [](const std::optional<engine::CivilDate>& d) -> std::string {
+    if (!d) return "null";
+    char text[16];
+    std::snprintf(text, sizeof text, "\"%04d-%02d-%02d\"", d->year, d->month, d->day);
+    return text;
+  };
+  return std::string("{\"type\": \"criteria\", \"program\": ") +
+         engine::JsonString(std::string("twinsift-cli ") + build::kVersionText) +
+         ", \"subfolders\": " + (row.sub_folders ? "true" : "false") +
+         ", \"min_size\": " + std::to_string(row.min_size.value_or(0) > 0 ? *row.min_size : 0) +
+         ", \"max_size\": " +
+         (row.max_size.value_or(0) > 0 ? std::to_string(*row.max_size) : "null") +
+         ", \"from\": " + date(row.from_date) + ", \"to\": " + date(row.to_date) +
+         ", \"hidden\": " + (options.run.IncludeHidden ? "true" : "false") +
+         ", \"protect_system\": " + (options.run.ProtectSystem ? "true" : "false") +
+         ", \"mask\": " + engine::JsonString(row.mask) + "}";
+}
+
+std::string NotCheckedLine(const engine::NotChecked& item) {
+  return "{\"type\": \"not_checked\", " + engine::JsonNameMember("path", item.path) +
+         ", \"reason\": " + engine::JsonString(engine::ReasonText(item)) + "}";
+}
+
+struct Checksums {
+  std::uint32_t quick = 0;
+  std::optional<std::pair<std::uint32_t, engine::Hash128>> whole;
+};
+
+std::string FileLine(const Candidate& c, const engine::CrcResult& read, const Checksums& sums,
+                     FileSystemIds& ids) {
+  const std::string fs = ids.IdOf(c.path, c.listed.id.dev);
+  std::string line = "{\"type\": \"file\", \"size\": " + std::to_string(c.listed.size) +
+                     ", \"quick\": \"" + Hex32(sums.quick) + "\"";
+  if (sums.whole) {
+    line += ", \"crc32\": \"" + Hex32(sums.whole->first) + "\", \"hash\": \"" +
+            engine::HashHex(sums.whole->second) + "\"";
+  }
+  line += ", \"fs\": " + (fs.empty() ? std::string("null") : engine::JsonString(fs)) +
+          ", \"inode\": " + std::to_string(c.listed.id.ino) +
+          ", \"links\": " + std::to_string(read.info.links) +
+          ", \"mtime_s\": " + std::to_string(c.listed.modified.seconds) +
+          ", \"mtime_nsec\": " + std::to_string(c.listed.modified.nanoseconds) + ", " +
+          engine::JsonNameMember("path", c.path) + "}";
+  return line;
+}
+
+// Runs read(reader, candidate) for every candidate on a pool of threads, each with its reader.
+std::vector<engine::CrcResult> ReadAll(
+    const std::vector<Candidate>& candidates, unsigned helpers, const platform::HashKey& key,
+    const std::function<engine::CrcResult(engine::CrcReader&, const Candidate&)>& read) {
+  std::vector<engine::CrcResult> results(candidates.size());
+  engine::ParallelFor pool(candidates.size() > 1 ? helpers : 0);
+  std::vector<std::unique_ptr<engine::CrcReader>> readers;
+  for (unsigned w = 0; w < pool.Workers(); ++w) {
+    readers.push_back(std::make_unique<engine::CrcReader>(platform::RealFileSystem(), key));
+  }
+  pool.Run(candidates.size(), [&](unsigned worker, std::size_t i) {
+    results[i] = read(*readers[worker], candidates[i]);
+  });
+  return results;
+}
+
+// What earlier searches on this host remember of the files' quick CRCs. The quick CRC takes no
+// key, but the entries are filed under the installation's: only a host that has both a key and
+// a cache is asked, and neither is made here.
+std::unique_ptr<engine::HashCache> OpenQuickCache(const CliOptions& options) {
+  if (!options.use_cache) return nullptr;
+  const PathString cache =
+      options.cache_file.empty() ? engine::DefaultHashCacheFile() : options.cache_file;
+  const PathString key_file = platform::DefaultHashKeyFile();
+  struct stat st {};
+  if (cache.empty() || ::stat(cache.c_str(), &st) != 0 || ::stat(key_file.c_str(), &st) != 0) {
+    return nullptr;
+  }
+  platform::HashKey key;
+  std::string error;
+  if (!platform::LoadOrCreateHashKey(key_file, &key, &error)) return nullptr;
+  std::string warning;
+  std::unique_ptr<engine::HashCache> opened =
+      engine::HashCache::Open(cache, engine::HashKeyId(key), &warning);
+  if (!opened) std::fprintf(stderr, "twinsift-cli: %s\n", warning.c_str());
+  return opened;
+}
+
+// The quick CRC a cache entry holds for the file, as a read would give it, when the entry
+// matches the listing and the file still does.
+std::optional<engine::CrcResult> RememberedQuick(engine::HashCache& cache, const Candidate& c) {
+  if (c.changed_ns == engine::kNoChangeTime) return std::nullopt;
+  const std::optional<engine::CachedDigests> found =
+      cache.Find({c.listed.id, c.listed.size, c.listed.modified, c.changed_ns});
+  if (!found) return std::nullopt;
+  engine::CrcResult result;
+  int error = 0;
+  // Never opened: the file must still be as listed, or it is read.
+  if (!platform::RealFileSystem().Stat(c.path, &result.info, &error) ||
+      result.info.kind != platform::EntryKind::kFile || result.info.size != c.listed.size ||
+      result.info.modified != c.listed.modified || result.info.id != c.listed.id ||
+      engine::TimeKey(result.info.changed).value_or(engine::kNoChangeTime) != c.changed_ns) {
+    return std::nullopt;
+  }
+  result.ok = true;
+  result.crc = found->quick_crc;
+  return result;
+}
+
+}  // namespace
+
+int RunWorkerMode(const CliOptions& options, const std::vector<engine::CriteriaRow>& rows,
+                  std::FILE* out) {
+  Wanted wanted;
+  std::string error;
+  const bool pairs = options.worker_mode == WorkerMode::kHashes;
+  if (options.worker_mode != WorkerMode::kSizes &&
+      !ReadWanted(options.worker_list, pairs, &wanted, &error)) {
+    std::fprintf(stderr, "twinsift-cli: %s\n", error.c_str());
+    return 2;
+  }
+  Listing listing;
+  ListRows(options, rows, &listing);
+  std::vector<engine::NotChecked> not_checked = listing.failures;
+  Writer writer(out);
+  std::int64_t files = 0;
+
+  if (options.worker_mode == WorkerMode::kSizes) {
+    writer.Line(CriteriaLine(options, rows.front()));
+    // Each file once, however many names it was listed under.
+    std::vector<std::pair<platform::FileId, std::int64_t>> ids;
+    for (const engine::FileEntry& e : listing.table.Entries()) {
+      if (e.Size >= 1) ids.emplace_back(e.id, e.Size);
+    }
+    std::sort(ids.begin(), ids.end());
+    std::map<std::int64_t, std::int64_t> counts;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      if (i == 0 || ids[i].first != ids[i - 1].first) ++counts[ids[i].second];
+    }
+    for (const auto& [size, count] : counts) {
+      writer.Line("{\"type\": \"size\", \"size\": " + std::to_string(size) +
+                  ", \"count\": " + std::to_string(count) + "}");
+      files += count;
+    }
+  } else {
+    FileSystemIds ids;
+    const std::vector<Candidate> candidates = CandidatesOf(listing, wanted.sizes);
+    const platform::HashKey key = options.seed.value_or(platform::HashKey{});
+    std::vector<engine::CrcResult> quick(candidates.size());
+    std::vector<Candidate> to_read;
+    std::vector<std::size_t> to_read_of;  // the index in candidates
+    {
+      std::unique_ptr<engine::HashCache> cache = OpenQuickCache(options);
+      for (std::size_t i = 0; i < candidates.size(); ++i) {
+        // A short file's hash under the seed needs its bytes: the quick read is the whole read.
+        const bool short_file = candidates[i].listed.size <= 2 * engine::kQuickBlock;
+        std::optional<engine::CrcResult> remembered;
+        if (cache && !(pairs && short_file)) remembered = RememberedQuick(*cache, candidates[i]);
+        if (remembered) {
+          quick[i] = *remembered;
+        } else {
+          to_read.push_back(candidates[i]);
+          to_read_of.push_back(i);
+        }
+      }
+    }
+    // Quick reads are small and mostly wait on the disk when it is cold.
+    const std::vector<engine::CrcResult> read =
+        ReadAll(to_read, engine::ParallelFor::DefaultWaitingHelpers(), key,
+                [](engine::CrcReader& reader, const Candidate& c) {
+                  return reader.QuickCrc(c.path, &c.listed);
+                });
+    for (std::size_t j = 0; j < to_read.size(); ++j) quick[to_read_of[j]] = read[j];
+    std::vector<Candidate> whole;
+    std::vector<std::size_t> whole_of;  // the index in candidates
+    std::vector<Checksums> sums(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      if (!quick[i].ok) {
+        not_checked.push_back({candidates[i].path, quick[i].reason, quick[i].error});
+        continue;
+      }
+      sums[i].quick = quick[i].crc;
+      if (!pairs) {
+        writer.Line(FileLine(candidates[i], quick[i], sums[i], ids));
+        ++files;
+      } else if (wanted.pairs.contains({candidates[i].listed.size, quick[i].crc})) {
+        if (quick[i].hash) {
+          // A short file was read whole by the quick pass.
+          sums[i].whole.emplace(quick[i].crc, *quick[i].hash);
+          writer.Line(FileLine(candidates[i], quick[i], sums[i], ids));
+          ++files;
+        } else {
+          whole.push_back(candidates[i]);
+          whole_of.push_back(i);
+        }
+      }
+    }
+    const std::vector<engine::CrcResult> full =
+        ReadAll(whole, engine::ParallelFor::DefaultHelpers(), key,
+                [](engine::CrcReader& reader, const Candidate& c) {
+                  return reader.FullCrc(c.path, nullptr, &c.listed);
+                });
+    for (std::size_t j = 0; j < whole.size(); ++j) {
+      if (!full[j].ok || !full[j].hash) {
+        not_checked.push_back({whole[j].path, full[j].reason, full[j].error});
+        continue;
+      }
+      Checksums& s = sums[whole_of[j]];
+      s.whole.emplace(full[j].crc, *full[j].hash);
+      writer.Line(FileLine(whole[j], full[j], s, ids));
+      ++files;
+    }
+  }
+  for (const engine::NotChecked& item : not_checked) {
+    std::fprintf(stderr, "twinsift-cli: %s: %s\n", item.path.c_str(),
+                 engine::ReasonText(item).c_str());
+    writer.Line(NotCheckedLine(item));
+  }
+  // The driver takes an output without this last line for one cut short.
+  writer.Line("{\"type\": \"end\", \"files\": " + std::to_string(files) +
+              ", \"not_checked\": " + std::to_string(not_checked.size()) + "}");
+  if (!writer.Finish()) {
+    std::fprintf(stderr, "twinsift-cli: cannot write the output: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return not_checked.empty() ? 0 : 1;
+}
+
+}  // namespace twinsift::cli
