@@ -57,6 +57,7 @@ std::optional<platform::HashKey> ParseSeed(std::string_view text) {
 std::optional<std::string> WorkerModeProblem(const CliOptions& options, bool format_given) {
   if (options.worker_mode == WorkerMode::kNone) {
     if (options.seed) return "--seed goes with --emit-hashes";
+    if (options.changed_since_ns) return "--changed-since goes with --emit-quick";
     return std::nullopt;
   }
   if (options.worker_mode == WorkerMode::kHashes && !options.seed) {
@@ -64,6 +65,9 @@ std::optional<std::string> WorkerModeProblem(const CliOptions& options, bool for
   }
   if (options.worker_mode != WorkerMode::kHashes && options.seed) {
     return "--seed goes with --emit-hashes";
+  }
+  if (options.worker_mode != WorkerMode::kQuick && options.changed_since_ns) {
+    return "--changed-since goes with --emit-quick";
   }
   if (options.run.ByteCompare) return "--byte-compare does not go with the --emit passes";
   if (options.action || !options.references.empty() || options.keep || options.dry_run ||
@@ -144,12 +148,15 @@ above and writes JSON lines: first the lines named below, then {"type": "not_che
 "path", "reason"} for each folder or file not checked, and last {"type": "end", "files",
 "not_checked"}. A file listed under several names counts once, under its first name.
       --emit-sizes         {"type": "size", "size", "count"} for each size of file listed,
-                           after {"type": "criteria", ...}: the criteria as read here
+                           after {"type": "criteria", ...}: the criteria as read here, and
+                           {"type": "listed_at", "ns"}: this host's clock as listing began
       --emit-quick FILE    for every file whose size is a line of FILE: {"type": "file",
                            "size", "quick" (CRC-32 of the first and last 8 KiB, 8 hex
                            digits), "fs", "inode", "links", "mtime_s", "mtime_nsec", "path"}
                            ("path_b64" as in json); "fs" is the file system's id (statfs
                            f_fsid, and the device's UUID where it has one), null when unknown
+      --changed-since NS   with --emit-quick: a file whose change time is NS (a listed_at)
+                           or later is named as changed since it was listed, not read
       --emit-hashes FILE   the same for every file whose size and quick CRC are a line of
                            FILE ("SIZE CRC"), with "crc32" and "hash" of the whole file
       --seed HEX           the key of the hash for --emit-hashes instead of the installed
@@ -254,6 +261,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
     kEmitQuick,
     kEmitHashes,
     kSeed,
+    kChangedSince,
   };
   bool format_given = false, null_given = false;
   static const option kLongOptions[] = {
@@ -287,6 +295,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
       {"emit-quick", required_argument, nullptr, kEmitQuick},
       {"emit-hashes", required_argument, nullptr, kEmitHashes},
       {"seed", required_argument, nullptr, kSeed},
+      {"changed-since", required_argument, nullptr, kChangedSince},
       {nullptr, 0, nullptr, 0},
   };
   // getopt_long wants a C argument vector it may reorder; these copies are that.
@@ -461,6 +470,16 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
         }
         options->worker_mode = mode;
         options->worker_list = value;
+        break;
+      }
+      case kChangedSince: {
+        std::int64_t ns = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), ns);
+        if (ec != std::errc() || end != value.data() + value.size() || ns < 0) {
+          *error = "--changed-since: a time in nanoseconds, not \"" + value + "\"";
+          return ParseResult::kError;
+        }
+        options->changed_since_ns = ns;
         break;
       }
       case kSeed:

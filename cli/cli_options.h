@@ -47,6 +47,9 @@ struct CliOptions {
   engine::PathString worker_list;  // the sizes, or pairs, the pass is asked about
   // The content hash's key for this search alone, chosen by the driver and shared by all hosts.
   std::optional<platform::HashKey> seed;
+  // With --emit-quick: the size pass's "listed_at". A file changed since then may have left or
+  // joined the sizes asked about, so it is named instead of read.
+  std::optional<std::int64_t> changed_since_ns;
 };
 
 enum class ParseResult { kRun, kHelp, kVersion, kError };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cinttypes>
 #include <cstring>
 #include <fstream>
@@ -176,10 +177,17 @@ struct Candidate {
 
 // The listed files of the wanted sizes, in path order; a file listed under several names
 // (a hard link, overlapping folders) is kept under its first name only, as the search does.
-std::vector<Candidate> CandidatesOf(const Listing& listing, const std::set<std::int64_t>& sizes) {
+std::vector<Candidate> CandidatesOf(const Listing& listing, const std::set<std::int64_t>& sizes,
+                                    const std::optional<std::int64_t>& changed_since,
+                                    std::vector<engine::NotChecked>* changed) {
   std::vector<Candidate> all;
   for (const engine::FileEntry& e : listing.table.Entries()) {
-    if (e.Size < 1 || !sizes.contains(e.Size)) continue;
+    if (e.Size < 1) continue;
+    if (changed_since && e.changed_ns != engine::kNoChangeTime && e.changed_ns >= *changed_since) {
+      changed->push_back({listing.table.Path(e), engine::NotCheckedReason::kChangedSinceListed, 0});
+      continue;
+    }
+    if (!sizes.contains(e.Size)) continue;
     all.push_back({listing.table.Path(e), {e.Size, e.Modified(), e.id}, e.changed_ns});
   }
   std::sort(all.begin(), all.end(),
@@ -325,6 +333,10 @@ int RunWorkerMode(const CliOptions& options, const std::vector<engine::CriteriaR
     std::fprintf(stderr, "twinsift-cli: %s\n", error.c_str());
     return 2;
   }
+  // Before the listing, so that a file changed while it is listed counts as changed.
+  const std::int64_t listed_at = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count();
   Listing listing;
   ListRows(options, rows, &listing);
   std::vector<engine::NotChecked> not_checked = listing.failures;
@@ -333,6 +345,7 @@ int RunWorkerMode(const CliOptions& options, const std::vector<engine::CriteriaR
 
   if (options.worker_mode == WorkerMode::kSizes) {
     writer.Line(CriteriaLine(options, rows.front()));
+    writer.Line("{\"type\": \"listed_at\", \"ns\": " + std::to_string(listed_at) + "}");
     // Each file once, however many names it was listed under.
     std::vector<std::pair<platform::FileId, std::int64_t>> ids;
     for (const engine::FileEntry& e : listing.table.Entries()) {
@@ -350,7 +363,13 @@ int RunWorkerMode(const CliOptions& options, const std::vector<engine::CriteriaR
     }
   } else {
     FileSystemIds ids;
-    const std::vector<Candidate> candidates = CandidatesOf(listing, wanted.sizes);
+    std::vector<engine::NotChecked> changed;
+    const std::vector<Candidate> candidates =
+        CandidatesOf(listing, wanted.sizes, options.changed_since_ns, &changed);
+    std::sort(
+        changed.begin(), changed.end(),
+        [](const engine::NotChecked& a, const engine::NotChecked& b) { return a.path < b.path; });
+    not_checked.insert(not_checked.end(), changed.begin(), changed.end());
     const platform::HashKey key = options.seed.value_or(platform::HashKey{});
     std::vector<engine::CrcResult> quick(candidates.size());
     std::vector<Candidate> to_read;

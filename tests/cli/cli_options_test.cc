@@ -210,6 +210,10 @@ TEST(ParseCommandLine, RejectedLines) {
       {{"--emit-sizes", "--keep", "first", "--trash", "/a"}, "actions"},
       {{"--emit-sizes", "--reference", "/r", "/a"}, "--reference"},
       {{"--emit-sizes"}, "folder"},
+      {{"--emit-sizes", "--changed-since", "5", "/a"}, "--emit-quick"},
+      {{"--changed-since", "5", "/a"}, "--emit-quick"},
+      {{"--emit-quick", "s", "--changed-since", "5x", "/a"}, "5x"},
+      {{"--emit-quick", "s", "--changed-since", "-1", "/a"}, "-1"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -251,7 +255,9 @@ TEST(ParseCommandLine, WorkerPasses) {
   const CliOptions sizes = Parsed({"--emit-sizes", "-n", "--min-size", "1k", "/a"});
   EXPECT_EQ(sizes.worker_mode, WorkerMode::kSizes);
   EXPECT_FALSE(sizes.seed);
-  const CliOptions quick = Parsed({"--emit-quick", "list", "--", "/a", "-b"});
+  const CliOptions quick =
+      Parsed({"--emit-quick", "list", "--changed-since", "1797431586000000001", "--", "/a", "-b"});
+  EXPECT_EQ(quick.changed_since_ns, 1797431586000000001);
   EXPECT_EQ(quick.worker_mode, WorkerMode::kQuick);
   EXPECT_EQ(quick.worker_list, "list");
   EXPECT_EQ(quick.folders, (std::vector<engine::PathString>{"/a", "-b"}));

@@ -422,10 +422,15 @@ class LocalWorkers(TreeCase):
 
 class ChangedBetweenPasses(TreeCase):
     def test_file_changed_between_the_passes_is_not_checked(self):
-        # Both copies of only.dat pass the quick check; one of them then changes before the
-        # whole files are read.
-        for change in ("touch -d 2001-02-03 '%s'", "printf x >> '%s'"):
-            with self.subTest(change=change):
+        # One copy of only.dat changes after the size pass, before the quick pass (the sizes
+        # carry no names: growing by a byte takes it out of the sizes asked about), or after
+        # both copies passed the quick check, before the whole files are read.
+        cases = [(mode, change, reason)
+                 for mode, reason in (("--emit-quick", "changed since it was listed"),
+                                      ("--emit-hashes", "changed between the passes"))
+                 for change in ("touch -d 2001-02-03 '%s'", "printf x >> '%s'")]
+        for mode, change, reason in cases:
+            with self.subTest(mode=mode, change=change):
                 base = tempfile.mkdtemp(dir=self.tmp)
                 make_trees(os.fsencode(base))
                 folders = {t: os.path.join(base, t) for t in TREES}
@@ -435,13 +440,13 @@ class ChangedBetweenPasses(TreeCase):
                             if changed.encode() not in (name(f) for f in g["files"])]
                 for number, g in enumerate(expected, 1):
                     g["group"] = number
-                cli = self.wrapper("--emit-hashes", folders["a"], change % changed)
+                cli = self.wrapper(mode, folders["a"], change % changed)
                 workers = [("w1", folders["a"]), ("w2", folders["b"]), ("w3", folders["c"])]
                 res = self.dask(["--local", "3"], workers, "-f", "json", cli=cli)
                 self.assertEqual(res.returncode, 1, res.stderr)
                 got = json.loads(res.stdout)
                 self.assertEqual([(name(o), o["reason"], o["worker"]) for o in got["not_checked"]],
-                                 [(changed.encode(), "changed between the passes", "w1")])
+                                 [(changed.encode(), reason, "w1")])
                 self.assertEqual(without(got["groups"], {"hash", "worker", "seen_by"}),
                                  without(expected, {"hash"}))
 
