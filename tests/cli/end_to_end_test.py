@@ -11,7 +11,6 @@ import io
 import itertools
 import json
 import os
-import random
 import shutil
 import signal
 import subprocess
@@ -20,6 +19,9 @@ import tempfile
 import time
 import unittest
 import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from file_bytes import changed_at, content  # noqa: E402
 
 CLI = os.environ.get("TWINSIFT_CLI", "")
 VERSION = os.environ.get("TWINSIFT_VERSION", "")
@@ -33,16 +35,6 @@ os.environ["XDG_CACHE_HOME"] = tempfile.mkdtemp(prefix="twinsift-e2e-cache-")
 def run(args):
     return subprocess.run([CLI, *args], stdin=subprocess.DEVNULL, capture_output=True,
                           timeout=TIMEOUT)
-
-
-def content(length, seed):
-    return random.Random(seed).randbytes(length)
-
-
-def changed_at(data, pos):
-    out = bytearray(data)
-    out[pos] ^= 0x5A
-    return bytes(out)
 
 
 def forge_crc(data, pos, target):

@@ -7,13 +7,15 @@ TWINSIFT_DASK names the driver, TWINSIFT_CLI the built twinsift-cli.
 
 import json
 import os
-import random
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from file_bytes import changed_at, content  # noqa: E402
 
 DASK = os.environ.get("TWINSIFT_DASK", "")
 CLI = os.environ.get("TWINSIFT_CLI", "")
@@ -24,16 +26,6 @@ LOST_WORKER_BOUND = 60
 
 for variable in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME"):
     os.environ[variable] = tempfile.mkdtemp(prefix="twinsift-dask-test-")
-
-
-def content(length, seed):
-    return random.Random(seed).randbytes(length)
-
-
-def changed_at(data, pos):
-    out = bytearray(data)
-    out[pos] ^= 0x5A
-    return bytes(out)
 
 
 _x = content(40000, 1)  # above 16 KiB: the quick check reads only its ends
