@@ -304,16 +304,14 @@ std::unique_ptr<engine::HashCache> OpenQuickCache(const CliOptions& options) {
 // matches the listing and the file still does.
 std::optional<engine::CrcResult> RememberedQuick(engine::HashCache& cache, const Candidate& c) {
   if (c.changed_ns == engine::kNoChangeTime) return std::nullopt;
-  const std::optional<engine::CachedDigests> found =
-      cache.Find({c.listed.id, c.listed.size, c.listed.modified, c.changed_ns});
+  const engine::CacheKey key{c.listed.id, c.listed.size, c.listed.modified, c.changed_ns};
+  const std::optional<engine::CachedDigests> found = cache.Find(key);
   if (!found) return std::nullopt;
   engine::CrcResult result;
   int error = 0;
   // Never opened: the file must still be as listed, or it is read.
   if (!platform::RealFileSystem().Stat(c.path, &result.info, &error) ||
-      result.info.kind != platform::EntryKind::kFile || result.info.size != c.listed.size ||
-      result.info.modified != c.listed.modified || result.info.id != c.listed.id ||
-      engine::TimeKey(result.info.changed).value_or(engine::kNoChangeTime) != c.changed_ns) {
+      !engine::StillAsKeyed(result.info, key)) {
     return std::nullopt;
   }
   result.ok = true;

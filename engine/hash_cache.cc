@@ -75,6 +75,11 @@ void HashCache::SetTodayForTesting(std::optional<std::int64_t> day) {
   g_today_for_testing = day;
 }
 
+bool StillAsKeyed(const platform::FileInfo& now, const CacheKey& key) {
+  return now.kind == platform::EntryKind::kFile && now.size == key.size &&
+         now.modified == key.modified && now.id == key.id && TimeKey(now.changed) == key.changed_ns;
+}
+
 std::optional<std::int64_t> TimeKey(const platform::FileTime& time) {
   std::int64_t ns = 0;
   if (__builtin_mul_overflow(time.seconds, std::int64_t{1000000000}, &ns) ||

@@ -512,7 +512,6 @@ void SearchRun::TakeQuickResults(PendingGroup& g) {
     i = j;
   }
   same_size_list_.clear();
-  std::vector<CandidateFile>().swap(g.files);
 }
 
 void SearchRun::FinishSizeGroup(PendingGroup& g) {
@@ -682,9 +681,7 @@ void SearchRun::CheckCachedFiles() {
             error);
         continue;
       }
-      if (now.kind != platform::EntryKind::kFile || now.size != f.size ||
-          now.modified != f.modified || now.id != f.id ||
-          TimeKey(now.changed).value_or(kNoChangeTime) != f.changed_ns) {
+      if (!StillAsKeyed(now, {f.id, f.size, f.modified, f.changed_ns})) {
         ReportNotChecked(f, NotCheckedReason::kChangedSinceListed, 0);
         continue;
       }
