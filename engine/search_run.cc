@@ -141,9 +141,8 @@ bool SearchRun::SortPhase() {
 void SearchRun::ComparePhase() {
   compare_done_ = false;
   pool_ = std::make_unique<ParallelFor>(helpers_);
-  quick_pool_ = std::make_unique<ParallelFor>(quick_helpers_);
   quick_reads_wait_ = false;
-  for (unsigned w = 0; w < std::max(pool_->Workers(), quick_pool_->Workers()); ++w) {
+  for (unsigned w = 0; w < pool_->Workers(); ++w) {
     readers_.push_back(std::make_unique<CrcReader>(fs_, hash_key_));
   }
   for (unsigned w = 0; w < pool_->Workers(); ++w) {
@@ -455,22 +454,31 @@ void SearchRun::ReadQuickBatch(std::vector<PendingGroup>& batch) {
     bytes_each =
         std::max(bytes_each, std::min<std::int64_t>(batch[b].files.front().size, 2 * kQuickBlock));
   }
-  // Many threads only while the disk is what they wait for: on cached files they would only
-  // take turns on the cores.
-  ForEachFile(quick_reads_wait_ ? *quick_pool_ : *pool_, work.size(), bytes_each,
-              [&](unsigned worker, std::size_t w) {
-                if (abort_) return;
-                PendingGroup& g = batch[work[w].first];
-                const std::size_t j = work[w].second;
-                const CandidateFile& f = g.files[g.to_read[j]];
-                const ListedAs listed = Listed(f);
-                g.quick[j] = readers_[worker]->QuickCrc(f.path, &listed);
-              });
+  ForEachFile(QuickPool(), work.size(), bytes_each, [&](unsigned worker, std::size_t w) {
+    if (abort_) return;
+    PendingGroup& g = batch[work[w].first];
+    const std::size_t j = work[w].second;
+    const CandidateFile& f = g.files[g.to_read[j]];
+    const ListedAs listed = Listed(f);
+    g.quick[j] = readers_[worker]->QuickCrc(f.path, &listed);
+  });
   std::size_t from_disk = 0;
   for (const PendingGroup& g : batch) {
     for (const CrcResult& r : g.quick) from_disk += r.from_disk;
   }
   if (!work.empty()) quick_reads_wait_ = from_disk * 8 >= work.size();
+}
+
+ParallelFor& SearchRun::QuickPool() {
+  if (!quick_reads_wait_) return *pool_;
+  // Started only once the disk is seen to keep readers waiting: its threads cost time to start.
+  if (!quick_pool_) {
+    quick_pool_ = std::make_unique<ParallelFor>(quick_helpers_);
+    while (readers_.size() < quick_pool_->Workers()) {
+      readers_.push_back(std::make_unique<CrcReader>(fs_, hash_key_));
+    }
+  }
+  return *quick_pool_;
 }
 
 void SearchRun::TakeQuickResults(PendingGroup& g) {

@@ -225,6 +225,9 @@ class SearchRun {
   // Marks repeats and takes what the cache knows of same_size_list_; the rest is to read.
   void PrepareSizeGroup(PendingGroup& g);
   void ReadQuickBatch(std::vector<PendingGroup>& batch);
+  // The pool for the quick reads: many threads while the disk is what they wait for, since on
+  // cached files they would only take turns on the cores.
+  ParallelFor& QuickPool();
   // Takes the quick results of the group's files and keeps those that may have a twin.
   void TakeQuickResults(PendingGroup& g);
   // The full pass over the matches of every group of the batch: whole files, their CRC-32 and
@@ -295,7 +298,8 @@ class SearchRun {
   std::int64_t current_size_ = 0;
 
   // One lock-step reader and one comparer per worker of the pool, and one CrcReader per worker
-  // of the wider of the two pools; the pools live for one compare phase.
+  // of the wider of the two pools; the pools live for one compare phase, the second from its
+  // first use.
   std::unique_ptr<ParallelFor> pool_;
   // The quick reads: a few bytes from each of many files, which wait on the disk when it is
   // cold.
