@@ -25,10 +25,18 @@ PathString FolderName(const PathString& prefix) {
 
 }  // namespace
 
+namespace {
+
+bool PassesNameTest(const platform::DirEntry& entry, const ScanLimits& limits,
+                    bool include_hidden) {
+  return (include_hidden || !IsHidden(entry.name)) && fs::MatchesMaskList(entry.name, limits.Mask);
+}
+
+}  // namespace
+
 bool PassesFileTest(const platform::DirEntry& entry, const ScanLimits& limits,
                     bool include_hidden) {
-  if (IsHidden(entry.name) && !include_hidden) return false;
-  if (!fs::MatchesMaskList(entry.name, limits.Mask)) return false;
+  if (!PassesNameTest(entry, limits, include_hidden)) return false;
   if (limits.MinSize != 0 && entry.size < limits.MinSize) return false;
   if (limits.MaxSize != 0 && entry.size > limits.MaxSize) return false;
   if (limits.ModifiedFrom && entry.modified < *limits.ModifiedFrom) return false;
@@ -65,6 +73,13 @@ void Scanner::AddFiles(const PathString& folder, const std::vector<platform::Dir
   std::uint32_t folder_index = 0;
   bool folder_added = false;
   for (const platform::DirEntry& entry : entries) {
+    if (entry.error != 0 && entry.kind != platform::EntryKind::kFolder) {
+      // Its size and dates are unknown: whatever its name lets in is named as not checked.
+      if (PassesNameTest(entry, limits, options_.IncludeHidden)) {
+        failures_.push_back({folder + entry.name, NotCheckedReason::kCannotOpen, entry.error});
+      }
+      continue;
+    }
     if (entry.kind != platform::EntryKind::kFile) continue;
     if (!PassesFileTest(entry, limits, options_.IncludeHidden)) continue;
     if (!folder_added) {
@@ -119,6 +134,10 @@ void Scanner::SerialFolderTree(const PathString& folder, const ScanLimits& limit
       case SubfolderStep::kDescend:
         break;
     }
+    if (entry.error != 0) {
+      failures_.push_back({std::move(sub), NotCheckedReason::kCannotList, entry.error});
+      continue;
+    }
     SerialFolderTree(sub, limits, false);
     if (Stopped()) return;
   }
@@ -169,8 +188,9 @@ class Scanner::ParallelWalk {
  private:
   struct Node;
   struct Step {
-    PathString protected_path;    // without child: a sub-folder named as protected
+    PathString named_path;        // without child: a sub-folder named as protected or unreadable
     std::shared_ptr<Node> child;  // a sub-folder to walk
+    int error = 0;                // for an unreadable one
   };
   enum class State : std::uint8_t { kWaiting, kListing, kListed };
   struct Node {
@@ -208,13 +228,17 @@ class Scanner::ParallelWalk {
           node.protected_subfolders = true;
           break;
         case SubfolderStep::kProtected:
-          node.steps.push_back({std::move(sub), nullptr});
+          node.steps.push_back({std::move(sub), nullptr, 0});
           break;
         case SubfolderStep::kDescend: {
+          if (entry.error != 0) {
+            node.steps.push_back({std::move(sub), nullptr, entry.error});
+            break;
+          }
           auto child = std::make_shared<Node>();
           child->prefix = std::move(sub);
           child->prefix.push_back(platform::kPathDelimiter);
-          node.steps.push_back({{}, std::move(child)});
+          node.steps.push_back({{}, std::move(child), 0});
           break;
         }
       }
@@ -309,7 +333,9 @@ class Scanner::ParallelWalk {
     for (Step& step : node.steps) {
       if (!step.child) {
         scanner_.failures_.push_back(
-            {std::move(step.protected_path), NotCheckedReason::kProtectedFolder, 0});
+            {std::move(step.named_path),
+             step.error != 0 ? NotCheckedReason::kCannotList : NotCheckedReason::kProtectedFolder,
+             step.error});
         continue;
       }
       Stitch(step.child);

@@ -207,7 +207,21 @@ class PosixFileSystem final : public FileSystem {
       // Links, FIFOs, sockets and devices are neither listed nor followed.
       if (d->d_type != DT_UNKNOWN && d->d_type != DT_REG && d->d_type != DT_DIR) continue;
       struct stat st;
-      if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        // Gone since the listing named it, like a file deleted a moment earlier; any other
+        // failure is the entry's, not the folder's.
+        if (errno != ENOENT) {
+          DirEntry entry;
+          entry.name = name;
+          entry.kind = d->d_type == DT_REG   ? EntryKind::kFile
+                       : d->d_type == DT_DIR ? EntryKind::kFolder
+                                             : EntryKind::kOther;
+          entry.error = errno;
+          entries->push_back(std::move(entry));
+        }
+        errno = 0;
+        continue;
+      }
       if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
       DirEntry entry;
       entry.name = name;

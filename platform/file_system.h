@@ -42,6 +42,9 @@ struct DirEntry {
   FileTime modified;
   FileTime changed;  // the last change of the file or of its status; no one can set it back
   FileId id;
+  // Not 0 when the entry was named but its details could not be read (errno): kind is then what
+  // the listing said, kOther when it did not say, and the rest is unknown.
+  int error = 0;
 };
 
 struct FileInfo {

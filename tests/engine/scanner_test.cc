@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -188,6 +189,107 @@ TEST_F(ScannerTest, SkipsLinksFifosAndUnreadableFolders) {
   EXPECT_EQ(unreadable->error, EACCES);
 }
 
+// A name its folder lists but whose details cannot be read is named, never passed over, and the
+// rest of its folder is still searched.
+TEST_F(ScannerTest, EntriesWhoseDetailsCannotBeReadAreNamed) {
+  testing::FaultyFileSystem fs;
+  for (const char* name : {"b.jpg", ".hidden.txt", "sub/deeper"}) {
+    fs.unstatable.insert(tree_.Path(name));
+  }
+  using Named = std::set<std::tuple<PathString, NotCheckedReason, int>>;
+  constexpr auto kFile = NotCheckedReason::kCannotOpen;
+  constexpr auto kFolder = NotCheckedReason::kCannotList;
+  constexpr auto kProtected = NotCheckedReason::kProtectedFolder;
+  const struct {
+    const char* label;
+    bool subfolders;
+    bool hidden;
+    const char* mask;
+    std::multiset<PathString> found;
+    Named named;
+  } cases[] = {
+      {"tree",
+       true,
+       false,
+       "*.*",
+       {"a.txt", "big.bin", "empty", "sub/c.TXT"},
+       {{"b.jpg", kFile, EACCES}, {"sub/deeper", kFolder, EACCES}, {"sys", kProtected, 0}}},
+      {"hidden included",
+       true,
+       true,
+       "*.*",
+       {"a.txt", "big.bin", "empty", "sub/c.TXT", ".secret/e.txt"},
+       {{"b.jpg", kFile, EACCES},
+        {".hidden.txt", kFile, EACCES},
+        {"sub/deeper", kFolder, EACCES},
+        {"sys", kProtected, 0}}},
+      // The mask leaves the file out whatever its details; folders are not masked.
+      {"masked",
+       true,
+       false,
+       "*.txt",
+       {"a.txt", "sub/c.TXT"},
+       {{"sub/deeper", kFolder, EACCES}, {"sys", kProtected, 0}}},
+      {"one folder",
+       false,
+       false,
+       "*.*",
+       {"a.txt", "big.bin", "empty"},
+       {{"b.jpg", kFile, EACCES}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (unsigned walkers : {0u, 4u}) {
+      ScanOptions options{c.hidden, true};
+      options.Walkers = walkers;
+      EXPECT_EQ(Scan(c.subfolders, options, {c.mask, 0, 0, {}, {}}, fs), c.found);
+      Named named;
+      for (const NotChecked& f : failures_) {
+        named.emplace(f.path.substr(tree_.root().size() + 1), f.reason, f.error);
+      }
+      EXPECT_EQ(named, c.named) << walkers << " walkers";
+    }
+  }
+}
+
+// The same on the real file system, as a user who may read the names in a folder but not
+// look inside it.
+TEST_F(ScannerTest, FolderWhoseNamesAloneCanBeRead) {
+  ASSERT_EQ(::chmod(tree_.root().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(tree_.Path("sub").c_str(), 0744), 0);
+  for (PathString up = tree_.root(); up != "/";) {
+    up = fs::WithoutTrailingDelimiter(fs::FolderPartOf(up));
+    if (up.empty()) break;
+    struct stat st {};
+    // The test cannot be run by an ordinary user below a folder closed to others.
+    if (::stat(up.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) {
+      GTEST_SKIP() << up << " is closed to other users";
+    }
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // In the child, without gtest: the outcome goes back as the exit status.
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
+    const std::multiset<PathString> found =
+        Scan(true, {false, true}, {"*.*", 0, 0, {}, {}}, platform::RealFileSystem());
+    if (found != std::multiset<PathString>{"a.txt", "b.jpg", "big.bin", "empty"}) ::_exit(11);
+    std::set<std::tuple<PathString, NotCheckedReason, int>> named;
+    for (const NotChecked& f : failures_) named.emplace(f.path, f.reason, f.error);
+    const std::set<std::tuple<PathString, NotCheckedReason, int>> want{
+        {tree_.Path("sub/c.TXT"), NotCheckedReason::kCannotOpen, EACCES},
+        {tree_.Path("sub/deeper"), NotCheckedReason::kCannotList, EACCES},
+        {tree_.Path("sys"), NotCheckedReason::kProtectedFolder, 0}};
+    ::_exit(named == want ? 0 : 12);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  // 10: no ordinary user to be; 11: the files found; 12: the names of those not checked.
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ::chmod(tree_.Path("sub").c_str(), 0755);
+}
+
 TEST_F(ScannerTest, MissingFolderAndPermissionDenied) {
   // A folder to search that is missing, or is a file, is named in those words.
   const struct {
@@ -266,6 +368,8 @@ class ParallelWalkTest : public ::testing::Test {
     tree_.Folder("t2/m1/empty");
     fs_.unlistable.insert(tree_.Path("t3/m2"));
     fs_.unlistable.insert(tree_.Path("t0/m4/deep/deeper"));
+    fs_.unstatable.insert(tree_.Path("t1/m3/a.txt"));
+    fs_.unstatable.insert(tree_.Path("t4/m0/deep"));
   }
 
   WalkResult Walk(unsigned walkers, bool hidden, std::size_t ahead, const PathString& folder,
@@ -313,7 +417,8 @@ TEST_F(ParallelWalkTest, SameTableAndFailuresAsTheSerialWalk) {
     const WalkResult serial = Walk(0, c.hidden, c.ahead, folder);
     if (c.folder.empty()) {
       ASSERT_GT(serial.files.size(), 60u);
-      ASSERT_EQ(serial.failures.size(), 3u);  // two unreadable folders and the protected one
+      // Two unreadable folders, the protected one, and a file and a folder without details.
+      ASSERT_EQ(serial.failures.size(), 5u);
     }
     ASSERT_FALSE(serial.failures.empty() && serial.files.empty());
     for (unsigned walkers : {1u, 3u, 16u}) {

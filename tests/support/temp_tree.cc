@@ -145,7 +145,16 @@ bool FaultyFileSystem::ListFolder(const PathString& folder,
     *error = EACCES;
     return false;
   }
-  return platform::RealFileSystem().ListFolder(folder, entries, error);
+  if (!platform::RealFileSystem().ListFolder(folder, entries, error)) return false;
+  for (platform::DirEntry& entry : *entries) {
+    if (unstatable.count(key + "/" + entry.name) == 0) continue;
+    platform::DirEntry named;
+    named.name = entry.name;
+    named.kind = entry.kind;
+    named.error = EACCES;
+    entry = named;
+  }
+  return true;
 }
 
 std::unique_ptr<platform::ReadableFile> FaultyFileSystem::OpenRead(const PathString& path,

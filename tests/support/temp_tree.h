@@ -70,6 +70,8 @@ std::string Bytes(std::size_t length, std::uint32_t seed);
 class FaultyFileSystem : public platform::FileSystem {
  public:
   std::set<PathString> unlistable;  // ListFolder fails with EACCES
+  // Named by their folder's listing, but their details cannot be read (EACCES).
+  std::set<PathString> unstatable;
   std::set<PathString> unopenable;  // OpenRead fails with EACCES
   // Reads that touch bytes [first, second) of the file fail, as a bad disk sector would.
   std::map<PathString, std::pair<std::int64_t, std::int64_t>> bad_ranges;
