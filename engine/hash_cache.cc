@@ -69,6 +69,38 @@ std::int64_t Signed(std::uint64_t v) {
   return static_cast<std::int64_t>(v);
 }
 
+constexpr char kFindSql[] =
+    "SELECT size, mtime_s, mtime_ns, ctime_ns, quick_crc, crc, hash_low, hash_high, seen"
+    " FROM hashes WHERE dev=?1 AND ino=?2 AND seed=?3";
+
+// The entry of key, when every part of the key matches; *stamp when it was last used before
+// today. SQLITE_OK, or the error that stopped the lookup.
+int LookUp(sqlite3_stmt* find, const CacheKey& key, std::uint64_t seed_id, std::int64_t today,
+           std::optional<CachedDigests>* found, bool* stamp) {
+  sqlite3_bind_int64(find, 1, Signed(key.id.dev));
+  sqlite3_bind_int64(find, 2, Signed(key.id.ino));
+  sqlite3_bind_int64(find, 3, Signed(seed_id));
+  const int rc = sqlite3_step(find);
+  if (rc == SQLITE_ROW && sqlite3_column_int64(find, 0) == key.size &&
+      sqlite3_column_int64(find, 1) == key.modified.seconds &&
+      sqlite3_column_int64(find, 2) == key.modified.nanoseconds &&
+      sqlite3_column_int64(find, 3) == key.changed_ns) {
+    CachedDigests d;
+    d.quick_crc = static_cast<std::uint32_t>(sqlite3_column_int64(find, 4));
+    d.whole = sqlite3_column_type(find, 5) != SQLITE_NULL;
+    if (d.whole) {
+      d.crc = static_cast<std::uint32_t>(sqlite3_column_int64(find, 5));
+      d.hash.low = static_cast<std::uint64_t>(sqlite3_column_int64(find, 6));
+      d.hash.high = static_cast<std::uint64_t>(sqlite3_column_int64(find, 7));
+    }
+    // Used today already: stamping it again would only cost a write.
+    *stamp = sqlite3_column_int64(find, 8) < today;
+    *found = d;
+  }
+  sqlite3_reset(find);
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 }  // namespace
 
 void HashCache::SetTodayForTesting(std::optional<std::int64_t> day) {
@@ -199,11 +231,7 @@ bool HashCache::Prepare() {
     return false;
   }
   sqlite3_finalize(format);
-  rc = sqlite3_prepare_v3(
-      db_,
-      "SELECT size, mtime_s, mtime_ns, ctime_ns, quick_crc, crc, hash_low, hash_high, seen"
-      " FROM hashes WHERE dev=?1 AND ino=?2 AND seed=?3",
-      -1, SQLITE_PREPARE_PERSISTENT, &find_, nullptr);
+  rc = sqlite3_prepare_v3(db_, kFindSql, -1, SQLITE_PREPARE_PERSISTENT, &find_, nullptr);
   if (rc == SQLITE_OK) {
     rc = sqlite3_prepare_v3(db_,
                             "INSERT OR REPLACE INTO hashes VALUES"
@@ -259,31 +287,75 @@ std::optional<CachedDigests> HashCache::Find(const CacheKey& key) {
     }
     reading_ = true;
   }
-  sqlite3_bind_int64(find_, 1, Signed(key.id.dev));
-  sqlite3_bind_int64(find_, 2, Signed(key.id.ino));
-  sqlite3_bind_int64(find_, 3, Signed(seed_id_));
+  bool stamp = false;
   std::optional<CachedDigests> found;
-  const int rc = sqlite3_step(find_);
-  if (rc == SQLITE_ROW && sqlite3_column_int64(find_, 0) == key.size &&
-      sqlite3_column_int64(find_, 1) == key.modified.seconds &&
-      sqlite3_column_int64(find_, 2) == key.modified.nanoseconds &&
-      sqlite3_column_int64(find_, 3) == key.changed_ns) {
-    CachedDigests d;
-    d.quick_crc = static_cast<std::uint32_t>(sqlite3_column_int64(find_, 4));
-    d.whole = sqlite3_column_type(find_, 5) != SQLITE_NULL;
-    if (d.whole) {
-      d.crc = static_cast<std::uint32_t>(sqlite3_column_int64(find_, 5));
-      d.hash.low = static_cast<std::uint64_t>(sqlite3_column_int64(find_, 6));
-      d.hash.high = static_cast<std::uint64_t>(sqlite3_column_int64(find_, 7));
-    }
-    // Used today already: stamping it again would only cost a write.
-    if (sqlite3_column_int64(find_, 8) < today_) pending_.push_back({key, d, true});
-    found = d;
-  }
-  sqlite3_reset(find_);
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+  const int rc = LookUp(find_, key, seed_id_, today_, &found, &stamp);
+  if (rc != SQLITE_OK) {
     // Busy only while another search changes the layout: a miss is the safe answer.
     if ((rc & 0xFF) != SQLITE_BUSY) Fail(rc, "read");
+    return std::nullopt;
+  }
+  if (stamp) NoteUsed(key, *found);
+  return found;
+}
+
+void HashCache::NoteUsed(const CacheKey& key, const CachedDigests& digests) {
+  if (db_ != nullptr) pending_.push_back({key, digests, true});
+}
+
+void HashCache::TakeFailure(int error) {
+  if (db_ != nullptr && error != 0) Fail(error, "read");
+}
+
+std::unique_ptr<HashCache::Reader> HashCache::OpenReader() {
+  if (db_ == nullptr) return nullptr;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, kBusyMilliseconds);
+  sqlite3_stmt* find = nullptr;
+  if (sqlite3_prepare_v3(db, kFindSql, -1, SQLITE_PREPARE_PERSISTENT, &find, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_finalize(find);
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  return std::unique_ptr<Reader>(new Reader(db, find, seed_id_, today_));
+}
+
+HashCache::Reader::Reader(sqlite3* db, sqlite3_stmt* find, std::uint64_t seed_id,
+                          std::int64_t today)
+    : db_(db), find_(find), seed_id_(seed_id), today_(today) {}
+
+HashCache::Reader::~Reader() {
+  EndRead();
+  sqlite3_finalize(find_);
+  sqlite3_close_v2(db_);
+}
+
+void HashCache::Reader::EndRead() {
+  if (!reading_) return;
+  reading_ = false;
+  sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+std::optional<CachedDigests> HashCache::Reader::Find(const CacheKey& key, bool* stamp) {
+  *stamp = false;
+  if (error_ != 0) return std::nullopt;
+  if (!reading_) {
+    if (const int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+      if ((rc & 0xFF) != SQLITE_BUSY) error_ = rc;
+      return std::nullopt;
+    }
+    reading_ = true;
+  }
+  std::optional<CachedDigests> found;
+  if (const int rc = LookUp(find_, key, seed_id_, today_, &found, stamp); rc != SQLITE_OK) {
+    if ((rc & 0xFF) != SQLITE_BUSY) error_ = rc;
+    *stamp = false;
     return std::nullopt;
   }
   return found;

@@ -58,6 +58,37 @@ class HashCache {
   // Flush when enough has gathered or the last flush is a while ago.
   void MaybeFlush();
 
+  // A connection of its own, for looking entries up on another thread. It never writes: an
+  // entry it finds is stamped as used through NoteUsed.
+  class Reader {
+   public:
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    // As HashCache::Find; *stamp when the entry was last used before today. After a failure,
+    // which Error then gives, every lookup misses.
+    std::optional<CachedDigests> Find(const CacheKey& key, bool* stamp);
+    // Ends the read transaction, so that the cache's own writes can be checkpointed.
+    void EndRead();
+    int Error() const { return error_; }
+
+   private:
+    friend class HashCache;
+    Reader(sqlite3* db, sqlite3_stmt* find, std::uint64_t seed_id, std::int64_t today);
+    sqlite3* db_;
+    sqlite3_stmt* find_;
+    std::uint64_t seed_id_;
+    std::int64_t today_;
+    bool reading_ = false;
+    int error_ = 0;
+  };
+  // nullptr when no second connection can be had.
+  std::unique_ptr<Reader> OpenReader();
+  // The entry of key, found by a reader, is stamped as used today.
+  void NoteUsed(const CacheKey& key, const CachedDigests& digests);
+  // A reader's failure is this cache's failure.
+  void TakeFailure(int error);
+
   // False once the database failed; the search then goes on without it.
   bool Usable() const { return db_ != nullptr; }
   // What went wrong, for the user; empty when nothing did.

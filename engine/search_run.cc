@@ -153,6 +153,13 @@ void SearchRun::ComparePhase() {
     cache_ = HashCache::Open(cache_file_, HashKeyId(hash_key_), &cache_warning_);
   }
   StartSizeWalk();
+  // With a core to spare, the cache is asked about the files ahead of the walk.
+  if (cache_ && pool_->Workers() > 1) {
+    look_ahead_ = CacheLookAhead::Start(
+        *cache_, file_table_.Entries(), current_index_, last_index_, [this](const FileEntry& e) {
+          return CacheKeyOf(CacheKey{e.id, e.Size, e.Modified(), e.changed_ns});
+        });
+  }
   // Size groups in order, smallest first; Stop takes effect between groups.
   std::vector<PendingGroup> batch;
   while (current_index_ < last_index_ && !cancelled_) {
@@ -166,6 +173,10 @@ void SearchRun::ComparePhase() {
       if (cache_) cache_->MaybeFlush();
     }
     if (!cancelled_) done_count_ = static_cast<std::int64_t>(current_index_ - first_index_);
+  }
+  if (look_ahead_) {
+    cache_->TakeFailure(look_ahead_->Finish());
+    look_ahead_.reset();
   }
   if (cache_) {
     cache_->Flush();
@@ -336,6 +347,11 @@ void SearchRun::TakeNextSizeGroup() {
       f.modified = entries[i].Modified();
       f.changed_ns = entries[i].changed_ns;
       f.reference = file_table_.IsReference(entries[i]);
+      if (look_ahead_) {
+        CacheLookAhead::Answer answer = look_ahead_->Take(i);
+        f.cached = answer.digests;
+        f.stamp_cached = answer.stamp;
+      }
       same_size_list_.push_back(std::move(f));
     }
   }
@@ -429,9 +445,17 @@ void SearchRun::PrepareSizeGroup(PendingGroup& g) {
 
   for (std::size_t i = 0; i < same_size_list_.size(); ++i) {
     CandidateFile& f = same_size_list_[i];
-    if (f.repeat) continue;
-    const std::optional<CacheKey> key = cache_ ? CacheKeyOf(f) : std::nullopt;
-    if (key) f.cached = cache_->Find(*key);
+    if (f.repeat) {
+      f.cached.reset();
+      continue;
+    }
+    if (!cache_ || !cache_->Usable()) {
+      f.cached.reset();
+    } else if (!look_ahead_) {
+      if (const std::optional<CacheKey> key = CacheKeyOf(f)) f.cached = cache_->Find(*key);
+    } else if (f.cached && f.stamp_cached) {
+      cache_->NoteUsed(*CacheKeyOf(f), *f.cached);
+    }
     if (!f.cached) {
       g.to_read.push_back(i);
       continue;
@@ -671,9 +695,13 @@ void SearchRun::ReadWholeFiles(std::vector<PendingGroup>& batch) {
 // ---- Verification and group numbering ----
 
 std::optional<CacheKey> SearchRun::CacheKeyOf(const CandidateFile& f) const {
-  if (f.changed_ns == kNoChangeTime) return std::nullopt;
-  if (f.changed_ns > run_start_ns_ - cache_settle_time_.count()) return std::nullopt;
-  return CacheKey{f.id, f.size, f.modified, f.changed_ns};
+  return CacheKeyOf(CacheKey{f.id, f.size, f.modified, f.changed_ns});
+}
+
+std::optional<CacheKey> SearchRun::CacheKeyOf(const CacheKey& key) const {
+  if (key.changed_ns == kNoChangeTime) return std::nullopt;
+  if (key.changed_ns > run_start_ns_ - cache_settle_time_.count()) return std::nullopt;
+  return key;
 }
 
 void SearchRun::CheckCachedFiles() {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/cache_look_ahead.h"
 #include "engine/compare.h"
 #include "engine/content_hash.h"
 #include "engine/crc_file.h"
@@ -52,6 +53,7 @@ struct CandidateFile {
   std::uint32_t quick_crc = 0;              // as computed, for the checksum cache
   // What the checksum cache knew of the file; the file itself has not been opened when set.
   std::optional<CachedDigests> cached;
+  bool stamp_cached = false;  // the entry is to be stamped as used today
 };
 
 // One duplicate file of the result.
@@ -256,6 +258,7 @@ class SearchRun {
   // The key under which the file's checksums may be remembered: none for a file changed too
   // recently to be sure that a change in the same clock tick would show.
   std::optional<CacheKey> CacheKeyOf(const CandidateFile& f) const;
+  std::optional<CacheKey> CacheKeyOf(const CacheKey& key) const;
   // Files whose checksums came from the cache were never opened: each must still be as listed.
   void CheckCachedFiles();
 
@@ -276,6 +279,7 @@ class SearchRun {
   platform::HashKey hash_key_;
   PathString cache_file_;
   std::unique_ptr<HashCache> cache_;  // the compare worker's while it runs
+  std::unique_ptr<CacheLookAhead> look_ahead_;  // asks cache_ about the walk's files ahead of it
   std::string cache_warning_;
   std::int64_t run_start_ns_ = 0;  // wall clock at Start
   // File systems keep change times in coarse ticks: a file changed this shortly before the

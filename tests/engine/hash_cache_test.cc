@@ -58,6 +58,8 @@ class HashCacheTest : public ::testing::Test {
     FaultyFileSystem own_fs;
     FaultyFileSystem& fs = given_fs != nullptr ? *given_fs : own_fs;
     SearchRun run(fs, {});
+    // One helper: the cache is asked on a thread of its own ahead of the walk; none: as it goes.
+    run.SetReadHelpers(helpers_, helpers_);
     run.SetHashKey(key);
     run.SetHashCacheFile(cache);
     // Files written by the test are younger than the usual wait; this one is told to trust them.
@@ -79,12 +81,16 @@ class HashCacheTest : public ::testing::Test {
 
   TempTree tree_;
   PathString cache_;
+  unsigned helpers_ = 1;
 };
 
 TEST_F(HashCacheTest, SecondSearchGivesTheSameResultFromTheCache) {
-  for (const bool byte_compare : {false, true}) {
+  for (const auto& [byte_compare, helpers] :
+       {std::pair{false, 1u}, std::pair{true, 1u}, std::pair{false, 0u}}) {
     SCOPED_TRACE(byte_compare ? "byte comparison" : "checksums only");
-    const PathString cache = cache_ + (byte_compare ? ".bytes" : ".sums");
+    SCOPED_TRACE(helpers);
+    helpers_ = helpers;
+    const PathString cache = cache_ + (byte_compare ? ".bytes" : ".sums") + std::to_string(helpers);
     const Outcome fresh = Search("", kKeyA, byte_compare);
     const Outcome filling = Search(cache, kKeyA, byte_compare);
     const Outcome cached = Search(cache, kKeyA, byte_compare);
@@ -105,7 +111,7 @@ TEST_F(HashCacheTest, SecondSearchGivesTheSameResultFromTheCache) {
     }
   }
   struct stat st {};
-  ASSERT_EQ(::stat((cache_ + ".sums").c_str(), &st), 0);
+  ASSERT_EQ(::stat((cache_ + ".sums1").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
@@ -202,6 +208,31 @@ TEST_F(HashCacheTest, TwoSearchesShareOneCacheAtOnce) {
   EXPECT_EQ(Search(cache_).opens, 0);
 }
 
+// More files than the lookups ahead of the walk keep answers for at once, in size groups of
+// two to five, some of whose files are not in the cache.
+TEST_F(HashCacheTest, ManyFilesComeFromTheCacheInWalkOrder) {
+  for (int i = 0; i < 2600; ++i) {
+    const std::string body = testing::Bytes(static_cast<std::size_t>(100 + i), i % 251);
+    const std::string folder = std::string(1, static_cast<char>('a' + i % 3)) + "/";
+    tree_.Write(folder + "f" + std::to_string(i), body);
+    tree_.Write(folder + "g" + std::to_string(i), i % 4 == 0 ? body.substr(1) + "x" : body);
+  }
+  const Outcome fresh = Search("");
+  const Outcome filling = Search(cache_);
+  for (int i = 0; i < 2600; i += 7)
+    tree_.Write("c/late" + std::to_string(i), "late " + std::to_string(i));
+  const Outcome fresh_again = Search("");
+  const Outcome cached = Search(cache_);
+  EXPECT_GT(fresh.groups.size(), 1900u);
+  EXPECT_EQ(filling.groups, fresh.groups);
+  EXPECT_EQ(cached.groups, fresh_again.groups);
+  EXPECT_EQ(cached.digests, fresh_again.digests);
+  EXPECT_TRUE(cached.not_checked.empty());
+  EXPECT_EQ(cached.warning, "");
+  // Only the files written after the cache was filled are read.
+  EXPECT_EQ(cached.opens, 2600 / 7 + 1);
+}
+
 TEST_F(HashCacheTest, CachedFileGoneBeforeItsGroupFormsIsNamed) {
   Search(cache_);
   // A new pair, smaller than the rest, is read first; meanwhile a remembered file goes.
@@ -274,6 +305,16 @@ TEST(HashCacheStoreTest, EveryKeyPartMustMatch) {
   auto other_key = HashCache::Open(file, 43, &warning);
   ASSERT_NE(other_key, nullptr) << warning;
   EXPECT_FALSE(other_key->Find(key).has_value());
+  // A second connection, for lookups on another thread, answers the same.
+  auto reader = cache->OpenReader();
+  ASSERT_NE(reader, nullptr);
+  bool stamp = true;
+  const auto by_reader = reader->Find(key, &stamp);
+  ASSERT_TRUE(by_reader.has_value());
+  EXPECT_EQ(by_reader->quick_crc, 7u);
+  EXPECT_FALSE(stamp);  // stored today
+  for (const CacheKey& k : other) EXPECT_FALSE(reader->Find(k, &stamp).has_value());
+  EXPECT_EQ(reader->Error(), 0);
 }
 
 }  // namespace
