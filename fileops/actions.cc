@@ -44,7 +44,7 @@ bool IsUnder(const PathString& path, PathString folder) {
 #ifdef _WIN32
   // Names differ in case alone on Windows only in how they are written.
   return platform::SystemFolderContains({folder}, path) &&
-         platform::SystemFolderContains({path}, folder) == false;
+         !platform::SystemFolderContains({path}, folder);
 #endif
   if (folder.back() != platform::kPathDelimiter) folder += platform::kPathDelimiter;
   return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0;

@@ -39,6 +39,30 @@ TempTree::~TempTree() {
   std::filesystem::remove_all(platform::NativePath(root_), ec);
 }
 
+namespace {
+
+// The fixtures hide a file by a leading dot, as Linux does; Windows hides by attribute, so the
+// same names get it (Wine gives it to them by itself, Windows does not).
+void HideDotNames(const PathString& root, const std::string& relative) {
+  std::size_t start = 0;
+  while (start < relative.size()) {
+    std::size_t end = relative.find('/', start);
+    if (end == std::string::npos) end = relative.size();
+    if (relative[start] == '.') {
+      std::string part = relative.substr(0, end);
+      std::replace(part.begin(), part.end(), '/', '\\');
+      const std::wstring path = platform::NativePath(root + "\\" + part).native();
+      const DWORD attributes = ::GetFileAttributesW(path.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES) {
+        ::SetFileAttributesW(path.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN);
+      }
+    }
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
 PathString TempTree::Path(const std::string& relative) const {
   if (relative.empty()) return root_;
   std::string native = relative;
@@ -72,6 +96,9 @@ PathString TempTree::Path(const std::string& relative) const {
 PathString TempTree::Folder(const std::string& relative) {
   PathString path = Path(relative);
   std::filesystem::create_directories(platform::NativePath(path));
+#ifdef _WIN32
+  HideDotNames(root_, relative);
+#endif
   return path;
 }
 
@@ -81,6 +108,10 @@ PathString TempTree::Write(const std::string& relative, const std::string& conte
   std::ofstream out(platform::NativePath(path), std::ios::binary | std::ios::trunc);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
+#ifdef _WIN32
+  out.close();
+  HideDotNames(root_, relative);
+#endif
   return path;
 }
 
