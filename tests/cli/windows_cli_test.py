@@ -110,6 +110,38 @@ class SameGroupsAsLinux(unittest.TestCase):
         self.assertNotIn("--reflink  ", text)
 
 
+class Actions(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="twinsift-wine-act-")
+        self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
+        for rel in ("keep/a.bin", "\u00e4/a.bin", "\u00e4/deep/a.bin"):
+            path = os.path.join(self.root, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(b"L" * 9000)
+
+    def test_link_makes_every_copy_a_hard_link_of_the_kept_one(self):
+        keep = windows_path(os.path.join(self.root, "keep"))
+        done = run_windows(["-q", "--keep", "in:" + keep, "--link", windows_path(self.root)])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        inodes = {os.stat(os.path.join(self.root, rel)).st_ino
+                  for rel in ("keep/a.bin", "\u00e4/a.bin", "\u00e4/deep/a.bin")}
+        self.assertEqual(len(inodes), 1)
+        self.assertEqual(os.stat(os.path.join(self.root, "keep/a.bin")).st_nlink, 3)
+
+    def test_delete_leaves_the_kept_copy_and_reflink_is_refused(self):
+        refused = run_windows(["--keep", "first", "--reflink", windows_path(self.root)])
+        self.assertEqual(refused.returncode, 2)
+        self.assertIn(b"--reflink", refused.stderr)
+        keep = windows_path(os.path.join(self.root, "keep"))
+        done = run_windows(["-q", "--yes", "--keep", "in:" + keep, "--delete",
+                            windows_path(self.root)])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        left = sorted(os.path.relpath(os.path.join(d, f), self.root)
+                      for d, _, files in os.walk(self.root) for f in files)
+        self.assertEqual(left, ["keep/a.bin"])
+
+
 class HiddenAttribute(unittest.TestCase):
     def test_a_file_with_the_hidden_attribute_is_left_out_without_a(self):
         root = tempfile.mkdtemp(prefix="twinsift-wine-hidden-")
