@@ -369,7 +369,7 @@ struct LinkSubject {};
 std::string OwnerOf(const PathString& path, int* error) {
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  std::wstring wide = platform::WideFromWtf8(path);
+  std::wstring wide = platform::SystemPath(path);
   const DWORD code =
       ::GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
                               nullptr, nullptr, nullptr, &descriptor);
@@ -392,8 +392,8 @@ std::string LinkRefusal(const PathString& path, const PathString& kept, LinkSubj
   const std::string file_owner = OwnerOf(path, error);
   const std::string kept_owner = file_owner.empty() ? std::string() : OwnerOf(kept, error);
   if (kept_owner.empty()) return "cannot be examined: " + ErrorText(*error);
-  const DWORD file_attributes = ::GetFileAttributesW(platform::WideFromWtf8(path).c_str());
-  const DWORD kept_attributes = ::GetFileAttributesW(platform::WideFromWtf8(kept).c_str());
+  const DWORD file_attributes = ::GetFileAttributesW(platform::SystemPath(path).c_str());
+  const DWORD kept_attributes = ::GetFileAttributesW(platform::SystemPath(kept).c_str());
   if (file_owner != kept_owner || ((file_attributes ^ kept_attributes) & FILE_ATTRIBUTE_READONLY)) {
     return std::string(kReasonOwnerOrMode);
   }
@@ -404,8 +404,8 @@ int HardLinkOver(const PathString& path, const PathString& kept) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const PathString temp = FolderOf(path) + "\\.twinsift-link-" +
                             std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(attempt);
-    const std::wstring wide_temp = platform::WideFromWtf8(temp);
-    if (!::CreateHardLinkW(wide_temp.c_str(), platform::WideFromWtf8(kept).c_str(), nullptr)) {
+    const std::wstring wide_temp = platform::SystemPath(temp);
+    if (!::CreateHardLinkW(wide_temp.c_str(), platform::SystemPath(kept).c_str(), nullptr)) {
       const DWORD code = ::GetLastError();
       if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) continue;
       return code == ERROR_NOT_SAME_DEVICE    ? EXDEV
@@ -414,7 +414,7 @@ int HardLinkOver(const PathString& path, const PathString& kept) {
              : code == ERROR_ACCESS_DENIED    ? EACCES
                                               : EIO;
     }
-    if (!::MoveFileExW(wide_temp.c_str(), platform::WideFromWtf8(path).c_str(),
+    if (!::MoveFileExW(wide_temp.c_str(), platform::SystemPath(path).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       const int error = ::GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
       ::DeleteFileW(wide_temp.c_str());

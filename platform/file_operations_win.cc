@@ -369,7 +369,8 @@ int RunFileOperation(const FileOperation& op, OperationUi& ui, PathString* place
 int MoveToTrash(const PathString& path) {
   // The shell wants a full path, ended by two nulls; with FOF_ALLOWUNDO the item goes to the
   // Recycle Bin of its drive and can be restored from there.
-  const std::wstring wide = Wide(path);
+  // The shell takes no "\\?\" paths.
+  const std::wstring wide = WideFromWtf8(path);
   const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return LastErrno();
   std::wstring full(needed + 1, L'\0');
@@ -393,7 +394,7 @@ bool IsRootOrMountPoint(const PathString& folder) {
   if (path.empty()) return false;
   if (IsRoot(path)) return true;
   // A volume mounted on a folder: the folder is the root of its volume.
-  const std::wstring wide = Wide(path);
+  const std::wstring wide = WideFromWtf8(path);
   wchar_t volume[MAX_PATH + 1];
   if (!::GetVolumePathNameW(wide.c_str(), volume, MAX_PATH + 1)) return false;
   std::wstring root = volume;

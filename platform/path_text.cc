@@ -1,5 +1,9 @@
 #include "platform/path_text.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstdint>
 
 #include "platform/file_system.h"
@@ -83,6 +87,25 @@ std::string Wtf8FromWide(std::wstring_view text) {
 std::wstring WideFromWtf8(std::string_view text) {
   const std::u16string wide = Utf16FromWtf8(text);
   return std::wstring(wide.begin(), wide.end());
+}
+
+std::wstring SystemPath(std::string_view path) {
+  std::wstring wide = WideFromWtf8(path);
+  constexpr std::size_t kMaxPath = 260;
+  if (wide.size() < kMaxPath - 12 || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  const bool drive = wide.size() > 2 && wide[1] == L':' && (wide[2] == L'\\' || wide[2] == L'/');
+  const bool share = wide.rfind(L"\\\\", 0) == 0 || wide.rfind(L"//", 0) == 0;
+  if (!drive && !share) return wide;
+  // The long form takes the path as it stands: no "/" and no "." or ".." for the system to
+  // resolve, so those are resolved here first.
+  const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return wide;
+  std::wstring full(needed, L'\0');
+  const DWORD length = ::GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return wide;
+  full.resize(length);
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
 }
 
 std::filesystem::path NativePath(const PathString& path) {

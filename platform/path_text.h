@@ -15,6 +15,9 @@ std::u16string Utf16FromWtf8(std::string_view text);
 #ifdef _WIN32
 std::string Wtf8FromWide(std::wstring_view text);
 std::wstring WideFromWtf8(std::string_view text);
+// The UTF-16 path to hand to a file call: past MAX_PATH an absolute path gets the "\\?\" form,
+// which has no length limit of its own.
+std::wstring SystemPath(std::string_view path);
 #endif
 
 }  // namespace twinsift::platform

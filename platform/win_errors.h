@@ -16,7 +16,7 @@ inline int LastErrno() {
 }
 
 inline std::wstring Wide(const PathString& path) {
-  return WideFromWtf8(path);
+  return SystemPath(path);
 }
 
 // 100-nanosecond ticks since 1601 (FILETIME, LARGE_INTEGER times) as a time since 1970.

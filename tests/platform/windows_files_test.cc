@@ -126,6 +126,34 @@ TEST(WindowsReading, ReadsAtOffsetsWithoutMovingThePosition) {
   EXPECT_FALSE(RealFileSystem().OpenRead(tree.root(), &error));
 }
 
+TEST(WindowsLongPaths, FilesPastMaxPathAreWrittenListedReadAndDeleted) {
+  TempTree tree;
+  PathString folder = tree.root();
+  for (int level = 0; level < 6; ++level) {
+    folder += "\\" + std::string(60, static_cast<char>('a' + level));
+    ASSERT_TRUE(::CreateDirectoryW(SystemPath(folder).c_str(), nullptr)) << level;
+  }
+  const PathString file = folder + "\\\u00e9t\u00e9.bin";
+  ASSERT_GT(W(file).size(), 360u);
+  ReplacementFile out;
+  std::string error;
+  ASSERT_TRUE(out.Open(file, &error)) << error;
+  ASSERT_TRUE(out.Write("far down"));
+  ASSERT_TRUE(out.Commit(&error)) << error;
+  std::vector<DirEntry> entries;
+  int list_error = 0;
+  ASSERT_TRUE(RealFileSystem().ListFolder(folder, &entries, &list_error)) << list_error;
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "\u00e9t\u00e9.bin");
+  auto read = RealFileSystem().OpenRead(file, &list_error);
+  ASSERT_TRUE(read) << list_error;
+  char buffer[16];
+  EXPECT_EQ(read->Read(buffer, sizeof buffer), 8);
+  read.reset();
+  EXPECT_EQ(DeleteFileForGood(file), 0);
+  EXPECT_FALSE(RealFileSystem().OpenRead(file, &list_error));
+}
+
 class Yes : public OperationUi {
  public:
   Answer Confirm(const std::string&) override { return Answer::kYes; }
