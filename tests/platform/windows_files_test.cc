@@ -190,6 +190,37 @@ TEST(WindowsFileOperations, MoveAndCopyNeverReplaceAndNumberTheNewName) {
   EXPECT_EQ(Read(tree.Path("x/y/\u00e9t\u00e9.jpg")), "new");
 }
 
+TEST(WindowsFileOperations, AMoveToAnotherVolumeCopiesThenRemovesTheSource) {
+  // Under Wine, Z:\\dev\\shm is a tmpfs, another file system than the temporary folder's.
+  const PathString other = "Z:\\dev\\shm";
+  FileInfo info;
+  int error = 0;
+  if (!RealFileSystem().Stat(other, &info, &error) || info.kind != EntryKind::kFolder) {
+    GTEST_SKIP() << "no second volume here";
+  }
+  TempTree tree;
+  const std::string bytes = testing::Bytes(100000, 9);
+  const PathString from = tree.Write("a.bin", bytes);
+  const PathString to =
+      other + "\\twinsift-move-" + std::to_string(::GetCurrentProcessId()) + ".bin";
+  std::ofstream(NativePath(to), std::ios::binary) << "taken";
+  Yes ui;
+  PathString placed;
+  FileOperation move{FileOpKind::kMove, from, to, kAskNothing | kRenameOnCollision, ""};
+  ASSERT_EQ(RunFileOperation(move, ui, &placed), 0);
+  const PathString numbered = fs::WithExtension(to, "") + " (2).bin";
+  EXPECT_EQ(placed, numbered);
+  EXPECT_EQ(Read(numbered), bytes);
+  EXPECT_EQ(Read(to), "taken");
+  EXPECT_FALSE(Exists(from));
+  EXPECT_EQ(DeleteFileForGood(to), 0);
+  EXPECT_EQ(DeleteFileForGood(numbered), 0);
+  // Nothing of the copy's temporary name is left beside the target.
+  std::vector<DirEntry> entries;
+  ASSERT_TRUE(RealFileSystem().ListFolder(other, &entries, &error));
+  for (const DirEntry& e : entries) EXPECT_EQ(e.name.rfind(".twinsift-", 0), std::string::npos);
+}
+
 TEST(WindowsFileOperations, DeleteRemovesAFolderTreeWithReadOnlyFilesButNeverARoot) {
   TempTree tree;
   tree.Write("gone/a.txt", "a");
