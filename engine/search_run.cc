@@ -117,9 +117,9 @@ void SearchRun::ScanPhase() {
     scanner.SetReference(row.reference);
     const ScanLimits limits = LimitsOf(row);
     if (row.sub_folders) {
-      scanner.ScanFolderTree(row.folder.native(), limits);
+      scanner.ScanFolderTree(platform::FromNativePath(row.folder), limits);
     } else {
-      scanner.ScanFolder(row.folder.native(), limits);
+      scanner.ScanFolder(platform::FromNativePath(row.folder), limits);
     }
   }
   not_checked_ = scanner.Failures();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,10 @@ std::string UpperCaseUtf8(std::string_view text);
 bool MatchesMaskList(std::string_view name, std::string_view patterns);
 
 bool FolderExists(const PathString& path);
+// localtime_r and timegm, which Windows names otherwise.
+bool ToLocalTime(std::time_t t, struct tm* out);
+std::time_t FromUtcTime(struct tm* t);
+
 // "YYYY-MM-DD HH:MM:SS" in local time, cut to whole seconds; any year, as it is.
 std::string FormatLocalTime(platform::FileTime time);
 

@@ -10,10 +10,21 @@
 
 namespace twinsift::platform {
 
-// A path in the system's own form: bytes on Linux, so names that are not valid UTF-8 survive.
-using PathString = std::filesystem::path::string_type;
+// A path as the system's bytes on Linux, so names that are not valid UTF-8 survive. On Windows
+// the UTF-16 name in WTF-8, which keeps an unpaired surrogate as well: the engine, the reports
+// and the action core work on bytes alike on both systems, and only the calls into the system
+// (platform/*_win.cc) see the UTF-16 form.
+using PathString = std::string;
 using PathChar = PathString::value_type;
+#ifdef _WIN32
+inline constexpr PathChar kPathDelimiter = '\\';
+#else
 inline constexpr PathChar kPathDelimiter = '/';
+#endif
+
+// A path for std::filesystem, and back.
+std::filesystem::path NativePath(const PathString& path);
+PathString FromNativePath(const std::filesystem::path& path);
 
 // A last-write time as the system keeps it, to the nanosecond: seconds since 1970-01-01 UTC
 // (negative before) and the nanoseconds within that second.
@@ -42,7 +53,18 @@ struct DirEntry {
   FileTime modified;
   FileTime changed;  // the last change of the file or of its status; no one can set it back
   FileId id;
+  // Windows: the hidden attribute. Linux knows no such attribute; there a leading dot hides.
+  bool hidden_attribute = false;
 };
+
+// Whether a listed entry is hidden the way this system's users hide files.
+inline bool IsHidden(const DirEntry& entry) {
+#ifdef _WIN32
+  return entry.hidden_attribute;
+#else
+  return !entry.name.empty() && entry.name.front() == '.';
+#endif
+}
 
 struct FileInfo {
   EntryKind kind = EntryKind::kOther;

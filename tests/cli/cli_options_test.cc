@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/scanner.h"
+#include "fs/path_utils.h"
 #include "platform/file_system.h"
 #include "temp_tree.h"
 
@@ -125,7 +127,14 @@ TEST(ParseCommandLine, AcceptedLines) {
     CliOptions options;
     std::string error;
     ASSERT_EQ(ParseCommandLine(c.args, &options, &error), ParseResult::kRun) << error;
-    EXPECT_EQ(options.folders, c.folders);
+    // Paths come out with the system's separator, whichever was typed.
+    const auto native = [](engine::PathString path) {
+      std::replace(path.begin(), path.end(), '/', platform::kPathDelimiter);
+      return path;
+    };
+    std::vector<engine::PathString> folders;
+    for (const engine::PathString& f : c.folders) folders.push_back(native(f));
+    EXPECT_EQ(options.folders, folders);
     EXPECT_EQ(options.min_size, c.min_size);
     EXPECT_EQ(options.max_size, c.max_size);
     EXPECT_EQ(options.from_date, c.from);
@@ -137,7 +146,7 @@ TEST(ParseCommandLine, AcceptedLines) {
     EXPECT_EQ(options.run.ProtectSystem, c.protect);
     EXPECT_EQ(options.run.ByteCompare, c.byte_compare);
     EXPECT_EQ(options.quiet, c.quiet);
-    EXPECT_EQ(options.output, c.output);
+    EXPECT_EQ(options.output, native(c.output));
   }
 }
 
@@ -305,7 +314,7 @@ class RowDates : public ::testing::Test {
     entry.name = "f.bin";
     entry.kind = platform::EntryKind::kFile;
     entry.size = 10;
-    entry.modified = {static_cast<std::int64_t>(::timegm(&t)), 0};
+    entry.modified = {static_cast<std::int64_t>(fs::FromUtcTime(&t)), 0};
     return engine::PassesFileTest(entry, engine::LimitsOf(rows.at(0)), false);
   }
 

@@ -98,7 +98,7 @@ TEST_F(GroupingTest, SizesAscendEmptyFilesNeverGroup) {
   for (std::size_t i = 0; i < rcds.size(); ++i)
     EXPECT_EQ(rcds[i].Index, static_cast<std::int64_t>(i));
   EXPECT_EQ(rcds[2].FileName, "s7a");
-  EXPECT_EQ(rcds[2].Folder, tree_.root() + "/");
+  EXPECT_EQ(rcds[2].Folder, tree_.root() + platform::kPathDelimiter);
   EXPECT_EQ(rcds[2].Size, 7);
 }
 
@@ -139,9 +139,9 @@ TEST_F(GroupingTest, OneFileReachedTwiceIsReadOnceAndNeverItsOwnDuplicate) {
   const std::string content = Bytes(40000, 3);
   tree_.Write("a/file", content);
   tree_.Write("b/copy", content);
-  ASSERT_EQ(::link(P("a/file").c_str(), P("a/hardlink").c_str()), 0);
+  ASSERT_TRUE(testing::MakeHardLink(P("a/file"), P("a/hardlink")));
   tree_.Write("c/alone", Bytes(40000, 4));
-  ASSERT_EQ(::link(P("c/alone").c_str(), P("c/alone-link").c_str()), 0);
+  ASSERT_TRUE(testing::MakeHardLink(P("c/alone"), P("c/alone-link")));
   // Three rows reach a/file: the whole tree, folder a, and a/ spelled with a trailing slash.
   ASSERT_EQ(RunToEnd(run_, {Row(tree_.root()), Row(P("a")), Row(P("a") + "/")}),
             DriverEvent::kCompleted);
@@ -219,6 +219,10 @@ TEST_F(GroupingTest, FilesThatChangeAfterTheListingAreNamedNotGrouped) {
         tree_.SetModified(folder + name, 1'600'000'000);
       }
       const PathString victim = P(folder + "victim");
+#ifdef _WIN32
+      // Windows keeps others from writing a file while it is read: it cannot change then.
+      if (c.while_reading) continue;
+#endif
       Hooks& hooks = c.while_reading ? fs_.after_first_read : fs_.before_open;
       hooks[victim] = [&, victim] { c.change(tree_, victim); };
       ASSERT_EQ(RunToEnd(run_, {Row(P(folder))}, {false, true, byte_compare}),
@@ -353,7 +357,7 @@ TEST_F(GroupingTest, GroupsEqualTheTruthOnRandomTrees) {
     PathString path = tree_.Write(name, bytes);
     if (random() % 8 == 0) {
       const PathString link = P("d" + std::to_string(random() % 7) + "/link" + std::to_string(i));
-      ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+      ASSERT_TRUE(testing::MakeHardLink(path, link));
     }
     platform::FileInfo info;
     int error = 0;

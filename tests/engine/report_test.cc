@@ -57,8 +57,14 @@ const EscapeCase kEscapeCases[] = {
     {"\xe0\x80\xaf", "\"" FFFD FFFD FFFD "\"", "\xe0\x80\xaf"},
     {"\xe0\x9f\xbf", "\"" FFFD FFFD FFFD "\"", "\xe0\x9f\xbf"},  // overlong U+07FF
     {"\xf0\x8f\xbf\xbf", "\"" FFFD FFFD FFFD FFFD "\"", "\xf0\x8f\xbf\xbf"},
-    {"\xed\xa0\x80", "\"" FFFD FFFD FFFD "\"", "\xed\xa0\x80"},               // surrogate U+D800
-    {"\xed\xbf\xbf", "\"" FFFD FFFD FFFD "\"", "\xed\xbf\xbf"},               // surrogate U+DFFF
+#ifdef _WIN32
+    // A Windows name's unpaired surrogate, in WTF-8: one U+FFFD for the whole of it.
+    {"\xed\xa0\x80", "\"" FFFD "\"", "\xed\xa0\x80"},
+    {"a\xed\xbf\xbf.txt", "\"a" FFFD ".txt\"", "a\xed\xbf\xbf.txt"},
+#else
+    {"\xed\xa0\x80", "\"" FFFD FFFD FFFD "\"", "\xed\xa0\x80"},  // surrogate U+D800
+    {"\xed\xbf\xbf", "\"" FFFD FFFD FFFD "\"", "\xed\xbf\xbf"},  // surrogate U+DFFF
+#endif
     {"\xf4\x90\x80\x80", "\"" FFFD FFFD FFFD FFFD "\"", "\xf4\x90\x80\x80"},  // > U+10FFFF
     {"\xf8\x88\x80\x80\x80", "\"" FFFD FFFD FFFD FFFD FFFD "\"", "\xf8\x88\x80\x80\x80"},
     // A name that spells an escape stays apart from the byte it spells.
@@ -109,8 +115,11 @@ TEST(IsoLocalTime, WritesTheOffsetOfThatMoment) {
   };
   const Case cases[] = {
       {"UTC0", 1704110400, "2024-01-01T12:00:00+00:00"},
+#ifndef _WIN32
+      // Windows's C library reads no rules in TZ; there the system's own zone has them.
       {"CET-1CEST,M3.5.0,M10.5.0/3", 1704110400, "2024-01-01T13:00:00+01:00"},
       {"CET-1CEST,M3.5.0,M10.5.0/3", 1719835200, "2024-07-01T14:00:00+02:00"},
+#endif
       {"EST5", 1704110400, "2024-01-01T07:00:00-05:00"},
       {"IST-5:30", 1704110400, "2024-01-01T17:30:00+05:30"},
       {"UTC0", -1, "1969-12-31T23:59:59+00:00"},
@@ -168,7 +177,12 @@ class WriteReportTest : public ::testing::Test {
     row.min_size = 1024;
     row.to_date = CivilDate{2024, 2, 29};
     CriteriaRow reference;
+#ifdef _WIN32
+    // A Windows name that is not valid UTF-16: an unpaired surrogate, U+D800.
+    reference.folder = platform::NativePath("/r\xed\xa0\x80");
+#else
     reference.folder = "/r\xe9";
+#endif
     reference.sub_folders = false;
     reference.reference = true;
     reference.min_size = 1024;
@@ -249,7 +263,11 @@ TEST_F(WriteReportTest, EachFormat) {
        R"({"path": "/d", "subfolders": true, "min_size": 1024, "max_size": null, "from": null, "to": "2024-02-29", "reference": false},)"
        "\n"
        R"({"path": "/r)" FFFD
+#ifdef _WIN32
+       R"(", "path_b64": "L3LtoIA=", "subfolders": false, "min_size": 1024, "max_size": null, "from": null, "to": "2024-02-29", "reference": true})"
+#else
        R"(", "path_b64": "L3Lp", "subfolders": false, "min_size": 1024, "max_size": null, "from": null, "to": "2024-02-29", "reference": true})"
+#endif
        "\n],\n"
        R"("options": {"hidden": false, "protect_system": true, "byte_compare": true, "mask": "*.*"},)"
        "\n"

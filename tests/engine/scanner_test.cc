@@ -1,8 +1,10 @@
 #include "engine/scanner.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -21,7 +23,11 @@ using testing::TempTree;
 
 std::multiset<PathString> Listed(const FileTable& table, const PathString& root) {
   std::multiset<PathString> names;
-  for (const FileEntry& e : table.Entries()) names.insert(table.Path(e).substr(root.size() + 1));
+  for (const FileEntry& e : table.Entries()) {
+    PathString name = table.Path(e).substr(root.size() + 1);
+    std::replace(name.begin(), name.end(), platform::kPathDelimiter, '/');
+    names.insert(name);
+  }
   return names;
 }
 
@@ -138,7 +144,12 @@ TEST_F(ScannerTest, ProtectedFoldersAreLeftOutAndNamed) {
 TEST_F(ScannerTest, DatesCutAtExactLocalMidnights) {
   // One minute (and one nanosecond) either side of both midnights of the range 2024-03-09 ..
   // 2024-03-10, in two zones; New York springs forward on 2024-03-10.
+  // Windows's C library reads no rules in TZ; there the system's own zone has them.
+#ifdef _WIN32
+  for (const char* zone : {"UTC0"}) {
+#else
   for (const char* zone : {"UTC0", "EST5EDT,M3.2.0,M11.1.0"}) {
+#endif
     testing::ScopedTimeZone tz(zone);
     const platform::FileTime start = LocalMidnight({2024, 3, 9});
     const platform::FileTime end = LocalMidnight({2024, 3, 11});
@@ -170,6 +181,7 @@ TEST_F(ScannerTest, DatesCutAtExactLocalMidnights) {
   }
 }
 
+#ifndef _WIN32
 TEST_F(ScannerTest, SkipsLinksFifosAndUnreadableFolders) {
   ASSERT_EQ(::symlink(tree_.root().c_str(), tree_.Path("sub/loop").c_str()), 0);
   ASSERT_EQ(::symlink(tree_.Path("a.txt").c_str(), tree_.Path("link.txt").c_str()), 0);
@@ -187,6 +199,7 @@ TEST_F(ScannerTest, SkipsLinksFifosAndUnreadableFolders) {
   EXPECT_EQ(unreadable->path, tree_.Path("sub/deeper"));
   EXPECT_EQ(unreadable->error, EACCES);
 }
+#endif
 
 TEST_F(ScannerTest, MissingFolderAndPermissionDenied) {
   // A folder to search that is missing, or is a file, is named in those words.
@@ -209,11 +222,13 @@ TEST_F(ScannerTest, MissingFolderAndPermissionDenied) {
     EXPECT_EQ(failures_[0].path, tree_.Path(root.name));
     EXPECT_EQ(failures_[0].reason, root.reason);
   }
+#ifndef _WIN32
   if (::geteuid() == 0) GTEST_SKIP() << "root reads folders without permission";
   ::chmod(tree_.Path("sub").c_str(), 0);
   auto got = Scan(true, {}, {"*.*", 0, 0, {}, {}}, platform::RealFileSystem());
   EXPECT_EQ(got.count("sub/c.TXT"), 0u);
   EXPECT_EQ(got.count("a.txt"), 1u);
+#endif
 }
 
 TEST_F(ScannerTest, TwoRowsListTwice) {
@@ -364,6 +379,7 @@ TEST_F(ParallelWalkTest, StopKeepsAPrefixOfTheSerialWalk) {
   }
 }
 
+#ifndef _WIN32
 TEST(PseudoFileSystems, RootOfProcIsASystemFolder) {
   std::vector<platform::DirEntry> entries;
   int error = 0;
@@ -380,6 +396,8 @@ TEST(PseudoFileSystems, RootOfProcIsASystemFolder) {
     EXPECT_FALSE(home->system);
   }
 }
+
+#endif
 
 }  // namespace
 }  // namespace twinsift::engine

@@ -37,6 +37,7 @@ TEST(PathParts, SplitsFolderNameAndExtension) {
   EXPECT_EQ(WithExtension("/d.x/a", ".png"), "/d.x/a.png");
 }
 
+#ifndef _WIN32
 TEST(PathParts, AddsAndStripsOneDelimiter) {
   EXPECT_EQ(WithTrailingDelimiter(""), "");
   EXPECT_EQ(WithTrailingDelimiter("/a"), "/a/");
@@ -47,6 +48,16 @@ TEST(PathParts, AddsAndStripsOneDelimiter) {
   EXPECT_EQ(LastDelimiterPosition("/.", "/a/b.c"), 5u);
   EXPECT_EQ(LastDelimiterPosition("/", "abc"), 0u);
 }
+#else
+TEST(PathParts, AddsAndStripsOneDelimiter) {
+  EXPECT_EQ(WithTrailingDelimiter(""), "");
+  EXPECT_EQ(WithTrailingDelimiter("C:\\a"), "C:\\a\\");
+  EXPECT_EQ(WithTrailingDelimiter("C:\\a\\"), "C:\\a\\");
+  EXPECT_EQ(WithoutTrailingDelimiter("C:\\a\\"), "C:\\a");
+  EXPECT_EQ(WithoutTrailingDelimiter("C:\\a\\\\"), "C:\\a\\");
+  EXPECT_EQ(WithoutTrailingDelimiter("C:\\a"), "C:\\a");
+}
+#endif
 
 TEST(PathParts, GetTokenPicksNthField) {
   struct Case {
@@ -110,10 +121,15 @@ TEST(FileTimes, LocalTimeToTheSecondAnyYear) {
   const Case cases[] = {
       {"UTC0", {1709211930, 999'999'999}, "2024-02-29 13:05:30"},  // cut, not rounded
       {"UTC0", {-1, 0}, "1969-12-31 23:59:59"},
+      {"UTC0", {-86400 * 365, 0}, "1969-01-01 00:00:00"},
+      {"EST5", {-86400 * 365, 0}, "1968-12-31 19:00:00"},
       {"UTC0", {0, 0}, "1970-01-01 00:00:00"},           // before 1980: as it is
       {"UTC0", {7258118400, 0}, "2200-01-01 00:00:00"},  // after 2107
+#ifndef _WIN32
+      // Windows's C library reads no rules in TZ; there the system's own zone has them.
       {"CET-1CEST,M3.5.0,M10.5.0/3", {1711846800, 0}, "2024-03-31 03:00:00"},  // summer time
       {"CET-1CEST,M3.5.0,M10.5.0/3", {1711846799, 500'000'000}, "2024-03-31 01:59:59"},
+#endif
   };
   for (const Case& c : cases) {
     testing::ScopedTimeZone tz(c.zone);

@@ -37,6 +37,11 @@ class TempTree {
   PathString root_;
 };
 
+// A second name for a file; false when the system refuses.
+bool MakeHardLink(const PathString& existing, const PathString& name);
+// Sets a file's last-write time as precisely as its system keeps it (Windows: 100 ns).
+bool SetModifiedExactly(const PathString& path, platform::FileTime when);
+
 // Sets an environment variable for the life of the object, then puts back what was there.
 class ScopedEnv {
  public:
