@@ -99,6 +99,11 @@ std::string Adapted(std::string text) {
 )",
             R"(      --no-cache           accepted; this build never remembers checksums
 )");
+    replace(
+        R"(  A quick CRC that an earlier search here remembered (see --cache) is taken without reading
+  the file while the file is as it was; whole-file checksums under a seed are always read.
+)",
+        "");
   }
 #ifdef _WIN32
   replace(R"(include hidden folders and files (names beginning with "."))",
@@ -111,6 +116,16 @@ std::string Adapted(std::string text) {
                            default)");
   replace(R"($XDG_CONFIG_HOME/twinsift, by default ~/.config/twinsift) agree)",
           R"(%APPDATA%\Twinsift) agree)");
+  replace(R"("fs" is the file system's id (statfs
+                           f_fsid, and the device's UUID where it has one), null when unknown)",
+          R"("fs" is the volume's serial number
+                           ("vol:" and 8 hex digits), null when unknown; "inode" is the
+                           file's index on its volume)");
+  replace(R"(Paths are written as they
+         are, byte for byte.)",
+          "Paths are written in UTF-8.");
+  replace("paths are otherwise written byte for byte, without escapes.",
+          "paths are otherwise written in UTF-8, without escapes.");
   replace("move the copies to the desktop trash", "move the copies to the Recycle Bin");
   replace(R"((same file
                            system, same owner and mode; the name stays))",

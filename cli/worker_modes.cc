@@ -1,14 +1,11 @@
 #include "cli/worker_modes.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <sys/vfs.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -23,6 +20,7 @@
 #include "engine/report.h"
 #include "engine/scanner.h"
 #include "engine/search_run.h"
+#include "platform/file_system_id.h"
 #include "platform/hash_key.h"
 #include "twinsift/version.h"
 
@@ -73,7 +71,7 @@ bool ParseCrc(const std::string& text, std::uint32_t* value) {
 // One size per line, or a size, a space and the quick CRC in 8 hex digits; blank lines are
 // allowed. False with *error on anything else.
 bool ReadWanted(const PathString& file, bool pairs, Wanted* wanted, std::string* error) {
-  std::ifstream in(file);
+  std::ifstream in{std::filesystem::path(file)};
   if (!in) {
     *error = "cannot read " + file + ": " + std::strerror(errno);
     return false;
@@ -104,50 +102,6 @@ bool ReadWanted(const PathString& file, bool pairs, Wanted* wanted, std::string*
   return true;
 }
 
-// A file system as the hosts of a search can compare it: the kernel's f_fsid, and the UUID of
-// the block device where it has one, since f_fsid alone may repeat on another host.
-class FileSystemIds {
- public:
-  // Empty when the file system cannot be asked.
-  std::string IdOf(const PathString& path, std::uint64_t dev) {
-    if (const auto found = ids_.find(dev); found != ids_.end() && !found->second.empty()) {
-      return found->second;
-    }
-    struct statfs info {};
-    if (::statfs(path.c_str(), &info) != 0) return ids_[dev] = "";
-    std::uint32_t halves[2];
-    static_assert(sizeof halves == sizeof info.f_fsid);
-    std::memcpy(halves, &info.f_fsid, sizeof halves);
-    std::string id = Hex32(halves[0]) + Hex32(halves[1]);
-    if (const std::string uuid = UuidOf(dev); !uuid.empty()) id += ":" + uuid;
-    return ids_[dev] = id;
-  }
-
- private:
-  std::string UuidOf(std::uint64_t dev) {
-    if (!uuids_) {
-      uuids_.emplace();
-      // udev names every block device that carries a file system UUID here.
-      const std::string folder = "/dev/disk/by-uuid/";
-      if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-          if (entry->d_name[0] == '.') continue;
-          struct stat st {};
-          if (::stat((folder + entry->d_name).c_str(), &st) == 0 && S_ISBLK(st.st_mode)) {
-            uuids_->emplace(st.st_rdev, entry->d_name);
-          }
-        }
-        ::closedir(dir);
-      }
-    }
-    const auto found = uuids_->find(dev);
-    return found != uuids_->end() ? found->second : "";
-  }
-
-  std::map<std::uint64_t, std::string> ids_;
-  std::optional<std::map<std::uint64_t, std::string>> uuids_;
-};
-
 struct Listing {
   engine::FileTable table;
   std::vector<engine::NotChecked> failures;
@@ -161,9 +115,9 @@ void ListRows(const CliOptions& options, const std::vector<engine::CriteriaRow>&
   for (const engine::CriteriaRow& row : rows) {
     const engine::ScanLimits limits = engine::LimitsOf(row);
     if (row.sub_folders) {
-      scanner.ScanFolderTree(row.folder.native(), limits);
+      scanner.ScanFolderTree(platform::FromNativePath(row.folder), limits);
     } else {
-      scanner.ScanFolder(row.folder.native(), limits);
+      scanner.ScanFolder(platform::FromNativePath(row.folder), limits);
     }
   }
   listing->failures = scanner.Failures();
@@ -245,7 +199,7 @@ struct Checksums {
 };
 
 std::string FileLine(const Candidate& c, const engine::CrcResult& read, const Checksums& sums,
-                     FileSystemIds& ids) {
+                     platform::FileSystemIds& ids) {
   const std::string fs = ids.IdOf(c.path, c.listed.id.dev);
   std::string line = "{\"type\": \"file\", \"size\": " + std::to_string(c.listed.size) +
                      ", \"quick\": \"" + Hex32(sums.quick) + "\"";
@@ -282,12 +236,13 @@ std::vector<engine::CrcResult> ReadAll(
 // key, but the entries are filed under the installation's: only a host that has both a key and
 // a cache is asked, and neither is made here.
 std::unique_ptr<engine::HashCache> OpenQuickCache(const CliOptions& options) {
-  if (!options.use_cache) return nullptr;
+  if (!TWINSIFT_HASH_CACHE || !options.use_cache) return nullptr;
   const PathString cache =
       options.cache_file.empty() ? engine::DefaultHashCacheFile() : options.cache_file;
   const PathString key_file = platform::DefaultHashKeyFile();
-  struct stat st {};
-  if (cache.empty() || ::stat(cache.c_str(), &st) != 0 || ::stat(key_file.c_str(), &st) != 0) {
+  std::error_code ec;
+  if (cache.empty() || !std::filesystem::exists(cache, ec) ||
+      !std::filesystem::exists(key_file, ec)) {
     return nullptr;
   }
   platform::HashKey key;
@@ -360,7 +315,7 @@ int RunWorkerMode(const CliOptions& options, const std::vector<engine::CriteriaR
       files += count;
     }
   } else {
-    FileSystemIds ids;
+    platform::FileSystemIds ids;
     std::vector<engine::NotChecked> changed;
     const std::vector<Candidate> candidates =
         CandidatesOf(listing, wanted.sizes, options.changed_since_ns, &changed);

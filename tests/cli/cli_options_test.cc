@@ -269,7 +269,11 @@ TEST(ParseCommandLine, WorkerPasses) {
   EXPECT_EQ(quick.changed_since_ns, 1797431586000000001);
   EXPECT_EQ(quick.worker_mode, WorkerMode::kQuick);
   EXPECT_EQ(quick.worker_list, "list");
+#ifdef _WIN32
+  EXPECT_EQ(quick.folders, (std::vector<engine::PathString>{"\\a", "-b"}));
+#else
   EXPECT_EQ(quick.folders, (std::vector<engine::PathString>{"/a", "-b"}));
+#endif
   // Upper and lower case; the first two digits are the first byte.
   const CliOptions hashes =
       Parsed({"--seed=0123456789ABCDEFfedcba9876543210", "--emit-hashes", "pairs", "/a"});

@@ -87,6 +87,36 @@ class SameGroupsAsLinux(unittest.TestCase):
         self.assertEqual(len(expected), 3)  # the check below compares something real
         self.assertEqual(groups_of(windows.stdout, linux_path), expected)
 
+    def test_host_passes_agree_with_linux(self):
+        def lines(out, kind):
+            return [o for o in map(json.loads, out.decode("utf-8").splitlines())
+                    if o["type"] == kind]
+
+        linux = run_linux(["-a", "--emit-sizes", self.root])
+        windows = run_windows(["-a", "--emit-sizes", windows_path(self.root)])
+        self.assertEqual(windows.returncode, 0, windows.stderr)
+        sizes = lines(linux.stdout, "size")
+        self.assertTrue(sizes)
+        self.assertEqual(lines(windows.stdout, "size"), sizes)
+
+        wanted = os.path.join(self.root, "..", os.path.basename(self.root) + ".sizes")
+        self.addCleanup(os.remove, wanted)
+        with open(wanted, "w") as f:
+            f.write("".join(f"{s['size']}\n" for s in sizes))
+        linux = run_linux(["-a", "--emit-quick", wanted, self.root])
+        windows = run_windows(["-a", "--emit-quick", windows_path(wanted),
+                               windows_path(self.root)])
+        self.assertEqual(windows.returncode, 0, windows.stderr)
+
+        def files(out, to_linux=lambda p: p):
+            return sorted((to_linux(o["path"]), o["size"], o["quick"], o["links"])
+                          for o in lines(out, "file"))
+
+        self.assertEqual(files(windows.stdout, linux_path), files(linux.stdout))
+        # One volume, named by its serial number, for every file of the tree.
+        self.assertEqual({o["fs"][:4] for o in lines(windows.stdout, "file")}, {"vol:"})
+        self.assertEqual(len({o["fs"] for o in lines(windows.stdout, "file")}), 1)
+
     def test_text_output_has_backslashes_and_no_carriage_returns(self):
         windows = run_windows(["-a", "-q", windows_path(self.root) + "/"])
         self.assertEqual(windows.returncode, 0, windows.stderr)
@@ -107,6 +137,12 @@ class SameGroupsAsLinux(unittest.TestCase):
         self.assertIn("Program Files", text)
         self.assertIn("Recycle Bin", text)
         self.assertNotIn("/usr", text)
+        for linux_only in ("~/", "/home", "statfs", "XDG_", "desktop trash", "byte for byte,"):
+            self.assertNotIn(linux_only, text)
+        self.assertIn("volume's serial number", text)
+        # This build remembers no checksums, so no line may speak of a remembered one.
+        self.assertNotIn("--cache FILE", text)
+        self.assertNotIn("remembered", text)
         self.assertNotIn("--reflink  ", text)
 
 
