@@ -9,6 +9,8 @@
 #include <limits>
 #include <map>
 
+#include "platform/path_text.h"
+
 namespace twinsift::cli {
 
 namespace {
@@ -123,7 +125,7 @@ std::string Adapted(std::string text) {
                            file's index on its volume)");
   replace(R"(Paths are written as they
          are, byte for byte.)",
-          "Paths are written in UTF-8.");
+          "Paths are written in UTF-8 (WTF-8 for\n         a name with an unpaired surrogate).");
   replace("paths are otherwise written byte for byte, without escapes.",
           "paths are otherwise written in UTF-8, without escapes.");
   replace("move the copies to the desktop trash", "move the copies to the Recycle Bin");
@@ -432,7 +434,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
           *error = "--cache: this build does not remember checksums";
           return ParseResult::kError;
         }
-        options->cache_file = value;
+        options->cache_file = platform::PathFromText(value);
         if (options->cache_file.empty()) {
           *error = "--cache: the file name is empty";
           return ParseResult::kError;
@@ -490,7 +492,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
           *error = "--output: the file name is empty";
           return ParseResult::kError;
         }
-        options->output = value;
+        options->output = platform::PathFromText(value);
         break;
       case kKeep:
         options->keep = fileops::ParseKeepRule(value);
@@ -507,7 +509,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
           *error = "--reference: the folder name is empty";
           return ParseResult::kError;
         }
-        options->references.push_back(value);
+        options->references.push_back(platform::PathFromText(value));
         break;
       case kTrash:
       case kDelete:
@@ -525,7 +527,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
             *error = "--move-to: the folder name is empty";
             return ParseResult::kError;
           }
-          options->move_to = value;
+          options->move_to = platform::PathFromText(value);
         }
         if (options->action && *options->action != action) {
           *error = "choose one action, not both " + ActionOptionName(*options->action) + " and " +
@@ -553,7 +555,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
           return ParseResult::kError;
         }
         options->worker_mode = mode;
-        options->worker_list = value;
+        options->worker_list = platform::PathFromText(value);
         break;
       }
       case kChangedSince: {
@@ -592,11 +594,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
     *error = "--cache names the file that --no-cache turns off: give one of them";
     return ParseResult::kError;
   }
-  for (int i = optind; i < argc; ++i) options->folders.emplace_back(argv[static_cast<std::size_t>(i)]);
+  for (int i = optind; i < argc; ++i) {
+    options->folders.push_back(platform::PathFromText(argv[static_cast<std::size_t>(i)]));
+  }
 #ifdef _WIN32
   // Either separator may be typed; the paths found are built and printed with "\".
   const auto native = [](engine::PathString& path) {
-    std::replace(path.begin(), path.end(), '/', platform::kPathDelimiter);
+    std::replace(path.begin(), path.end(), L'/', platform::kPathDelimiter);
   };
   for (auto& folder : options->folders) native(folder);
   for (auto& folder : options->references) native(folder);
@@ -671,7 +675,7 @@ std::vector<engine::CriteriaRow> RowsFor(const CliOptions& options) {
   for (const auto& folder : options.references) folders.emplace_back(folder, true);
   for (const auto& [folder, reference] : folders) {
     engine::CriteriaRow row;
-    row.folder = platform::NativePath(folder);
+    row.folder = folder;
     row.reference = reference;
     row.sub_folders = options.subfolders;
     row.mask = options.mask;

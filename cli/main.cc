@@ -76,7 +76,7 @@ void ClearProgressLine(bool shown) {
 }
 
 void TellNotChecked(const twinsift::engine::NotChecked& item) {
-  std::fprintf(stderr, "twinsift-cli: %s: %s\n", item.path.c_str(),
+  std::fprintf(stderr, "twinsift-cli: %s: %s\n", twinsift::platform::PathText(item.path).c_str(),
                twinsift::engine::ReasonText(item).c_str());
 }
 
@@ -130,7 +130,7 @@ int Run(const std::vector<std::string>& args, bool terminal_escapes) {
     if (::stat(options.move_to.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
 #endif
       std::fprintf(stderr, "twinsift-cli: --move-to: not an existing folder: %s\n",
-                   options.move_to.c_str());
+                   platform::PathText(options.move_to).c_str());
       return 2;
     }
   }
@@ -244,7 +244,8 @@ int Run(const std::vector<std::string>& args, bool terminal_escapes) {
                               &g_stop_actions);
     for (const fileops::Outcome& o : report->outcomes) {
       if (o.done || report->dry_run) continue;
-      std::fprintf(stderr, "twinsift-cli: %s: not done: %s\n", o.path.c_str(), o.reason.c_str());
+      std::fprintf(stderr, "twinsift-cli: %s: not done: %s\n", platform::PathText(o.path).c_str(),
+                   o.reason.c_str());
       status = 1;
     }
   }

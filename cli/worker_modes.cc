@@ -22,6 +22,7 @@
 #include "engine/search_run.h"
 #include "platform/file_system_id.h"
 #include "platform/hash_key.h"
+#include "platform/path_text.h"
 #include "twinsift/version.h"
 
 namespace twinsift::cli {
@@ -73,7 +74,7 @@ bool ParseCrc(const std::string& text, std::uint32_t* value) {
 bool ReadWanted(const PathString& file, bool pairs, Wanted* wanted, std::string* error) {
   std::ifstream in{std::filesystem::path(file)};
   if (!in) {
-    *error = "cannot read " + file + ": " + std::strerror(errno);
+    *error = "cannot read " + platform::PathText(file) + ": " + std::strerror(errno);
     return false;
   }
   std::string line;
@@ -87,7 +88,7 @@ bool ReadWanted(const PathString& file, bool pairs, Wanted* wanted, std::string*
                               ParseCrc(line.substr(space + 1), &crc)
                         : ParseNumber(line, &size);
     if (!ok) {
-      *error = file + ":" + std::to_string(number) + ": not " +
+      *error = platform::PathText(file) + ":" + std::to_string(number) + ": not " +
                (pairs ? "a size and a quick CRC (8 hex digits)" : "a size in bytes") + ": \"" +
                line + "\"";
       return false;
@@ -96,7 +97,7 @@ bool ReadWanted(const PathString& file, bool pairs, Wanted* wanted, std::string*
     if (pairs) wanted->pairs.emplace(size, crc);
   }
   if (in.bad()) {
-    *error = "cannot read " + file + ": " + std::strerror(errno);
+    *error = "cannot read " + platform::PathText(file) + ": " + std::strerror(errno);
     return false;
   }
   return true;
@@ -115,9 +116,9 @@ void ListRows(const CliOptions& options, const std::vector<engine::CriteriaRow>&
   for (const engine::CriteriaRow& row : rows) {
     const engine::ScanLimits limits = engine::LimitsOf(row);
     if (row.sub_folders) {
-      scanner.ScanFolderTree(platform::FromNativePath(row.folder), limits);
+      scanner.ScanFolderTree(row.folder.native(), limits);
     } else {
-      scanner.ScanFolder(platform::FromNativePath(row.folder), limits);
+      scanner.ScanFolder(row.folder.native(), limits);
     }
   }
   listing->failures = scanner.Failures();
@@ -189,7 +190,8 @@ std::string CriteriaLine(const CliOptions& options, const engine::CriteriaRow& r
 }
 
 std::string NotCheckedLine(const engine::NotChecked& item) {
-  return "{\"type\": \"not_checked\", " + engine::JsonNameMember("path", item.path) +
+  return "{\"type\": \"not_checked\", " +
+         engine::JsonNameMember("path", platform::PathText(item.path)) +
          ", \"reason\": " + engine::JsonString(engine::ReasonText(item)) + "}";
 }
 
@@ -212,7 +214,7 @@ std::string FileLine(const Candidate& c, const engine::CrcResult& read, const Ch
           ", \"links\": " + std::to_string(read.info.links) +
           ", \"mtime_s\": " + std::to_string(c.listed.modified.seconds) +
           ", \"mtime_nsec\": " + std::to_string(c.listed.modified.nanoseconds) + ", " +
-          engine::JsonNameMember("path", c.path) + "}";
+          engine::JsonNameMember("path", platform::PathText(c.path)) + "}";
   return line;
 }
 
@@ -390,7 +392,7 @@ int RunWorkerMode(const CliOptions& options, const std::vector<engine::CriteriaR
     }
   }
   for (const engine::NotChecked& item : not_checked) {
-    std::fprintf(stderr, "twinsift-cli: %s: %s\n", item.path.c_str(),
+    std::fprintf(stderr, "twinsift-cli: %s: %s\n", platform::PathText(item.path).c_str(),
                  engine::ReasonText(item).c_str());
     writer.Line(NotCheckedLine(item));
   }

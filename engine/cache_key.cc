@@ -28,7 +28,8 @@ std::uint64_t HashKeyId(const platform::HashKey& key) {
 
 platform::PathString DefaultHashCacheFile() {
   const platform::PathString folder = platform::CacheFolder();
-  return folder.empty() ? folder : folder + platform::kPathDelimiter + "hashes.sqlite";
+  return folder.empty() ? folder
+                        : folder + platform::kPathDelimiter + platform::AsciiPath("hashes.sqlite");
 }
 
 }  // namespace twinsift::engine

@@ -5,6 +5,7 @@
 
 #include "fs/path_utils.h"
 #include "fs/utf8.h"
+#include "platform/path_text.h"
 
 namespace twinsift::engine {
 
@@ -55,7 +56,7 @@ std::string NanosecondsOrNull(platform::FileTime time) {
 }
 
 std::string PathOf(const DuplicateFile& r) {
-  return r.Folder + r.FileName;
+  return platform::PathText(r.Folder + r.FileName);
 }
 
 bool GroupEnds(const std::vector<DuplicateFile>& records, std::size_t i) {
@@ -96,8 +97,8 @@ class Output {
 };
 
 std::string NotCheckedJson(const NotChecked& item) {
-  return "{" + JsonNameMember("path", item.path) + ", \"reason\": " + JsonString(ReasonText(item)) +
-         "}";
+  return "{" + JsonNameMember("path", platform::PathText(item.path)) +
+         ", \"reason\": " + JsonString(ReasonText(item)) + "}";
 }
 
 std::string SummaryJson(const RunReport& report, const ReportSummary& s) {
@@ -117,7 +118,7 @@ bool WriteJson(const RunReport& report, Output& out) {
   for (std::size_t i = 0; i < report.folders.size(); ++i) {
     const CriteriaRow& row = report.folders[i];
     text += i == 0 ? "\n" : ",\n";
-    text += "{" + JsonNameMember("path", platform::FromNativePath(row.folder)) +
+    text += "{" + JsonNameMember("path", platform::PathText(row.folder.native())) +
             ", \"subfolders\": " + Bool(row.sub_folders) +
             // No limit is written as the window and the search read it: 0 below, null above.
             ", \"min_size\": " + std::to_string(row.min_size.value_or(0) > 0 ? *row.min_size : 0) +

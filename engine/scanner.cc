@@ -16,7 +16,7 @@ namespace {
 // Either separator may be typed on Windows; the paths found are built with the system's own.
 PathString NativeRoot(PathString folder) {
 #ifdef _WIN32
-  std::replace(folder.begin(), folder.end(), '/', platform::kPathDelimiter);
+  std::replace(folder.begin(), folder.end(), L'/', platform::kPathDelimiter);
 #endif
   return folder;
 }

@@ -117,9 +117,9 @@ void SearchRun::ScanPhase() {
     scanner.SetReference(row.reference);
     const ScanLimits limits = LimitsOf(row);
     if (row.sub_folders) {
-      scanner.ScanFolderTree(platform::FromNativePath(row.folder), limits);
+      scanner.ScanFolderTree(row.folder.native(), limits);
     } else {
-      scanner.ScanFolder(platform::FromNativePath(row.folder), limits);
+      scanner.ScanFolder(row.folder.native(), limits);
     }
   }
   not_checked_ = scanner.Failures();

@@ -35,8 +35,8 @@ namespace {
 
 PathString FolderOf(const PathString& path) {
   const auto slash = path.rfind(platform::kPathDelimiter);
-  if (slash == PathString::npos) return ".";
-  return slash == 0 ? PathString("/") : path.substr(0, slash);
+  if (slash == PathString::npos) return platform::AsciiPath(".");
+  return slash == 0 ? PathString(1, platform::kPathDelimiter) : path.substr(0, slash);
 }
 
 bool IsUnder(const PathString& path, PathString folder) {
@@ -97,7 +97,7 @@ std::optional<KeepRule> ParseKeepRule(std::string_view text) {
     if (text == name) return KeepRule{kind, {}, {}};
   }
   if (text.starts_with("in:") && text.size() > 3) {
-    PathString folder(text.substr(3));
+    PathString folder = platform::PathFromText(text.substr(3));
     while (folder.size() > 1 && folder.back() == platform::kPathDelimiter) folder.pop_back();
     return KeepRule{KeepRuleKind::kInFolder, folder, {}};
   }
@@ -120,7 +120,7 @@ std::string KeepRuleText(const KeepRule& rule) {
     case KeepRuleKind::kLongestPath:
       return "longest-path";
     case KeepRuleKind::kInFolder:
-      return "in:" + rule.folder;
+      return "in:" + platform::PathText(rule.folder);
     case KeepRuleKind::kNameMatches:
       return "name:" + rule.pattern;
   }
@@ -165,8 +165,8 @@ std::size_t KeptIndex(const Group& group, const KeepRule& rule) {
       return first_where([&](const GroupFile& f) {
 #ifdef _WIN32
         // The shell's own pattern rules, as Explorer's search box uses them.
-        return ::PathMatchSpecW(platform::WideFromWtf8(fs::FileNamePartOf(f.path)).c_str(),
-                                platform::WideFromWtf8(rule.pattern).c_str());
+        return ::PathMatchSpecW(fs::FileNamePartOf(f.path).c_str(),
+                                platform::PathFromText(rule.pattern).c_str());
 #else
         return ::fnmatch(rule.pattern.c_str(), fs::FileNamePartOf(f.path).c_str(), 0) == 0;
 #endif
@@ -402,8 +402,9 @@ std::string LinkRefusal(const PathString& path, const PathString& kept, LinkSubj
 
 int HardLinkOver(const PathString& path, const PathString& kept) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const PathString temp = FolderOf(path) + "\\.twinsift-link-" +
-                            std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(attempt);
+    const PathString temp = FolderOf(path) + L"\\.twinsift-link-" +
+                            std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(attempt);
     const std::wstring wide_temp = platform::SystemPath(temp);
     if (!::CreateHardLinkW(wide_temp.c_str(), platform::SystemPath(kept).c_str(), nullptr)) {
       const DWORD code = ::GetLastError();
@@ -433,11 +434,11 @@ int ReflinkOver(const PathString&, const PathString&, const LinkSubject&) {
 // The folder of a file without its drive or share ("C:\Users\ann" gives "\Users\ann"), for
 // rebuilding it below another folder.
 PathString WithoutDriveOrShare(PathString folder) {
-  if (folder.size() >= 2 && folder[1] == ':') return folder.substr(2);
-  if (folder.rfind("\\\\", 0) == 0) {
-    const std::size_t server_end = folder.find('\\', 2);
+  if (folder.size() >= 2 && folder[1] == L':') return folder.substr(2);
+  if (folder.rfind(L"\\\\", 0) == 0) {
+    const std::size_t server_end = folder.find(L'\\', 2);
     const std::size_t share_end =
-        server_end == PathString::npos ? PathString::npos : folder.find('\\', server_end + 1);
+        server_end == PathString::npos ? PathString::npos : folder.find(L'\\', server_end + 1);
     return share_end == PathString::npos ? PathString() : folder.substr(share_end);
   }
   return folder;
@@ -452,13 +453,13 @@ PathString TargetFor(const GroupFile& file, const ActionOptions& options) {
     destination.pop_back();
   }
   const PathString name = fs::FileNamePartOf(file.path);
-  if (!options.keep_structure) return destination + "\\" + name;
+  if (!options.keep_structure) return destination + L"\\" + name;
   std::error_code ec;
-  PathString folder = platform::FromNativePath(
-      std::filesystem::absolute(platform::NativePath(FolderOf(file.path)), ec).lexically_normal());
+  PathString folder =
+      std::filesystem::absolute(FolderOf(file.path), ec).lexically_normal().native();
   folder = WithoutDriveOrShare(folder);
   while (!folder.empty() && folder.back() == platform::kPathDelimiter) folder.pop_back();
-  return destination + folder + "\\" + name;
+  return destination + folder + L"\\" + name;
 }
 
 #else
@@ -731,7 +732,8 @@ std::string SummaryText(const ActionReport& report) {
 }
 
 int RenameRecord(engine::DuplicateFile& record, const PathString& new_name) {
-  if (new_name.empty() || new_name == "." || new_name == ".." ||
+  if (new_name.empty() || new_name == platform::AsciiPath(".") ||
+      new_name == platform::AsciiPath("..") ||
       new_name.find(platform::kPathDelimiter) != PathString::npos) {
     return EINVAL;
   }

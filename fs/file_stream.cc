@@ -3,6 +3,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/path_text.h"
+
 namespace twinsift::fs {
 
 std::string SystemErrorMessage(int error_code) {
@@ -22,12 +24,13 @@ std::string SystemErrorMessage(int error_code) {
 
 platform::PathString AbsolutePathOf(const platform::PathString& name) {
   std::error_code ec;
-  auto absolute = std::filesystem::absolute(platform::NativePath(name), ec);
-  return ec ? name : platform::FromNativePath(absolute.lexically_normal());
+  auto absolute = std::filesystem::absolute(name, ec);
+  return ec ? name : absolute.lexically_normal().native();
 }
 
 std::string OpenErrorText(const platform::PathString& name, int error_code) {
-  return "Cannot open file \"" + AbsolutePathOf(name) + "\". " + SystemErrorMessage(error_code);
+  return "Cannot open file \"" + platform::PathText(AbsolutePathOf(name)) + "\". " +
+         SystemErrorMessage(error_code);
 }
 
 std::unique_ptr<ReadStream> ReadStream::Open(platform::FileSystem& fs,

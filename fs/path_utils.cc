@@ -17,12 +17,21 @@ namespace twinsift::fs {
 namespace {
 
 #ifdef _WIN32
-constexpr std::string_view kDelimiters = "\\/";
-constexpr std::string_view kExtensionDelimiters = ".\\/";
+constexpr std::wstring_view kDelimiters = L"\\/";
+constexpr std::wstring_view kExtensionDelimiters = L".\\/";
 #else
 constexpr std::string_view kDelimiters = "/";
 constexpr std::string_view kExtensionDelimiters = "./";
 #endif
+
+template <typename Char>
+std::size_t LastOf(std::basic_string_view<Char> delimiters, std::basic_string_view<Char> text) {
+  for (std::size_t i = text.size(); i > 0; --i) {
+    const Char c = text[i - 1];
+    if (c != Char{} && delimiters.find(c) != std::basic_string_view<Char>::npos) return i;
+  }
+  return 0;
+}
 
 // Decodes one UTF-8 sequence at text[*pos]; returns -1 (and consumes one byte) when invalid.
 std::int32_t DecodeUtf8(std::string_view text, std::size_t* pos) {
@@ -88,6 +97,28 @@ std::u32string FoldForMatch(std::string_view text) {
   return out;
 }
 
+#ifdef _WIN32
+// A UTF-16 name the same way; an unpaired surrogate becomes a value of its own.
+std::u32string FoldForMatch(std::wstring_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::uint32_t unit = text[i];
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      const std::uint32_t cp = 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+      out.push_back(static_cast<char32_t>(UpperCodePoint(static_cast<std::int32_t>(cp))));
+      ++i;
+    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+      out.push_back(0x80000000u | unit);
+    } else {
+      out.push_back(static_cast<char32_t>(UpperCodePoint(static_cast<std::int32_t>(unit))));
+    }
+  }
+  return out;
+}
+#endif
+
 bool MatchPattern(const std::u32string& name, const std::u32string& pattern) {
   // Greedy glob with one backtrack point per "*": linear for the patterns users write.
   std::size_t n = 0, p = 0, star = std::u32string::npos, mark = 0;
@@ -112,12 +143,14 @@ bool MatchPattern(const std::u32string& name, const std::u32string& pattern) {
 }  // namespace
 
 std::size_t LastDelimiterPosition(std::string_view delimiters, std::string_view text) {
-  for (std::size_t i = text.size(); i > 0; --i) {
-    char c = text[i - 1];
-    if (c != '\0' && delimiters.find(c) != std::string_view::npos) return i;
-  }
-  return 0;
+  return LastOf(delimiters, text);
 }
+
+#ifdef _WIN32
+std::size_t LastDelimiterPosition(std::wstring_view delimiters, std::wstring_view text) {
+  return LastOf(delimiters, text);
+}
+#endif
 
 PathString FolderPartOf(const PathString& path) {
   return path.substr(0, LastDelimiterPosition(kDelimiters, path));
@@ -129,13 +162,13 @@ PathString FileNamePartOf(const PathString& path) {
 
 PathString ExtensionOf(const PathString& path) {
   std::size_t i = LastDelimiterPosition(kExtensionDelimiters, path);
-  if (i > 0 && path[i - 1] == '.') return path.substr(i - 1);
+  if (i > 0 && path[i - 1] == PathChar{'.'}) return path.substr(i - 1);
   return {};
 }
 
 PathString WithExtension(const PathString& path, const PathString& ext) {
   std::size_t i = LastDelimiterPosition(kExtensionDelimiters, path);
-  if (i > 0 && path[i - 1] == '.') return path.substr(0, i - 1) + ext;
+  if (i > 0 && path[i - 1] == PathChar{'.'}) return path.substr(0, i - 1) + ext;
   return path + ext;
 }
 
@@ -179,7 +212,10 @@ std::string UpperCaseUtf8(std::string_view text) {
   return out;
 }
 
-bool MatchesMaskList(std::string_view name, std::string_view patterns) {
+namespace {
+
+template <typename Char>
+bool MatchesMasks(std::basic_string_view<Char> name, std::string_view patterns) {
   std::u32string folded_name;
   bool folded = false;
   std::size_t start = 0;
@@ -202,6 +238,18 @@ bool MatchesMaskList(std::string_view name, std::string_view patterns) {
   return false;
 }
 
+}  // namespace
+
+bool MatchesMaskList(std::string_view name, std::string_view patterns) {
+  return MatchesMasks(name, patterns);
+}
+
+#ifdef _WIN32
+bool MatchesMaskList(std::wstring_view name, std::string_view patterns) {
+  return MatchesMasks(name, patterns);
+}
+#endif
+
 bool FolderExists(const PathString& path) {
   platform::FileInfo info;
   int error = 0;
@@ -209,7 +257,7 @@ bool FolderExists(const PathString& path) {
   if (!platform::RealFileSystem().Stat(path, &info, &error)) return false;
   if (info.kind == platform::EntryKind::kFolder) return true;
   std::error_code ec;
-  return std::filesystem::is_directory(platform::NativePath(path), ec);
+  return std::filesystem::is_directory(path, ec);
 }
 
 #ifdef _WIN32

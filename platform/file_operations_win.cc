@@ -18,22 +18,22 @@ using internal::Wide;
 
 constexpr int kMaxCollisionNumber = 100000;
 
-bool IsSeparator(char c) {
-  return c == '\\' || c == '/';
+bool IsSeparator(wchar_t c) {
+  return c == L'\\' || c == L'/';
 }
 
 std::size_t LastSeparator(const PathString& path) {
-  return path.find_last_of("\\/");
+  return path.find_last_of(L"\\/");
 }
 
 // "C:\", "C:" or "\\server\share": never shortened further.
 bool IsRoot(const PathString& path) {
-  if (path.size() == 2 && path[1] == ':') return true;
-  if (path.size() == 3 && path[1] == ':' && IsSeparator(path[2])) return true;
+  if (path.size() == 2 && path[1] == L':') return true;
+  if (path.size() == 3 && path[1] == L':' && IsSeparator(path[2])) return true;
   if (path.size() > 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
-    const std::size_t server_end = path.find_first_of("\\/", 2);
+    const std::size_t server_end = path.find_first_of(L"\\/", 2);
     return server_end == PathString::npos ||
-           path.find_first_of("\\/", server_end + 1) == PathString::npos;
+           path.find_first_of(L"\\/", server_end + 1) == PathString::npos;
   }
   return path.size() == 1 && IsSeparator(path[0]);
 }
@@ -45,10 +45,10 @@ PathString StripTrailingSeparators(PathString path) {
 
 PathString FolderOf(const PathString& path) {
   const auto slash = LastSeparator(path);
-  if (slash == PathString::npos) return ".";
+  if (slash == PathString::npos) return L".";
   const PathString folder = path.substr(0, slash);
-  return folder.empty() || (folder.size() == 2 && folder[1] == ':') ? path.substr(0, slash + 1)
-                                                                    : folder;
+  return folder.empty() || (folder.size() == 2 && folder[1] == L':') ? path.substr(0, slash + 1)
+                                                                     : folder;
 }
 
 PathString NameOf(const PathString& path) {
@@ -61,13 +61,13 @@ PathString NumberedName(const PathString& path, int number) {
   if (number <= 1) return path;
   const auto slash = LastSeparator(path);
   const std::size_t name_start = slash == PathString::npos ? 0 : slash + 1;
-  auto dot = path.rfind('.');
+  auto dot = path.rfind(L'.');
   if (dot == PathString::npos || dot <= name_start) dot = path.size();
-  return path.substr(0, dot) + " (" + std::to_string(number) + ")" + path.substr(dot);
+  return path.substr(0, dot) + L" (" + std::to_wstring(number) + L")" + path.substr(dot);
 }
 
 std::string Quoted(const PathString& text) {
-  return "\"" + text + "\"";
+  return "\"" + PathText(text) + "\"";
 }
 
 DWORD Attributes(const PathString& path) {
@@ -82,7 +82,7 @@ bool IsFolder(DWORD attributes) {
 int MakeFolders(const PathString& folder) {
   std::size_t pos = 0;
   while (pos != PathString::npos) {
-    pos = folder.find_first_of("\\/", pos + 1);
+    pos = folder.find_first_of(L"\\/", pos + 1);
     const PathString part = folder.substr(0, pos);
     if (part.empty() || IsRoot(part)) continue;
     if (::CreateDirectoryW(Wide(part).c_str(), nullptr)) continue;
@@ -174,12 +174,12 @@ int MoveAcrossVolumes(const PathString& from, const PathString& to, bool rename_
                       ProgressScope& progress, PathString* placed_as) {
   if (IsFolder(Attributes(from))) return EISDIR;
   const PathString folder = FolderOf(to);
-  const PathString separator = IsSeparator(folder.back()) ? "" : "\\";
+  const PathString separator = IsSeparator(folder.back()) ? L"" : L"\\";
   PathString temp;
   int error = EEXIST;
   for (unsigned attempt = 0; error == EEXIST && attempt < 100; ++attempt) {
-    temp = folder + separator + ".twinsift-" + std::to_string(::GetCurrentProcessId()) + "-" +
-           std::to_string(attempt);
+    temp = folder + separator + L".twinsift-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+           std::to_wstring(attempt);
     error = CopyNew(from, temp, progress);
   }
   if (error != 0) return error;
@@ -310,7 +310,7 @@ int MoveOrCopy(const FileOperation& op, OperationUi& ui, const PathString& from,
                PathString* placed) {
   const PathString to = StripTrailingSeparators(op.to);
   const PathString name = NameOf(to);
-  if (name.empty() || name == "." || name == ".." || IsRoot(to)) return EINVAL;
+  if (name.empty() || name == L"." || name == L".." || IsRoot(to)) return EINVAL;
   const bool copy = op.kind == FileOpKind::kCopy;
   const std::string question =
       (copy ? "Copy " : "Move ") + Quoted(NameOf(from)) + " to " + Quoted(to) + "?";
@@ -331,7 +331,7 @@ int Rename(const FileOperation& op, OperationUi& ui, const PathString& from) {
     return EINVAL;
   }
   const PathString name = op.to.substr(prefix.size());
-  if (name == "." || name == ".." || name.find_first_of("\\/") != PathString::npos) {
+  if (name == L"." || name == L".." || name.find_first_of(L"\\/") != PathString::npos) {
     return EINVAL;
   }
   const std::string question = "Rename " + Quoted(NameOf(from)) + " to " + Quoted(name) + "?";
@@ -370,7 +370,7 @@ int MoveToTrash(const PathString& path) {
   // The shell wants a full path, ended by two nulls; with FOF_ALLOWUNDO the item goes to the
   // Recycle Bin of its drive and can be restored from there.
   // The shell takes no "\\?\" paths.
-  const std::wstring wide = WideFromWtf8(path);
+  const std::wstring& wide = path;
   const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return LastErrno();
   std::wstring full(needed + 1, L'\0');
@@ -394,7 +394,7 @@ bool IsRootOrMountPoint(const PathString& folder) {
   if (path.empty()) return false;
   if (IsRoot(path)) return true;
   // A volume mounted on a folder: the folder is the root of its volume.
-  const std::wstring wide = WideFromWtf8(path);
+  const std::wstring& wide = path;
   wchar_t volume[MAX_PATH + 1];
   if (!::GetVolumePathNameW(wide.c_str(), volume, MAX_PATH + 1)) return false;
   std::wstring root = volume;

@@ -6,25 +6,27 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace twinsift::platform {
 
-// A path as the system's bytes on Linux, so names that are not valid UTF-8 survive. On Windows
-// the UTF-16 name in WTF-8, which keeps an unpaired surrogate as well: the engine, the reports
-// and the action core work on bytes alike on both systems, and only the calls into the system
-// (platform/*_win.cc) see the UTF-16 form.
-using PathString = std::string;
+// A path in the system's own form: bytes on Linux, so names that are not valid UTF-8 survive;
+// UTF-16 on Windows, which need not be valid either (an unpaired surrogate is a legal name).
+// It becomes text (platform/path_text.h) only where it is shown or written out.
+using PathString = std::filesystem::path::string_type;
 using PathChar = PathString::value_type;
+using PathView = std::basic_string_view<PathChar>;
 #ifdef _WIN32
-inline constexpr PathChar kPathDelimiter = '\\';
+inline constexpr PathChar kPathDelimiter = L'\\';
 #else
 inline constexpr PathChar kPathDelimiter = '/';
 #endif
 
-// A path for std::filesystem, and back.
-std::filesystem::path NativePath(const PathString& path);
-PathString FromNativePath(const std::filesystem::path& path);
+// A path part the program spells itself ("hashes.sqlite", ".damaged"): ASCII only.
+inline PathString AsciiPath(std::string_view ascii) {
+  return PathString(ascii.begin(), ascii.end());
+}
 
 // A last-write time as the system keeps it, to the nanosecond: seconds since 1970-01-01 UTC
 // (negative before) and the nanoseconds within that second.

@@ -217,7 +217,7 @@ class WinFileSystem final : public FileSystem {
     const EntryKind kind = KindOf(d.FileAttributes, tag);
     if (kind == EntryKind::kOther) return;
     DirEntry entry;
-    entry.name = Wtf8FromWide(name);
+    entry.name = name;
     entry.kind = kind;
     entry.size = kind == EntryKind::kFile ? d.EndOfFile.QuadPart : 0;
     entry.modified = FileTimeFromTicks(Ticks(d.LastWriteTime));

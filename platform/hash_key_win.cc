@@ -18,23 +18,23 @@ using internal::LastErrno;
 using internal::Wide;
 
 std::string Reason(const std::string& what, const PathString& path, int error) {
-  return what + " " + path + ": " + std::strerror(error);
+  return what + " " + PathText(path) + ": " + std::strerror(error);
 }
 
 // A folder named by an environment variable, which tests point elsewhere.
 PathString FolderFromEnvironment(const wchar_t* variable) {
   const wchar_t* value = ::_wgetenv(variable);
   if (value == nullptr || value[0] == L'\0') return {};
-  return Wtf8FromWide(value) + "\\Twinsift";
+  return PathString(value) + L"\\Twinsift";
 }
 
 int MakeFolders(const PathString& folder) {
   std::size_t pos = 0;
   while (pos != PathString::npos) {
-    pos = folder.find_first_of("\\/", pos + 1);
+    pos = folder.find_first_of(L"\\/", pos + 1);
     const PathString part = folder.substr(0, pos);
-    if (part.empty() || (part.size() == 2 && part[1] == ':') || part == "\\" ||
-        part.find_first_not_of("\\/") == PathString::npos) {
+    if (part.empty() || (part.size() == 2 && part[1] == L':') || part == L"\\" ||
+        part.find_first_not_of(L"\\/") == PathString::npos) {
       continue;
     }
     if (::CreateDirectoryW(Wide(part).c_str(), nullptr)) continue;
@@ -44,15 +44,15 @@ int MakeFolders(const PathString& folder) {
       continue;
     }
     // A share's server and name cannot be created, only what lies below them.
-    if (part.rfind("\\\\", 0) == 0 && error != EEXIST) continue;
+    if (part.rfind(L"\\\\", 0) == 0 && error != EEXIST) continue;
     return error == EEXIST ? ENOTDIR : error;
   }
   return 0;
 }
 
 PathString FolderOfFile(const PathString& file) {
-  const auto slash = file.find_last_of("\\/");
-  return slash == PathString::npos ? PathString(".") : file.substr(0, slash);
+  const auto slash = file.find_last_of(L"\\/");
+  return slash == PathString::npos ? PathString(L".") : file.substr(0, slash);
 }
 
 // 1: read a good key; 0: no file; -1: a file that cannot be used.
@@ -110,7 +110,7 @@ int EnsurePrivateFile(const PathString& file) {
 
 PathString DefaultHashKeyFile() {
   const PathString folder = SettingsFolder();
-  return folder.empty() ? PathString() : folder + "\\content-hash-key";
+  return folder.empty() ? PathString() : folder + L"\\content-hash-key";
 }
 
 bool LoadOrCreateHashKey(const PathString& file, HashKey* key, std::string* error) {
@@ -135,8 +135,8 @@ bool LoadOrCreateHashKey(const PathString& file, HashKey* key, std::string* erro
     *error = Reason("cannot create", folder, folder_error);
     return false;
   }
-  const PathString temporary = file + ".new-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                               std::to_string(::GetTickCount64());
+  const PathString temporary = file + L".new-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                               std::to_wstring(::GetTickCount64());
   HANDLE h = ::CreateFileW(Wide(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
@@ -166,8 +166,9 @@ bool LoadOrCreateHashKey(const PathString& file, HashKey* key, std::string* erro
       *key = stored;
       return true;
     }
-    *error = rename_error == EEXIST ? "the key file " + file + " changed while it was created"
-                                    : Reason("cannot create", file, rename_error);
+    *error = rename_error == EEXIST
+                 ? "the key file " + PathText(file) + " changed while it was created"
+                 : Reason("cannot create", file, rename_error);
     return false;
   }
   return true;

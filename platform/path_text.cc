@@ -89,8 +89,8 @@ std::wstring WideFromWtf8(std::string_view text) {
   return std::wstring(wide.begin(), wide.end());
 }
 
-std::wstring SystemPath(std::string_view path) {
-  std::wstring wide = WideFromWtf8(path);
+std::wstring SystemPath(const PathString& path) {
+  const std::wstring& wide = path;
   constexpr std::size_t kMaxPath = 260;
   if (wide.size() < kMaxPath - 12 || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
   const bool drive = wide.size() > 2 && wide[1] == L':' && (wide[2] == L'\\' || wide[2] == L'/');
@@ -108,22 +108,22 @@ std::wstring SystemPath(std::string_view path) {
   return L"\\\\?\\" + full;
 }
 
-std::filesystem::path NativePath(const PathString& path) {
-  return std::filesystem::path(WideFromWtf8(path));
+std::string PathText(PathView path) {
+  return Wtf8FromWide(path);
 }
 
-PathString FromNativePath(const std::filesystem::path& path) {
-  return Wtf8FromWide(path.native());
+PathString PathFromText(std::string_view text) {
+  return WideFromWtf8(text);
 }
 
 #else
 
-std::filesystem::path NativePath(const PathString& path) {
-  return std::filesystem::path(path);
+std::string PathText(PathView path) {
+  return std::string(path);
 }
 
-PathString FromNativePath(const std::filesystem::path& path) {
-  return path.native();
+PathString PathFromText(std::string_view text) {
+  return PathString(text);
 }
 
 #endif

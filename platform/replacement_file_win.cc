@@ -14,7 +14,7 @@ using internal::LastErrno;
 using internal::Wide;
 
 std::string Reason(const char* what, const PathString& path, int error) {
-  return std::string(what) + " " + path + ": " + std::strerror(error);
+  return std::string(what) + " " + PathText(path) + ": " + std::strerror(error);
 }
 
 HANDLE AsHandle(void* h) {
@@ -30,13 +30,13 @@ ReplacementFile::~ReplacementFile() {
 bool ReplacementFile::Open(const PathString& target, std::string* error) {
   Discard();
   target_ = target;
-  const auto slash = target.find_last_of("\\/");
+  const auto slash = target.find_last_of(L"\\/");
   const PathString folder = slash == PathString::npos ? PathString() : target.substr(0, slash + 1);
   const PathString name = slash == PathString::npos ? target : target.substr(slash + 1);
   int open_error = EEXIST;
   for (unsigned attempt = 0; open_error == EEXIST && attempt < 100; ++attempt) {
-    temporary_ = folder + "." + name + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                 std::to_string(attempt);
+    temporary_ = folder + L"." + name + L".tmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                 std::to_wstring(attempt);
     HANDLE h = ::CreateFileW(Wide(temporary_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {

@@ -15,7 +15,7 @@ PathString KnownFolder(const KNOWNFOLDERID& id) {
   PWSTR path = nullptr;
   PathString found;
   if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path))) {
-    found = Wtf8FromWide(path);
+    found = path;
   }
   ::CoTaskMemFree(path);
   return found;
@@ -60,7 +60,7 @@ std::vector<PathString> SystemFolders() {
   std::vector<PathString> found;
   wchar_t windows[MAX_PATH + 1];
   const UINT n = ::GetSystemWindowsDirectoryW(windows, MAX_PATH + 1);
-  if (n > 0 && n <= MAX_PATH) found.push_back(Wtf8FromWide(std::wstring_view(windows, n)));
+  if (n > 0 && n <= MAX_PATH) found.push_back(PathString(windows, n));
   for (const KNOWNFOLDERID* id :
        {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_ProgramData}) {
     PathString folder = KnownFolder(*id);

@@ -1,6 +1,7 @@
 #include "engine/crc_file.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -72,7 +73,9 @@ TEST(CrcFile, FailuresAreNotOk) {
 
   // A file read whole by the quick pass that grows as it is read.
   const auto grows = tree.Write("grows", "abcdef");
-  fs.after_first_read[grows] = [grows] { std::ofstream(grows, std::ios::app) << "more"; };
+  fs.after_first_read[grows] = [grows] {
+    std::ofstream(std::filesystem::path(grows), std::ios::app) << "more";
+  };
   r = reader.QuickCrc(grows);
 #ifdef _WIN32
   // Windows keeps others from writing to a file while it is read: the append is refused.
@@ -192,7 +195,9 @@ TEST(LockStep, EachFileGetsItsOwnValuesAndEqualFilesShareOneContent) {
     }
 #ifndef _WIN32  // where others may write while a file is read
     const platform::PathString grows = path["grows"];
-    fs.after_first_read[grows] = [grows] { std::ofstream(grows, std::ios::app) << "more"; };
+    fs.after_first_read[grows] = [grows] {
+      std::ofstream(std::filesystem::path(grows), std::ios::app) << "more";
+    };
 #endif
     const auto results = reader.Read(batch, static_cast<std::int64_t>(size));
     ASSERT_EQ(results.size(), names.size());

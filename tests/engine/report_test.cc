@@ -25,6 +25,19 @@ struct EscapeCase {
 // each byte that is not UTF-8 (the exact bytes go beside it in base64); CSV writes bytes as
 // they are and quotes only a field that holds a comma, a quote, CR or LF.
 #define FFFD "\xef\xbf\xbd"
+#ifdef _WIN32
+// A Windows name holds no byte that is not UTF-8, but may hold an unpaired surrogate, which
+// its text spells in WTF-8: U+DCE9 and U+DCFF stand where a Linux name has the bytes E9 and FF.
+#define NOT_UTF_E9 "\xed\xb3\xa9"
+#define NOT_UTF_FF "\xed\xb3\xbf"
+#define E9_NAME_B64 "L2Xts6kvc2F5ICJ4IiwgeVx6"
+#define FF_NAME_B64 "L2QvZ+2zvw=="
+#else
+#define NOT_UTF_E9 "\xe9"
+#define NOT_UTF_FF "\xff"
+#define E9_NAME_B64 "L2XpL3NheSAieCIsIHlceg=="
+#define FF_NAME_B64 "L2QvZ/8="
+#endif
 const EscapeCase kEscapeCases[] = {
     {"", R"("")", ""},
     {"/home/u/a b.txt", R"("/home/u/a b.txt")", "/home/u/a b.txt"},
@@ -140,8 +153,8 @@ DuplicateFile Record(std::int64_t group, const std::string& folder, const std::s
                      std::int64_t size, platform::FileTime modified) {
   DuplicateFile r;
   r.Group = group;
-  r.Folder = folder;
-  r.FileName = name;
+  r.Folder = testing::P(folder);
+  r.FileName = testing::P(name);
   r.Size = size;
   r.Modified = modified;
   return r;
@@ -179,7 +192,7 @@ class WriteReportTest : public ::testing::Test {
     CriteriaRow reference;
 #ifdef _WIN32
     // A Windows name that is not valid UTF-16: an unpaired surrogate, U+D800.
-    reference.folder = platform::NativePath("/r\xed\xa0\x80");
+    reference.folder = testing::P("/r\xed\xa0\x80");
 #else
     reference.folder = "/r\xe9";
 #endif
@@ -197,7 +210,7 @@ class WriteReportTest : public ::testing::Test {
   testing::ScopedTimeZone utc_{"UTC0"};
   const std::vector<DuplicateFile> records_ = {
       Record(1, "/d/", "a.txt", 10, kNewYearNoon),
-      Record(1, "/e\xe9/", "say \"x\", y\\z", 10, kLeapDayLate),
+      Record(1, "/e" NOT_UTF_E9 "/", "say \"x\", y\\z", 10, kLeapDayLate),
       Record(2, "/d/", "b", 4096, kNewYearNoon),
       Record(2, "/d/sub/", "b", 4096, kNewYearNoon),
       Record(2, "/f/", "line\nbreak", 4096, kLeapDayLate),
@@ -207,8 +220,8 @@ class WriteReportTest : public ::testing::Test {
       {0xffffffff, {2, 3}},
   };
   const std::vector<NotChecked> not_checked_ = {
-      {"/d/locked", NotCheckedReason::kCannotList, EACCES},
-      {"/d/g\xff", NotCheckedReason::kVanished, 0},
+      {testing::P("/d/locked"), NotCheckedReason::kCannotList, EACCES},
+      {testing::P("/d/g" NOT_UTF_FF), NotCheckedReason::kVanished, 0},
   };
   RunReport report_;
 };
@@ -221,7 +234,7 @@ TEST_F(WriteReportTest, EachFormat) {
   const Case cases[] = {
       {ReportFormat::kText,
        "1\t10\t2024-01-01 12:00:00\t/d/a.txt\n"
-       "1\t10\t2024-02-29 23:59:58\t/e\xe9/say \"x\", y\\z\n"
+       "1\t10\t2024-02-29 23:59:58\t/e" NOT_UTF_E9 "/say \"x\", y\\z\n"
        "\n"
        "2\t4096\t2024-01-01 12:00:00\t/d/b\n"
        "2\t4096\t2024-01-01 12:00:00\t/d/sub/b\n"
@@ -230,17 +243,18 @@ TEST_F(WriteReportTest, EachFormat) {
       {ReportFormat::kCsv,
        "group,size,modified,path\r\n"
        "1,10,2024-01-01 12:00:00,/d/a.txt\r\n"
-       "1,10,2024-02-29 23:59:58,\"/e\xe9/say \"\"x\"\", y\\z\"\r\n"
+       "1,10,2024-02-29 23:59:58,\"/e" NOT_UTF_E9 "/say \"\"x\"\", y\\z\"\r\n"
        "2,4096,2024-01-01 12:00:00,/d/b\r\n"
        "2,4096,2024-01-01 12:00:00,/d/sub/b\r\n"
        "2,4096,2024-02-29 23:59:58,\"/f/line\nbreak\"\r\n"},
       {ReportFormat::kNullSeparated,
-       "/d/a.txt\0/e\xe9/say \"x\", y\\z\0\0/d/b\0/d/sub/b\0/f/line\nbreak\0"s},
+       "/d/a.txt\0/e" NOT_UTF_E9 "/say \"x\", y\\z\0\0/d/b\0/d/sub/b\0/f/line\nbreak\0"s},
       {ReportFormat::kJsonLines,
        R"({"type": "file", "group": 1, "size": 10, "path": "/d/a.txt", "modified": "2024-01-01T12:00:00+00:00"})"
        "\n"
        R"({"type": "file", "group": 1, "size": 10, "path": "/e)" FFFD
-       R"(/say \"x\", y\\z", "path_b64": "L2XpL3NheSAieCIsIHlceg==", "modified": "2024-02-29T23:59:58+00:00"})"
+       R"(/say \"x\", y\\z", "path_b64": ")" E9_NAME_B64
+       R"(", "modified": "2024-02-29T23:59:58+00:00"})"
        "\n"
        R"({"type": "file", "group": 2, "size": 4096, "path": "/d/b", "modified": "2024-01-01T12:00:00+00:00"})"
        "\n"
@@ -250,8 +264,8 @@ TEST_F(WriteReportTest, EachFormat) {
        "\n"
        R"({"type": "not_checked", "path": "/d/locked", "reason": "cannot read folder: Permission denied"})"
        "\n"
-       R"({"type": "not_checked", "path": "/d/g)" FFFD
-       R"(", "path_b64": "L2QvZ/8=", "reason": "vanished since it was listed"})"
+       R"({"type": "not_checked", "path": "/d/g)" FFFD R"(", "path_b64": ")" FF_NAME_B64
+       R"(", "reason": "vanished since it was listed"})"
        "\n"
        R"({"type": "summary", "groups": 2, "files": 5, "extra_files": 3, "extra_bytes": 8202, "not_checked": 2})"
        "\n"},
@@ -277,8 +291,8 @@ TEST_F(WriteReportTest, EachFormat) {
        "\n"
        R"( {"path": "/d/a.txt", "modified": "2024-01-01T12:00:00+00:00", "mtime_ns": 1704110400000000000, "inode": 0, "links": 1},)"
        "\n"
-       R"( {"path": "/e)" FFFD
-       R"(/say \"x\", y\\z", "path_b64": "L2XpL3NheSAieCIsIHlceg==", "modified": "2024-02-29T23:59:58+00:00", "mtime_ns": 1709251198999999999, "inode": 0, "links": 1}]},)"
+       R"( {"path": "/e)" FFFD R"(/say \"x\", y\\z", "path_b64": ")" E9_NAME_B64
+       R"(", "modified": "2024-02-29T23:59:58+00:00", "mtime_ns": 1709251198999999999, "inode": 0, "links": 1}]},)"
        "\n"
        R"({"group": 2, "size": 4096, "crc32": "ffffffff", "hash": "00000000000000030000000000000002", "files": [)"
        "\n"
@@ -292,8 +306,8 @@ TEST_F(WriteReportTest, EachFormat) {
        "\n"
        R"({"path": "/d/locked", "reason": "cannot read folder: Permission denied"},)"
        "\n"
-       R"({"path": "/d/g)" FFFD
-       R"(", "path_b64": "L2QvZ/8=", "reason": "vanished since it was listed"})"
+       R"({"path": "/d/g)" FFFD R"(", "path_b64": ")" FF_NAME_B64
+       R"(", "reason": "vanished since it was listed"})"
        "\n],\n"
        R"("summary": {"groups": 2, "files": 5, "extra_files": 3, "extra_bytes": 8202, "not_checked": 2}})"
        "\n"},

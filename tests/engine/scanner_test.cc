@@ -21,11 +21,12 @@ namespace {
 
 using testing::TempTree;
 
-std::multiset<PathString> Listed(const FileTable& table, const PathString& root) {
-  std::multiset<PathString> names;
+// The listed files below root, as text with "/" between folders.
+std::multiset<std::string> Listed(const FileTable& table, const PathString& root) {
+  std::multiset<std::string> names;
   for (const FileEntry& e : table.Entries()) {
-    PathString name = table.Path(e).substr(root.size() + 1);
-    std::replace(name.begin(), name.end(), platform::kPathDelimiter, '/');
+    std::string name = platform::PathText(table.Path(e).substr(root.size() + 1));
+    std::replace(name.begin(), name.end(), static_cast<char>(platform::kPathDelimiter), '/');
     names.insert(name);
   }
   return names;
@@ -36,7 +37,7 @@ struct ScanCase {
   bool subfolders;
   ScanOptions options;
   ScanLimits limits;
-  std::multiset<PathString> want;
+  std::multiset<std::string> want;
 };
 
 class ScannerTest : public ::testing::Test {
@@ -53,9 +54,9 @@ class ScannerTest : public ::testing::Test {
     tree_.Write("sys/f.txt", "ffffff");
   }
 
-  std::multiset<PathString> Scan(bool subfolders, const ScanOptions& options,
-                                 const ScanLimits& limits, platform::FileSystem& fs,
-                                 const PathString& folder = {}) {
+  std::multiset<std::string> Scan(bool subfolders, const ScanOptions& options,
+                                  const ScanLimits& limits, platform::FileSystem& fs,
+                                  const PathString& folder = {}) {
     FileTable table;
     Scanner scanner(fs, table, options, {tree_.Path("sys")});
     const PathString start = folder.empty() ? tree_.root() : folder;
@@ -127,7 +128,7 @@ TEST_F(ScannerTest, ProtectedFoldersAreLeftOutAndNamed) {
   tree_.Write("sys/inner/g.txt", "g");
   tree_.Write("sys/inner2/h.txt", "h");
   EXPECT_EQ(Scan(true, {false, true}, all, platform::RealFileSystem(), tree_.Path("sys")),
-            std::multiset<PathString>{"sys/f.txt"});
+            std::multiset<std::string>{"sys/f.txt"});
   ASSERT_EQ(failures_.size(), 1u);
   EXPECT_EQ(failures_[0].path, tree_.Path("sys"));
   EXPECT_EQ(failures_[0].reason, NotCheckedReason::kProtectedSubfolders);
@@ -171,7 +172,7 @@ TEST_F(ScannerTest, DatesCutAtExactLocalMidnights) {
     };
     for (const auto& c : cases) {
       platform::DirEntry entry;
-      entry.name = c.name;
+      entry.name = testing::P(c.name);
       entry.kind = platform::EntryKind::kFile;
       entry.size = 1;
       entry.modified = {c.seconds, c.nanoseconds};
@@ -189,7 +190,7 @@ TEST_F(ScannerTest, SkipsLinksFifosAndUnreadableFolders) {
   testing::FaultyFileSystem fs;
   fs.unlistable.insert(tree_.Path("sub/deeper"));
   auto got = Scan(true, {false, true}, {"*.*", 0, 0, {}, {}}, fs);
-  EXPECT_EQ(got, (std::multiset<PathString>{"a.txt", "b.jpg", "big.bin", "empty", "sub/c.TXT"}));
+  EXPECT_EQ(got, (std::multiset<std::string>{"a.txt", "b.jpg", "big.bin", "empty", "sub/c.TXT"}));
   // The protected folder "sys" is named too.
   ASSERT_EQ(failures_.size(), 2u);
   auto unreadable = std::find_if(failures_.begin(), failures_.end(), [](const NotChecked& f) {
@@ -235,8 +236,8 @@ TEST_F(ScannerTest, TwoRowsListTwice) {
   FileTable table;
   Scanner scanner(platform::RealFileSystem(), table, {}, {});
   scanner.ScanFolder(tree_.root(), {"*.txt", 0, 0, {}, {}});
-  scanner.ScanFolder(tree_.root() + "/", {"*.txt", 0, 0, {}, {}});
-  EXPECT_EQ(Listed(table, tree_.root()), (std::multiset<PathString>{"a.txt", "a.txt"}));
+  scanner.ScanFolder(tree_.root() + platform::PathChar{'/'}, {"*.txt", 0, 0, {}, {}});
+  EXPECT_EQ(Listed(table, tree_.root()), (std::multiset<std::string>{"a.txt", "a.txt"}));
 }
 
 // The table and the failures as the walk left them, in their order.

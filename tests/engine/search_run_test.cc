@@ -51,7 +51,7 @@ TEST(SearchRunTest, PhasesHandOverInOrder) {
   EXPECT_FALSE(run.Running());
   ASSERT_EQ(run.Duplicates().size(), 2u);
   const DuplicateFile& first = run.Duplicates()[0];
-  EXPECT_EQ(first.FileName, "a");
+  EXPECT_EQ(first.FileName, testing::P("a"));
   EXPECT_EQ(first.Marked, 0);
   EXPECT_EQ(first.Modified, when);
   // Later ticks do nothing.

@@ -19,11 +19,11 @@ namespace {
 using testing::TempTree;
 
 bool Exists(const PathString& path) {
-  return ::GetFileAttributesW(platform::WideFromWtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::string Read(const PathString& path) {
-  std::ifstream in(platform::NativePath(path), std::ios::binary);
+  std::ifstream in(std::filesystem::path(path), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -64,8 +64,8 @@ class WindowsActions : public ::testing::Test {
     ASSERT_EQ(groups_.size(), 2u);
     // The keep rule's folder is typed with the other separator and in other case.
     PathString two = P("TWO");
-    std::replace(two.begin(), two.end(), '\\', '/');
-    for (Group& g : groups_) ApplyKeepRule(g, *ParseKeepRule("in:" + two));
+    std::replace(two.begin(), two.end(), L'\\', L'/');
+    for (Group& g : groups_) ApplyKeepRule(g, *ParseKeepRule("in:" + platform::PathText(two)));
   }
 
   ActionReport Run(ActionKind action, const ActionOptions& options = {}) {
@@ -79,8 +79,7 @@ class WindowsActions : public ::testing::Test {
 };
 
 TEST_F(WindowsActions, DeleteRemovesTheCopiesEvenReadOnlyOnesAndKeepsTheRest) {
-  ASSERT_TRUE(::SetFileAttributesW(platform::WideFromWtf8(P("\u00c4pfel/b1.txt")).c_str(),
-                                   FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(::SetFileAttributesW(P("\u00c4pfel/b1.txt").c_str(), FILE_ATTRIBUTE_READONLY));
   const ActionReport report = Run(ActionKind::kDelete);
   EXPECT_TRUE(ui_.skips.empty());
   EXPECT_EQ(report.DoneFiles(), 2);
@@ -91,7 +90,7 @@ TEST_F(WindowsActions, DeleteRemovesTheCopiesEvenReadOnlyOnesAndKeepsTheRest) {
 }
 
 TEST_F(WindowsActions, AFileChangedSinceTheSearchIsSkipped) {
-  std::ofstream(platform::NativePath(P("\u00c4pfel/a1.dat")), std::ios::binary | std::ios::app)
+  std::ofstream(std::filesystem::path(P("\u00c4pfel/a1.dat")), std::ios::binary | std::ios::app)
       << "x";
   const ActionReport report = Run(ActionKind::kDelete);
   EXPECT_EQ(report.DoneFiles(), 1);
@@ -115,8 +114,7 @@ TEST_F(WindowsActions, LinkMakesTheCopyAnotherNameOfTheKeptFile) {
 }
 
 TEST_F(WindowsActions, LinkIsRefusedWhenOnlyOneCopyIsReadOnly) {
-  ASSERT_TRUE(::SetFileAttributesW(platform::WideFromWtf8(P("two/b2.txt")).c_str(),
-                                   FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(::SetFileAttributesW(P("two/b2.txt").c_str(), FILE_ATTRIBUTE_READONLY));
   const ActionReport report = Run(ActionKind::kLink);
   EXPECT_EQ(report.DoneFiles(), 1);
   ASSERT_EQ(ui_.skips.size(), 1u);
@@ -135,11 +133,11 @@ TEST_F(WindowsActions, ReflinkIsRefusedWithAMessage) {
 TEST_F(WindowsActions, MoveRebuildsTheFolderWithoutItsDriveAndNeverOverwrites) {
   TempTree elsewhere;
   ActionOptions options;
-  options.destination = elsewhere.root() + "\\";
+  options.destination = elsewhere.root() + L"\\";
   options.keep_structure = true;
   // The first folder of the target exists already, with a file where a1 will go.
   PathString below = P("\u00c4pfel/a1.dat").substr(2);  // without "C:"
-  elsewhere.Write(below.substr(1), "already here");
+  elsewhere.Write(platform::PathText(below.substr(1)), "already here");
   const ActionReport report = Run(ActionKind::kMove, options);
   ASSERT_EQ(report.DoneFiles(), 2);
   const PathString a_target = elsewhere.root() + P("\u00c4pfel/a1 (2).dat").substr(2);

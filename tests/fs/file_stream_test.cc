@@ -45,7 +45,7 @@ TEST(FileStream, OpenErrorNamesFileAndReason) {
   EXPECT_FALSE(ReadStream::Open(missing, &error)) << "opened a missing file";
   EXPECT_EQ(error, ENOENT);
   EXPECT_EQ(OpenErrorText(missing, error),
-            "Cannot open file \"" + missing + "\". No such file or directory");
+            "Cannot open file \"" + platform::PathText(missing) + "\". No such file or directory");
 }
 
 // FIFOs, access times and the page cache as Linux has them.
@@ -177,8 +177,8 @@ TEST(FileStream, ErrorTextsAreNeverBlank) {
   EXPECT_EQ(SystemErrorMessage(ENOENT), "No such file or directory");
   EXPECT_FALSE(SystemErrorMessage(123456).empty());
 #ifdef _WIN32
-  EXPECT_EQ(AbsolutePathOf("C:\\a\\.\\b\\..\\c"), "C:\\a\\c");
-  EXPECT_EQ(AbsolutePathOf("C:/a/./b/../\u00e4"), "C:\\a\\\u00e4");
+  EXPECT_EQ(AbsolutePathOf(L"C:\\a\\.\\b\\..\\c"), L"C:\\a\\c");
+  EXPECT_EQ(AbsolutePathOf(L"C:/a/./b/../\u00e4"), L"C:\\a\\\u00e4");
 #else
   EXPECT_EQ(AbsolutePathOf("/a/./b/../c"), "/a/c");
 #endif

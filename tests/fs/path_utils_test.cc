@@ -9,6 +9,8 @@
 namespace twinsift::fs {
 namespace {
 
+using twinsift::testing::P;
+
 TEST(PathParts, SplitsFolderNameAndExtension) {
   struct Case {
     const char* path;
@@ -29,12 +31,12 @@ TEST(PathParts, SplitsFolderNameAndExtension) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(FolderPartOf(c.path), c.folder);
-    EXPECT_EQ(FileNamePartOf(c.path), c.name);
-    EXPECT_EQ(ExtensionOf(c.path), c.ext);
+    EXPECT_EQ(FolderPartOf(P(c.path)), P(c.folder));
+    EXPECT_EQ(FileNamePartOf(P(c.path)), P(c.name));
+    EXPECT_EQ(ExtensionOf(P(c.path)), P(c.ext));
   }
-  EXPECT_EQ(WithExtension("/d/a.tar.gz", ".bz2"), "/d/a.tar.bz2");
-  EXPECT_EQ(WithExtension("/d.x/a", ".png"), "/d.x/a.png");
+  EXPECT_EQ(WithExtension(P("/d/a.tar.gz"), P(".bz2")), P("/d/a.tar.bz2"));
+  EXPECT_EQ(WithExtension(P("/d.x/a"), P(".png")), P("/d.x/a.png"));
 }
 
 #ifndef _WIN32
@@ -50,12 +52,14 @@ TEST(PathParts, AddsAndStripsOneDelimiter) {
 }
 #else
 TEST(PathParts, AddsAndStripsOneDelimiter) {
-  EXPECT_EQ(WithTrailingDelimiter(""), "");
-  EXPECT_EQ(WithTrailingDelimiter("C:\\a"), "C:\\a\\");
-  EXPECT_EQ(WithTrailingDelimiter("C:\\a\\"), "C:\\a\\");
-  EXPECT_EQ(WithoutTrailingDelimiter("C:\\a\\"), "C:\\a");
-  EXPECT_EQ(WithoutTrailingDelimiter("C:\\a\\\\"), "C:\\a\\");
-  EXPECT_EQ(WithoutTrailingDelimiter("C:\\a"), "C:\\a");
+  EXPECT_EQ(WithTrailingDelimiter(L""), L"");
+  EXPECT_EQ(WithTrailingDelimiter(L"C:\\a"), L"C:\\a\\");
+  EXPECT_EQ(WithTrailingDelimiter(L"C:\\a\\"), L"C:\\a\\");
+  EXPECT_EQ(WithoutTrailingDelimiter(L"C:\\a\\"), L"C:\\a");
+  EXPECT_EQ(WithoutTrailingDelimiter(L"C:\\a\\\\"), L"C:\\a\\");
+  EXPECT_EQ(WithoutTrailingDelimiter(L"C:\\a"), L"C:\\a");
+  EXPECT_EQ(LastDelimiterPosition(L"\\.", L"C:\\a\\b.c"), 7u);
+  EXPECT_EQ(LastDelimiterPosition(L"\\/", L"abc"), 0u);
 }
 #endif
 

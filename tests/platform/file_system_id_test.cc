@@ -30,7 +30,7 @@ TEST(FileSystemIdsTest, FilesOfOneFileSystemShareTheirsAndOthersDiffer) {
 
   // Wine shows /dev/shm, a file system of its own on Linux, as Z:\dev\shm.
 #ifdef _WIN32
-  const PathString shm = "Z:\\dev\\shm";
+  const PathString shm = L"Z:\\dev\\shm";
 #else
   const PathString shm = "/dev/shm";
 #endif

@@ -6,14 +6,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 
+#include "engine/report.h"
 #include "engine/scanner.h"
 #include "fs/path_utils.h"
 #include "platform/file_operations.h"
 #include "platform/hash_key.h"
 #include "platform/path_text.h"
 #include "platform/replacement_file.h"
+#include "run_helpers.h"
 #include "temp_tree.h"
 
 namespace twinsift::platform {
@@ -21,8 +26,8 @@ namespace {
 
 using testing::TempTree;
 
-std::wstring W(const PathString& path) {
-  return WideFromWtf8(path);
+const std::wstring& W(const PathString& path) {
+  return path;
 }
 
 bool Exists(const PathString& path) {
@@ -30,7 +35,7 @@ bool Exists(const PathString& path) {
 }
 
 std::string Read(const PathString& path) {
-  std::ifstream in(NativePath(path), std::ios::binary);
+  std::ifstream in(std::filesystem::path(path), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -51,10 +56,10 @@ TEST(WindowsListing, EntriesCarryVolumeAndFileIndexSoHardLinksAreOneFile) {
   int error = 0;
   ASSERT_TRUE(RealFileSystem().ListFolder(tree.Path("\u65e5\u672c"), &entries, &error)) << error;
   ASSERT_EQ(entries.size(), 4u);
-  const DirEntry* a = Find(entries, "a.bin");
-  const DirEntry* b = Find(entries, "b.bin");
-  const DirEntry* link = Find(entries, "link.bin");
-  const DirEntry* sub = Find(entries, "sub");
+  const DirEntry* a = Find(entries, L"a.bin");
+  const DirEntry* b = Find(entries, L"b.bin");
+  const DirEntry* link = Find(entries, L"link.bin");
+  const DirEntry* sub = Find(entries, L"sub");
   ASSERT_TRUE(a && b && link && sub);
   EXPECT_EQ(a->kind, EntryKind::kFile);
   EXPECT_EQ(a->size, 10);
@@ -83,10 +88,10 @@ TEST(WindowsListing, TheHiddenAttributeHidesAndTheScanLeavesSuchFilesOut) {
   std::vector<DirEntry> entries;
   int error = 0;
   ASSERT_TRUE(RealFileSystem().ListFolder(tree.root(), &entries, &error));
-  ASSERT_TRUE(Find(entries, "secret.txt") && Find(entries, "shown.txt"));
-  EXPECT_TRUE(IsHidden(*Find(entries, "secret.txt")));
-  EXPECT_TRUE(IsHidden(*Find(entries, "folder")));
-  EXPECT_FALSE(IsHidden(*Find(entries, "shown.txt")));
+  ASSERT_TRUE(Find(entries, L"secret.txt") && Find(entries, L"shown.txt"));
+  EXPECT_TRUE(IsHidden(*Find(entries, L"secret.txt")));
+  EXPECT_TRUE(IsHidden(*Find(entries, L"folder")));
+  EXPECT_FALSE(IsHidden(*Find(entries, L"shown.txt")));
 
   for (bool include_hidden : {false, true}) {
     engine::FileTable table;
@@ -100,9 +105,123 @@ TEST(WindowsListing, TheHiddenAttributeHidesAndTheScanLeavesSuchFilesOut) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, include_hidden
-                         ? (std::vector<PathString>{"inner.txt", "secret.txt", "shown.txt"})
-                         : (std::vector<PathString>{"shown.txt"}));
+                         ? (std::vector<PathString>{L"inner.txt", L"secret.txt", L"shown.txt"})
+                         : (std::vector<PathString>{L"shown.txt"}));
   }
+}
+
+// Files held in memory, in one folder. Wine keeps names as Linux UTF-8 and refuses one that is
+// not valid UTF-16, which NTFS takes; such a name is listed from here as NTFS would list it.
+class MemoryFolder final : public FileSystem {
+ public:
+  MemoryFolder(PathString folder, std::map<PathString, std::string> files)
+      : folder_(std::move(folder)), files_(std::move(files)) {}
+
+  bool ListFolder(const PathString& folder, std::vector<DirEntry>* entries, int* error) override {
+    entries->clear();
+    if (fs::WithTrailingDelimiter(folder) != fs::WithTrailingDelimiter(folder_)) {
+      *error = ENOENT;
+      return false;
+    }
+    for (const auto& [name, bytes] : files_) {
+      DirEntry entry;
+      entry.name = name;
+      entry.kind = EntryKind::kFile;
+      entry.size = static_cast<std::int64_t>(bytes.size());
+      entry.modified = {1'700'000'000, 0};
+      entry.id = InfoOf(name).id;
+      entries->push_back(entry);
+    }
+    return true;
+  }
+
+  std::unique_ptr<ReadableFile> OpenRead(const PathString& path, int* error) override {
+    const auto found = files_.find(fs::FileNamePartOf(path));
+    if (fs::FolderPartOf(path) != fs::WithTrailingDelimiter(folder_) || found == files_.end()) {
+      *error = ENOENT;
+      return nullptr;
+    }
+    return std::make_unique<File>(InfoOf(found->first), found->second);
+  }
+
+  bool Stat(const PathString& path, FileInfo* info, int* error) override {
+    if (!files_.contains(fs::FileNamePartOf(path))) {
+      *error = ENOENT;
+      return false;
+    }
+    *info = InfoOf(fs::FileNamePartOf(path));
+    return true;
+  }
+
+ private:
+  class File final : public ReadableFile {
+   public:
+    File(const FileInfo& info, const std::string& bytes) : info_(info), bytes_(bytes) {}
+    const FileInfo& Info() const override { return info_; }
+    std::int64_t Read(void* buffer, std::size_t n) override {
+      const std::int64_t got = ReadAt(buffer, n, position_);
+      position_ += got;
+      return got;
+    }
+    std::int64_t ReadAt(void* buffer, std::size_t n, std::int64_t offset) override {
+      const std::size_t at = std::min(static_cast<std::size_t>(offset), bytes_.size());
+      const std::size_t got = std::min(n, bytes_.size() - at);
+      std::memcpy(buffer, bytes_.data() + at, got);
+      return static_cast<std::int64_t>(got);
+    }
+    bool Seek(std::int64_t position) override {
+      position_ = position;
+      return true;
+    }
+    std::int64_t Position() const override { return position_; }
+    bool StatNow(FileInfo* info, int*) override {
+      *info = info_;
+      return true;
+    }
+
+   private:
+    FileInfo info_;
+    const std::string& bytes_;
+    std::int64_t position_ = 0;
+  };
+
+  FileInfo InfoOf(const PathString& name) const {
+    FileInfo info;
+    info.kind = EntryKind::kFile;
+    info.size = static_cast<std::int64_t>(files_.at(name).size());
+    info.modified = {1'700'000'000, 0};
+    info.id = {7, static_cast<std::uint64_t>(std::distance(files_.begin(), files_.find(name))) + 1};
+    return info;
+  }
+
+  PathString folder_;
+  std::map<PathString, std::string> files_;
+};
+
+// A name that is not valid UTF-16 is listed, read and grouped like any other; the JSON report
+// shows U+FFFD for the unpaired surrogate and keeps the name's WTF-8 bytes in path_b64.
+TEST(WindowsNames, AnUnpairedSurrogateIsFoundAndReportedWhole) {
+  const PathString odd_name = L"odd\xD800.bin";
+  MemoryFolder folder(L"C:\\data",
+                      {{odd_name, "the same bytes"}, {L"plain.bin", "the same bytes"}});
+  engine::SearchRun run(folder, {});
+  ASSERT_EQ(testing::RunToEnd(run, {testing::Row(L"C:\\data")}), engine::DriverEvent::kCompleted);
+  ASSERT_EQ(run.Duplicates().size(), 2u);
+  EXPECT_EQ(run.Duplicates()[0].Folder + run.Duplicates()[0].FileName, L"C:\\data\\" + odd_name);
+
+  engine::RunReport report;
+  report.records = &run.Duplicates();
+  std::string json;
+  ASSERT_TRUE(engine::WriteReport(report, engine::ReportFormat::kJson, [&](std::string_view s) {
+    json += s;
+    return true;
+  }));
+  EXPECT_NE(json.find(R"({"path": "C:\\data\\odd)"
+                      "\xef\xbf\xbd"
+                      R"(.bin", "path_b64": ")" +
+                      engine::Base64("C:\\data\\odd\xed\xa0\x80.bin") + "\""),
+            std::string::npos)
+      << json;
 }
 
 TEST(WindowsReading, ReadsAtOffsetsWithoutMovingThePosition) {
@@ -130,10 +249,10 @@ TEST(WindowsLongPaths, FilesPastMaxPathAreWrittenListedReadAndDeleted) {
   TempTree tree;
   PathString folder = tree.root();
   for (int level = 0; level < 6; ++level) {
-    folder += "\\" + std::string(60, static_cast<char>('a' + level));
+    folder += L"\\" + std::wstring(60, static_cast<wchar_t>(L'a' + level));
     ASSERT_TRUE(::CreateDirectoryW(SystemPath(folder).c_str(), nullptr)) << level;
   }
-  const PathString file = folder + "\\\u00e9t\u00e9.bin";
+  const PathString file = folder + L"\\\u00e9t\u00e9.bin";
   ASSERT_GT(W(file).size(), 360u);
   ReplacementFile out;
   std::string error;
@@ -144,7 +263,7 @@ TEST(WindowsLongPaths, FilesPastMaxPathAreWrittenListedReadAndDeleted) {
   int list_error = 0;
   ASSERT_TRUE(RealFileSystem().ListFolder(folder, &entries, &list_error)) << list_error;
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].name, "\u00e9t\u00e9.bin");
+  EXPECT_EQ(entries[0].name, L"\u00e9t\u00e9.bin");
   auto read = RealFileSystem().OpenRead(file, &list_error);
   ASSERT_TRUE(read) << list_error;
   char buffer[16];
@@ -192,7 +311,7 @@ TEST(WindowsFileOperations, MoveAndCopyNeverReplaceAndNumberTheNewName) {
 
 TEST(WindowsFileOperations, AMoveToAnotherVolumeCopiesThenRemovesTheSource) {
   // Under Wine, Z:\\dev\\shm is a tmpfs, another file system than the temporary folder's.
-  const PathString other = "Z:\\dev\\shm";
+  const PathString other = L"Z:\\dev\\shm";
   FileInfo info;
   int error = 0;
   if (!RealFileSystem().Stat(other, &info, &error) || info.kind != EntryKind::kFolder) {
@@ -202,13 +321,13 @@ TEST(WindowsFileOperations, AMoveToAnotherVolumeCopiesThenRemovesTheSource) {
   const std::string bytes = testing::Bytes(100000, 9);
   const PathString from = tree.Write("a.bin", bytes);
   const PathString to =
-      other + "\\twinsift-move-" + std::to_string(::GetCurrentProcessId()) + ".bin";
-  std::ofstream(NativePath(to), std::ios::binary) << "taken";
+      other + L"\\twinsift-move-" + std::to_wstring(::GetCurrentProcessId()) + L".bin";
+  std::ofstream(std::filesystem::path(to), std::ios::binary) << "taken";
   Yes ui;
   PathString placed;
   FileOperation move{FileOpKind::kMove, from, to, kAskNothing | kRenameOnCollision, ""};
   ASSERT_EQ(RunFileOperation(move, ui, &placed), 0);
-  const PathString numbered = fs::WithExtension(to, "") + " (2).bin";
+  const PathString numbered = fs::WithExtension(to, L"") + L" (2).bin";
   EXPECT_EQ(placed, numbered);
   EXPECT_EQ(Read(numbered), bytes);
   EXPECT_EQ(Read(to), "taken");
@@ -218,7 +337,7 @@ TEST(WindowsFileOperations, AMoveToAnotherVolumeCopiesThenRemovesTheSource) {
   // Nothing of the copy's temporary name is left beside the target.
   std::vector<DirEntry> entries;
   ASSERT_TRUE(RealFileSystem().ListFolder(other, &entries, &error));
-  for (const DirEntry& e : entries) EXPECT_EQ(e.name.rfind(".twinsift-", 0), std::string::npos);
+  for (const DirEntry& e : entries) EXPECT_EQ(e.name.rfind(L".twinsift-", 0), PathString::npos);
 }
 
 TEST(WindowsFileOperations, DeleteRemovesAFolderTreeWithReadOnlyFilesButNeverARoot) {
@@ -231,7 +350,7 @@ TEST(WindowsFileOperations, DeleteRemovesAFolderTreeWithReadOnlyFilesButNeverARo
   FileOperation del{FileOpKind::kDelete, tree.Path("gone"), {}, kAskNothing, ""};
   EXPECT_EQ(RunFileOperation(del, ui), 0);
   EXPECT_FALSE(Exists(tree.Path("gone")));
-  del.from = "C:\\";
+  del.from = L"C:\\";
   EXPECT_EQ(RunFileOperation(del, ui), EBUSY);
   tree.Write("one.txt", "1");
   EXPECT_EQ(DeleteFileForGood(tree.Path("one.txt")), 0);
@@ -262,7 +381,7 @@ TEST(WindowsFileOperations, TrashTakesTheItemAway) {
 
 TEST(WindowsKeyFile, CreatedOnceThenReadBackBelowAppData) {
   TempTree tree;
-  testing::ScopedEnv appdata("APPDATA", tree.Path("roaming"));
+  testing::ScopedEnv appdata("APPDATA", PathText(tree.Path("roaming")));
   EXPECT_EQ(DefaultHashKeyFile(), tree.Path("roaming/Twinsift/content-hash-key"));
   HashKey first, again;
   std::string error;

@@ -23,7 +23,7 @@ engine::DriverEvent DriveUntil(engine::SearchRun& run, Clock::time_point deadlin
 
 engine::CriteriaRow Row(const engine::PathString& folder, bool subfolders) {
   engine::CriteriaRow row;
-  row.folder = platform::NativePath(folder);
+  row.folder = folder;
   row.sub_folders = subfolders;
   return row;
 }

@@ -17,6 +17,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "platform/path_text.h"
+
 namespace twinsift::testing {
 
 #ifdef _WIN32
@@ -27,7 +29,7 @@ TempTree::TempTree() {
         std::filesystem::temp_directory_path() / ("twinsift-test-" + std::to_string(random()));
     std::error_code ec;
     if (std::filesystem::create_directory(folder, ec)) {
-      root_ = platform::FromNativePath(folder);
+      root_ = folder.native();
       return;
     }
   }
@@ -36,7 +38,7 @@ TempTree::TempTree() {
 
 TempTree::~TempTree() {
   std::error_code ec;
-  std::filesystem::remove_all(platform::NativePath(root_), ec);
+  std::filesystem::remove_all(root_, ec);
 }
 
 namespace {
@@ -49,9 +51,9 @@ void HideDotNames(const PathString& root, const std::string& relative) {
     std::size_t end = relative.find('/', start);
     if (end == std::string::npos) end = relative.size();
     if (relative[start] == '.') {
-      std::string part = relative.substr(0, end);
-      std::replace(part.begin(), part.end(), '/', '\\');
-      const std::wstring path = platform::NativePath(root + "\\" + part).native();
+      PathString part = platform::PathFromText(relative.substr(0, end));
+      std::replace(part.begin(), part.end(), L'/', L'\\');
+      const std::wstring path = root + L"\\" + part;
       const DWORD attributes = ::GetFileAttributesW(path.c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES) {
         ::SetFileAttributesW(path.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN);
@@ -65,9 +67,9 @@ void HideDotNames(const PathString& root, const std::string& relative) {
 
 PathString TempTree::Path(const std::string& relative) const {
   if (relative.empty()) return root_;
-  std::string native = relative;
-  std::replace(native.begin(), native.end(), '/', '\\');
-  return root_ + "\\" + native;
+  PathString native = platform::PathFromText(relative);
+  std::replace(native.begin(), native.end(), L'/', L'\\');
+  return root_ + L"\\" + native;
 }
 #else
 TempTree::TempTree() {
@@ -95,7 +97,7 @@ PathString TempTree::Path(const std::string& relative) const {
 
 PathString TempTree::Folder(const std::string& relative) {
   PathString path = Path(relative);
-  std::filesystem::create_directories(platform::NativePath(path));
+  std::filesystem::create_directories(path);
 #ifdef _WIN32
   HideDotNames(root_, relative);
 #endif
@@ -104,10 +106,10 @@ PathString TempTree::Folder(const std::string& relative) {
 
 PathString TempTree::Write(const std::string& relative, const std::string& content) {
   PathString path = Path(relative);
-  std::filesystem::create_directories(platform::NativePath(path).parent_path());
-  std::ofstream out(platform::NativePath(path), std::ios::binary | std::ios::trunc);
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
+  if (!out) throw std::runtime_error("cannot write " + platform::PathText(path));
 #ifdef _WIN32
   out.close();
   HideDotNames(root_, relative);
@@ -118,10 +120,11 @@ PathString TempTree::Write(const std::string& relative, const std::string& conte
 #ifdef _WIN32
 void TempTree::SetModified(const std::string& relative, std::time_t when) {
   HANDLE h =
-      ::CreateFileW(platform::NativePath(Path(relative)).c_str(), FILE_WRITE_ATTRIBUTES,
+      ::CreateFileW(Path(relative).c_str(), FILE_WRITE_ATTRIBUTES,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + Path(relative));
+  if (h == INVALID_HANDLE_VALUE)
+    throw std::runtime_error("cannot open " + platform::PathText(Path(relative)));
   const auto ticks = static_cast<std::uint64_t>(
       (static_cast<std::int64_t>(when) + 11'644'473'600LL) * 10'000'000LL);
   FILETIME t = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
@@ -186,13 +189,13 @@ ScopedTimeZone::~ScopedTimeZone() {
 
 bool MakeHardLink(const PathString& existing, const PathString& name) {
   std::error_code ec;
-  std::filesystem::create_hard_link(platform::NativePath(existing), platform::NativePath(name), ec);
+  std::filesystem::create_hard_link(existing, name, ec);
   return !ec;
 }
 
 bool SetModifiedExactly(const PathString& path, platform::FileTime when) {
 #ifdef _WIN32
-  HANDLE h = ::CreateFileW(platform::NativePath(path).c_str(), FILE_WRITE_ATTRIBUTES,
+  HANDLE h = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
