@@ -2,6 +2,7 @@
 # Builds Twinsift and runs every test. Installs what the build needs on Debian 12 first.
 #   ./test.sh                     normal build in build/
 #   TWINSIFT_SANITIZE=address ./test.sh   (or thread) a sanitizer build in build-<name>/
+#   TWINSIFT_WINDOWS_CHECK=1 ./test.sh    also tools/windows_check.sh: the Windows build under Wine
 set -euo pipefail
 cd "$(dirname "$0")"
 # GUI tests draw offscreen, so no display is needed.
@@ -18,3 +19,8 @@ dir=build${sanitize:+-$sanitize}
 cmake -S . -B "$dir" -G Ninja -DTWINSIFT_SANITIZE="$sanitize" >/dev/null
 cmake --build "$dir"
 ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
+# The Windows build of the engine and twinsift-cli, run under Wine, on request only: it takes
+# longer than CI's time allows.
+if [ "${TWINSIFT_WINDOWS_CHECK:-}" = 1 ]; then
+  ./tools/windows_check.sh
+fi

@@ -2,11 +2,14 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <map>
+
+#include "platform/path_text.h"
 
 namespace twinsift::cli {
 
@@ -81,10 +84,89 @@ std::optional<std::string> WorkerModeProblem(const CliOptions& options, bool for
   return std::nullopt;
 }
 
+// The help of a build for Windows or without the checksum cache: the lines that name Linux's
+// folders and files, or options the build lacks, give way to what holds there.
+std::string Adapted(std::string text) {
+  const auto replace = [&text](std::string_view from, std::string_view to) {
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+  };
+  if (!TWINSIFT_HASH_CACHE) {
+    replace(R"(      --cache FILE         remember checksums in FILE instead of
+                           $XDG_CACHE_HOME/twinsift/hashes.sqlite (~/.cache/twinsift/...);
+                           a file unchanged since it was remembered (same device, inode,
+                           size, modification and change time) is not read again, except to
+                           compare its bytes with --byte-compare; delete the file to forget
+      --no-cache           neither use nor keep remembered checksums
+)",
+            R"(      --no-cache           accepted; this build never remembers checksums
+)");
+    replace(
+        R"(  A quick CRC that an earlier search here remembered (see --cache) is taken without reading
+  the file while the file is as it was; whole-file checksums under a seed are always read.
+)",
+        "");
+  }
+#ifdef _WIN32
+  replace(R"(include hidden folders and files (names beginning with "."))",
+          "include hidden folders and files (the hidden attribute)");
+  replace(R"(also search the system's own folders (/bin /boot /dev /etc /lib
+                           /lib32 /lib64 /libx32 /proc /run /sbin /sys /usr) and pseudo file
+                           systems such as /proc; they are left out by default)",
+          R"(also search the Windows folder, Program Files and ProgramData,
+                           and folders with the system attribute; they are left out by
+                           default)");
+  replace(R"($XDG_CONFIG_HOME/twinsift, by default ~/.config/twinsift) agree)",
+          R"(%APPDATA%\Twinsift) agree)");
+  replace(R"("fs" is the file system's id (statfs
+                           f_fsid, and the device's UUID where it has one), null when unknown)",
+          R"("fs" is the volume's serial number
+                           ("vol:" and 8 hex digits), null when unknown; "inode" is the
+                           file's index on its volume)");
+  replace(R"(Paths are written as they
+         are, byte for byte.)",
+          "Paths are written in UTF-8 (WTF-8 for\n         a name with an unpaired surrogate).");
+  replace("paths are otherwise written byte for byte, without escapes.",
+          "paths are otherwise written in UTF-8, without escapes.");
+  replace("move the copies to the desktop trash", "move the copies to the Recycle Bin");
+  replace(R"((same file
+                           system, same owner and mode; the name stays))",
+          R"((same volume,
+                           same owner and read-only attribute; the name stays))");
+  replace(
+      R"(      --reflink            replace each copy by a reflink of the copy kept, sharing its data
+                           (file systems that support it, such as XFS and Btrfs)
+)",
+      "");
+  replace(R"(rebuilding each file's whole folder
+                           there (/home/ann/a.jpg goes to DIR/home/ann/a.jpg);)",
+          R"(rebuilding each file's folder
+                           there without its drive (C:\Users\ann\a.jpg goes to
+                           DIR\Users\ann\a.jpg);)");
+  replace("Symbolic links, FIFOs, sockets and devices are skipped",
+          "Symbolic links and junctions are skipped");
+  replace(
+      R"(In json and jsonl a path that is not valid UTF-8 has U+FFFD for each byte that is not, and
+beside it "path_b64" (or "kept_b64", "placed_b64") holds its exact bytes in base64.)",
+      R"(In json and jsonl a path that is not valid UTF-16 has U+FFFD for each unpaired surrogate,
+and beside it "path_b64" (or "kept_b64", "placed_b64") holds its WTF-8 bytes in base64.)");
+  const std::size_t examples = text.find("Examples:\n");
+  if (examples != std::string::npos) {
+    text.replace(examples, std::string::npos, R"(Examples:
+  twinsift-cli --min-size 100KB --hidden --format csv %USERPROFILE%\Pictures D:\ > dups.csv
+  twinsift-cli --format json -o dups.json %USERPROFILE%\Pictures D:\backup
+  twinsift-cli --reference %USERPROFILE%\Pictures --trash --dry-run D:\backup
+  twinsift-cli --keep oldest --link %USERPROFILE%\Music
+)");
+  }
+#endif
+  return text;
+}
+
 }  // namespace
 
 std::string UsageText() {
-  return R"(Usage: twinsift-cli [OPTION]... FOLDER...
+  return Adapted(R"(Usage: twinsift-cli [OPTION]... FOLDER...
   or:  twinsift-cli [OPTION]... [--keep RULE] [--reference DIR]... ACTION [--dry-run] [--yes]
                     FOLDER...
 Search the folders for duplicate files and print the groups found, one line per file; or act
@@ -234,7 +316,7 @@ Examples:
   twinsift-cli -0 --min-size 1M ~/Downloads | xargs -0 ls -l
   twinsift-cli --reference ~/Pictures --trash --dry-run /media/backup
   twinsift-cli --keep oldest --link ~/Music
-)";
+)");
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* options,
@@ -348,7 +430,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
         options->run.ByteCompare = true;
         break;
       case kCache:
-        options->cache_file = value;
+        if (!TWINSIFT_HASH_CACHE) {
+          *error = "--cache: this build does not remember checksums";
+          return ParseResult::kError;
+        }
+        options->cache_file = platform::PathFromText(value);
         if (options->cache_file.empty()) {
           *error = "--cache: the file name is empty";
           return ParseResult::kError;
@@ -406,7 +492,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
           *error = "--output: the file name is empty";
           return ParseResult::kError;
         }
-        options->output = value;
+        options->output = platform::PathFromText(value);
         break;
       case kKeep:
         options->keep = fileops::ParseKeepRule(value);
@@ -423,7 +509,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
           *error = "--reference: the folder name is empty";
           return ParseResult::kError;
         }
-        options->references.push_back(value);
+        options->references.push_back(platform::PathFromText(value));
         break;
       case kTrash:
       case kDelete:
@@ -441,7 +527,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
             *error = "--move-to: the folder name is empty";
             return ParseResult::kError;
           }
-          options->move_to = value;
+          options->move_to = platform::PathFromText(value);
         }
         if (options->action && *options->action != action) {
           *error = "choose one action, not both " + ActionOptionName(*options->action) + " and " +
@@ -469,7 +555,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
           return ParseResult::kError;
         }
         options->worker_mode = mode;
-        options->worker_list = value;
+        options->worker_list = platform::PathFromText(value);
         break;
       }
       case kChangedSince: {
@@ -508,7 +594,26 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
     *error = "--cache names the file that --no-cache turns off: give one of them";
     return ParseResult::kError;
   }
-  for (int i = optind; i < argc; ++i) options->folders.emplace_back(argv[static_cast<std::size_t>(i)]);
+  for (int i = optind; i < argc; ++i) {
+    options->folders.push_back(platform::PathFromText(argv[static_cast<std::size_t>(i)]));
+  }
+#ifdef _WIN32
+  // Either separator may be typed; the paths found are built and printed with "\".
+  const auto native = [](engine::PathString& path) {
+    std::replace(path.begin(), path.end(), L'/', platform::kPathDelimiter);
+  };
+  for (auto& folder : options->folders) native(folder);
+  for (auto& folder : options->references) native(folder);
+  native(options->move_to);
+  native(options->output);
+  if (options->keep) native(options->keep->folder);
+  if (options->action == fileops::ActionKind::kReflink) {
+    *error =
+        "--reflink: Windows file systems here cannot share data between files; "
+        "use --link for a hard link";
+    return ParseResult::kError;
+  }
+#endif
   if (options->folders.empty() && options->references.empty()) {
     *error = "no folder to search";
     return ParseResult::kError;

@@ -29,7 +29,7 @@ struct CliOptions {
   std::optional<engine::CivilDate> to_date;
   engine::RunOptions run;
   // Checksums remembered between searches, in cache_file or, when it is empty, the default file.
-  bool use_cache = true;
+  bool use_cache = TWINSIFT_HASH_CACHE != 0;
   engine::PathString cache_file;
   std::string mask = "*.*";
   OutputFormat format = OutputFormat::kText;

@@ -1,4 +1,9 @@
 // twinsift-cli: the search engine without a window.
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,8 +22,10 @@
 #include "cli/output.h"
 #include "cli/worker_modes.h"
 #include "engine/search_run.h"
+#include "fs/path_utils.h"
 #include "fs/size_text.h"
 #include "platform/hash_key.h"
+#include "platform/path_text.h"
 #include "platform/replacement_file.h"
 #include "twinsift/version.h"
 
@@ -28,17 +35,48 @@ volatile sig_atomic_t g_interrupted = 0;
 // Ends an action run before its next file; what is under way finishes.
 std::atomic<bool> g_stop_actions{false};
 
+#ifndef _WIN32
 void OnInterrupt(int) {
   g_interrupted = 1;
   g_stop_actions = true;
 }
+#endif
+
+#ifdef _WIN32
+// Windows calls this on a thread of its own. While the output is written the first Ctrl+C is
+// held back, so that a list that looks complete is complete; the next one ends the program.
+std::atomic<bool> g_finish_output{false};
+
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  if (g_finish_output.exchange(false)) {
+    g_interrupted = 1;
+    return TRUE;
+  }
+  if (g_interrupted) return FALSE;
+  g_interrupted = 1;
+  g_stop_actions = true;
+  return TRUE;
+}
+
+// The console shows UTF-8, the output is written as bytes (no LF to CR LF), and the progress
+// line's escape codes work where the console knows them.
+bool PrepareConsole() {
+  ::SetConsoleOutputCP(CP_UTF8);
+  ::_setmode(::_fileno(stdout), _O_BINARY);
+  HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  return ::GetConsoleMode(err, &mode) &&
+         ::SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+#endif
 
 void ClearProgressLine(bool shown) {
   if (shown) std::fputs("\r\033[K", stderr);
 }
 
 void TellNotChecked(const twinsift::engine::NotChecked& item) {
-  std::fprintf(stderr, "twinsift-cli: %s: %s\n", item.path.c_str(),
+  std::fprintf(stderr, "twinsift-cli: %s: %s\n", twinsift::platform::PathText(item.path).c_str(),
                twinsift::engine::ReasonText(item).c_str());
 }
 
@@ -59,11 +97,8 @@ twinsift::fileops::Plan PlanActions(const twinsift::cli::CliOptions& options,
   return fileops::MakePlan(groups, *options.action);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(const std::vector<std::string>& args, bool terminal_escapes) {
   using namespace twinsift;
-  std::vector<std::string> args(argv + 1, argv + argc);
   cli::CliOptions options;
   std::string error;
   switch (cli::ParseCommandLine(args, &options, &error)) {
@@ -88,10 +123,14 @@ int main(int argc, char** argv) {
     return cli::RunWorkerMode(options, rows, stdout);
   }
   if (options.action == fileops::ActionKind::kMove) {
+#ifdef _WIN32
+    if (!fs::FolderExists(options.move_to)) {
+#else
     struct stat st {};
     if (::stat(options.move_to.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+#endif
       std::fprintf(stderr, "twinsift-cli: --move-to: not an existing folder: %s\n",
-                   options.move_to.c_str());
+                   platform::PathText(options.move_to).c_str());
       return 2;
     }
   }
@@ -103,12 +142,16 @@ int main(int argc, char** argv) {
   }
   int status = 0;
 
+#ifdef _WIN32
+  ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+#else
   struct sigaction action = {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
+#endif
 
-  const bool show_progress = !options.quiet && ::isatty(STDERR_FILENO);
+  const bool show_progress = !options.quiet && terminal_escapes && ::isatty(STDERR_FILENO);
   bool progress_shown = false;
   engine::SearchRun run;
   platform::HashKey key;
@@ -201,15 +244,20 @@ int main(int argc, char** argv) {
                               &g_stop_actions);
     for (const fileops::Outcome& o : report->outcomes) {
       if (o.done || report->dry_run) continue;
-      std::fprintf(stderr, "twinsift-cli: %s: not done: %s\n", o.path.c_str(), o.reason.c_str());
+      std::fprintf(stderr, "twinsift-cli: %s: not done: %s\n", platform::PathText(o.path).c_str(),
+                   o.reason.c_str());
       status = 1;
     }
   }
 
   // Once the output has begun it is finished whole: a Ctrl+C now would leave half a list that
   // looks complete. A second Ctrl+C still ends the program.
+#ifdef _WIN32
+  g_finish_output = true;
+#else
   action.sa_flags = SA_RESETHAND;
   sigaction(SIGINT, &action, nullptr);
+#endif
   const engine::ReportSink sink = [&](std::string_view bytes) {
     if (!options.output.empty()) return output_file.Write(bytes);
     return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
@@ -258,3 +306,19 @@ int main(int argc, char** argv) {
   }
   return status;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The arguments as the UTF-16 the system keeps them in, so every name arrives whole.
+int wmain(int argc, wchar_t** argv) {
+  const bool escapes = PrepareConsole();
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(twinsift::platform::Wtf8FromWide(argv[i]));
+  return Run(args, escapes);
+}
+#else
+int main(int argc, char** argv) {
+  return Run(std::vector<std::string>(argv + 1, argv + argc), true);
+}
+#endif

@@ -1,5 +1,7 @@
 #include "cli/output.h"
 
+#include "platform/path_text.h"
+
 namespace twinsift::cli {
 
 bool WriteActions(const engine::ReportSink& sink, const fileops::ActionReport& report,
@@ -16,17 +18,24 @@ bool WriteActions(const engine::ReportSink& sink, const fileops::ActionReport& r
     switch (format) {
       case OutputFormat::kText:
         // Only what was done, or planned: the files skipped are named on stderr.
-        if (o.done || report.dry_run) chunk += action + "\t" + o.path + "\t" + o.kept + "\n";
+        if (o.done || report.dry_run) {
+          chunk +=
+              action + "\t" + platform::PathText(o.path) + "\t" + platform::PathText(o.kept) + "\n";
+        }
         break;
       case OutputFormat::kCsv:
-        chunk += action + "," + CsvField(o.path) + "," + CsvField(o.kept) + "," +
-                 (o.done ? "yes" : "no") + "," + CsvField(o.reason) + "\r\n";
+        chunk += action + "," + CsvField(platform::PathText(o.path)) + "," +
+                 CsvField(platform::PathText(o.kept)) + "," + (o.done ? "yes" : "no") + "," +
+                 CsvField(o.reason) + "\r\n";
         break;
       case OutputFormat::kJson:
         chunk += first ? "\n" : ",\n";
-        chunk += "{\"action\": \"" + action + "\", " + JsonNameMember("path", o.path) + ", " +
-                 JsonNameMember("kept", o.kept);
-        if (!o.placed.empty()) chunk += ", " + JsonNameMember("placed", o.placed);
+        chunk += "{\"action\": \"" + action + "\", " +
+                 JsonNameMember("path", platform::PathText(o.path)) + ", " +
+                 JsonNameMember("kept", platform::PathText(o.kept));
+        if (!o.placed.empty()) {
+          chunk += ", " + JsonNameMember("placed", platform::PathText(o.placed));
+        }
         chunk += std::string(", \"done\": ") + (o.done ? "true" : "false") +
                  ", \"reason\": " + JsonString(o.reason) + "}";
         break;

@@ -1,14 +1,11 @@
 #include "cli/worker_modes.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <sys/vfs.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -23,7 +20,9 @@
 #include "engine/report.h"
 #include "engine/scanner.h"
 #include "engine/search_run.h"
+#include "platform/file_system_id.h"
 #include "platform/hash_key.h"
+#include "platform/path_text.h"
 #include "twinsift/version.h"
 
 namespace twinsift::cli {
@@ -73,9 +72,9 @@ bool ParseCrc(const std::string& text, std::uint32_t* value) {
 // One size per line, or a size, a space and the quick CRC in 8 hex digits; blank lines are
 // allowed. False with *error on anything else.
 bool ReadWanted(const PathString& file, bool pairs, Wanted* wanted, std::string* error) {
-  std::ifstream in(file);
+  std::ifstream in{std::filesystem::path(file)};
   if (!in) {
-    *error = "cannot read " + file + ": " + std::strerror(errno);
+    *error = "cannot read " + platform::PathText(file) + ": " + std::strerror(errno);
     return false;
   }
   std::string line;
@@ -89,7 +88,7 @@ bool ReadWanted(const PathString& file, bool pairs, Wanted* wanted, std::string*
                               ParseCrc(line.substr(space + 1), &crc)
                         : ParseNumber(line, &size);
     if (!ok) {
-      *error = file + ":" + std::to_string(number) + ": not " +
+      *error = platform::PathText(file) + ":" + std::to_string(number) + ": not " +
                (pairs ? "a size and a quick CRC (8 hex digits)" : "a size in bytes") + ": \"" +
                line + "\"";
       return false;
@@ -98,55 +97,11 @@ bool ReadWanted(const PathString& file, bool pairs, Wanted* wanted, std::string*
     if (pairs) wanted->pairs.emplace(size, crc);
   }
   if (in.bad()) {
-    *error = "cannot read " + file + ": " + std::strerror(errno);
+    *error = "cannot read " + platform::PathText(file) + ": " + std::strerror(errno);
     return false;
   }
   return true;
 }
-
-// A file system as the hosts of a search can compare it: the kernel's f_fsid, and the UUID of
-// the block device where it has one, since f_fsid alone may repeat on another host.
-class FileSystemIds {
- public:
-  // Empty when the file system cannot be asked.
-  std::string IdOf(const PathString& path, std::uint64_t dev) {
-    if (const auto found = ids_.find(dev); found != ids_.end() && !found->second.empty()) {
-      return found->second;
-    }
-    struct statfs info {};
-    if (::statfs(path.c_str(), &info) != 0) return ids_[dev] = "";
-    std::uint32_t halves[2];
-    static_assert(sizeof halves == sizeof info.f_fsid);
-    std::memcpy(halves, &info.f_fsid, sizeof halves);
-    std::string id = Hex32(halves[0]) + Hex32(halves[1]);
-    if (const std::string uuid = UuidOf(dev); !uuid.empty()) id += ":" + uuid;
-    return ids_[dev] = id;
-  }
-
- private:
-  std::string UuidOf(std::uint64_t dev) {
-    if (!uuids_) {
-      uuids_.emplace();
-      // udev names every block device that carries a file system UUID here.
-      const std::string folder = "/dev/disk/by-uuid/";
-      if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-          if (entry->d_name[0] == '.') continue;
-          struct stat st {};
-          if (::stat((folder + entry->d_name).c_str(), &st) == 0 && S_ISBLK(st.st_mode)) {
-            uuids_->emplace(st.st_rdev, entry->d_name);
-          }
-        }
-        ::closedir(dir);
-      }
-    }
-    const auto found = uuids_->find(dev);
-    return found != uuids_->end() ? found->second : "";
-  }
-
-  std::map<std::uint64_t, std::string> ids_;
-  std::optional<std::map<std::uint64_t, std::string>> uuids_;
-};
 
 struct Listing {
   engine::FileTable table;
@@ -235,7 +190,8 @@ std::string CriteriaLine(const CliOptions& options, const engine::CriteriaRow& r
 }
 
 std::string NotCheckedLine(const engine::NotChecked& item) {
-  return "{\"type\": \"not_checked\", " + engine::JsonNameMember("path", item.path) +
+  return "{\"type\": \"not_checked\", " +
+         engine::JsonNameMember("path", platform::PathText(item.path)) +
          ", \"reason\": " + engine::JsonString(engine::ReasonText(item)) + "}";
 }
 
@@ -245,7 +201,7 @@ struct Checksums {
 };
 
 std::string FileLine(const Candidate& c, const engine::CrcResult& read, const Checksums& sums,
-                     FileSystemIds& ids) {
+                     platform::FileSystemIds& ids) {
   const std::string fs = ids.IdOf(c.path, c.listed.id.dev);
   std::string line = "{\"type\": \"file\", \"size\": " + std::to_string(c.listed.size) +
                      ", \"quick\": \"" + Hex32(sums.quick) + "\"";
@@ -258,7 +214,7 @@ std::string FileLine(const Candidate& c, const engine::CrcResult& read, const Ch
           ", \"links\": " + std::to_string(read.info.links) +
           ", \"mtime_s\": " + std::to_string(c.listed.modified.seconds) +
           ", \"mtime_nsec\": " + std::to_string(c.listed.modified.nanoseconds) + ", " +
-          engine::JsonNameMember("path", c.path) + "}";
+          engine::JsonNameMember("path", platform::PathText(c.path)) + "}";
   return line;
 }
 
@@ -282,12 +238,13 @@ std::vector<engine::CrcResult> ReadAll(
 // key, but the entries are filed under the installation's: only a host that has both a key and
 // a cache is asked, and neither is made here.
 std::unique_ptr<engine::HashCache> OpenQuickCache(const CliOptions& options) {
-  if (!options.use_cache) return nullptr;
+  if (!TWINSIFT_HASH_CACHE || !options.use_cache) return nullptr;
   const PathString cache =
       options.cache_file.empty() ? engine::DefaultHashCacheFile() : options.cache_file;
   const PathString key_file = platform::DefaultHashKeyFile();
-  struct stat st {};
-  if (cache.empty() || ::stat(cache.c_str(), &st) != 0 || ::stat(key_file.c_str(), &st) != 0) {
+  std::error_code ec;
+  if (cache.empty() || !std::filesystem::exists(cache, ec) ||
+      !std::filesystem::exists(key_file, ec)) {
     return nullptr;
   }
   platform::HashKey key;
@@ -360,7 +317,7 @@ int RunWorkerMode(const CliOptions& options, const std::vector<engine::CriteriaR
       files += count;
     }
   } else {
-    FileSystemIds ids;
+    platform::FileSystemIds ids;
     std::vector<engine::NotChecked> changed;
     const std::vector<Candidate> candidates =
         CandidatesOf(listing, wanted.sizes, options.changed_since_ns, &changed);
@@ -435,7 +392,7 @@ int RunWorkerMode(const CliOptions& options, const std::vector<engine::CriteriaR
     }
   }
   for (const engine::NotChecked& item : not_checked) {
-    std::fprintf(stderr, "twinsift-cli: %s: %s\n", item.path.c_str(),
+    std::fprintf(stderr, "twinsift-cli: %s: %s\n", platform::PathText(item.path).c_str(),
                  engine::ReasonText(item).c_str());
     writer.Line(NotCheckedLine(item));
   }

@@ -1,8 +1,16 @@
 #include "engine/content_hash.h"
 
 #define XXH_STATIC_LINKING_ONLY
+#ifdef TWINSIFT_XXHASH_INLINE
+// Compiled in, without the run-time dispatcher: the build picks the vector unit once.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+#define XXH3_128bits_update_dispatch XXH3_128bits_update
+#define XXH3_128bits_withSecret_dispatch XXH3_128bits_withSecret
+#else
 #include <xxh_x86dispatch.h>
 #include <xxhash.h>
+#endif
 
 #include <cstdlib>
 #include <new>

@@ -12,7 +12,7 @@ std::uint32_t FileTable::AddFolder(const PathString& folder, bool reference) {
   return static_cast<std::uint32_t>(folders_.size() - 1);
 }
 
-void FileTable::Add(std::uint32_t folder, std::string_view name, std::int64_t size,
+void FileTable::Add(std::uint32_t folder, platform::PathView name, std::int64_t size,
                     platform::FileId id, platform::FileTime modified, platform::FileTime changed) {
   FileEntry entry;
   // A longer name cannot come from a file system; it is cut rather than let spill into others.

@@ -29,7 +29,7 @@ struct FileEntry {
   // when it does not fit.
   std::int64_t changed_ns = 0;
 
-  static constexpr int kLengthBits = 16;  // names are at most 255 bytes long on Linux
+  static constexpr int kLengthBits = 16;  // names are at most 255 bytes (or UTF-16 units) long
   std::uint64_t NameOffset() const { return name >> kLengthBits; }
   std::size_t NameLength() const { return name & ((1u << kLengthBits) - 1); }
   platform::FileTime Modified() const { return {modified_seconds, modified_nanoseconds}; }
@@ -107,7 +107,7 @@ class FileTable {
   // folder must end with the path delimiter; returns the index to pass to Add. Files of a
   // reference folder are never acted on.
   std::uint32_t AddFolder(const PathString& folder, bool reference = false);
-  void Add(std::uint32_t folder, std::string_view name, std::int64_t size, platform::FileId id,
+  void Add(std::uint32_t folder, platform::PathView name, std::int64_t size, platform::FileId id,
            platform::FileTime modified, platform::FileTime changed = {});
 
   std::size_t FileCount() const { return entries_.size(); }
@@ -128,7 +128,7 @@ class FileTable {
   GrowingArray<FileEntry> entries_;
   std::vector<PathString> folders_;
   std::vector<bool> folder_reference_;
-  GrowingArray<char> names_;
+  GrowingArray<platform::PathChar> names_;
 };
 
 }  // namespace twinsift::engine

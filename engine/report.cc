@@ -5,6 +5,7 @@
 
 #include "fs/path_utils.h"
 #include "fs/utf8.h"
+#include "platform/path_text.h"
 
 namespace twinsift::engine {
 
@@ -55,7 +56,7 @@ std::string NanosecondsOrNull(platform::FileTime time) {
 }
 
 std::string PathOf(const DuplicateFile& r) {
-  return r.Folder + r.FileName;
+  return platform::PathText(r.Folder + r.FileName);
 }
 
 bool GroupEnds(const std::vector<DuplicateFile>& records, std::size_t i) {
@@ -96,8 +97,8 @@ class Output {
 };
 
 std::string NotCheckedJson(const NotChecked& item) {
-  return "{" + JsonNameMember("path", item.path) + ", \"reason\": " + JsonString(ReasonText(item)) +
-         "}";
+  return "{" + JsonNameMember("path", platform::PathText(item.path)) +
+         ", \"reason\": " + JsonString(ReasonText(item)) + "}";
 }
 
 std::string SummaryJson(const RunReport& report, const ReportSummary& s) {
@@ -117,7 +118,7 @@ bool WriteJson(const RunReport& report, Output& out) {
   for (std::size_t i = 0; i < report.folders.size(); ++i) {
     const CriteriaRow& row = report.folders[i];
     text += i == 0 ? "\n" : ",\n";
-    text += "{" + JsonNameMember("path", row.folder.native()) +
+    text += "{" + JsonNameMember("path", platform::PathText(row.folder.native())) +
             ", \"subfolders\": " + Bool(row.sub_folders) +
             // No limit is written as the window and the search read it: 0 below, null above.
             ", \"min_size\": " + std::to_string(row.min_size.value_or(0) > 0 ? *row.min_size : 0) +
@@ -252,6 +253,15 @@ std::string JsonString(std::string_view bytes) {
     const std::size_t len = fs::Utf8SequenceLength(bytes, i);
     if (len == 0) {
       out += "\xEF\xBF\xBD";  // U+FFFD
+#ifdef _WIN32
+      // A Windows name holds no bytes that are not UTF-8, only unpaired surrogates, which its
+      // WTF-8 form spells in three bytes: one character each.
+      if (c == 0xED && i + 2 < bytes.size() &&
+          (static_cast<unsigned char>(bytes[i + 1]) & 0xE0) == 0xA0 &&
+          (static_cast<unsigned char>(bytes[i + 2]) & 0xC0) == 0x80) {
+        i += 2;
+      }
+#endif
       ++i;
       continue;
     }
@@ -312,8 +322,13 @@ std::string Base64(std::string_view bytes) {
 std::string IsoLocalTime(std::int64_t seconds) {
   const auto t = static_cast<std::time_t>(seconds);
   struct tm local;
-  if (::localtime_r(&t, &local) == nullptr) return "?";
+  if (!fs::ToLocalTime(t, &local)) return "?";
+#ifdef _WIN32
+  struct tm as_utc = local;
+  const long offset = static_cast<long>(fs::FromUtcTime(&as_utc) - t);
+#else
   const long offset = local.tm_gmtoff;
+#endif
   const long minutes = (offset < 0 ? -offset : offset) / 60;
   char buf[96];
   std::snprintf(buf, sizeof buf, "%04lld-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld",

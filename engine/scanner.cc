@@ -13,8 +13,12 @@ namespace twinsift::engine {
 
 namespace {
 
-bool IsHidden(const PathString& name) {
-  return !name.empty() && name.front() == '.';
+// Either separator may be typed on Windows; the paths found are built with the system's own.
+PathString NativeRoot(PathString folder) {
+#ifdef _WIN32
+  std::replace(folder.begin(), folder.end(), L'/', platform::kPathDelimiter);
+#endif
+  return folder;
 }
 
 // A folder as the user would name it: no trailing delimiter, but "/" stays "/".
@@ -29,7 +33,8 @@ namespace {
 
 bool PassesNameTest(const platform::DirEntry& entry, const ScanLimits& limits,
                     bool include_hidden) {
-  return (include_hidden || !IsHidden(entry.name)) && fs::MatchesMaskList(entry.name, limits.Mask);
+  return (include_hidden || !platform::IsHidden(entry)) &&
+         fs::MatchesMaskList(entry.name, limits.Mask);
 }
 
 }  // namespace
@@ -105,7 +110,7 @@ Scanner::SubfolderStep Scanner::StepFor(const PathString& sub, const platform::D
   if (protected_by_path || (entry.system && options_.ProtectSystem)) {
     return inside_protected ? SubfolderStep::kInsideProtected : SubfolderStep::kProtected;
   }
-  if (!entry.system && IsHidden(entry.name) && !options_.IncludeHidden) {
+  if (!entry.system && platform::IsHidden(entry) && !options_.IncludeHidden) {
     return SubfolderStep::kSkip;
   }
   return SubfolderStep::kDescend;
@@ -365,15 +370,15 @@ class Scanner::ParallelWalk {
 
 void Scanner::ScanFolderTree(const PathString& folder, const ScanLimits& limits) {
   if (options_.Walkers == 0) {
-    SerialFolderTree(folder, limits, true);
+    SerialFolderTree(NativeRoot(folder), limits, true);
     return;
   }
   ParallelWalk walk(*this, limits);
-  walk.Run(folder);
+  walk.Run(NativeRoot(folder));
 }
 
 void Scanner::ScanFolder(const PathString& folder, const ScanLimits& limits) {
-  const PathString prefix = fs::WithTrailingDelimiter(folder);
+  const PathString prefix = fs::WithTrailingDelimiter(NativeRoot(folder));
   if (limits.Mask.empty()) return;
   if (options_.ProtectSystem && platform::SystemFolderContains(system_folders_, prefix)) {
     failures_.push_back({FolderName(prefix), NotCheckedReason::kProtectedFolder, 0});

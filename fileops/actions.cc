@@ -1,11 +1,19 @@
 #include "fileops/actions.h"
 
+#ifdef _WIN32
+// windows.h first: the others build on it.
+#include <windows.h>
+
+#include <aclapi.h>
+#include <shlwapi.h>
+#else
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +26,8 @@
 #include "fs/path_utils.h"
 #include "fs/size_text.h"
 #include "platform/file_operations.h"
+#include "platform/path_text.h"
+#include "platform/system_folders.h"
 
 namespace twinsift::fileops {
 
@@ -25,12 +35,17 @@ namespace {
 
 PathString FolderOf(const PathString& path) {
   const auto slash = path.rfind(platform::kPathDelimiter);
-  if (slash == PathString::npos) return ".";
-  return slash == 0 ? PathString("/") : path.substr(0, slash);
+  if (slash == PathString::npos) return platform::AsciiPath(".");
+  return slash == 0 ? PathString(1, platform::kPathDelimiter) : path.substr(0, slash);
 }
 
 bool IsUnder(const PathString& path, PathString folder) {
   if (folder.empty()) return false;
+#ifdef _WIN32
+  // Names differ in case alone on Windows only in how they are written.
+  return platform::SystemFolderContains({folder}, path) &&
+         !platform::SystemFolderContains({path}, folder);
+#endif
   if (folder.back() != platform::kPathDelimiter) folder += platform::kPathDelimiter;
   return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0;
 }
@@ -82,7 +97,7 @@ std::optional<KeepRule> ParseKeepRule(std::string_view text) {
     if (text == name) return KeepRule{kind, {}, {}};
   }
   if (text.starts_with("in:") && text.size() > 3) {
-    PathString folder(text.substr(3));
+    PathString folder = platform::PathFromText(text.substr(3));
     while (folder.size() > 1 && folder.back() == platform::kPathDelimiter) folder.pop_back();
     return KeepRule{KeepRuleKind::kInFolder, folder, {}};
   }
@@ -105,7 +120,7 @@ std::string KeepRuleText(const KeepRule& rule) {
     case KeepRuleKind::kLongestPath:
       return "longest-path";
     case KeepRuleKind::kInFolder:
-      return "in:" + rule.folder;
+      return "in:" + platform::PathText(rule.folder);
     case KeepRuleKind::kNameMatches:
       return "name:" + rule.pattern;
   }
@@ -148,7 +163,13 @@ std::size_t KeptIndex(const Group& group, const KeepRule& rule) {
       return first_where([&](const GroupFile& f) { return IsUnder(f.path, rule.folder); });
     case KeepRuleKind::kNameMatches:
       return first_where([&](const GroupFile& f) {
+#ifdef _WIN32
+        // The shell's own pattern rules, as Explorer's search box uses them.
+        return ::PathMatchSpecW(fs::FileNamePartOf(f.path).c_str(),
+                                platform::PathFromText(rule.pattern).c_str());
+#else
         return ::fnmatch(rule.pattern.c_str(), fs::FileNamePartOf(f.path).c_str(), 0) == 0;
+#endif
       });
   }
   return 0;
@@ -340,7 +361,111 @@ bool StillAsSearched(platform::FileSystem& fs, const GroupFile& file) {
          info.size == file.size && info.modified == file.modified && info.id == file.id;
 }
 
+#ifdef _WIN32
+// The same volume, owner and read-only attribute: a hard link shares the kept file's security,
+// so it must not change who may read or write the name.
+struct LinkSubject {};
+
+std::string OwnerOf(const PathString& path, int* error) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  std::wstring wide = platform::SystemPath(path);
+  const DWORD code =
+      ::GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                              nullptr, nullptr, nullptr, &descriptor);
+  if (code != ERROR_SUCCESS) {
+    *error = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+    return {};
+  }
+  std::string bytes(static_cast<const char*>(owner), ::GetLengthSid(owner));
+  ::LocalFree(descriptor);
+  return bytes;
+}
+
+std::string LinkRefusal(const PathString& path, const PathString& kept, LinkSubject*, int* error) {
+  platform::FileInfo file_info, kept_info;
+  if (!platform::RealFileSystem().Stat(path, &file_info, error) ||
+      !platform::RealFileSystem().Stat(kept, &kept_info, error)) {
+    return *error == ENOENT ? std::string(kReasonGone) : "cannot be examined: " + ErrorText(*error);
+  }
+  if (file_info.id.dev != kept_info.id.dev) return std::string(kReasonOtherFileSystem);
+  const std::string file_owner = OwnerOf(path, error);
+  const std::string kept_owner = file_owner.empty() ? std::string() : OwnerOf(kept, error);
+  if (kept_owner.empty()) return "cannot be examined: " + ErrorText(*error);
+  const DWORD file_attributes = ::GetFileAttributesW(platform::SystemPath(path).c_str());
+  const DWORD kept_attributes = ::GetFileAttributesW(platform::SystemPath(kept).c_str());
+  if (file_owner != kept_owner || ((file_attributes ^ kept_attributes) & FILE_ATTRIBUTE_READONLY)) {
+    return std::string(kReasonOwnerOrMode);
+  }
+  return {};
+}
+
+int HardLinkOver(const PathString& path, const PathString& kept) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const PathString temp = FolderOf(path) + L"\\.twinsift-link-" +
+                            std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(attempt);
+    const std::wstring wide_temp = platform::SystemPath(temp);
+    if (!::CreateHardLinkW(wide_temp.c_str(), platform::SystemPath(kept).c_str(), nullptr)) {
+      const DWORD code = ::GetLastError();
+      if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) continue;
+      return code == ERROR_NOT_SAME_DEVICE    ? EXDEV
+             : code == ERROR_TOO_MANY_LINKS   ? EMLINK
+             : code == ERROR_INVALID_FUNCTION ? ENOTSUP
+             : code == ERROR_ACCESS_DENIED    ? EACCES
+                                              : EIO;
+    }
+    if (!::MoveFileExW(wide_temp.c_str(), platform::SystemPath(path).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      const int error = ::GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+      ::DeleteFileW(wide_temp.c_str());
+      return error;
+    }
+    return 0;
+  }
+  return EEXIST;
+}
+
+// Windows shares data between files only on ReFS, through a call this program does not make.
+int ReflinkOver(const PathString&, const PathString&, const LinkSubject&) {
+  return EOPNOTSUPP;
+}
+
+// The folder of a file without its drive or share ("C:\Users\ann" gives "\Users\ann"), for
+// rebuilding it below another folder.
+PathString WithoutDriveOrShare(PathString folder) {
+  if (folder.size() >= 2 && folder[1] == L':') return folder.substr(2);
+  if (folder.rfind(L"\\\\", 0) == 0) {
+    const std::size_t server_end = folder.find(L'\\', 2);
+    const std::size_t share_end =
+        server_end == PathString::npos ? PathString::npos : folder.find(L'\\', server_end + 1);
+    return share_end == PathString::npos ? PathString() : folder.substr(share_end);
+  }
+  return folder;
+}
+
+PathString TargetFor(const GroupFile& file, const ActionOptions& options) {
+  PathString destination = options.destination;
+  while (destination.size() > 3 && destination.back() == platform::kPathDelimiter) {
+    destination.pop_back();
+  }
+  if (!destination.empty() && destination.back() == platform::kPathDelimiter) {
+    destination.pop_back();
+  }
+  const PathString name = fs::FileNamePartOf(file.path);
+  if (!options.keep_structure) return destination + L"\\" + name;
+  std::error_code ec;
+  PathString folder =
+      std::filesystem::absolute(FolderOf(file.path), ec).lexically_normal().native();
+  folder = WithoutDriveOrShare(folder);
+  while (!folder.empty() && folder.back() == platform::kPathDelimiter) folder.pop_back();
+  return destination + folder + L"\\" + name;
+}
+
+#else
 // The same file system, owner and mode: a link must not change who may read or write the name.
+using LinkSubject = struct stat;
+
 std::string LinkRefusal(const PathString& path, const PathString& kept, struct stat* file_st,
                         int* error) {
   struct stat kept_st {};
@@ -425,6 +550,8 @@ PathString TargetFor(const GroupFile& file, const ActionOptions& options) {
   return (destination == "/" ? PathString() : destination) + folder + "/" + name;
 }
 
+#endif
+
 // Acts on one file that passed its checks; 0 or an errno value.
 int Act(ActionKind action, const GroupFile& file, const PathString& kept,
         const ActionOptions& options, PathString* placed, std::string* refusal) {
@@ -434,7 +561,7 @@ int Act(ActionKind action, const GroupFile& file, const PathString& kept,
     case ActionKind::kTrash:
       return platform::MoveToTrash(file.path);
     case ActionKind::kDelete:
-      return ::unlink(file.path.c_str()) == 0 ? 0 : errno;
+      return platform::DeleteFileForGood(file.path);
     case ActionKind::kMove:
     case ActionKind::kCopy:
       op.kind =
@@ -446,7 +573,7 @@ int Act(ActionKind action, const GroupFile& file, const PathString& kept,
       return platform::RunFileOperation(op, silent, placed);
     case ActionKind::kLink:
     case ActionKind::kReflink: {
-      struct stat file_st {};
+      LinkSubject file_st{};
       int error = 0;
       if (std::string why = LinkRefusal(file.path, kept, &file_st, &error); !why.empty()) {
         // Across owners a reflink would be fine (it gets the file's own owner and mode), but
@@ -605,7 +732,8 @@ std::string SummaryText(const ActionReport& report) {
 }
 
 int RenameRecord(engine::DuplicateFile& record, const PathString& new_name) {
-  if (new_name.empty() || new_name == "." || new_name == ".." ||
+  if (new_name.empty() || new_name == platform::AsciiPath(".") ||
+      new_name == platform::AsciiPath("..") ||
       new_name.find(platform::kPathDelimiter) != PathString::npos) {
     return EINVAL;
   }

@@ -3,12 +3,18 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/path_text.h"
+
 namespace twinsift::fs {
 
 std::string SystemErrorMessage(int error_code) {
   char buf[256];
+#ifdef _WIN32
+  const char* text = ::strerror_s(buf, sizeof buf, error_code) == 0 ? buf : nullptr;
+#else
   // GNU strerror_r may return a static text instead of filling buf.
   const char* text = ::strerror_r(error_code, buf, sizeof buf);
+#endif
   std::string message = text != nullptr ? text : "";
   if (message.find_first_not_of(" \t\r\n") == std::string::npos) {
     return "Unspecified error (" + std::to_string(error_code) + ") from system.";
@@ -18,12 +24,13 @@ std::string SystemErrorMessage(int error_code) {
 
 platform::PathString AbsolutePathOf(const platform::PathString& name) {
   std::error_code ec;
-  auto absolute = std::filesystem::absolute(std::filesystem::path(name), ec);
+  auto absolute = std::filesystem::absolute(name, ec);
   return ec ? name : absolute.lexically_normal().native();
 }
 
 std::string OpenErrorText(const platform::PathString& name, int error_code) {
-  return "Cannot open file \"" + AbsolutePathOf(name) + "\". " + SystemErrorMessage(error_code);
+  return "Cannot open file \"" + platform::PathText(AbsolutePathOf(name)) + "\". " +
+         SystemErrorMessage(error_code);
 }
 
 std::unique_ptr<ReadStream> ReadStream::Open(platform::FileSystem& fs,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -9,10 +10,14 @@
 
 namespace twinsift::fs {
 
+using platform::PathChar;
 using platform::PathString;
 
 // 1-based position of the last character of text that occurs in delimiters; 0 when none.
 std::size_t LastDelimiterPosition(std::string_view delimiters, std::string_view text);
+#ifdef _WIN32
+std::size_t LastDelimiterPosition(std::wstring_view delimiters, std::wstring_view text);
+#endif
 // The folder part with its trailing delimiter; empty when the path has no delimiter.
 PathString FolderPartOf(const PathString& path);
 PathString FileNamePartOf(const PathString& path);
@@ -30,8 +35,16 @@ std::string UpperCaseUtf8(std::string_view text);
 // File-name pattern list: case-insensitive, "*" any run, "?" one character, "*.*" every name,
 // patterns separated by ";". An empty list matches nothing.
 bool MatchesMaskList(std::string_view name, std::string_view patterns);
+#ifdef _WIN32
+// A UTF-16 name against the typed patterns, folded alike.
+bool MatchesMaskList(std::wstring_view name, std::string_view patterns);
+#endif
 
 bool FolderExists(const PathString& path);
+// localtime_r and timegm, which Windows names otherwise.
+bool ToLocalTime(std::time_t t, struct tm* out);
+std::time_t FromUtcTime(struct tm* t);
+
 // "YYYY-MM-DD HH:MM:SS" in local time, cut to whole seconds; any year, as it is.
 std::string FormatLocalTime(platform::FileTime time);
 

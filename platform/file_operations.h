@@ -52,6 +52,10 @@ int RunFileOperation(const FileOperation& op, OperationUi& ui, PathString* place
 // 0 on success, otherwise an errno value. Never copies across file systems.
 int MoveToTrash(const PathString& path);
 
+// Removes one file (not a folder) for good, whatever its mode or read-only attribute, as long
+// as its folder may be changed. 0 or an errno value.
+int DeleteFileForGood(const PathString& path);
+
 // "/" or a mount point: folders the program never removes.
 bool IsRootOrMountPoint(const PathString& folder);
 

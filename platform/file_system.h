@@ -6,14 +6,27 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace twinsift::platform {
 
-// A path in the system's own form: bytes on Linux, so names that are not valid UTF-8 survive.
+// A path in the system's own form: bytes on Linux, so names that are not valid UTF-8 survive;
+// UTF-16 on Windows, which need not be valid either (an unpaired surrogate is a legal name).
+// It becomes text (platform/path_text.h) only where it is shown or written out.
 using PathString = std::filesystem::path::string_type;
 using PathChar = PathString::value_type;
+using PathView = std::basic_string_view<PathChar>;
+#ifdef _WIN32
+inline constexpr PathChar kPathDelimiter = L'\\';
+#else
 inline constexpr PathChar kPathDelimiter = '/';
+#endif
+
+// A path part the program spells itself ("hashes.sqlite", ".damaged"): ASCII only.
+inline PathString AsciiPath(std::string_view ascii) {
+  return PathString(ascii.begin(), ascii.end());
+}
 
 // A last-write time as the system keeps it, to the nanosecond: seconds since 1970-01-01 UTC
 // (negative before) and the nanoseconds within that second.
@@ -45,7 +58,18 @@ struct DirEntry {
   // Not 0 when the entry was named but its details could not be read (errno): kind is then what
   // the listing said, kOther when it did not say, and the rest is unknown.
   int error = 0;
+  // Windows: the hidden attribute. Linux knows no such attribute; there a leading dot hides.
+  bool hidden_attribute = false;
 };
+
+// Whether a listed entry is hidden the way this system's users hide files.
+inline bool IsHidden(const DirEntry& entry) {
+#ifdef _WIN32
+  return entry.hidden_attribute;
+#else
+  return !entry.name.empty() && entry.name.front() == '.';
+#endif
+}
 
 struct FileInfo {
   EntryKind kind = EntryKind::kOther;

@@ -28,7 +28,11 @@ class ReplacementFile {
  private:
   PathString target_;
   PathString temporary_;
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
   int fd_ = -1;
+#endif
   int write_error_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "engine/scanner.h"
+#include "fs/path_utils.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "temp_tree.h"
 
 namespace twinsift::cli {
@@ -125,7 +128,15 @@ TEST(ParseCommandLine, AcceptedLines) {
     CliOptions options;
     std::string error;
     ASSERT_EQ(ParseCommandLine(c.args, &options, &error), ParseResult::kRun) << error;
-    EXPECT_EQ(options.folders, c.folders);
+    // Paths come out with the system's separator, whichever was typed.
+    const auto native = [](const std::string& text) {
+      engine::PathString path = platform::PathFromText(text);
+      std::replace(path.begin(), path.end(), platform::PathChar{'/'}, platform::kPathDelimiter);
+      return path;
+    };
+    std::vector<engine::PathString> folders;
+    for (const std::string& f : c.folders) folders.push_back(native(f));
+    EXPECT_EQ(options.folders, folders);
     EXPECT_EQ(options.min_size, c.min_size);
     EXPECT_EQ(options.max_size, c.max_size);
     EXPECT_EQ(options.from_date, c.from);
@@ -137,7 +148,7 @@ TEST(ParseCommandLine, AcceptedLines) {
     EXPECT_EQ(options.run.ProtectSystem, c.protect);
     EXPECT_EQ(options.run.ByteCompare, c.byte_compare);
     EXPECT_EQ(options.quiet, c.quiet);
-    EXPECT_EQ(options.output, c.output);
+    EXPECT_EQ(options.output, native(c.output));
   }
 }
 
@@ -259,13 +270,17 @@ TEST(ParseCommandLine, WorkerPasses) {
       Parsed({"--emit-quick", "list", "--changed-since", "1797431586000000001", "--", "/a", "-b"});
   EXPECT_EQ(quick.changed_since_ns, 1797431586000000001);
   EXPECT_EQ(quick.worker_mode, WorkerMode::kQuick);
-  EXPECT_EQ(quick.worker_list, "list");
+  EXPECT_EQ(quick.worker_list, platform::AsciiPath("list"));
+#ifdef _WIN32
+  EXPECT_EQ(quick.folders, (std::vector<engine::PathString>{L"\\a", L"-b"}));
+#else
   EXPECT_EQ(quick.folders, (std::vector<engine::PathString>{"/a", "-b"}));
+#endif
   // Upper and lower case; the first two digits are the first byte.
   const CliOptions hashes =
       Parsed({"--seed=0123456789ABCDEFfedcba9876543210", "--emit-hashes", "pairs", "/a"});
   EXPECT_EQ(hashes.worker_mode, WorkerMode::kHashes);
-  EXPECT_EQ(hashes.worker_list, "pairs");
+  EXPECT_EQ(hashes.worker_list, platform::AsciiPath("pairs"));
   ASSERT_TRUE(hashes.seed);
   const platform::HashKey expected = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef,
                                       0xfe, 0xdc, 0xba, 0x98, 0x76, 0x54, 0x32, 0x10};
@@ -302,10 +317,10 @@ class RowDates : public ::testing::Test {
     t.tm_mday = day;
     t.tm_hour = 12;
     platform::DirEntry entry;
-    entry.name = "f.bin";
+    entry.name = platform::AsciiPath("f.bin");
     entry.kind = platform::EntryKind::kFile;
     entry.size = 10;
-    entry.modified = {static_cast<std::int64_t>(::timegm(&t)), 0};
+    entry.modified = {static_cast<std::int64_t>(fs::FromUtcTime(&t)), 0};
     return engine::PassesFileTest(entry, engine::LimitsOf(rows.at(0)), false);
   }
 

@@ -1,7 +1,6 @@
 #include "engine/crc32.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -10,6 +9,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "reference_crc32.h"
 
 namespace twinsift {
 namespace {
@@ -24,15 +25,7 @@ std::vector<Crc32Variant> AllVariants() {
 const std::vector<Crc32Variant> kVariants = AllVariants();
 
 std::uint32_t Zlib(std::uint32_t crc, const unsigned char* p, std::size_t n) {
-  // zlib takes a uInt length; feed it in pieces so large buffers stay correct everywhere.
-  uLong c = crc;
-  while (n > 0) {
-    const std::size_t step = std::min<std::size_t>(n, 1u << 30);
-    c = crc32(c, p, static_cast<uInt>(step));
-    p += step;
-    n -= step;
-  }
-  return static_cast<std::uint32_t>(c);
+  return testing::ReferenceCrc32(crc, p, n);
 }
 
 std::vector<unsigned char> RandomBytes(std::size_t n, std::uint32_t seed) {

@@ -1,22 +1,22 @@
 #include "engine/crc_file.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "engine/lockstep_read.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
+#include "reference_crc32.h"
 #include "temp_tree.h"
 
 namespace twinsift::engine {
 namespace {
 
 std::uint32_t Zlib(const std::string& bytes) {
-  return static_cast<std::uint32_t>(
-      ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+  return testing::ReferenceCrc32(0, bytes.data(), bytes.size());
 }
 
 TEST(CrcFile, QuickCoversHeadAndTailFullCoversAll) {
@@ -73,10 +73,18 @@ TEST(CrcFile, FailuresAreNotOk) {
 
   // A file read whole by the quick pass that grows as it is read.
   const auto grows = tree.Write("grows", "abcdef");
-  fs.after_first_read[grows] = [grows] { std::ofstream(grows, std::ios::app) << "more"; };
+  fs.after_first_read[grows] = [grows] {
+    std::ofstream(std::filesystem::path(grows), std::ios::app) << "more";
+  };
   r = reader.QuickCrc(grows);
+#ifdef _WIN32
+  // Windows keeps others from writing to a file while it is read: the append is refused.
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.crc, testing::ReferenceCrc32(0, "abcdef", 6));
+#else
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.reason, NotCheckedReason::kChangedWhileRead);
+#endif
 }
 
 TEST(CrcFile, HashOfTheWholeFileDependsOnTheKey) {
@@ -185,8 +193,12 @@ TEST(LockStep, EachFileGetsItsOwnValuesAndEqualFilesShareOneContent) {
       ASSERT_TRUE(platform::RealFileSystem().Stat(path[name], &info, &error));
       batch.push_back({path[name], {info.size, info.modified, info.id}});
     }
+#ifndef _WIN32  // where others may write while a file is read
     const platform::PathString grows = path["grows"];
-    fs.after_first_read[grows] = [grows] { std::ofstream(grows, std::ios::app) << "more"; };
+    fs.after_first_read[grows] = [grows] {
+      std::ofstream(std::filesystem::path(grows), std::ios::app) << "more";
+    };
+#endif
     const auto results = reader.Read(batch, static_cast<std::int64_t>(size));
     ASSERT_EQ(results.size(), names.size());
     std::map<std::size_t, std::string> content_bytes;
@@ -198,12 +210,14 @@ TEST(LockStep, EachFileGetsItsOwnValuesAndEqualFilesShareOneContent) {
         EXPECT_EQ(results[i].reason, NotCheckedReason::kReadError);
         continue;
       }
+#ifndef _WIN32
       if (name == "grows") {
         EXPECT_FALSE(results[i].ok);
         EXPECT_EQ(results[i].reason, NotCheckedReason::kChangedWhileRead);
         tree.Write("grows", base);
         continue;
       }
+#endif
       ASSERT_TRUE(results[i].ok);
       const CrcResult own = alone.FullCrc(path[name]);
       EXPECT_EQ(results[i].crc, own.crc);

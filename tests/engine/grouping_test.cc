@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <random>
 
@@ -97,8 +98,8 @@ TEST_F(GroupingTest, SizesAscendEmptyFilesNeverGroup) {
   const auto& rcds = run_.Duplicates();
   for (std::size_t i = 0; i < rcds.size(); ++i)
     EXPECT_EQ(rcds[i].Index, static_cast<std::int64_t>(i));
-  EXPECT_EQ(rcds[2].FileName, "s7a");
-  EXPECT_EQ(rcds[2].Folder, tree_.root() + "/");
+  EXPECT_EQ(rcds[2].FileName, testing::P("s7a"));
+  EXPECT_EQ(rcds[2].Folder, tree_.root() + platform::kPathDelimiter);
   EXPECT_EQ(rcds[2].Size, 7);
 }
 
@@ -139,11 +140,11 @@ TEST_F(GroupingTest, OneFileReachedTwiceIsReadOnceAndNeverItsOwnDuplicate) {
   const std::string content = Bytes(40000, 3);
   tree_.Write("a/file", content);
   tree_.Write("b/copy", content);
-  ASSERT_EQ(::link(P("a/file").c_str(), P("a/hardlink").c_str()), 0);
+  ASSERT_TRUE(testing::MakeHardLink(P("a/file"), P("a/hardlink")));
   tree_.Write("c/alone", Bytes(40000, 4));
-  ASSERT_EQ(::link(P("c/alone").c_str(), P("c/alone-link").c_str()), 0);
+  ASSERT_TRUE(testing::MakeHardLink(P("c/alone"), P("c/alone-link")));
   // Three rows reach a/file: the whole tree, folder a, and a/ spelled with a trailing slash.
-  ASSERT_EQ(RunToEnd(run_, {Row(tree_.root()), Row(P("a")), Row(P("a") + "/")}),
+  ASSERT_EQ(RunToEnd(run_, {Row(tree_.root()), Row(P("a")), Row(P("a") + platform::PathChar{'/'})}),
             DriverEvent::kCompleted);
   GroupMap got = Groups(run_);
   ASSERT_EQ(got.size(), 1u);
@@ -189,13 +190,12 @@ TEST_F(GroupingTest, FilesThatChangeAfterTheListingAreNamedNotGrouped) {
     std::function<void(TempTree&, const PathString&)> change;
     NotCheckedReason reason;
   };
-  auto remove = [](TempTree&, const PathString& p) { ::unlink(p.c_str()); };
-  auto shrink = [](TempTree&, const PathString& p) { ::truncate(p.c_str(), 10); };
+  auto remove = [](TempTree&, const PathString& p) { std::filesystem::remove(p); };
+  auto shrink = [](TempTree&, const PathString& p) { std::filesystem::resize_file(p, 10); };
   // Same size, new bytes, new time: only the time tells.
   auto rewrite = [](TempTree& tree, const PathString& p) {
-    struct stat st;
-    ASSERT_EQ(::stat(p.c_str(), &st), 0);
-    tree.Write(p.substr(tree.root().size() + 1), Bytes(static_cast<std::size_t>(st.st_size), 77));
+    const auto size = static_cast<std::size_t>(std::filesystem::file_size(p));
+    tree.Write(platform::PathText(p.substr(tree.root().size() + 1)), Bytes(size, 77));
   };
   const Case cases[] = {
       {"deleted, small", 5000, false, remove, NotCheckedReason::kVanished},
@@ -219,6 +219,10 @@ TEST_F(GroupingTest, FilesThatChangeAfterTheListingAreNamedNotGrouped) {
         tree_.SetModified(folder + name, 1'600'000'000);
       }
       const PathString victim = P(folder + "victim");
+#ifdef _WIN32
+      // Windows keeps others from writing a file while it is read: it cannot change then.
+      if (c.while_reading) continue;
+#endif
       Hooks& hooks = c.while_reading ? fs_.after_first_read : fs_.before_open;
       hooks[victim] = [&, victim] { c.change(tree_, victim); };
       ASSERT_EQ(RunToEnd(run_, {Row(P(folder))}, {false, true, byte_compare}),
@@ -353,7 +357,7 @@ TEST_F(GroupingTest, GroupsEqualTheTruthOnRandomTrees) {
     PathString path = tree_.Write(name, bytes);
     if (random() % 8 == 0) {
       const PathString link = P("d" + std::to_string(random() % 7) + "/link" + std::to_string(i));
-      ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+      ASSERT_TRUE(testing::MakeHardLink(path, link));
     }
     platform::FileInfo info;
     int error = 0;

@@ -25,6 +25,19 @@ struct EscapeCase {
 // each byte that is not UTF-8 (the exact bytes go beside it in base64); CSV writes bytes as
 // they are and quotes only a field that holds a comma, a quote, CR or LF.
 #define FFFD "\xef\xbf\xbd"
+#ifdef _WIN32
+// A Windows name holds no byte that is not UTF-8, but may hold an unpaired surrogate, which
+// its text spells in WTF-8: U+DCE9 and U+DCFF stand where a Linux name has the bytes E9 and FF.
+#define NOT_UTF_E9 "\xed\xb3\xa9"
+#define NOT_UTF_FF "\xed\xb3\xbf"
+#define E9_NAME_B64 "L2Xts6kvc2F5ICJ4IiwgeVx6"
+#define FF_NAME_B64 "L2QvZ+2zvw=="
+#else
+#define NOT_UTF_E9 "\xe9"
+#define NOT_UTF_FF "\xff"
+#define E9_NAME_B64 "L2XpL3NheSAieCIsIHlceg=="
+#define FF_NAME_B64 "L2QvZ/8="
+#endif
 const EscapeCase kEscapeCases[] = {
     {"", R"("")", ""},
     {"/home/u/a b.txt", R"("/home/u/a b.txt")", "/home/u/a b.txt"},
@@ -57,8 +70,14 @@ const EscapeCase kEscapeCases[] = {
     {"\xe0\x80\xaf", "\"" FFFD FFFD FFFD "\"", "\xe0\x80\xaf"},
     {"\xe0\x9f\xbf", "\"" FFFD FFFD FFFD "\"", "\xe0\x9f\xbf"},  // overlong U+07FF
     {"\xf0\x8f\xbf\xbf", "\"" FFFD FFFD FFFD FFFD "\"", "\xf0\x8f\xbf\xbf"},
-    {"\xed\xa0\x80", "\"" FFFD FFFD FFFD "\"", "\xed\xa0\x80"},               // surrogate U+D800
-    {"\xed\xbf\xbf", "\"" FFFD FFFD FFFD "\"", "\xed\xbf\xbf"},               // surrogate U+DFFF
+#ifdef _WIN32
+    // A Windows name's unpaired surrogate, in WTF-8: one U+FFFD for the whole of it.
+    {"\xed\xa0\x80", "\"" FFFD "\"", "\xed\xa0\x80"},
+    {"a\xed\xbf\xbf.txt", "\"a" FFFD ".txt\"", "a\xed\xbf\xbf.txt"},
+#else
+    {"\xed\xa0\x80", "\"" FFFD FFFD FFFD "\"", "\xed\xa0\x80"},  // surrogate U+D800
+    {"\xed\xbf\xbf", "\"" FFFD FFFD FFFD "\"", "\xed\xbf\xbf"},  // surrogate U+DFFF
+#endif
     {"\xf4\x90\x80\x80", "\"" FFFD FFFD FFFD FFFD "\"", "\xf4\x90\x80\x80"},  // > U+10FFFF
     {"\xf8\x88\x80\x80\x80", "\"" FFFD FFFD FFFD FFFD FFFD "\"", "\xf8\x88\x80\x80\x80"},
     // A name that spells an escape stays apart from the byte it spells.
@@ -109,8 +128,11 @@ TEST(IsoLocalTime, WritesTheOffsetOfThatMoment) {
   };
   const Case cases[] = {
       {"UTC0", 1704110400, "2024-01-01T12:00:00+00:00"},
+#ifndef _WIN32
+      // Windows's C library reads no rules in TZ; there the system's own zone has them.
       {"CET-1CEST,M3.5.0,M10.5.0/3", 1704110400, "2024-01-01T13:00:00+01:00"},
       {"CET-1CEST,M3.5.0,M10.5.0/3", 1719835200, "2024-07-01T14:00:00+02:00"},
+#endif
       {"EST5", 1704110400, "2024-01-01T07:00:00-05:00"},
       {"IST-5:30", 1704110400, "2024-01-01T17:30:00+05:30"},
       {"UTC0", -1, "1969-12-31T23:59:59+00:00"},
@@ -131,8 +153,8 @@ DuplicateFile Record(std::int64_t group, const std::string& folder, const std::s
                      std::int64_t size, platform::FileTime modified) {
   DuplicateFile r;
   r.Group = group;
-  r.Folder = folder;
-  r.FileName = name;
+  r.Folder = testing::P(folder);
+  r.FileName = testing::P(name);
   r.Size = size;
   r.Modified = modified;
   return r;
@@ -168,7 +190,12 @@ class WriteReportTest : public ::testing::Test {
     row.min_size = 1024;
     row.to_date = CivilDate{2024, 2, 29};
     CriteriaRow reference;
+#ifdef _WIN32
+    // A Windows name that is not valid UTF-16: an unpaired surrogate, U+D800.
+    reference.folder = testing::P("/r\xed\xa0\x80");
+#else
     reference.folder = "/r\xe9";
+#endif
     reference.sub_folders = false;
     reference.reference = true;
     reference.min_size = 1024;
@@ -183,7 +210,7 @@ class WriteReportTest : public ::testing::Test {
   testing::ScopedTimeZone utc_{"UTC0"};
   const std::vector<DuplicateFile> records_ = {
       Record(1, "/d/", "a.txt", 10, kNewYearNoon),
-      Record(1, "/e\xe9/", "say \"x\", y\\z", 10, kLeapDayLate),
+      Record(1, "/e" NOT_UTF_E9 "/", "say \"x\", y\\z", 10, kLeapDayLate),
       Record(2, "/d/", "b", 4096, kNewYearNoon),
       Record(2, "/d/sub/", "b", 4096, kNewYearNoon),
       Record(2, "/f/", "line\nbreak", 4096, kLeapDayLate),
@@ -193,8 +220,8 @@ class WriteReportTest : public ::testing::Test {
       {0xffffffff, {2, 3}},
   };
   const std::vector<NotChecked> not_checked_ = {
-      {"/d/locked", NotCheckedReason::kCannotList, EACCES},
-      {"/d/g\xff", NotCheckedReason::kVanished, 0},
+      {testing::P("/d/locked"), NotCheckedReason::kCannotList, EACCES},
+      {testing::P("/d/g" NOT_UTF_FF), NotCheckedReason::kVanished, 0},
   };
   RunReport report_;
 };
@@ -207,7 +234,7 @@ TEST_F(WriteReportTest, EachFormat) {
   const Case cases[] = {
       {ReportFormat::kText,
        "1\t10\t2024-01-01 12:00:00\t/d/a.txt\n"
-       "1\t10\t2024-02-29 23:59:58\t/e\xe9/say \"x\", y\\z\n"
+       "1\t10\t2024-02-29 23:59:58\t/e" NOT_UTF_E9 "/say \"x\", y\\z\n"
        "\n"
        "2\t4096\t2024-01-01 12:00:00\t/d/b\n"
        "2\t4096\t2024-01-01 12:00:00\t/d/sub/b\n"
@@ -216,17 +243,18 @@ TEST_F(WriteReportTest, EachFormat) {
       {ReportFormat::kCsv,
        "group,size,modified,path\r\n"
        "1,10,2024-01-01 12:00:00,/d/a.txt\r\n"
-       "1,10,2024-02-29 23:59:58,\"/e\xe9/say \"\"x\"\", y\\z\"\r\n"
+       "1,10,2024-02-29 23:59:58,\"/e" NOT_UTF_E9 "/say \"\"x\"\", y\\z\"\r\n"
        "2,4096,2024-01-01 12:00:00,/d/b\r\n"
        "2,4096,2024-01-01 12:00:00,/d/sub/b\r\n"
        "2,4096,2024-02-29 23:59:58,\"/f/line\nbreak\"\r\n"},
       {ReportFormat::kNullSeparated,
-       "/d/a.txt\0/e\xe9/say \"x\", y\\z\0\0/d/b\0/d/sub/b\0/f/line\nbreak\0"s},
+       "/d/a.txt\0/e" NOT_UTF_E9 "/say \"x\", y\\z\0\0/d/b\0/d/sub/b\0/f/line\nbreak\0"s},
       {ReportFormat::kJsonLines,
        R"({"type": "file", "group": 1, "size": 10, "path": "/d/a.txt", "modified": "2024-01-01T12:00:00+00:00"})"
        "\n"
        R"({"type": "file", "group": 1, "size": 10, "path": "/e)" FFFD
-       R"(/say \"x\", y\\z", "path_b64": "L2XpL3NheSAieCIsIHlceg==", "modified": "2024-02-29T23:59:58+00:00"})"
+       R"(/say \"x\", y\\z", "path_b64": ")" E9_NAME_B64
+       R"(", "modified": "2024-02-29T23:59:58+00:00"})"
        "\n"
        R"({"type": "file", "group": 2, "size": 4096, "path": "/d/b", "modified": "2024-01-01T12:00:00+00:00"})"
        "\n"
@@ -236,8 +264,8 @@ TEST_F(WriteReportTest, EachFormat) {
        "\n"
        R"({"type": "not_checked", "path": "/d/locked", "reason": "cannot read folder: Permission denied"})"
        "\n"
-       R"({"type": "not_checked", "path": "/d/g)" FFFD
-       R"(", "path_b64": "L2QvZ/8=", "reason": "vanished since it was listed"})"
+       R"({"type": "not_checked", "path": "/d/g)" FFFD R"(", "path_b64": ")" FF_NAME_B64
+       R"(", "reason": "vanished since it was listed"})"
        "\n"
        R"({"type": "summary", "groups": 2, "files": 5, "extra_files": 3, "extra_bytes": 8202, "not_checked": 2})"
        "\n"},
@@ -249,7 +277,11 @@ TEST_F(WriteReportTest, EachFormat) {
        R"({"path": "/d", "subfolders": true, "min_size": 1024, "max_size": null, "from": null, "to": "2024-02-29", "reference": false},)"
        "\n"
        R"({"path": "/r)" FFFD
+#ifdef _WIN32
+       R"(", "path_b64": "L3LtoIA=", "subfolders": false, "min_size": 1024, "max_size": null, "from": null, "to": "2024-02-29", "reference": true})"
+#else
        R"(", "path_b64": "L3Lp", "subfolders": false, "min_size": 1024, "max_size": null, "from": null, "to": "2024-02-29", "reference": true})"
+#endif
        "\n],\n"
        R"("options": {"hidden": false, "protect_system": true, "byte_compare": true, "mask": "*.*"},)"
        "\n"
@@ -259,8 +291,8 @@ TEST_F(WriteReportTest, EachFormat) {
        "\n"
        R"( {"path": "/d/a.txt", "modified": "2024-01-01T12:00:00+00:00", "mtime_ns": 1704110400000000000, "inode": 0, "links": 1},)"
        "\n"
-       R"( {"path": "/e)" FFFD
-       R"(/say \"x\", y\\z", "path_b64": "L2XpL3NheSAieCIsIHlceg==", "modified": "2024-02-29T23:59:58+00:00", "mtime_ns": 1709251198999999999, "inode": 0, "links": 1}]},)"
+       R"( {"path": "/e)" FFFD R"(/say \"x\", y\\z", "path_b64": ")" E9_NAME_B64
+       R"(", "modified": "2024-02-29T23:59:58+00:00", "mtime_ns": 1709251198999999999, "inode": 0, "links": 1}]},)"
        "\n"
        R"({"group": 2, "size": 4096, "crc32": "ffffffff", "hash": "00000000000000030000000000000002", "files": [)"
        "\n"
@@ -274,8 +306,8 @@ TEST_F(WriteReportTest, EachFormat) {
        "\n"
        R"({"path": "/d/locked", "reason": "cannot read folder: Permission denied"},)"
        "\n"
-       R"({"path": "/d/g)" FFFD
-       R"(", "path_b64": "L2QvZ/8=", "reason": "vanished since it was listed"})"
+       R"({"path": "/d/g)" FFFD R"(", "path_b64": ")" FF_NAME_B64
+       R"(", "reason": "vanished since it was listed"})"
        "\n],\n"
        R"("summary": {"groups": 2, "files": 5, "extra_files": 3, "extra_bytes": 8202, "not_checked": 2}})"
        "\n"},

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <optional>
 
+#include "fs/path_utils.h"
 #include "temp_tree.h"
 
 namespace twinsift::engine {
@@ -19,12 +20,14 @@ class DateLimits : public ::testing::Test {
     t.tm_mon = mo - 1;
     t.tm_mday = d;
     t.tm_hour = h;
-    return {static_cast<std::int64_t>(::timegm(&t)), 0};
+    return {static_cast<std::int64_t>(fs::FromUtcTime(&t)), 0};
   }
 
   testing::ScopedTimeZone berlin_{"CET-1CEST,M3.5.0,M10.5.0/3"};
 };
 
+// Windows's C library reads no summer-time rules in TZ, so the zone of this case cannot be set.
+#ifndef _WIN32
 TEST_F(DateLimits, DaysBecomeExactLocalMidnights) {
   CriteriaRow row;
   row.folder = "/data";
@@ -40,6 +43,7 @@ TEST_F(DateLimits, DaysBecomeExactLocalMidnights) {
   row.to_date = CivilDate{2024, 12, 31};
   EXPECT_EQ(LimitsOf(row).ModifiedBefore, Utc(2024, 12, 31, 23));
 }
+#endif
 
 TEST(CriteriaRowTest, ProblemsAndLimits) {
   constexpr std::int64_t kMB = 1 << 20;

@@ -1,9 +1,11 @@
 #include "engine/scanner.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -20,9 +22,14 @@ namespace {
 
 using testing::TempTree;
 
-std::multiset<PathString> Listed(const FileTable& table, const PathString& root) {
-  std::multiset<PathString> names;
-  for (const FileEntry& e : table.Entries()) names.insert(table.Path(e).substr(root.size() + 1));
+// The listed files below root, as text with "/" between folders.
+std::multiset<std::string> Listed(const FileTable& table, const PathString& root) {
+  std::multiset<std::string> names;
+  for (const FileEntry& e : table.Entries()) {
+    std::string name = platform::PathText(table.Path(e).substr(root.size() + 1));
+    std::replace(name.begin(), name.end(), static_cast<char>(platform::kPathDelimiter), '/');
+    names.insert(name);
+  }
   return names;
 }
 
@@ -31,7 +38,7 @@ struct ScanCase {
   bool subfolders;
   ScanOptions options;
   ScanLimits limits;
-  std::multiset<PathString> want;
+  std::multiset<std::string> want;
 };
 
 class ScannerTest : public ::testing::Test {
@@ -48,9 +55,9 @@ class ScannerTest : public ::testing::Test {
     tree_.Write("sys/f.txt", "ffffff");
   }
 
-  std::multiset<PathString> Scan(bool subfolders, const ScanOptions& options,
-                                 const ScanLimits& limits, platform::FileSystem& fs,
-                                 const PathString& folder = {}) {
+  std::multiset<std::string> Scan(bool subfolders, const ScanOptions& options,
+                                  const ScanLimits& limits, platform::FileSystem& fs,
+                                  const PathString& folder = {}) {
     FileTable table;
     Scanner scanner(fs, table, options, {tree_.Path("sys")});
     const PathString start = folder.empty() ? tree_.root() : folder;
@@ -122,7 +129,7 @@ TEST_F(ScannerTest, ProtectedFoldersAreLeftOutAndNamed) {
   tree_.Write("sys/inner/g.txt", "g");
   tree_.Write("sys/inner2/h.txt", "h");
   EXPECT_EQ(Scan(true, {false, true}, all, platform::RealFileSystem(), tree_.Path("sys")),
-            std::multiset<PathString>{"sys/f.txt"});
+            std::multiset<std::string>{"sys/f.txt"});
   ASSERT_EQ(failures_.size(), 1u);
   EXPECT_EQ(failures_[0].path, tree_.Path("sys"));
   EXPECT_EQ(failures_[0].reason, NotCheckedReason::kProtectedSubfolders);
@@ -139,7 +146,12 @@ TEST_F(ScannerTest, ProtectedFoldersAreLeftOutAndNamed) {
 TEST_F(ScannerTest, DatesCutAtExactLocalMidnights) {
   // One minute (and one nanosecond) either side of both midnights of the range 2024-03-09 ..
   // 2024-03-10, in two zones; New York springs forward on 2024-03-10.
+  // Windows's C library reads no rules in TZ; there the system's own zone has them.
+#ifdef _WIN32
+  for (const char* zone : {"UTC0"}) {
+#else
   for (const char* zone : {"UTC0", "EST5EDT,M3.2.0,M11.1.0"}) {
+#endif
     testing::ScopedTimeZone tz(zone);
     const platform::FileTime start = LocalMidnight({2024, 3, 9});
     const platform::FileTime end = LocalMidnight({2024, 3, 11});
@@ -161,7 +173,7 @@ TEST_F(ScannerTest, DatesCutAtExactLocalMidnights) {
     };
     for (const auto& c : cases) {
       platform::DirEntry entry;
-      entry.name = c.name;
+      entry.name = testing::P(c.name);
       entry.kind = platform::EntryKind::kFile;
       entry.size = 1;
       entry.modified = {c.seconds, c.nanoseconds};
@@ -171,6 +183,7 @@ TEST_F(ScannerTest, DatesCutAtExactLocalMidnights) {
   }
 }
 
+#ifndef _WIN32
 TEST_F(ScannerTest, SkipsLinksFifosAndUnreadableFolders) {
   ASSERT_EQ(::symlink(tree_.root().c_str(), tree_.Path("sub/loop").c_str()), 0);
   ASSERT_EQ(::symlink(tree_.Path("a.txt").c_str(), tree_.Path("link.txt").c_str()), 0);
@@ -178,7 +191,7 @@ TEST_F(ScannerTest, SkipsLinksFifosAndUnreadableFolders) {
   testing::FaultyFileSystem fs;
   fs.unlistable.insert(tree_.Path("sub/deeper"));
   auto got = Scan(true, {false, true}, {"*.*", 0, 0, {}, {}}, fs);
-  EXPECT_EQ(got, (std::multiset<PathString>{"a.txt", "b.jpg", "big.bin", "empty", "sub/c.TXT"}));
+  EXPECT_EQ(got, (std::multiset<std::string>{"a.txt", "b.jpg", "big.bin", "empty", "sub/c.TXT"}));
   // The protected folder "sys" is named too.
   ASSERT_EQ(failures_.size(), 2u);
   auto unreadable = std::find_if(failures_.begin(), failures_.end(), [](const NotChecked& f) {
@@ -188,6 +201,7 @@ TEST_F(ScannerTest, SkipsLinksFifosAndUnreadableFolders) {
   EXPECT_EQ(unreadable->path, tree_.Path("sub/deeper"));
   EXPECT_EQ(unreadable->error, EACCES);
 }
+#endif
 
 // A name its folder lists but whose details cannot be read is named, never passed over, and the
 // rest of its folder is still searched.
@@ -311,19 +325,21 @@ TEST_F(ScannerTest, MissingFolderAndPermissionDenied) {
     EXPECT_EQ(failures_[0].path, tree_.Path(root.name));
     EXPECT_EQ(failures_[0].reason, root.reason);
   }
+#ifndef _WIN32
   if (::geteuid() == 0) GTEST_SKIP() << "root reads folders without permission";
   ::chmod(tree_.Path("sub").c_str(), 0);
   auto got = Scan(true, {}, {"*.*", 0, 0, {}, {}}, platform::RealFileSystem());
   EXPECT_EQ(got.count("sub/c.TXT"), 0u);
   EXPECT_EQ(got.count("a.txt"), 1u);
+#endif
 }
 
 TEST_F(ScannerTest, TwoRowsListTwice) {
   FileTable table;
   Scanner scanner(platform::RealFileSystem(), table, {}, {});
   scanner.ScanFolder(tree_.root(), {"*.txt", 0, 0, {}, {}});
-  scanner.ScanFolder(tree_.root() + "/", {"*.txt", 0, 0, {}, {}});
-  EXPECT_EQ(Listed(table, tree_.root()), (std::multiset<PathString>{"a.txt", "a.txt"}));
+  scanner.ScanFolder(tree_.root() + platform::PathChar{'/'}, {"*.txt", 0, 0, {}, {}});
+  EXPECT_EQ(Listed(table, tree_.root()), (std::multiset<std::string>{"a.txt", "a.txt"}));
 }
 
 // The table and the failures as the walk left them, in their order.
@@ -469,6 +485,7 @@ TEST_F(ParallelWalkTest, StopKeepsAPrefixOfTheSerialWalk) {
   }
 }
 
+#ifndef _WIN32
 TEST(PseudoFileSystems, RootOfProcIsASystemFolder) {
   std::vector<platform::DirEntry> entries;
   int error = 0;
@@ -485,6 +502,8 @@ TEST(PseudoFileSystems, RootOfProcIsASystemFolder) {
     EXPECT_FALSE(home->system);
   }
 }
+
+#endif
 
 }  // namespace
 }  // namespace twinsift::engine

@@ -34,8 +34,12 @@ TEST(SearchRunTest, PhasesHandOverInOrder) {
   tree.Write("a", "same");
   tree.Write("b", "same");
   // The record keeps the listed time to the nanosecond.
-  const struct timespec when[2] = {{1'700'000'000, 123'456'789}, {1'700'000'000, 123'456'789}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, tree.Path("a").c_str(), when, 0), 0);
+#ifdef _WIN32
+  const platform::FileTime when = {1'700'000'000, 123'456'700};  // NTFS keeps 100 ns
+#else
+  const platform::FileTime when = {1'700'000'000, 123'456'789};
+#endif
+  ASSERT_TRUE(testing::SetModifiedExactly(tree.Path("a"), when));
   SearchRun run;
   ASSERT_TRUE(run.Start({Row(tree.root())}, {}));
   EXPECT_TRUE(run.Running());
@@ -47,9 +51,9 @@ TEST(SearchRunTest, PhasesHandOverInOrder) {
   EXPECT_FALSE(run.Running());
   ASSERT_EQ(run.Duplicates().size(), 2u);
   const DuplicateFile& first = run.Duplicates()[0];
-  EXPECT_EQ(first.FileName, "a");
+  EXPECT_EQ(first.FileName, testing::P("a"));
   EXPECT_EQ(first.Marked, 0);
-  EXPECT_EQ(first.Modified, (platform::FileTime{1'700'000'000, 123'456'789}));
+  EXPECT_EQ(first.Modified, when);
   // Later ticks do nothing.
   EXPECT_EQ(run.Advance(), DriverEvent::kNone);
 }

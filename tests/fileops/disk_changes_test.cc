@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 
+#include "platform/path_text.h"
+
 namespace twinsift::fileops {
 namespace {
 
@@ -42,8 +44,8 @@ class TableFileSystem : public platform::FileSystem {
 
 engine::DuplicateFile Record(const std::string& name) {
   engine::DuplicateFile r;
-  r.Folder = "/data/";
-  r.FileName = name;
+  r.Folder = platform::PathFromText("/data/");
+  r.FileName = platform::PathFromText(name);
   r.Size = 100;
   r.Modified = {1'700'000'000, 5};
   r.Id = {7, 42};
@@ -93,8 +95,8 @@ TEST(ChangesOnDisk, NamesEachChangedFileWithItsReason) {
   std::vector<engine::DuplicateFile> records;
   for (const Case& c : cases) {
     records.push_back(Record(c.name));
-    fs.files["/data/" + std::string(c.name)] = AsRecorded();
-    c.change(fs, "/data/" + std::string(c.name));
+    fs.files[platform::PathFromText("/data/" + std::string(c.name))] = AsRecorded();
+    c.change(fs, platform::PathFromText("/data/" + std::string(c.name)));
   }
   std::map<std::size_t, std::string> found;
   for (const DiskChange& change : ChangesOnDisk(records, fs)) found[change.record] = change.reason;

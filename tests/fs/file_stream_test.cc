@@ -1,10 +1,12 @@
 #include "fs/file_stream.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <ctime>
 #include <fstream>
@@ -43,9 +45,11 @@ TEST(FileStream, OpenErrorNamesFileAndReason) {
   EXPECT_FALSE(ReadStream::Open(missing, &error)) << "opened a missing file";
   EXPECT_EQ(error, ENOENT);
   EXPECT_EQ(OpenErrorText(missing, error),
-            "Cannot open file \"" + missing + "\". No such file or directory");
+            "Cannot open file \"" + platform::PathText(missing) + "\". No such file or directory");
 }
 
+// FIFOs, access times and the page cache as Linux has them.
+#ifndef _WIN32
 TEST(FileStream, RefusesWhatIsNotARegularFile) {
   testing::TempTree tree;
   tree.Folder("dir");
@@ -167,13 +171,20 @@ TEST(FileStream, ReleaseCacheDropsOnlyWhatTheReadBroughtIn) {
   read_through();
   EXPECT_EQ(CachedPages(path), pages / 2) << "the cached half was dropped, or the rest kept";
 }
+#endif
 
 TEST(FileStream, ErrorTextsAreNeverBlank) {
   EXPECT_EQ(SystemErrorMessage(ENOENT), "No such file or directory");
   EXPECT_FALSE(SystemErrorMessage(123456).empty());
+#ifdef _WIN32
+  EXPECT_EQ(AbsolutePathOf(L"C:\\a\\.\\b\\..\\c"), L"C:\\a\\c");
+  EXPECT_EQ(AbsolutePathOf(L"C:/a/./b/../\u00e4"), L"C:\\a\\\u00e4");
+#else
   EXPECT_EQ(AbsolutePathOf("/a/./b/../c"), "/a/c");
+#endif
 }
 
+#ifndef _WIN32
 TEST(SystemFolders, PrefixIsWholeComponents) {
   const std::vector<platform::PathString> folders = {"/usr", "/etc/"};
   struct Case {
@@ -188,6 +199,7 @@ TEST(SystemFolders, PrefixIsWholeComponents) {
   }
   EXPECT_TRUE(platform::SystemFolderContains({"/"}, "/anything"));
 }
+#endif
 
 }  // namespace
 }  // namespace twinsift::fs

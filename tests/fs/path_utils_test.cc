@@ -9,6 +9,8 @@
 namespace twinsift::fs {
 namespace {
 
+using twinsift::testing::P;
+
 TEST(PathParts, SplitsFolderNameAndExtension) {
   struct Case {
     const char* path;
@@ -29,14 +31,15 @@ TEST(PathParts, SplitsFolderNameAndExtension) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(FolderPartOf(c.path), c.folder);
-    EXPECT_EQ(FileNamePartOf(c.path), c.name);
-    EXPECT_EQ(ExtensionOf(c.path), c.ext);
+    EXPECT_EQ(FolderPartOf(P(c.path)), P(c.folder));
+    EXPECT_EQ(FileNamePartOf(P(c.path)), P(c.name));
+    EXPECT_EQ(ExtensionOf(P(c.path)), P(c.ext));
   }
-  EXPECT_EQ(WithExtension("/d/a.tar.gz", ".bz2"), "/d/a.tar.bz2");
-  EXPECT_EQ(WithExtension("/d.x/a", ".png"), "/d.x/a.png");
+  EXPECT_EQ(WithExtension(P("/d/a.tar.gz"), P(".bz2")), P("/d/a.tar.bz2"));
+  EXPECT_EQ(WithExtension(P("/d.x/a"), P(".png")), P("/d.x/a.png"));
 }
 
+#ifndef _WIN32
 TEST(PathParts, AddsAndStripsOneDelimiter) {
   EXPECT_EQ(WithTrailingDelimiter(""), "");
   EXPECT_EQ(WithTrailingDelimiter("/a"), "/a/");
@@ -47,6 +50,18 @@ TEST(PathParts, AddsAndStripsOneDelimiter) {
   EXPECT_EQ(LastDelimiterPosition("/.", "/a/b.c"), 5u);
   EXPECT_EQ(LastDelimiterPosition("/", "abc"), 0u);
 }
+#else
+TEST(PathParts, AddsAndStripsOneDelimiter) {
+  EXPECT_EQ(WithTrailingDelimiter(L""), L"");
+  EXPECT_EQ(WithTrailingDelimiter(L"C:\\a"), L"C:\\a\\");
+  EXPECT_EQ(WithTrailingDelimiter(L"C:\\a\\"), L"C:\\a\\");
+  EXPECT_EQ(WithoutTrailingDelimiter(L"C:\\a\\"), L"C:\\a");
+  EXPECT_EQ(WithoutTrailingDelimiter(L"C:\\a\\\\"), L"C:\\a\\");
+  EXPECT_EQ(WithoutTrailingDelimiter(L"C:\\a"), L"C:\\a");
+  EXPECT_EQ(LastDelimiterPosition(L"\\.", L"C:\\a\\b.c"), 7u);
+  EXPECT_EQ(LastDelimiterPosition(L"\\/", L"abc"), 0u);
+}
+#endif
 
 TEST(PathParts, GetTokenPicksNthField) {
   struct Case {
@@ -110,10 +125,15 @@ TEST(FileTimes, LocalTimeToTheSecondAnyYear) {
   const Case cases[] = {
       {"UTC0", {1709211930, 999'999'999}, "2024-02-29 13:05:30"},  // cut, not rounded
       {"UTC0", {-1, 0}, "1969-12-31 23:59:59"},
+      {"UTC0", {-86400 * 365, 0}, "1969-01-01 00:00:00"},
+      {"EST5", {-86400 * 365, 0}, "1968-12-31 19:00:00"},
       {"UTC0", {0, 0}, "1970-01-01 00:00:00"},           // before 1980: as it is
       {"UTC0", {7258118400, 0}, "2200-01-01 00:00:00"},  // after 2107
+#ifndef _WIN32
+      // Windows's C library reads no rules in TZ; there the system's own zone has them.
       {"CET-1CEST,M3.5.0,M10.5.0/3", {1711846800, 0}, "2024-03-31 03:00:00"},  // summer time
       {"CET-1CEST,M3.5.0,M10.5.0/3", {1711846799, 500'000'000}, "2024-03-31 01:59:59"},
+#endif
   };
   for (const Case& c : cases) {
     testing::ScopedTimeZone tz(c.zone);

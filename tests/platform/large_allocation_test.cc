@@ -9,6 +9,8 @@ namespace {
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
+// Blocks are kept only where they come from the kernel in huge pages (Linux).
+#ifdef __linux__
 // A block given back is handed out again for a smaller request, cut to its size: the memory
 // past the cut is no longer the block's, so a later, larger request must not get it back as
 // if it were whole. Writing every byte of each block catches a block shorter than promised.
@@ -28,6 +30,7 @@ TEST(LargeAllocation, KeptBlocksAreHandedOutAtTheirSize) {
   FreeLarge(small, 3 * kMiB);
   FreeLarge(again, 8 * kMiB);
 }
+#endif
 
 TEST(LargeAllocation, VectorsGrowAndShrink) {
   LargeVector<std::uint64_t> v(3 * kMiB / 8, 7);

@@ -13,7 +13,12 @@ namespace twinsift::testing {
 
 // The longest a test waits for a run. A run that takes longer fails the test and is aborted,
 // so a hang shows as a failure instead of a test that never ends.
+#ifdef _WIN32
+// Under Wine every file call costs far more: the largest trees of the tests need a minute.
+inline constexpr std::chrono::seconds kRunTimeLimit{180};
+#else
 inline constexpr std::chrono::seconds kRunTimeLimit{10};
+#endif
 
 engine::CriteriaRow Row(const engine::PathString& folder, bool subfolders = true);
 

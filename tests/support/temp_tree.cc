@@ -1,8 +1,13 @@
 #include "temp_tree.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -12,8 +17,61 @@
 #include <random>
 #include <stdexcept>
 
+#include "platform/path_text.h"
+
 namespace twinsift::testing {
 
+#ifdef _WIN32
+TempTree::TempTree() {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("twinsift-test-" + std::to_string(random()));
+    std::error_code ec;
+    if (std::filesystem::create_directory(folder, ec)) {
+      root_ = folder.native();
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary folder");
+}
+
+TempTree::~TempTree() {
+  std::error_code ec;
+  std::filesystem::remove_all(root_, ec);
+}
+
+namespace {
+
+// The fixtures hide a file by a leading dot, as Linux does; Windows hides by attribute, so the
+// same names get it (Wine gives it to them by itself, Windows does not).
+void HideDotNames(const PathString& root, const std::string& relative) {
+  std::size_t start = 0;
+  while (start < relative.size()) {
+    std::size_t end = relative.find('/', start);
+    if (end == std::string::npos) end = relative.size();
+    if (relative[start] == '.') {
+      PathString part = platform::PathFromText(relative.substr(0, end));
+      std::replace(part.begin(), part.end(), L'/', L'\\');
+      const std::wstring path = root + L"\\" + part;
+      const DWORD attributes = ::GetFileAttributesW(path.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES) {
+        ::SetFileAttributesW(path.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN);
+      }
+    }
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+PathString TempTree::Path(const std::string& relative) const {
+  if (relative.empty()) return root_;
+  PathString native = platform::PathFromText(relative);
+  std::replace(native.begin(), native.end(), L'/', L'\\');
+  return root_ + L"\\" + native;
+}
+#else
 TempTree::TempTree() {
   std::string pattern = (std::filesystem::temp_directory_path() / "twinsift-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -35,22 +93,68 @@ TempTree::~TempTree() {
 PathString TempTree::Path(const std::string& relative) const {
   return relative.empty() ? root_ : root_ + "/" + relative;
 }
+#endif
 
 PathString TempTree::Folder(const std::string& relative) {
   PathString path = Path(relative);
   std::filesystem::create_directories(path);
+#ifdef _WIN32
+  HideDotNames(root_, relative);
+#endif
   return path;
 }
 
 PathString TempTree::Write(const std::string& relative, const std::string& content) {
   PathString path = Path(relative);
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
+  if (!out) throw std::runtime_error("cannot write " + platform::PathText(path));
+#ifdef _WIN32
+  out.close();
+  HideDotNames(root_, relative);
+#endif
   return path;
 }
 
+#ifdef _WIN32
+void TempTree::SetModified(const std::string& relative, std::time_t when) {
+  HANDLE h =
+      ::CreateFileW(Path(relative).c_str(), FILE_WRITE_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    throw std::runtime_error("cannot open " + platform::PathText(Path(relative)));
+  const auto ticks = static_cast<std::uint64_t>(
+      (static_cast<std::int64_t>(when) + 11'644'473'600LL) * 10'000'000LL);
+  FILETIME t = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  const bool set = ::SetFileTime(h, nullptr, &t, &t);
+  ::CloseHandle(h);
+  if (!set) throw std::runtime_error("SetFileTime failed");
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
+  if (const char* old = std::getenv(name)) {
+    had_ = true;
+    saved_ = old;
+  }
+  ::_putenv_s(name, value.c_str());
+}
+
+ScopedEnv::~ScopedEnv() {
+  ::_putenv_s(name_, had_ ? saved_.c_str() : "");
+}
+
+ScopedTimeZone::ScopedTimeZone(const char* tz) {
+  tz_.emplace("TZ", tz);
+  ::_tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+  tz_.reset();
+  ::_tzset();
+}
+#else
 void TempTree::SetModified(const std::string& relative, std::time_t when) {
   struct timeval times[2] = {{when, 0}, {when, 0}};
   if (::lutimes(Path(relative).c_str(), times) != 0) throw std::runtime_error("lutimes failed");
@@ -80,6 +184,31 @@ ScopedTimeZone::ScopedTimeZone(const char* tz) {
 ScopedTimeZone::~ScopedTimeZone() {
   tz_.reset();  // the old zone must be back before the C library reads it again
   ::tzset();
+}
+#endif
+
+bool MakeHardLink(const PathString& existing, const PathString& name) {
+  std::error_code ec;
+  std::filesystem::create_hard_link(existing, name, ec);
+  return !ec;
+}
+
+bool SetModifiedExactly(const PathString& path, platform::FileTime when) {
+#ifdef _WIN32
+  HANDLE h = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const auto ticks = static_cast<std::uint64_t>((when.seconds + 11'644'473'600LL) * 10'000'000LL +
+                                                when.nanoseconds / 100);
+  FILETIME t = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  const bool set = ::SetFileTime(h, nullptr, nullptr, &t);
+  ::CloseHandle(h);
+  return set;
+#else
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {when.seconds, when.nanoseconds}};
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+#endif
 }
 
 std::string Bytes(std::size_t length, std::uint32_t seed) {
@@ -140,7 +269,7 @@ class FailingFile : public platform::ReadableFile {
 bool FaultyFileSystem::ListFolder(const PathString& folder,
                                   std::vector<platform::DirEntry>* entries, int* error) {
   PathString key = folder;
-  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  while (key.size() > 1 && key.back() == platform::kPathDelimiter) key.pop_back();
   if (unlistable.count(key) != 0) {
     *error = EACCES;
     return false;

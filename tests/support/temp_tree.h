@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace twinsift::testing {
 
@@ -36,6 +37,16 @@ class TempTree {
  private:
   PathString root_;
 };
+
+// A path from UTF-8 text, in the system's form: the same bytes on Linux, UTF-16 on Windows.
+inline PathString P(std::string_view text) {
+  return platform::PathFromText(text);
+}
+
+// A second name for a file; false when the system refuses.
+bool MakeHardLink(const PathString& existing, const PathString& name);
+// Sets a file's last-write time as precisely as its system keeps it (Windows: 100 ns).
+bool SetModifiedExactly(const PathString& path, platform::FileTime when);
 
 // Sets an environment variable for the life of the object, then puts back what was there.
 class ScopedEnv {

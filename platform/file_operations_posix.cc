@@ -451,6 +451,10 @@ int Rename(const FileOperation& op, OperationUi& ui, const PathString& from) {
 
 }  // namespace
 
+int DeleteFileForGood(const PathString& path) {
+  return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
 int RunFileOperation(const FileOperation& op, OperationUi& ui, PathString* placed) {
   PathString ignored;
   if (placed == nullptr) placed = &ignored;

@@ -1,0 +1,423 @@
+// The Windows side of the platform layer on real files: listings with file IDs and the hidden
+// attribute, reads at offsets, the file operations, the key file and files replaced whole.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "engine/report.h"
+#include "engine/scanner.h"
+#include "fs/path_utils.h"
+#include "platform/file_operations.h"
+#include "platform/hash_key.h"
+#include "platform/path_text.h"
+#include "platform/replacement_file.h"
+#include "run_helpers.h"
+#include "temp_tree.h"
+
+namespace twinsift::platform {
+namespace {
+
+using testing::TempTree;
+
+const std::wstring& W(const PathString& path) {
+  return path;
+}
+
+bool Exists(const PathString& path) {
+  return ::GetFileAttributesW(W(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string Read(const PathString& path) {
+  std::ifstream in(std::filesystem::path(path), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const DirEntry* Find(const std::vector<DirEntry>& entries, const PathString& name) {
+  const auto it = std::find_if(entries.begin(), entries.end(),
+                               [&](const DirEntry& e) { return e.name == name; });
+  return it == entries.end() ? nullptr : &*it;
+}
+
+TEST(WindowsListing, EntriesCarryVolumeAndFileIndexSoHardLinksAreOneFile) {
+  TempTree tree;
+  tree.Write("\u65e5\u672c/a.bin", "same bytes");
+  tree.Write("\u65e5\u672c/b.bin", "same bytes");
+  ASSERT_TRUE(
+      testing::MakeHardLink(tree.Path("\u65e5\u672c/a.bin"), tree.Path("\u65e5\u672c/link.bin")));
+  tree.Folder("\u65e5\u672c/sub");
+  std::vector<DirEntry> entries;
+  int error = 0;
+  ASSERT_TRUE(RealFileSystem().ListFolder(tree.Path("\u65e5\u672c"), &entries, &error)) << error;
+  ASSERT_EQ(entries.size(), 4u);
+  const DirEntry* a = Find(entries, L"a.bin");
+  const DirEntry* b = Find(entries, L"b.bin");
+  const DirEntry* link = Find(entries, L"link.bin");
+  const DirEntry* sub = Find(entries, L"sub");
+  ASSERT_TRUE(a && b && link && sub);
+  EXPECT_EQ(a->kind, EntryKind::kFile);
+  EXPECT_EQ(a->size, 10);
+  EXPECT_EQ(sub->kind, EntryKind::kFolder);
+  EXPECT_EQ(a->id, link->id);
+  EXPECT_NE(a->id, b->id);
+  FileInfo info;
+  ASSERT_TRUE(RealFileSystem().Stat(tree.Path("\u65e5\u672c/b.bin"), &info, &error));
+  EXPECT_EQ(info.id, b->id) << "the listing and Stat must name a file alike";
+  EXPECT_EQ(info.modified, b->modified);
+  ASSERT_TRUE(RealFileSystem().Stat(tree.Path("\u65e5\u672c/a.bin"), &info, &error));
+  EXPECT_EQ(info.links, 2u);
+  EXPECT_FALSE(RealFileSystem().ListFolder(tree.Path("missing"), &entries, &error));
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_FALSE(RealFileSystem().ListFolder(tree.Path("\u65e5\u672c/a.bin"), &entries, &error));
+}
+
+TEST(WindowsListing, TheHiddenAttributeHidesAndTheScanLeavesSuchFilesOut) {
+  TempTree tree;
+  tree.Write("shown.txt", "x");
+  tree.Write("secret.txt", "x");
+  tree.Write("folder/inner.txt", "x");
+  ASSERT_TRUE(::SetFileAttributesW(W(tree.Path("secret.txt")).c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(::SetFileAttributesW(W(tree.Path("folder")).c_str(),
+                                   FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
+  std::vector<DirEntry> entries;
+  int error = 0;
+  ASSERT_TRUE(RealFileSystem().ListFolder(tree.root(), &entries, &error));
+  ASSERT_TRUE(Find(entries, L"secret.txt") && Find(entries, L"shown.txt"));
+  EXPECT_TRUE(IsHidden(*Find(entries, L"secret.txt")));
+  EXPECT_TRUE(IsHidden(*Find(entries, L"folder")));
+  EXPECT_FALSE(IsHidden(*Find(entries, L"shown.txt")));
+
+  for (bool include_hidden : {false, true}) {
+    engine::FileTable table;
+    engine::ScanOptions options;
+    options.IncludeHidden = include_hidden;
+    engine::Scanner scanner(RealFileSystem(), table, options, {});
+    scanner.ScanFolderTree(tree.root(), {"*.*", 0, 0, {}, {}});
+    std::vector<PathString> names;
+    for (const engine::FileEntry& e : table.Entries()) {
+      names.push_back(fs::FileNamePartOf(table.Path(e)));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, include_hidden
+                         ? (std::vector<PathString>{L"inner.txt", L"secret.txt", L"shown.txt"})
+                         : (std::vector<PathString>{L"shown.txt"}));
+  }
+}
+
+// Files held in memory, in one folder. Wine keeps names as Linux UTF-8 and refuses one that is
+// not valid UTF-16, which NTFS takes; such a name is listed from here as NTFS would list it.
+class MemoryFolder final : public FileSystem {
+ public:
+  MemoryFolder(PathString folder, std::map<PathString, std::string> files)
+      : folder_(std::move(folder)), files_(std::move(files)) {}
+
+  bool ListFolder(const PathString& folder, std::vector<DirEntry>* entries, int* error) override {
+    entries->clear();
+    if (fs::WithTrailingDelimiter(folder) != fs::WithTrailingDelimiter(folder_)) {
+      *error = ENOENT;
+      return false;
+    }
+    for (const auto& [name, bytes] : files_) {
+      DirEntry entry;
+      entry.name = name;
+      entry.kind = EntryKind::kFile;
+      entry.size = static_cast<std::int64_t>(bytes.size());
+      entry.modified = {1'700'000'000, 0};
+      entry.id = InfoOf(name).id;
+      entries->push_back(entry);
+    }
+    return true;
+  }
+
+  std::unique_ptr<ReadableFile> OpenRead(const PathString& path, int* error) override {
+    const auto found = files_.find(fs::FileNamePartOf(path));
+    if (fs::FolderPartOf(path) != fs::WithTrailingDelimiter(folder_) || found == files_.end()) {
+      *error = ENOENT;
+      return nullptr;
+    }
+    return std::make_unique<File>(InfoOf(found->first), found->second);
+  }
+
+  bool Stat(const PathString& path, FileInfo* info, int* error) override {
+    if (!files_.contains(fs::FileNamePartOf(path))) {
+      *error = ENOENT;
+      return false;
+    }
+    *info = InfoOf(fs::FileNamePartOf(path));
+    return true;
+  }
+
+ private:
+  class File final : public ReadableFile {
+   public:
+    File(const FileInfo& info, const std::string& bytes) : info_(info), bytes_(bytes) {}
+    const FileInfo& Info() const override { return info_; }
+    std::int64_t Read(void* buffer, std::size_t n) override {
+      const std::int64_t got = ReadAt(buffer, n, position_);
+      position_ += got;
+      return got;
+    }
+    std::int64_t ReadAt(void* buffer, std::size_t n, std::int64_t offset) override {
+      const std::size_t at = std::min(static_cast<std::size_t>(offset), bytes_.size());
+      const std::size_t got = std::min(n, bytes_.size() - at);
+      std::memcpy(buffer, bytes_.data() + at, got);
+      return static_cast<std::int64_t>(got);
+    }
+    bool Seek(std::int64_t position) override {
+      position_ = position;
+      return true;
+    }
+    std::int64_t Position() const override { return position_; }
+    bool StatNow(FileInfo* info, int*) override {
+      *info = info_;
+      return true;
+    }
+
+   private:
+    FileInfo info_;
+    const std::string& bytes_;
+    std::int64_t position_ = 0;
+  };
+
+  FileInfo InfoOf(const PathString& name) const {
+    FileInfo info;
+    info.kind = EntryKind::kFile;
+    info.size = static_cast<std::int64_t>(files_.at(name).size());
+    info.modified = {1'700'000'000, 0};
+    info.id = {7, static_cast<std::uint64_t>(std::distance(files_.begin(), files_.find(name))) + 1};
+    return info;
+  }
+
+  PathString folder_;
+  std::map<PathString, std::string> files_;
+};
+
+// A name that is not valid UTF-16 is listed, read and grouped like any other; the JSON report
+// shows U+FFFD for the unpaired surrogate and keeps the name's WTF-8 bytes in path_b64.
+TEST(WindowsNames, AnUnpairedSurrogateIsFoundAndReportedWhole) {
+  const PathString odd_name = L"odd\xD800.bin";
+  MemoryFolder folder(L"C:\\data",
+                      {{odd_name, "the same bytes"}, {L"plain.bin", "the same bytes"}});
+  engine::SearchRun run(folder, {});
+  ASSERT_EQ(testing::RunToEnd(run, {testing::Row(L"C:\\data")}), engine::DriverEvent::kCompleted);
+  ASSERT_EQ(run.Duplicates().size(), 2u);
+  EXPECT_EQ(run.Duplicates()[0].Folder + run.Duplicates()[0].FileName, L"C:\\data\\" + odd_name);
+
+  engine::RunReport report;
+  report.records = &run.Duplicates();
+  std::string json;
+  ASSERT_TRUE(engine::WriteReport(report, engine::ReportFormat::kJson, [&](std::string_view s) {
+    json += s;
+    return true;
+  }));
+  EXPECT_NE(json.find(R"({"path": "C:\\data\\odd)"
+                      "\xef\xbf\xbd"
+                      R"(.bin", "path_b64": ")" +
+                      engine::Base64("C:\\data\\odd\xed\xa0\x80.bin") + "\""),
+            std::string::npos)
+      << json;
+}
+
+TEST(WindowsReading, ReadsAtOffsetsWithoutMovingThePosition) {
+  TempTree tree;
+  const std::string bytes = testing::Bytes(300000, 5);
+  const PathString path = tree.Write("data.bin", bytes);
+  int error = 0;
+  auto file = RealFileSystem().OpenRead(path, &error);
+  ASSERT_TRUE(file) << error;
+  EXPECT_EQ(file->Info().size, 300000);
+  std::string buffer(1000, '\0');
+  EXPECT_EQ(file->ReadAt(buffer.data(), 1000, 250000), 1000);
+  EXPECT_EQ(buffer, bytes.substr(250000, 1000));
+  EXPECT_EQ(file->ReadAt(buffer.data(), 1000, 299500), 500);  // short at the end
+  EXPECT_EQ(file->ReadAt(buffer.data(), 1000, 400000), 0);
+  EXPECT_EQ(file->Read(buffer.data(), 1000), 1000);
+  EXPECT_EQ(buffer, bytes.substr(0, 1000));
+  EXPECT_EQ(file->Position(), 1000);
+  EXPECT_FALSE(RealFileSystem().OpenRead(tree.Path("missing"), &error));
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_FALSE(RealFileSystem().OpenRead(tree.root(), &error));
+}
+
+TEST(WindowsLongPaths, FilesPastMaxPathAreWrittenListedReadAndDeleted) {
+  TempTree tree;
+  PathString folder = tree.root();
+  for (int level = 0; level < 6; ++level) {
+    folder += L"\\" + std::wstring(60, static_cast<wchar_t>(L'a' + level));
+    ASSERT_TRUE(::CreateDirectoryW(SystemPath(folder).c_str(), nullptr)) << level;
+  }
+  const PathString file = folder + L"\\\u00e9t\u00e9.bin";
+  ASSERT_GT(W(file).size(), 360u);
+  ReplacementFile out;
+  std::string error;
+  ASSERT_TRUE(out.Open(file, &error)) << error;
+  ASSERT_TRUE(out.Write("far down"));
+  ASSERT_TRUE(out.Commit(&error)) << error;
+  std::vector<DirEntry> entries;
+  int list_error = 0;
+  ASSERT_TRUE(RealFileSystem().ListFolder(folder, &entries, &list_error)) << list_error;
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, L"\u00e9t\u00e9.bin");
+  auto read = RealFileSystem().OpenRead(file, &list_error);
+  ASSERT_TRUE(read) << list_error;
+  char buffer[16];
+  EXPECT_EQ(read->Read(buffer, sizeof buffer), 8);
+  read.reset();
+  EXPECT_EQ(DeleteFileForGood(file), 0);
+  EXPECT_FALSE(RealFileSystem().OpenRead(file, &list_error));
+}
+
+class Yes : public OperationUi {
+ public:
+  Answer Confirm(const std::string&) override { return Answer::kYes; }
+  Answer ConfirmMakeFolder(const PathString&) override { return Answer::kYes; }
+  void ProgressBegin(const std::string&) override {}
+  void ProgressUpdate(double) override {}
+  void ProgressEnd() override {}
+};
+
+TEST(WindowsFileOperations, MoveAndCopyNeverReplaceAndNumberTheNewName) {
+  TempTree tree;
+  tree.Write("a.jpg", "new");
+  tree.Write("dest/a.jpg", "old");
+  Yes ui;
+  PathString placed;
+  FileOperation copy{FileOpKind::kCopy, tree.Path("a.jpg"), tree.Path("dest/a.jpg"),
+                     kAskNothing | kRenameOnCollision, ""};
+  ASSERT_EQ(RunFileOperation(copy, ui, &placed), 0);
+  EXPECT_EQ(placed, tree.Path("dest/a (2).jpg"));
+  FileOperation move{FileOpKind::kMove, tree.Path("a.jpg"), tree.Path("dest/a.jpg"), kAskNothing,
+                     ""};
+  EXPECT_EQ(RunFileOperation(move, ui, &placed), EEXIST);
+  move.flags |= kRenameOnCollision;
+  ASSERT_EQ(RunFileOperation(move, ui, &placed), 0);
+  EXPECT_EQ(placed, tree.Path("dest/a (3).jpg"));
+  EXPECT_EQ(Read(tree.Path("dest/a.jpg")), "old");
+  EXPECT_EQ(Read(tree.Path("dest/a (2).jpg")), "new");
+  EXPECT_EQ(Read(tree.Path("dest/a (3).jpg")), "new");
+  EXPECT_FALSE(Exists(tree.Path("a.jpg")));
+  // Missing folders of the target are made.
+  FileOperation deeper{FileOpKind::kMove, tree.Path("dest/a (3).jpg"),
+                       tree.Path("x/y/\u00e9t\u00e9.jpg"), kAskNothing, ""};
+  ASSERT_EQ(RunFileOperation(deeper, ui, &placed), 0);
+  EXPECT_EQ(Read(tree.Path("x/y/\u00e9t\u00e9.jpg")), "new");
+}
+
+TEST(WindowsFileOperations, AMoveToAnotherVolumeCopiesThenRemovesTheSource) {
+  // Under Wine, Z:\\dev\\shm is a tmpfs, another file system than the temporary folder's.
+  const PathString other = L"Z:\\dev\\shm";
+  FileInfo info;
+  int error = 0;
+  if (!RealFileSystem().Stat(other, &info, &error) || info.kind != EntryKind::kFolder) {
+    GTEST_SKIP() << "no second volume here";
+  }
+  TempTree tree;
+  const std::string bytes = testing::Bytes(100000, 9);
+  const PathString from = tree.Write("a.bin", bytes);
+  const PathString to =
+      other + L"\\twinsift-move-" + std::to_wstring(::GetCurrentProcessId()) + L".bin";
+  std::ofstream(std::filesystem::path(to), std::ios::binary) << "taken";
+  Yes ui;
+  PathString placed;
+  FileOperation move{FileOpKind::kMove, from, to, kAskNothing | kRenameOnCollision, ""};
+  ASSERT_EQ(RunFileOperation(move, ui, &placed), 0);
+  const PathString numbered = fs::WithExtension(to, L"") + L" (2).bin";
+  EXPECT_EQ(placed, numbered);
+  EXPECT_EQ(Read(numbered), bytes);
+  EXPECT_EQ(Read(to), "taken");
+  EXPECT_FALSE(Exists(from));
+  EXPECT_EQ(DeleteFileForGood(to), 0);
+  EXPECT_EQ(DeleteFileForGood(numbered), 0);
+  // Nothing of the copy's temporary name is left beside the target.
+  std::vector<DirEntry> entries;
+  ASSERT_TRUE(RealFileSystem().ListFolder(other, &entries, &error));
+  for (const DirEntry& e : entries) EXPECT_EQ(e.name.rfind(L".twinsift-", 0), PathString::npos);
+}
+
+TEST(WindowsFileOperations, DeleteRemovesAFolderTreeWithReadOnlyFilesButNeverARoot) {
+  TempTree tree;
+  tree.Write("gone/a.txt", "a");
+  tree.Write("gone/sub/b.txt", "b");
+  ASSERT_TRUE(
+      ::SetFileAttributesW(W(tree.Path("gone/sub/b.txt")).c_str(), FILE_ATTRIBUTE_READONLY));
+  Yes ui;
+  FileOperation del{FileOpKind::kDelete, tree.Path("gone"), {}, kAskNothing, ""};
+  EXPECT_EQ(RunFileOperation(del, ui), 0);
+  EXPECT_FALSE(Exists(tree.Path("gone")));
+  del.from = L"C:\\";
+  EXPECT_EQ(RunFileOperation(del, ui), EBUSY);
+  tree.Write("one.txt", "1");
+  EXPECT_EQ(DeleteFileForGood(tree.Path("one.txt")), 0);
+  EXPECT_EQ(DeleteFileForGood(tree.Path("one.txt")), ENOENT);
+}
+
+TEST(WindowsFileOperations, RenameRefusesATakenName) {
+  TempTree tree;
+  tree.Write("a.txt", "a");
+  tree.Write("b.txt", "b");
+  Yes ui;
+  FileOperation rename{FileOpKind::kRename, tree.Path("a.txt"), tree.Path("b.txt"), kAskNothing,
+                       ""};
+  EXPECT_EQ(RunFileOperation(rename, ui), EEXIST);
+  rename.to = tree.Path("c.txt");
+  EXPECT_EQ(RunFileOperation(rename, ui), 0);
+  EXPECT_EQ(Read(tree.Path("c.txt")), "a");
+  EXPECT_EQ(Read(tree.Path("b.txt")), "b");
+}
+
+TEST(WindowsFileOperations, TrashTakesTheItemAway) {
+  TempTree tree;
+  tree.Write("t/a.txt", "a");
+  EXPECT_EQ(MoveToTrash(tree.Path("t/a.txt")), 0);
+  EXPECT_FALSE(Exists(tree.Path("t/a.txt")));
+  EXPECT_EQ(MoveToTrash(tree.Path("t/a.txt")), ENOENT);
+}
+
+TEST(WindowsKeyFile, CreatedOnceThenReadBackBelowAppData) {
+  TempTree tree;
+  testing::ScopedEnv appdata("APPDATA", PathText(tree.Path("roaming")));
+  EXPECT_EQ(DefaultHashKeyFile(), tree.Path("roaming/Twinsift/content-hash-key"));
+  HashKey first, again;
+  std::string error;
+  ASSERT_TRUE(LoadOrCreateHashKey(DefaultHashKeyFile(), &first, &error)) << error;
+  ASSERT_TRUE(LoadOrCreateHashKey(DefaultHashKeyFile(), &again, &error)) << error;
+  EXPECT_EQ(first, again);
+  EXPECT_NE(first, HashKey{});
+  // A damaged key file is replaced by a good one.
+  tree.Write("roaming/Twinsift/content-hash-key", "short");
+  ASSERT_TRUE(LoadOrCreateHashKey(DefaultHashKeyFile(), &again, &error)) << error;
+  EXPECT_NE(first, again);
+  EXPECT_EQ(Read(DefaultHashKeyFile()).size(), 16u);
+}
+
+TEST(WindowsReplacementFile, TheTargetChangesOnlyOnCommit) {
+  TempTree tree;
+  const PathString target = tree.Write("out.txt", "before");
+  {
+    ReplacementFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(target, &error)) << error;
+    ASSERT_TRUE(file.Write("half"));
+  }
+  EXPECT_EQ(Read(target), "before");
+  ReplacementFile file;
+  std::string error;
+  ASSERT_TRUE(file.Open(target, &error)) << error;
+  ASSERT_TRUE(file.Write("after\n"));
+  ASSERT_TRUE(file.Commit(&error)) << error;
+  EXPECT_EQ(Read(target), "after\n");
+  std::vector<DirEntry> entries;
+  int list_error = 0;
+  ASSERT_TRUE(RealFileSystem().ListFolder(tree.root(), &entries, &list_error));
+  EXPECT_EQ(entries.size(), 1u) << "a temporary file was left behind";
+  EXPECT_FALSE(file.Open(tree.Path("missing/out.txt"), &error));
+}
+
+}  // namespace
+}  // namespace twinsift::platform
