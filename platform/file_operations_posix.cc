@@ -1,4 +1,5 @@
 #include "platform/file_operations.h"
+#include "platform/progress_scope.h"
 
 #include "platform/file_helpers.h"
 #include "platform/mounts.h"
@@ -141,27 +142,6 @@ int MakeFolders(const PathString& folder) {
   }
   return 0;
 }
-
-// Calls ProgressEnd on every way out once ProgressBegin was called.
-class ProgressScope {
- public:
-  ProgressScope(const FileOperation& op, OperationUi& ui)
-      : ui_(ui), active_((op.flags & kShowProgress) != 0) {
-    if (active_) ui_.ProgressBegin(op.progress_title);
-  }
-  ~ProgressScope() {
-    if (active_) ui_.ProgressEnd();
-  }
-  ProgressScope(const ProgressScope&) = delete;
-  ProgressScope& operator=(const ProgressScope&) = delete;
-  void Update(double fraction) {
-    if (active_) ui_.ProgressUpdate(fraction);
-  }
-
- private:
-  OperationUi& ui_;
-  bool active_;
-};
 
 void ReportCopied(ProgressScope& progress, std::int64_t done, const struct stat& src) {
   if (src.st_size > 0) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/file_operations.h"
+#include "platform/progress_scope.h"
 #include "platform/win_errors.h"
 
 namespace twinsift::platform {
@@ -92,26 +93,6 @@ int MakeFolders(const PathString& folder) {
   }
   return 0;
 }
-
-class ProgressScope {
- public:
-  ProgressScope(const FileOperation& op, OperationUi& ui)
-      : ui_(ui), active_((op.flags & kShowProgress) != 0) {
-    if (active_) ui_.ProgressBegin(op.progress_title);
-  }
-  ~ProgressScope() {
-    if (active_) ui_.ProgressEnd();
-  }
-  ProgressScope(const ProgressScope&) = delete;
-  ProgressScope& operator=(const ProgressScope&) = delete;
-  void Update(double fraction) {
-    if (active_) ui_.ProgressUpdate(fraction);
-  }
-
- private:
-  OperationUi& ui_;
-  bool active_;
-};
 
 DWORD CALLBACK CopyProgress(LARGE_INTEGER total, LARGE_INTEGER done, LARGE_INTEGER, LARGE_INTEGER,
                             DWORD, DWORD, HANDLE, HANDLE, LPVOID data) {

@@ -203,8 +203,9 @@ TEST_F(ScannerTest, SkipsLinksFifosAndUnreadableFolders) {
 }
 #endif
 
+#ifndef _WIN32
 // A name its folder lists but whose details cannot be read is named, never passed over, and the
-// rest of its folder is still searched.
+// rest of its folder is still searched. (A Windows listing gives every name with its details.)
 TEST_F(ScannerTest, EntriesWhoseDetailsCannotBeReadAreNamed) {
   testing::FaultyFileSystem fs;
   for (const char* name : {"b.jpg", ".hidden.txt", "sub/deeper"}) {
@@ -303,6 +304,7 @@ TEST_F(ScannerTest, FolderWhoseNamesAloneCanBeRead) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   ::chmod(tree_.Path("sub").c_str(), 0755);
 }
+#endif
 
 TEST_F(ScannerTest, MissingFolderAndPermissionDenied) {
   // A folder to search that is missing, or is a file, is named in those words.

@@ -276,7 +276,7 @@ bool FaultyFileSystem::ListFolder(const PathString& folder,
   }
   if (!platform::RealFileSystem().ListFolder(folder, entries, error)) return false;
   for (platform::DirEntry& entry : *entries) {
-    if (unstatable.count(key + "/" + entry.name) == 0) continue;
+    if (unstatable.count(key + platform::kPathDelimiter + entry.name) == 0) continue;
     platform::DirEntry named;
     named.name = entry.name;
     named.kind = entry.kind;
