@@ -46,6 +46,7 @@ void CacheLookAhead::Run() {
     while (end < last_ && entries_[end].Size == entries_[begin].Size) ++end;
     const bool asked = end - begin >= 2;
     for (std::size_t i = begin; asked && i < end; ++i) {
+      if (stop_.load(std::memory_order_relaxed)) return;
       // Room in the ring: the taker must be past the entry that used this slot before.
       for (std::size_t taken = taken_.load(std::memory_order_acquire); i >= taken + kWindow;
            taken = taken_.load(std::memory_order_acquire)) {
