@@ -1,5 +1,5 @@
 #include "platform/file_operations.h"
-#include "platform/progress_scope.h"
+#include "platform/operation_steps.h"
 
 #include "platform/file_helpers.h"
 #include "platform/mounts.h"
@@ -351,35 +351,12 @@ int DeletePermanently(const PathString& path, const struct stat& st) {
   return ::rmdir(path.c_str()) == 0 ? 0 : errno;
 }
 
-// Asks the item's question; 0 to go on, -1 to skip, ECANCELED to stop.
-int AskItem(const FileOperation& op, OperationUi& ui, const std::string& question) {
-  if ((op.flags & kAskNothing) != 0) return 0;
-  switch (ui.Confirm(question)) {
-    case Answer::kYes:
-      return 0;
-    case Answer::kNo:
-      return -1;
-    case Answer::kCancel:
-      return ECANCELED;
-  }
-  return ECANCELED;
-}
-
 // Makes sure the target's folder exists; 0 to go on, -1 to skip, else an errno value.
 int PrepareTargetFolder(const FileOperation& op, OperationUi& ui, const PathString& folder) {
   struct stat st {};
   if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
   if (errno != ENOENT) return errno;
-  if ((op.flags & (kMakeFoldersSilently | kAskNothing)) == 0) {
-    switch (ui.ConfirmMakeFolder(folder)) {
-      case Answer::kYes:
-        break;
-      case Answer::kNo:
-        return -1;
-      case Answer::kCancel:
-        return ECANCELED;
-    }
-  }
+  if (const int answer = AskMakeFolder(op, ui, folder); answer != 0) return answer;
   return MakeFolders(folder);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/file_operations.h"
-#include "platform/progress_scope.h"
+#include "platform/operation_steps.h"
 #include "platform/win_errors.h"
 
 namespace twinsift::platform {
@@ -243,34 +243,11 @@ int DeletePermanently(const PathString& path, DWORD attributes) {
   return RemoveTree(wide);
 }
 
-// Asks the item's question; 0 to go on, -1 to skip, ECANCELED to stop.
-int AskItem(const FileOperation& op, OperationUi& ui, const std::string& question) {
-  if ((op.flags & kAskNothing) != 0) return 0;
-  switch (ui.Confirm(question)) {
-    case Answer::kYes:
-      return 0;
-    case Answer::kNo:
-      return -1;
-    case Answer::kCancel:
-      return ECANCELED;
-  }
-  return ECANCELED;
-}
-
 int PrepareTargetFolder(const FileOperation& op, OperationUi& ui, const PathString& folder) {
   const DWORD attributes = Attributes(folder);
   if (attributes != INVALID_FILE_ATTRIBUTES) return IsFolder(attributes) ? 0 : ENOTDIR;
   if (const int error = LastErrno(); error != ENOENT) return error;
-  if ((op.flags & (kMakeFoldersSilently | kAskNothing)) == 0) {
-    switch (ui.ConfirmMakeFolder(folder)) {
-      case Answer::kYes:
-        break;
-      case Answer::kNo:
-        return -1;
-      case Answer::kCancel:
-        return ECANCELED;
-    }
-  }
+  if (const int answer = AskMakeFolder(op, ui, folder); answer != 0) return answer;
   return MakeFolders(folder);
 }
 
