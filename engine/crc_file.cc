@@ -1,5 +1,6 @@
 #include "engine/crc_file.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "engine/crc32.h"
@@ -46,7 +47,9 @@ bool StillAsListed(fs::ReadStream& stream, const ListedAs* listed, ReadProblem* 
     return false;
   }
   const ListedAs opened{stream.Info().size, stream.Info().modified, stream.Info().id};
-  if (!Matches(now, listed != nullptr ? *listed : opened)) {
+  // The change time moves with every write, even one that keeps the size and puts the
+  // modification time back, and with a growth undone before this look.
+  if (!Matches(now, listed != nullptr ? *listed : opened) || now.changed != stream.Info().changed) {
     *problem = {NotCheckedReason::kChangedWhileRead, 0};
     return false;
   }
@@ -95,9 +98,6 @@ CrcResult CrcReader::QuickCrc(const platform::PathString& name, const ListedAs* 
   } else {
     wanted = size;
     got = stream->ReadAt(buffer, static_cast<std::size_t>(size), 0);
-    // One byte past the size tells whether the file has grown since it was measured.
-    char probe;
-    if (got == size && stream->ReadAt(&probe, 1, size) != 0) got = -2;
   }
   const int read_error = errno;
   if (got == wanted) {
@@ -136,7 +136,11 @@ CrcResult CrcReader::FullCrc(const platform::PathString& name, const std::atomic
       Fail(&result, NotCheckedReason::kReadError, ECANCELED);
       return result;
     }
-    const std::int64_t got = stream->ReadAt(buffer, kFullReadBlock, position);
+    // Not past the size: a read that reaches beyond the end comes back short and costs
+    // another call to learn that it was the end.
+    const std::int64_t got = stream->ReadAt(
+        buffer, static_cast<std::size_t>(std::min<std::int64_t>(size - position, kFullReadBlock)),
+        position);
     if (got < 0) {
       Fail(&result, NotCheckedReason::kReadError, errno);
       return result;
@@ -145,8 +149,7 @@ CrcResult CrcReader::FullCrc(const platform::PathString& name, const std::atomic
     hasher_.Update(buffer, static_cast<std::size_t>(got));
     position += got;
   }
-  char probe;
-  if (position != size || stream->ReadAt(&probe, 1, size) != 0) {
+  if (position != size) {
     Fail(&result, NotCheckedReason::kChangedWhileRead);
     return result;
   }

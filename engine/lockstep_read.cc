@@ -117,12 +117,9 @@ std::vector<LockStepResult> LockStepReader::Read(const std::vector<LockStepFile>
     const Hash128 hash = contents[c].hasher->Digest();
     for (std::size_t f : contents[c].members) {
       if (!streams[f]) continue;
-      // One byte past the size tells whether the file has grown since it was listed.
-      char probe;
+      // A file that grew while it was read shows it in its size or its change time.
       ReadProblem problem;
-      if (streams[f]->ReadAt(&probe, 1, size) != 0) {
-        fail(f, NotCheckedReason::kChangedWhileRead, 0);
-      } else if (!StillAsListed(*streams[f], &files[f].listed, &problem)) {
+      if (!StillAsListed(*streams[f], &files[f].listed, &problem)) {
         fail(f, problem.reason, problem.error);
       } else {
         results[f].content = c;

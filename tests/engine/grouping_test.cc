@@ -197,6 +197,21 @@ TEST_F(GroupingTest, FilesThatChangeAfterTheListingAreNamedNotGrouped) {
     const auto size = static_cast<std::size_t>(std::filesystem::file_size(p));
     tree.Write(platform::PathText(p.substr(tree.root().size() + 1)), Bytes(size, 77));
   };
+  // Same size, new bytes, and the time put back: only the change time tells. ext4's clock is
+  // coarse, so the rewrite is repeated until that time has really moved.
+  auto rewrite_time_back = [](TempTree& tree, const PathString& p) {
+    const std::string relative = platform::PathText(p.substr(tree.root().size() + 1));
+    const auto size = static_cast<std::size_t>(std::filesystem::file_size(p));
+    platform::FileInfo before, after;
+    int error = 0;
+    ASSERT_TRUE(platform::RealFileSystem().Stat(p, &before, &error));
+    do {
+      tree.Write(relative, Bytes(size, 78));
+      tree.SetModified(relative, 1'600'000'000);
+      ASSERT_TRUE(platform::RealFileSystem().Stat(p, &after, &error));
+    } while (after.changed == before.changed);
+    ASSERT_EQ(after.modified, before.modified);
+  };
   const Case cases[] = {
       {"deleted, small", 5000, false, remove, NotCheckedReason::kVanished},
       {"deleted, large", 50000, false, remove, NotCheckedReason::kVanished},
@@ -207,6 +222,10 @@ TEST_F(GroupingTest, FilesThatChangeAfterTheListingAreNamedNotGrouped) {
       {"rewritten while read, small", 5000, true, rewrite, NotCheckedReason::kChangedWhileRead},
       {"rewritten while read, large", 50000, true, rewrite, NotCheckedReason::kChangedWhileRead},
       {"shrunk while read, large", 50000, true, shrink, NotCheckedReason::kChangedWhileRead},
+      {"rewritten while read, time put back, small", 5000, true, rewrite_time_back,
+       NotCheckedReason::kChangedWhileRead},
+      {"rewritten while read, time put back, large", 50000, true, rewrite_time_back,
+       NotCheckedReason::kChangedWhileRead},
   };
   int round = 0;
   for (const Case& c : cases) {
