@@ -36,14 +36,18 @@ class ParallelFor {
   void HelperLoop(unsigned worker);
   void Work(unsigned worker);
 
+  const bool watch_;  // threads watch for a while before they sleep
   std::vector<std::thread> threads_;
   std::mutex mutex_;
   std::condition_variable wake_, done_;
   const std::function<void(unsigned, std::size_t)>* body_ = nullptr;
   std::size_t count_ = 0;
   std::atomic<std::size_t> next_{0};
-  std::size_t generation_ = 0;
-  unsigned busy_ = 0;
+  // Changed under mutex_, read without it by helpers watching for the next loop.
+  std::atomic<std::size_t> generation_{0};
+  std::atomic<unsigned> busy_{0};
+  unsigned sleeping_ = 0;  // helpers waiting on wake_
+  bool caller_sleeping_ = false;
   bool quit_ = false;
 };
 
