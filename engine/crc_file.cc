@@ -23,10 +23,12 @@ void Fail(CrcResult* result, NotCheckedReason reason, int error = 0) {
 }  // namespace
 
 std::unique_ptr<fs::ReadStream> OpenAsListed(platform::FileSystem& fs,
-                                                const platform::PathString& path,
-                                                const ListedAs* listed, ReadProblem* problem) {
+                                             const platform::PathString& path,
+                                             const ListedAs* listed, ReadProblem* problem,
+                                             FileAt at) {
   int error = 0;
-  std::unique_ptr<fs::ReadStream> stream = fs::ReadStream::Open(fs, path, &error);
+  std::unique_ptr<fs::ReadStream> stream =
+      fs::ReadStream::Open(fs, at.folder, path, at.name_at, &error);
   if (!stream) {
     *problem = {error == ENOENT ? NotCheckedReason::kVanished : NotCheckedReason::kCannotOpen,
                 error};
@@ -62,9 +64,10 @@ char* CrcReader::Buffer() {
 }
 
 std::unique_ptr<fs::ReadStream> CrcReader::Open(const platform::PathString& name,
-                                                   const ListedAs* listed, CrcResult* result) {
+                                                const ListedAs* listed, CrcResult* result,
+                                                FileAt at) {
   ReadProblem problem;
-  auto stream = OpenAsListed(fs_, name, listed, &problem);
+  auto stream = OpenAsListed(fs_, name, listed, &problem, at);
   if (stream) {
     result->info = stream->Info();
   } else {
@@ -81,9 +84,9 @@ void CrcReader::CheckUnchanged(fs::ReadStream& stream, const ListedAs* listed,
   }
 }
 
-CrcResult CrcReader::QuickCrc(const platform::PathString& name, const ListedAs* listed) {
+CrcResult CrcReader::QuickCrc(const platform::PathString& name, const ListedAs* listed, FileAt at) {
   CrcResult result;
-  auto stream = Open(name, listed, &result);
+  auto stream = Open(name, listed, &result, at);
   if (!stream) return result;
   char* buffer = Buffer();
   const std::int64_t size = stream->Size();

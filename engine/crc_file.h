@@ -27,6 +27,13 @@ struct ListedAs {
   platform::FileId id;
 };
 
+// Where a file lies, to open it by its name alone: the handle of its folder and where its name
+// begins in its path. Without a handle it is opened by its whole path.
+struct FileAt {
+  platform::FolderHandle folder = platform::kNoFolder;
+  std::size_t name_at = 0;
+};
+
 // Why a file could not be read as listed.
 struct ReadProblem {
   NotCheckedReason reason = NotCheckedReason::kCannotOpen;
@@ -36,8 +43,9 @@ struct ReadProblem {
 // Opens the file for reading; nullptr with *problem when it cannot be opened or, given listed,
 // no longer matches it.
 std::unique_ptr<fs::ReadStream> OpenAsListed(platform::FileSystem& fs,
-                                                const platform::PathString& path,
-                                                const ListedAs* listed, ReadProblem* problem);
+                                             const platform::PathString& path,
+                                             const ListedAs* listed, ReadProblem* problem,
+                                             FileAt at = {});
 // After a read: true when the open file still matches listed (without it: how it was opened).
 bool StillAsListed(fs::ReadStream& stream, const ListedAs* listed, ReadProblem* problem);
 
@@ -63,7 +71,8 @@ class CrcReader {
   // Over the first and last 8 KiB when the file is longer than 16 KiB, otherwise over all of it
   // (and then with the hash). With listed, a file whose size, time or identity differ from it,
   // at open or after the read, is not ok.
-  CrcResult QuickCrc(const platform::PathString& name, const ListedAs* listed = nullptr);
+  CrcResult QuickCrc(const platform::PathString& name, const ListedAs* listed = nullptr,
+                     FileAt at = {});
   // The whole file, with the hash. stop, when set while the file is read, ends the read with ok
   // false.
   CrcResult FullCrc(const platform::PathString& name, const std::atomic<bool>* stop = nullptr,
@@ -73,7 +82,7 @@ class CrcReader {
   char* Buffer();
   // Opens the file and checks it against the listing; nullptr with result's reason on failure.
   std::unique_ptr<fs::ReadStream> Open(const platform::PathString& name, const ListedAs* listed,
-                                          CrcResult* result);
+                                       CrcResult* result, FileAt at = {});
   // After the read: the file must still be as listed (or as opened).
   void CheckUnchanged(fs::ReadStream& stream, const ListedAs* listed, CrcResult* result);
 

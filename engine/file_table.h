@@ -114,6 +114,9 @@ class FileTable {
   GrowingArray<FileEntry>& Entries() { return entries_; }
   const GrowingArray<FileEntry>& Entries() const { return entries_; }
   PathString Path(const FileEntry& entry) const;
+  std::size_t FolderCount() const { return folders_.size(); }
+  // With its trailing delimiter.
+  const PathString& Folder(std::uint32_t folder) const { return folders_[folder]; }
   bool IsReference(const FileEntry& entry) const { return folder_reference_[entry.folder]; }
 
   // Gives back the room kept for more files, once the listing is complete.

@@ -34,7 +34,7 @@ std::vector<LockStepResult> LockStepReader::Read(const std::vector<LockStepFile>
   contents.front().hasher->Reset();
   for (std::size_t f = 0; f < n; ++f) {
     ReadProblem problem;
-    streams[f] = OpenAsListed(fs_, files[f].path, &files[f].listed, &problem);
+    streams[f] = OpenAsListed(fs_, files[f].path, &files[f].listed, &problem, files[f].at);
     if (!streams[f]) {
       fail(f, problem.reason, problem.error);
       continue;

@@ -26,6 +26,7 @@ struct LockStepFile {
   // Its checksums are wanted even when it has no duplicate (they will be remembered): it is
   // read to its end although it parts from every other file.
   bool read_whole = false;
+  FileAt at;
 };
 
 struct LockStepResult {

@@ -152,6 +152,7 @@ void SearchRun::ComparePhase() {
   if (!cache_file_.empty()) {
     cache_ = HashCache::Open(cache_file_, HashKeyId(hash_key_), &cache_warning_);
   }
+  folders_ = std::make_unique<FolderHandles>(fs_, file_table_);
   StartSizeWalk();
   // With a core to spare, the cache is asked about the files ahead of the walk.
   if (cache_ && pool_->Workers() > 1) {
@@ -185,6 +186,7 @@ void SearchRun::ComparePhase() {
   }
   pool_.reset();
   quick_pool_.reset();
+  folders_.reset();
   readers_.clear();
   lock_step_readers_.clear();
   comparers_.clear();
@@ -342,6 +344,7 @@ void SearchRun::TakeNextSizeGroup() {
     for (std::size_t i = begin; i < end; ++i) {
       CandidateFile f;
       f.path = file_table_.Path(entries[i]);
+      f.folder = entries[i].folder;
       f.size = entries[i].Size;
       f.id = entries[i].id;
       f.modified = entries[i].Modified();
@@ -484,7 +487,7 @@ void SearchRun::ReadQuickBatch(std::vector<PendingGroup>& batch) {
     const std::size_t j = work[w].second;
     const CandidateFile& f = g.files[g.to_read[j]];
     const ListedAs listed = Listed(f);
-    g.quick[j] = readers_[worker]->QuickCrc(f.path, &listed);
+    g.quick[j] = readers_[worker]->QuickCrc(f.path, &listed, folders_->At(f.folder));
   });
   std::size_t from_disk = 0;
   for (const PendingGroup& g : batch) {
@@ -637,7 +640,8 @@ void SearchRun::ReadWholeFiles(std::vector<PendingGroup>& batch) {
     for (std::size_t k : unit.files) {
       // Read whole what will be remembered, or a later search would read it again.
       const bool remembered = cache_ && CacheKeyOf(g.matches[k]);
-      files.push_back({g.matches[k].path, Listed(g.matches[k]), remembered});
+      files.push_back(
+          {g.matches[k].path, Listed(g.matches[k]), remembered, folders_->At(g.matches[k].folder)});
     }
     unit.results =
         lock_step_readers_[worker]->Read(files, g.size, &abort_, &group_bytes_read_, unit.complete);

@@ -23,6 +23,7 @@
 #include "engine/content_hash.h"
 #include "engine/crc_file.h"
 #include "engine/file_table.h"
+#include "engine/folder_handles.h"
 #include "engine/hash_cache.h"
 #include "engine/lockstep_read.h"
 #include "engine/not_checked.h"
@@ -37,6 +38,7 @@ namespace twinsift::engine {
 // One file of a size group.
 struct CandidateFile {
   PathString path;
+  std::uint32_t folder = 0;  // in the file table
   std::int64_t size = 0;
   std::uint32_t crc = 0;
   platform::FileId id;
@@ -308,6 +310,7 @@ class SearchRun {
   // The quick reads: a few bytes from each of many files, which wait on the disk when it is
   // cold.
   std::unique_ptr<ParallelFor> quick_pool_;
+  std::unique_ptr<FolderHandles> folders_;  // while files are compared
   bool quick_reads_wait_ = false;  // the last quick reads came from the disk in good part
   std::vector<std::unique_ptr<CrcReader>> readers_;
   std::vector<std::unique_ptr<LockStepReader>> lock_step_readers_;

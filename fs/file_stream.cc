@@ -35,8 +35,15 @@ std::string OpenErrorText(const platform::PathString& name, int error_code) {
 
 std::unique_ptr<ReadStream> ReadStream::Open(platform::FileSystem& fs,
                                              const platform::PathString& name, int* error) {
+  return Open(fs, platform::kNoFolder, name, 0, error);
+}
+
+std::unique_ptr<ReadStream> ReadStream::Open(platform::FileSystem& fs,
+                                             platform::FolderHandle folder,
+                                             const platform::PathString& name, std::size_t name_at,
+                                             int* error) {
   *error = 0;
-  std::unique_ptr<platform::ReadableFile> file = fs.OpenRead(name, error);
+  std::unique_ptr<platform::ReadableFile> file = fs.OpenReadIn(folder, name, name_at, error);
   if (!file) return nullptr;
   return std::unique_ptr<ReadStream>(new ReadStream(std::move(file)));
 }

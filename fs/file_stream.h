@@ -24,6 +24,10 @@ class ReadStream {
   static std::unique_ptr<ReadStream> Open(platform::FileSystem& fs,
                                           const platform::PathString& name, int* error);
   static std::unique_ptr<ReadStream> Open(const platform::PathString& name, int* error);
+  // Through the handle of the folder that holds it (see FileSystem::OpenReadIn).
+  static std::unique_ptr<ReadStream> Open(platform::FileSystem& fs, platform::FolderHandle folder,
+                                          const platform::PathString& name, std::size_t name_at,
+                                          int* error);
 
   std::int64_t Size() const { return file_->Info().size; }
   const platform::FileInfo& Info() const { return file_->Info(); }

@@ -101,6 +101,11 @@ class ReadableFile {
   virtual bool BroughtIn() const { return false; }
 };
 
+// A folder held open while files in it are read, so that each of them is opened by its name
+// alone instead of the system walking its whole path again.
+using FolderHandle = int;
+inline constexpr FolderHandle kNoFolder = -1;
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -111,6 +116,17 @@ class FileSystem {
   virtual std::unique_ptr<ReadableFile> OpenRead(const PathString& path, int* error) = 0;
   // Information on the entry itself (links are not followed). False with errno on failure.
   virtual bool Stat(const PathString& path, FileInfo* info, int* error) = 0;
+
+  // A handle to pass to OpenReadIn, to be closed with CloseFolder; kNoFolder when there is none
+  // to give (it cannot be opened, this file system does not hold folders, or enough are held).
+  virtual FolderHandle OpenFolder(const PathString& /*folder*/) { return kNoFolder; }
+  virtual void CloseFolder(FolderHandle /*folder*/) {}
+  // Opens path, as OpenRead does, through folder: its handle, or kNoFolder for the whole path.
+  // path's last part begins at name_at.
+  virtual std::unique_ptr<ReadableFile> OpenReadIn(FolderHandle /*folder*/, const PathString& path,
+                                                   std::size_t /*name_at*/, int* error) {
+    return OpenRead(path, error);
+  }
 };
 
 // The machine's real file system.

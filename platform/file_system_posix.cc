@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
@@ -247,6 +248,48 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::unique_ptr<ReadableFile> OpenRead(const PathString& path, int* error) override {
+    return OpenAt(AT_FDCWD, path.c_str(), error);
+  }
+
+  FolderHandle OpenFolder(const PathString& folder) override {
+    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // Half of what the process may open stays for the files themselves.
+    static const int ceiling = [] {
+      struct rlimit limit;
+      if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 512;
+      return static_cast<int>(std::min<rlim_t>(limit.rlim_cur / 2, 1 << 20));
+    }();
+    if (fd < 0) return kNoFolder;
+    if (fd >= ceiling) {
+      ::close(fd);
+      return kNoFolder;
+    }
+    return fd;
+  }
+
+  void CloseFolder(FolderHandle folder) override {
+    if (folder != kNoFolder) ::close(folder);
+  }
+
+  std::unique_ptr<ReadableFile> OpenReadIn(FolderHandle folder, const PathString& path,
+                                           std::size_t name_at, int* error) override {
+    if (folder == kNoFolder || name_at >= path.size()) return OpenRead(path, error);
+    return OpenAt(folder, path.c_str() + name_at, error);
+  }
+
+  bool Stat(const PathString& path, FileInfo* info, int* error) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      *error = errno;
+      return false;
+    }
+    *info = InfoFromStat(st);
+    return true;
+  }
+
+ private:
+  // path: relative to folder, or whole with AT_FDCWD.
+  std::unique_ptr<ReadableFile> OpenAt(int folder, const char* path, int* error) {
     // O_NONBLOCK: if a FIFO took the file's place since the scan, opening it must not hang.
     // Regular files ignore it on the usual file systems, so it stays set until a read says
     // otherwise, which spares a system call per file.
@@ -254,10 +297,10 @@ class PosixFileSystem final : public FileSystem {
     // access time. Only the file's owner may ask for it; anyone may read without it.
     int status_flags =
         O_NONBLOCK | (no_access_time_.load(std::memory_order_relaxed) ? O_NOATIME : 0);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | status_flags);
+    int fd = ::openat(folder, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | status_flags);
     if (fd < 0 && errno == EPERM && (status_flags & O_NOATIME) != 0) {
       status_flags &= ~O_NOATIME;
-      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | status_flags);
+      fd = ::openat(folder, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | status_flags);
       if (fd >= 0) RefusedNoAccessTime();
     }
     if (fd < 0) {
@@ -278,17 +321,6 @@ class PosixFileSystem final : public FileSystem {
     return std::make_unique<PosixFile>(fd, InfoFromStat(st), status_flags);
   }
 
-  bool Stat(const PathString& path, FileInfo* info, int* error) override {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) {
-      *error = errno;
-      return false;
-    }
-    *info = InfoFromStat(st);
-    return true;
-  }
-
- private:
   // A user who owns few of the files read would pay a second open for most of them: after a
   // run of refusals the flag is no longer asked for.
   void RefusedNoAccessTime() {

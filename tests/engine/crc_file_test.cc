@@ -191,7 +191,7 @@ TEST(LockStep, EachFileGetsItsOwnValuesAndEqualFilesShareOneContent) {
       platform::FileInfo info;
       int error = 0;
       ASSERT_TRUE(platform::RealFileSystem().Stat(path[name], &info, &error));
-      batch.push_back({path[name], {info.size, info.modified, info.id}});
+      batch.push_back({path[name], {info.size, info.modified, info.id}, false, {}});
     }
 #ifndef _WIN32  // where others may write while a file is read
     const platform::PathString grows = path["grows"];

@@ -68,6 +68,10 @@ std::string ForgeCrc(std::string bytes, std::size_t pos, std::uint32_t target) {
 
 class GroupingTest : public ::testing::Test {
  protected:
+  void TearDown() override {
+    // The folders held open while their files were read are closed with the search.
+    EXPECT_EQ(fs_.folders_open, 0);
+  }
   GroupMap Run(const RunOptions& options = {}) {
     EXPECT_EQ(RunToEnd(run_, {Row(tree_.root())}, options), DriverEvent::kCompleted);
     return Groups(run_);
@@ -90,6 +94,10 @@ TEST_F(GroupingTest, SizesAscendEmptyFilesNeverGroup) {
   tree_.Write("lonely", "123456");
   GroupMap want = {{1, {P("s5a"), P("s5b")}}, {2, {P("s7a"), P("x/s7b"), P("y/s7c")}}};
   EXPECT_EQ(Run(), want);
+#ifndef _WIN32
+  // Through their folders' handles, by their names alone.
+  EXPECT_EQ(fs_.opened_through_folders, 5);
+#endif
   EXPECT_EQ(run_.GroupCount(), 2);
   EXPECT_EQ(run_.DupFiles(), 5);
   EXPECT_EQ(run_.DupBytes(), 5 * 2 + 7 * 3);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -56,12 +57,30 @@ TEST(FileStream, RefusesWhatIsNotARegularFile) {
   tree.Write("target", "x");
   ASSERT_EQ(::mkfifo(tree.Path("fifo").c_str(), 0644), 0);
   ASSERT_EQ(::symlink(tree.Path("target").c_str(), tree.Path("link").c_str()), 0);
-  // A FIFO must fail at once instead of waiting for a writer.
-  for (const char* name : {"fifo", "dir", "link"}) {
+  // Opened by the whole path, or by the name alone through a handle of the folder: the same.
+  platform::FileSystem& fs = platform::RealFileSystem();
+  const platform::FolderHandle folder = fs.OpenFolder(tree.root() + "/");
+  ASSERT_NE(folder, platform::kNoFolder);
+  const std::size_t name_at = tree.root().size() + 1;
+  for (platform::FolderHandle through : {platform::kNoFolder, folder}) {
+    SCOPED_TRACE(through == folder ? "through the folder" : "by the whole path");
+    // A FIFO must fail at once instead of waiting for a writer.
+    for (const char* name : {"fifo", "dir", "link"}) {
+      int error = 0;
+      EXPECT_FALSE(ReadStream::Open(fs, through, tree.Path(name), name_at, &error)) << name;
+      EXPECT_NE(error, 0) << name;
+    }
     int error = 0;
-    EXPECT_FALSE(ReadStream::Open(tree.Path(name), &error)) << name;
-    EXPECT_NE(error, 0) << name;
+    auto missing = ReadStream::Open(fs, through, tree.Path("missing"), name_at, &error);
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(error, ENOENT);
+    auto target = ReadStream::Open(fs, through, tree.Path("target"), name_at, &error);
+    ASSERT_TRUE(target);
+    char byte = 0;
+    EXPECT_EQ(target->ReadAt(&byte, 1, 0), 1);
+    EXPECT_EQ(byte, 'x');
   }
+  fs.CloseFolder(folder);
 }
 
 // Reading files to compare them must not make them look used: the owner's reads leave the

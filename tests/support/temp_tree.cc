@@ -288,6 +288,25 @@ bool FaultyFileSystem::ListFolder(const PathString& folder,
 
 std::unique_ptr<platform::ReadableFile> FaultyFileSystem::OpenRead(const PathString& path,
                                                                    int* error) {
+  return OpenReadIn(platform::kNoFolder, path, 0, error);
+}
+
+platform::FolderHandle FaultyFileSystem::OpenFolder(const PathString& folder) {
+  const platform::FolderHandle handle = platform::RealFileSystem().OpenFolder(folder);
+  if (handle != platform::kNoFolder) ++folders_open;
+  return handle;
+}
+
+void FaultyFileSystem::CloseFolder(platform::FolderHandle folder) {
+  if (folder != platform::kNoFolder) --folders_open;
+  platform::RealFileSystem().CloseFolder(folder);
+}
+
+std::unique_ptr<platform::ReadableFile> FaultyFileSystem::OpenReadIn(platform::FolderHandle folder,
+                                                                     const PathString& path,
+                                                                     std::size_t name_at,
+                                                                     int* error) {
+  if (folder != platform::kNoFolder) ++opened_through_folders;
   {
     std::lock_guard<std::mutex> lock(opens_mutex);
     ++opens[path];
@@ -310,7 +329,7 @@ std::unique_ptr<platform::ReadableFile> FaultyFileSystem::OpenRead(const PathStr
       after_first_read.erase(hook);
     }
   }
-  auto file = platform::RealFileSystem().OpenRead(path, error);
+  auto file = platform::RealFileSystem().OpenReadIn(folder, path, name_at, error);
   auto fail = bad_ranges.find(path);
   if (file && (fail != bad_ranges.end() || after_read)) {
     const auto bad =

@@ -2,6 +2,7 @@
 // where a test tells it to.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -97,6 +98,15 @@ class FaultyFileSystem : public platform::FileSystem {
                   int* error) override;
   std::unique_ptr<platform::ReadableFile> OpenRead(const PathString& path, int* error) override;
   bool Stat(const PathString& path, platform::FileInfo* info, int* error) override;
+  // The real system's folder handles, counted; the hooks above hold for files opened through
+  // them too.
+  platform::FolderHandle OpenFolder(const PathString& folder) override;
+  void CloseFolder(platform::FolderHandle folder) override;
+  std::unique_ptr<platform::ReadableFile> OpenReadIn(platform::FolderHandle folder,
+                                                     const PathString& path, std::size_t name_at,
+                                                     int* error) override;
+  std::atomic<int> folders_open{0};
+  std::atomic<int> opened_through_folders{0};
 };
 
 }  // namespace twinsift::testing
