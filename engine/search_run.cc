@@ -162,10 +162,25 @@ void SearchRun::ComparePhase() {
         });
   }
   // Size groups in order, smallest first; Stop takes effect between groups.
-  std::vector<PendingGroup> batch;
-  while (current_index_ < last_index_ && !cancelled_) {
-    TakeQuickBatch(batch);
-    ReadQuickBatch(batch);
+  Batch taken, next;
+  bool have_next = false;
+  while ((have_next || current_index_ < last_index_) && !cancelled_) {
+    if (have_next) {
+      std::swap(taken, next);
+      have_next = false;
+    } else {
+      TakeQuickBatch(taken);
+    }
+    if (taken.done_before >= 0) done_count_ = taken.done_before;
+    std::vector<PendingGroup>& batch = taken.groups;
+    // The next batch is taken while this one's files are read, by a worker that would
+    // otherwise wait for the last of those reads.
+    ReadQuickBatch(batch, [&] {
+      if (current_index_ < last_index_) {
+        TakeQuickBatch(next);
+        have_next = true;
+      }
+    });
     for (PendingGroup& g : batch) TakeQuickResults(g);
     ReadWholeFiles(batch);
     // Stop finishes the group in progress: the batch's first.
@@ -173,7 +188,7 @@ void SearchRun::ComparePhase() {
       FinishSizeGroup(batch[b]);
       if (cache_) cache_->MaybeFlush();
     }
-    if (!cancelled_) done_count_ = static_cast<std::int64_t>(current_index_ - first_index_);
+    if (!cancelled_) done_count_ = taken.done_after;
   }
   if (look_ahead_) {
     cache_->TakeFailure(look_ahead_->Finish());
@@ -361,8 +376,10 @@ void SearchRun::TakeNextSizeGroup() {
   current_index_ = end;
 }
 
-void SearchRun::TakeQuickBatch(std::vector<PendingGroup>& batch) {
+void SearchRun::TakeQuickBatch(Batch& taken) {
+  std::vector<PendingGroup>& batch = taken.groups;
   batch.clear();
+  taken.done_before = -1;
   std::size_t to_read = 0, files = 0;
   std::int64_t bytes = 0;
   // Small groups are taken together, so that their reads keep every worker busy.
@@ -371,8 +388,8 @@ void SearchRun::TakeQuickBatch(std::vector<PendingGroup>& batch) {
     TakeNextSizeGroup();
     const std::int64_t done = static_cast<std::int64_t>(current_index_ - first_index_);
     if (same_size_list_.empty()) {
-      // Counted now only when no group taken before it is still to be finished.
-      if (batch.empty()) done_count_ = done;
+      // Counted as soon as the batch is begun only when no group before it is to be finished.
+      if (batch.empty()) taken.done_before = done;
       continue;
     }
     PendingGroup& g = batch.emplace_back();
@@ -383,6 +400,7 @@ void SearchRun::TakeQuickBatch(std::vector<PendingGroup>& batch) {
     bytes += same_size_list_.front().size * static_cast<std::int64_t>(same_size_list_.size());
     g.files = std::move(same_size_list_);
   }
+  taken.done_after = static_cast<std::int64_t>(current_index_ - first_index_);
 }
 
 // ---- CRC groups ----
@@ -472,7 +490,8 @@ void SearchRun::PrepareSizeGroup(PendingGroup& g) {
   }
 }
 
-void SearchRun::ReadQuickBatch(std::vector<PendingGroup>& batch) {
+void SearchRun::ReadQuickBatch(std::vector<PendingGroup>& batch,
+                               const std::function<void()>& take_next) {
   std::vector<std::pair<std::size_t, std::size_t>> work;  // group, index into its to_read
   std::int64_t bytes_each = 0;
   for (std::size_t b = 0; b < batch.size(); ++b) {
@@ -481,14 +500,22 @@ void SearchRun::ReadQuickBatch(std::vector<PendingGroup>& batch) {
     bytes_each =
         std::max(bytes_each, std::min<std::int64_t>(batch[b].files.front().size, 2 * kQuickBlock));
   }
-  ForEachFile(QuickPool(), work.size(), bytes_each, [&](unsigned worker, std::size_t w) {
-    if (abort_) return;
-    PendingGroup& g = batch[work[w].first];
-    const std::size_t j = work[w].second;
-    const CandidateFile& f = g.files[g.to_read[j]];
-    const ListedAs listed = Listed(f);
-    g.quick[j] = readers_[worker]->QuickCrc(f.path, &listed, folders_->At(f.folder));
-  });
+  // Item 0 takes the next batch, when asked to: the first item, so that it overlaps the reads.
+  const std::size_t first_read = take_next ? 1 : 0;
+  ForEachFile(QuickPool(), first_read + work.size(), bytes_each,
+              [&](unsigned worker, std::size_t item) {
+                if (item < first_read) {
+                  take_next();
+                  return;
+                }
+                const std::size_t w = item - first_read;
+                if (abort_) return;
+                PendingGroup& g = batch[work[w].first];
+                const std::size_t j = work[w].second;
+                const CandidateFile& f = g.files[g.to_read[j]];
+                const ListedAs listed = Listed(f);
+                g.quick[j] = readers_[worker]->QuickCrc(f.path, &listed, folders_->At(f.folder));
+              });
   std::size_t from_disk = 0;
   for (const PendingGroup& g : batch) {
     for (const CrcResult& r : g.quick) from_disk += r.from_disk;

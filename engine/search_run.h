@@ -225,10 +225,19 @@ class SearchRun {
   // Leaves the next size's entries in same_size_list_, or nothing for a lone file.
   void TakeNextSizeGroup();
   // The next size groups that have candidates, as many as make one round of quick reads.
-  void TakeQuickBatch(std::vector<PendingGroup>& batch);
+  struct Batch {
+    std::vector<PendingGroup> groups;
+    // Files checked once the lone sizes before its first group are passed (-1: none were), and
+    // once the whole batch is done.
+    std::int64_t done_before = -1;
+    std::int64_t done_after = 0;
+  };
+  void TakeQuickBatch(Batch& batch);
   // Marks repeats and takes what the cache knows of same_size_list_; the rest is to read.
   void PrepareSizeGroup(PendingGroup& g);
-  void ReadQuickBatch(std::vector<PendingGroup>& batch);
+  // take_next, when given, runs on one of the workers while the others read.
+  void ReadQuickBatch(std::vector<PendingGroup>& batch,
+                      const std::function<void()>& take_next = nullptr);
   // The pool for the quick reads: many threads while the disk is what they wait for, since on
   // cached files they would only take turns on the cores.
   ParallelFor& QuickPool();
