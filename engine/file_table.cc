@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/hash_cache.h"
+#include "platform/large_allocation.h"
 
 namespace twinsift::engine {
 
@@ -26,6 +27,10 @@ void FileTable::Add(std::uint32_t folder, platform::PathView name, std::int64_t 
   entry.changed_ns = TimeKey(changed).value_or(kNoChangeTime);
   names_.append(name.data(), length);
   entries_.push_back(entry);
+}
+
+void FileTable::DiscardEntriesBefore(std::size_t index) {
+  platform::DiscardPages(entries_.begin(), std::min(index, entries_.size()) * sizeof(FileEntry));
 }
 
 PathString FileTable::Path(const FileEntry& entry) const {

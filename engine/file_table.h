@@ -119,6 +119,9 @@ class FileTable {
   const PathString& Folder(std::uint32_t folder) const { return folders_[folder]; }
   bool IsReference(const FileEntry& entry) const { return folder_reference_[entry.folder]; }
 
+  // Entries before index will not be read again: the memory they fill goes back to the system,
+  // and they read as zeros. Their count stays.
+  void DiscardEntriesBefore(std::size_t index);
   // Gives back the room kept for more files, once the listing is complete.
   void Trim() {
     entries_.shrink_to_fit();

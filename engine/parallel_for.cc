@@ -58,8 +58,18 @@ void ParallelFor::Work(unsigned worker) {
 }
 
 void ParallelFor::Run(std::size_t count, const std::function<void(unsigned, std::size_t)>& body) {
-  if (threads_.empty() || count < 2) {
+  Run(count, body, nullptr);
+}
+
+void ParallelFor::Run(std::size_t count, const std::function<void(unsigned, std::size_t)>& body,
+                      const std::function<void()>& first) {
+  if (threads_.empty() || count == 0) {
+    if (first) first();
     for (std::size_t i = 0; i < count; ++i) body(0, i);
+    return;
+  }
+  if (count < 2 && !first) {
+    body(0, 0);
     return;
   }
   bool wake;
@@ -74,6 +84,7 @@ void ParallelFor::Run(std::size_t count, const std::function<void(unsigned, std:
   }
   // Helpers still watching see the new generation without a call into the system.
   if (wake) wake_.notify_all();
+  if (first) first();
   Work(0);
   if (!watch_ || !Watch([this] { return busy_.load(std::memory_order_acquire) == 0; })) {
     std::unique_lock<std::mutex> lock(mutex_);

@@ -24,6 +24,10 @@ class ParallelFor {
   // worker is 0 for the caller and 1..helpers for the helpers, so a body can keep one buffer
   // per worker. body must not throw.
   void Run(std::size_t count, const std::function<void(unsigned, std::size_t)>& body);
+  // The same, with first() run on the caller before it joins the items, while the helpers
+  // begin them.
+  void Run(std::size_t count, const std::function<void(unsigned, std::size_t)>& body,
+           const std::function<void()>& first);
   unsigned Workers() const { return static_cast<unsigned>(threads_.size()) + 1; }
 
   // Helper threads worth starting on this machine.

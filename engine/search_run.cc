@@ -21,6 +21,7 @@ constexpr std::int64_t kWorthSharing = 256 * 1024;
 constexpr std::size_t kBatchReads = 32;
 constexpr std::size_t kBatchFiles = 256;
 constexpr std::int64_t kBatchBytes = 256 * 1024 * 1024;
+constexpr std::size_t kDiscardStep = 4 << 20;
 }  // namespace
 
 namespace {
@@ -173,10 +174,10 @@ void SearchRun::ComparePhase() {
     }
     if (taken.done_before >= 0) done_count_ = taken.done_before;
     std::vector<PendingGroup>& batch = taken.groups;
-    // The next batch is taken while this one's files are read, by a worker that would
-    // otherwise wait for the last of those reads.
+    // The next batch is taken while the helpers read this one's files, instead of while they
+    // wait; not beside a large group, whose files would then be held twice over.
     ReadQuickBatch(batch, [&] {
-      if (current_index_ < last_index_) {
+      if (current_index_ < last_index_ && taken.files <= kBatchFiles) {
         TakeQuickBatch(next);
         have_next = true;
       }
@@ -321,6 +322,7 @@ void SearchRun::StartSizeWalk() {
   auto last = std::upper_bound(first, entries.end(), upper_size_,
                                [](std::int64_t v, const FileEntry& e) { return v < e.Size; });
   first_index_ = current_index_ = static_cast<std::size_t>(first - entries.begin());
+  discarded_before_ = 0;
   last_index_ = static_cast<std::size_t>(last - entries.begin());
   current_size_ = first != entries.end() ? first->Size : 0;
   total_to_check_ = static_cast<std::int64_t>(last_index_ - first_index_);
@@ -401,15 +403,25 @@ void SearchRun::TakeQuickBatch(Batch& taken) {
     g.files = std::move(same_size_list_);
   }
   taken.done_after = static_cast<std::int64_t>(current_index_ - first_index_);
+  taken.files = files;
+  // What a candidate needs of its entry was copied when it was taken, and the cache's look-ahead
+  // reads only entries ahead of this one: the entries behind go back, a few megabytes at a time.
+  if ((current_index_ - discarded_before_) * sizeof(FileEntry) >= kDiscardStep) {
+    file_table_.DiscardEntriesBefore(current_index_);
+    discarded_before_ = current_index_;
+  }
 }
 
 // ---- CRC groups ----
 
 void SearchRun::ForEachFile(ParallelFor& pool, std::size_t count, std::int64_t bytes_each,
-                            const std::function<void(unsigned, std::size_t)>& body) {
-  if (count >= 8 || (count >= 2 && bytes_each >= kWorthSharing)) {
-    pool.Run(count, body);
+                            const std::function<void(unsigned, std::size_t)>& body,
+                            const std::function<void()>& first) {
+  const std::size_t tasks = count + (first ? 1 : 0);
+  if (tasks >= 8 || (tasks >= 2 && bytes_each >= kWorthSharing)) {
+    pool.Run(count, body, first);
   } else {
+    if (first) first();
     for (std::size_t i = 0; i < count; ++i) body(0, i);
   }
 }
@@ -500,22 +512,19 @@ void SearchRun::ReadQuickBatch(std::vector<PendingGroup>& batch,
     bytes_each =
         std::max(bytes_each, std::min<std::int64_t>(batch[b].files.front().size, 2 * kQuickBlock));
   }
-  // Item 0 takes the next batch, when asked to: the first item, so that it overlaps the reads.
-  const std::size_t first_read = take_next ? 1 : 0;
-  ForEachFile(QuickPool(), first_read + work.size(), bytes_each,
-              [&](unsigned worker, std::size_t item) {
-                if (item < first_read) {
-                  take_next();
-                  return;
-                }
-                const std::size_t w = item - first_read;
-                if (abort_) return;
-                PendingGroup& g = batch[work[w].first];
-                const std::size_t j = work[w].second;
-                const CandidateFile& f = g.files[g.to_read[j]];
-                const ListedAs listed = Listed(f);
-                g.quick[j] = readers_[worker]->QuickCrc(f.path, &listed, folders_->At(f.folder));
-              });
+  // The next batch is taken on this thread, so that what it allocates comes from the same
+  // arena as the rest of the search's lists.
+  ForEachFile(
+      QuickPool(), work.size(), bytes_each,
+      [&](unsigned worker, std::size_t w) {
+        if (abort_) return;
+        PendingGroup& g = batch[work[w].first];
+        const std::size_t j = work[w].second;
+        const CandidateFile& f = g.files[g.to_read[j]];
+        const ListedAs listed = Listed(f);
+        g.quick[j] = readers_[worker]->QuickCrc(f.path, &listed, folders_->At(f.folder));
+      },
+      take_next);
   std::size_t from_disk = 0;
   for (const PendingGroup& g : batch) {
     for (const CrcResult& r : g.quick) from_disk += r.from_disk;

@@ -179,7 +179,6 @@ class SearchRun {
   // One per group: group n's at n - 1. Kept until the next Start, records taken or not.
   const std::vector<GroupDigest>& GroupDigests() const { return group_digests_; }
   std::size_t FileCount() const { return file_table_.FileCount(); }
-  const FileTable& Files() const { return file_table_; }
   // Folders and files that were not checked, with the reason: folders as the scan met them,
   // then files in the order the compare phase gave up on them.
   const std::vector<NotChecked>& NotCheckedItems() const { return not_checked_; }
@@ -231,11 +230,12 @@ class SearchRun {
     // once the whole batch is done.
     std::int64_t done_before = -1;
     std::int64_t done_after = 0;
+    std::size_t files = 0;  // in its groups
   };
   void TakeQuickBatch(Batch& batch);
   // Marks repeats and takes what the cache knows of same_size_list_; the rest is to read.
   void PrepareSizeGroup(PendingGroup& g);
-  // take_next, when given, runs on one of the workers while the others read.
+  // take_next, when given, runs on this thread while the helpers read.
   void ReadQuickBatch(std::vector<PendingGroup>& batch,
                       const std::function<void()>& take_next = nullptr);
   // The pool for the quick reads: many threads while the disk is what they wait for, since on
@@ -254,9 +254,11 @@ class SearchRun {
   void SortByCrc();
   void SortByCrcAndHash();
 
-  // Runs body(worker, item) for every item, on the helper threads too when the work is worth it.
+  // Runs body(worker, item) for every item, on the helper threads too when the work is worth it;
+  // first, when given, on this thread before it joins them.
   void ForEachFile(ParallelFor& pool, std::size_t count, std::int64_t bytes_each,
-                   const std::function<void(unsigned, std::size_t)>& body);
+                   const std::function<void(unsigned, std::size_t)>& body,
+                   const std::function<void()>& first = nullptr);
   std::uint32_t Adjusted(const PathString& path, std::uint32_t crc) const;
   Hash128 Adjusted(const PathString& path, Hash128 hash) const;
   void ReportNotChecked(const CandidateFile& f, NotCheckedReason reason, int error);
@@ -320,6 +322,7 @@ class SearchRun {
   // cold.
   std::unique_ptr<ParallelFor> quick_pool_;
   std::unique_ptr<FolderHandles> folders_;  // while files are compared
+  std::size_t discarded_before_ = 0;        // entries of file_table_ given back
   bool quick_reads_wait_ = false;  // the last quick reads came from the disk in good part
   std::vector<std::unique_ptr<CrcReader>> readers_;
   std::vector<std::unique_ptr<LockStepReader>> lock_step_readers_;

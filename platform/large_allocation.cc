@@ -6,6 +6,7 @@
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace twinsift::platform {
@@ -105,6 +106,14 @@ void* AllocateLarge(std::size_t bytes) {
   return reinterpret_cast<void*>(aligned);
 }
 
+void DiscardPages(void* memory, std::size_t bytes) noexcept {
+  static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(memory);
+  const std::uintptr_t first = RoundUp(start, page);
+  const std::uintptr_t end = (start + bytes) / page * page;
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+}
+
 void FreeLarge(void* memory, std::size_t bytes) noexcept {
   if (memory == nullptr) return;
   if (bytes < kLargeAllocationMin) {
@@ -123,6 +132,8 @@ void* AllocateLarge(std::size_t bytes) {
 void FreeLarge(void* memory, std::size_t) noexcept {
   ::operator delete(memory);
 }
+
+void DiscardPages(void*, std::size_t) noexcept {}
 
 #endif
 

@@ -52,4 +52,9 @@ struct LargeAllocator {
 template <typename T>
 using LargeVector = std::vector<T, LargeAllocator<T>>;
 
+// Hands the whole pages inside [memory, memory + bytes) of a block that stays allocated back to
+// the system, for memory that will not be read again; a page touched again reads as zeros.
+// Where the system cannot, nothing happens.
+void DiscardPages(void* memory, std::size_t bytes) noexcept;
+
 }  // namespace twinsift::platform
