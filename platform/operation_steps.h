@@ -29,10 +29,9 @@ class ProgressScope {
   bool active_;
 };
 
-// Asks the item's question; 0 to go on, -1 to skip, ECANCELED to stop.
-inline int AskItem(const FileOperation& op, OperationUi& ui, const std::string& question) {
-  if ((op.flags & kAskNothing) != 0) return 0;
-  switch (ui.Confirm(question)) {
+// An answer as the steps take it: 0 to go on, -1 to skip, ECANCELED to stop.
+inline int StepOf(Answer answer) {
+  switch (answer) {
     case Answer::kYes:
       return 0;
     case Answer::kNo:
@@ -43,18 +42,16 @@ inline int AskItem(const FileOperation& op, OperationUi& ui, const std::string& 
   return ECANCELED;
 }
 
+// Asks the item's question; 0 to go on, -1 to skip, ECANCELED to stop.
+inline int AskItem(const FileOperation& op, OperationUi& ui, const std::string& question) {
+  if ((op.flags & kAskNothing) != 0) return 0;
+  return StepOf(ui.Confirm(question));
+}
+
 // Before a missing target folder is made: 0 to make it, -1 to skip, ECANCELED to stop.
 inline int AskMakeFolder(const FileOperation& op, OperationUi& ui, const PathString& folder) {
   if ((op.flags & (kMakeFoldersSilently | kAskNothing)) != 0) return 0;
-  switch (ui.ConfirmMakeFolder(folder)) {
-    case Answer::kYes:
-      return 0;
-    case Answer::kNo:
-      return -1;
-    case Answer::kCancel:
-      return ECANCELED;
-  }
-  return ECANCELED;
+  return StepOf(ui.ConfirmMakeFolder(folder));
 }
 
 }  // namespace twinsift::platform
