@@ -63,13 +63,10 @@ void ParallelFor::Run(std::size_t count, const std::function<void(unsigned, std:
 
 void ParallelFor::Run(std::size_t count, const std::function<void(unsigned, std::size_t)>& body,
                       const std::function<void()>& first) {
-  if (threads_.empty() || count == 0) {
+  // Alone unless there are two things to share out.
+  if (threads_.empty() || count + (first ? 1 : 0) < 2) {
     if (first) first();
     for (std::size_t i = 0; i < count; ++i) body(0, i);
-    return;
-  }
-  if (count < 2 && !first) {
-    body(0, 0);
     return;
   }
   bool wake;
