@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -296,7 +297,7 @@ int Run(const std::vector<std::string>& args, bool terminal_escapes) {
     if (options.format == cli::OutputFormat::kText && !options.quiet) {
       std::fprintf(stderr, "%s\n", fileops::SummaryText(*report).c_str());
     }
-    if (report->stopped) return 130;
+    if (report->stopped) status = 130;
   } else if (!options.quiet) {
     fs::NumberLocale locale;
     std::fprintf(stderr, "%lld groups, %lld files; %lld extra copies hold %s bytes\n",
@@ -304,7 +305,10 @@ int Run(const std::vector<std::string>& args, bool terminal_escapes) {
                  static_cast<long long>(run.ExtraFiles()),
                  fs::FormatGrouped(run.ExtraBytes(), locale).c_str());
   }
-  return status;
+  // Everything is written and closed. The search's lists go back with the process: freeing
+  // them entry by entry would cost more than a small search's last step.
+  std::fflush(stderr);
+  std::_Exit(status);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "engine/search_run.h"
@@ -233,18 +234,42 @@ TEST_F(HashCacheTest, ManyFilesComeFromTheCacheInWalkOrder) {
   EXPECT_EQ(cached.opens, 2600 / 7 + 1);
 }
 
-TEST_F(HashCacheTest, CachedFileGoneBeforeItsGroupFormsIsNamed) {
-  Search(cache_);
-  // A new pair, smaller than the rest, is read first; meanwhile a remembered file goes.
-  tree_.Write("a/new", "n");
-  tree_.Write("b/new", "n");
-  FaultyFileSystem fs;
-  fs.before_open[tree_.Path("a/new")] = [&] { ::unlink(tree_.Path("b/big copy").c_str()); };
-  const Outcome o = Search(cache_, kKeyA, false, true, &fs);
-  ASSERT_EQ(o.not_checked.size(), 1u);
-  EXPECT_EQ(o.not_checked[0].first, tree_.Path("b/big copy"));
-  EXPECT_EQ(o.not_checked[0].second, NotCheckedReason::kVanished);
-  for (const auto& [number, files] : o.groups) EXPECT_EQ(files.count(tree_.Path("a/big")), 0u);
+TEST_F(HashCacheTest, CachedFileGoneOrReplacedBeforeItsGroupFormsIsNamed) {
+  struct Case {
+    const char* name;
+    std::function<void(const PathString&)> change;
+    NotCheckedReason reason;
+  };
+  const std::vector<Case> cases = {
+      {"gone", [](const PathString& p) { ::unlink(p.c_str()); }, NotCheckedReason::kVanished},
+      // Another file under the same name: its listed identity no longer holds.
+      {"replaced",
+       [&](const PathString& p) {
+         tree_.Write("b/replacement", testing::Bytes(200'000, 7));
+         ::rename(tree_.Path("b/replacement").c_str(), p.c_str());
+       },
+       NotCheckedReason::kChangedSinceListed},
+  };
+  for (const unsigned helpers : {0u, 1u}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", helpers " + std::to_string(helpers));
+      tree_.Write("b/big copy", testing::Bytes(200'000, 7));
+      helpers_ = helpers;
+      const PathString cache = cache_ + c.name + std::to_string(helpers);
+      Search(cache);
+      // A new pair, smaller than the rest, is read first; meanwhile a remembered file changes.
+      const std::string pair = c.name + std::to_string(helpers);
+      tree_.Write("a/new " + pair, pair.substr(0, 1));
+      tree_.Write("b/new " + pair, pair.substr(0, 1));
+      FaultyFileSystem fs;
+      fs.before_open[tree_.Path("a/new " + pair)] = [&] { c.change(tree_.Path("b/big copy")); };
+      const Outcome o = Search(cache, kKeyA, false, true, &fs);
+      ASSERT_EQ(o.not_checked.size(), 1u);
+      EXPECT_EQ(o.not_checked[0].first, tree_.Path("b/big copy"));
+      EXPECT_EQ(o.not_checked[0].second, c.reason);
+      for (const auto& [number, files] : o.groups) EXPECT_EQ(files.count(tree_.Path("a/big")), 0u);
+    }
+  }
 }
 
 TEST(HashCacheStoreTest, EntriesUnusedForNinetyDaysArePruned) {
