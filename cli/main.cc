@@ -25,6 +25,7 @@
 #include "engine/search_run.h"
 #include "fs/path_utils.h"
 #include "fs/size_text.h"
+#include "platform/allocator_settings.h"
 #include "platform/hash_key.h"
 #include "platform/path_text.h"
 #include "platform/replacement_file.h"
@@ -323,6 +324,7 @@ int wmain(int argc, wchar_t** argv) {
 }
 #else
 int main(int argc, char** argv) {
+  twinsift::platform::RestartWithAllocatorSettings(argv);
   return Run(std::vector<std::string>(argv + 1, argv + argc), true);
 }
 #endif
