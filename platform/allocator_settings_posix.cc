@@ -16,7 +16,9 @@ constexpr char kTunables[] = "GLIBC_TUNABLES";
 constexpr char kRestarted[] = "TWINSIFT_ALLOCATOR_RESTART";
 // Huge pages where the kernel gives them on request, and the heap grown 4 MiB at a time so that
 // they can be whole. More padding, or keeping freed memory instead of giving it back, saves a
-// little more time but costs a search of a million files a fifth more memory at its peak.
+// little more time but costs a search of a million files a fifth more memory at its peak. So
+// does an arena of the allocator's for each of the many threads of a search on a slow disk,
+// each holding a huge page: one arena a core.
 constexpr char kSettings[] = "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=4194304";
 
 void PutBack(const char* saved) {
@@ -32,6 +34,8 @@ void PutBack(const char* saved) {
 
 std::string AllocatorTunables(const char* user) {
   std::string settings = kSettings;
+  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  settings += ":glibc.malloc.arena_max=" + std::to_string(cores > 1 ? cores : 1);
   if (user != nullptr && user[0] != '\0') settings += ":" + std::string(user);
   return settings;
 }
