@@ -247,8 +247,18 @@ ReportSummary SummaryOf(const std::vector<DuplicateFile>& records) {
 }
 
 std::string JsonString(std::string_view bytes) {
-  std::string out = "\"";
+  std::string out;
+  out.reserve(bytes.size() + 2);
+  out.push_back('"');
   for (std::size_t i = 0; i < bytes.size();) {
+    // Printable ASCII, most of any path, goes over a run at a time.
+    std::size_t plain = i;
+    while (plain < bytes.size() && bytes[plain] >= 0x20 && bytes[plain] < 0x7F &&
+           bytes[plain] != '"' && bytes[plain] != '\\')
+      ++plain;
+    out.append(bytes.data() + i, plain - i);
+    if (plain == bytes.size()) break;
+    i = plain;
     const auto c = static_cast<unsigned char>(bytes[i]);
     const std::size_t len = fs::Utf8SequenceLength(bytes, i);
     if (len == 0) {
