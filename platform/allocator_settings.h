@@ -1,7 +1,7 @@
 // A search touches thousands of fresh pages of memory, and on virtual machines a page fault can
-// cost some 12 µs: a fifth of a short search went to them. glibc's allocator can hand out
-// transparent huge pages and keep freed memory for the next request, which removes most of the
-// faults, but it reads those settings only from the environment, when a program starts.
+// cost some 12 µs: the 2,000 of a search of 20,000 files cost it about 25 ms. glibc's allocator
+// can hand out transparent huge pages, which removes most of them, but it reads that setting
+// only from the environment, when a program starts.
 #pragma once
 
 #include <string>
