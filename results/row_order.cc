@@ -483,10 +483,8 @@ std::uint64_t KeyAt(std::string_view bytes, unsigned level) {
   std::uint64_t word = 0;
   if (left >= 8) {
     std::memcpy(&word, bytes.data() + offset, 8);
-  } else {
-    for (std::size_t i = 0; i < left; ++i) {
-      word |= std::uint64_t{static_cast<unsigned char>(bytes[offset + i])} << (8 * i);
-    }
+  } else if (left > 0) {
+    std::memcpy(&word, bytes.data() + offset, left);
   }
   word = FoldAsciiLetters(word);  // byte i of the text is bits 8i..8i+7 here
   static_assert(std::endian::native == std::endian::little);
@@ -518,6 +516,12 @@ bool OrdersByOwnBytes(std::string_view text) {
     std::uint64_t x;
     std::memcpy(&x, p + i, 8);
     if (x & 0x8080808080808080ull) break;
+  }
+  // The rest of a text that was ASCII so far, in one word: most names are ASCII throughout.
+  if (n - i < 8) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, p + i, n - i);
+    if ((x & 0x8080808080808080ull) == 0) return true;
   }
   if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return false;
   while (i < n) {
