@@ -15,12 +15,12 @@ int main(int argc, char** argv) {
               std::getenv("TWINSIFT_ALLOCATOR_RESTART") != nullptr ? "set" : "gone");
   // The environment this program was started with, which is what glibc read.
   std::ifstream in("/proc/self/environ", std::ios::binary);
-  const std::string environ((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string initial((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::string name = "GLIBC_TUNABLES=";
   std::string started = "(none)";
-  for (std::size_t at = 0; at < environ.size();) {
-    const std::size_t end = environ.find('\0', at);
-    const std::string entry = environ.substr(at, end - at);
+  for (std::size_t at = 0; at < initial.size();) {
+    const std::size_t end = initial.find('\0', at);
+    const std::string entry = initial.substr(at, end - at);
     if (entry.compare(0, name.size(), name) == 0) started = entry.substr(name.size());
     if (end == std::string::npos) break;
     at = end + 1;
