@@ -28,6 +28,16 @@ CompareResult FileComparer::Compare(const platform::PathString& a, const ListedA
   if (!fa) return Failed(true, problem);
   auto fb = OpenAsListed(fs_, b, listed_b, &problem);
   if (!fb) return Failed(false, problem);
+  return CompareOpen(*fa, listed_a, *fb, listed_b, stop);
+}
+
+CompareResult FileComparer::CompareOpen(fs::ReadStream& a, const ListedAs* listed_a,
+                                        fs::ReadStream& b, const ListedAs* listed_b,
+                                        const std::atomic<bool>* stop) {
+  ReadProblem problem;
+  fs::ReadStream* fa = &a;
+  fs::ReadStream* fb = &b;
+  if (!fa->Seek(0) || !fb->Seek(0)) return {CompareOutcome::kDifferent};
   // However the comparison ends, what it brought into the page cache goes back.
   struct Release {
     fs::ReadStream& a;

@@ -41,6 +41,11 @@ class FileComparer {
                         const platform::PathString& b, const ListedAs* listed_b,
                         const std::atomic<bool>* stop = nullptr);
 
+  // The same for two files already open, from their starts: an action compares through the
+  // descriptors it then acts on.
+  CompareResult CompareOpen(fs::ReadStream& a, const ListedAs* listed_a, fs::ReadStream& b,
+                            const ListedAs* listed_b, const std::atomic<bool>* stop = nullptr);
+
   // True when both files open, have the same size and the same bytes. A file that cannot be
   // opened or read, or that changes size while it is read, makes the result false. stop, when
   // set during the comparison, makes it false as well.

@@ -23,6 +23,7 @@
 #include <set>
 
 #include "engine/compare.h"
+#include "fileops/checked_act.h"
 #include "fs/path_utils.h"
 #include "fs/size_text.h"
 #include "platform/file_operations.h"
@@ -30,6 +31,8 @@
 #include "platform/system_folders.h"
 
 namespace twinsift::fileops {
+
+using internal::TargetFor;
 
 namespace {
 
@@ -303,14 +306,17 @@ std::int64_t ActionReport::NotDone() const {
 
 namespace {
 
+#ifdef _WIN32
 engine::ListedAs ListedOf(const GroupFile& f) {
   return {f.size, f.modified, f.id};
 }
+#endif
 
 std::string ErrorText(int error) {
   return std::strerror(error);
 }
 
+#ifdef _WIN32
 // Why the file must not be acted on, or empty when it may: it is as the search found it and
 // equal byte for byte to a kept twin that is too. *kept gets that twin.
 std::string Recheck(engine::FileComparer& comparer, const Group& group, const PlannedFile& item,
@@ -361,7 +367,6 @@ bool StillAsSearched(platform::FileSystem& fs, const GroupFile& file) {
          info.size == file.size && info.modified == file.modified && info.id == file.id;
 }
 
-#ifdef _WIN32
 // The same volume, owner and read-only attribute: a hard link shares the kept file's security,
 // so it must not change who may read or write the name.
 struct LinkSubject {};
@@ -444,6 +449,10 @@ PathString WithoutDriveOrShare(PathString folder) {
   return folder;
 }
 
+}  // namespace
+
+namespace internal {
+
 PathString TargetFor(const GroupFile& file, const ActionOptions& options) {
   PathString destination = options.destination;
   while (destination.size() > 3 && destination.back() == platform::kPathDelimiter) {
@@ -462,77 +471,15 @@ PathString TargetFor(const GroupFile& file, const ActionOptions& options) {
   return destination + folder + L"\\" + name;
 }
 
+}  // namespace internal
+
+namespace {
+
 #else
-// The same file system, owner and mode: a link must not change who may read or write the name.
-using LinkSubject = struct stat;
 
-std::string LinkRefusal(const PathString& path, const PathString& kept, struct stat* file_st,
-                        int* error) {
-  struct stat kept_st {};
-  if (::lstat(path.c_str(), file_st) != 0 || ::lstat(kept.c_str(), &kept_st) != 0) {
-    *error = errno;
-    return *error == ENOENT ? std::string(kReasonGone) : "cannot be examined: " + ErrorText(*error);
-  }
-  if (file_st->st_dev != kept_st.st_dev) return std::string(kReasonOtherFileSystem);
-  if (file_st->st_uid != kept_st.st_uid || file_st->st_gid != kept_st.st_gid ||
-      (file_st->st_mode & 07777) != (kept_st.st_mode & 07777)) {
-    return std::string(kReasonOwnerOrMode);
-  }
-  return {};
-}
+}  // namespace
 
-// A free hidden name beside the file, for building its replacement before it takes the name.
-PathString TemporaryBeside(const PathString& path, int attempt) {
-  return FolderOf(path) + "/.twinsift-link-" + std::to_string(::getpid()) + "-" +
-         std::to_string(attempt);
-}
-
-int HardLinkOver(const PathString& path, const PathString& kept) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const PathString temp = TemporaryBeside(path, attempt);
-    if (::link(kept.c_str(), temp.c_str()) != 0) {
-      if (errno == EEXIST) continue;
-      return errno;
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-      const int error = errno;
-      ::unlink(temp.c_str());
-      return error;
-    }
-    return 0;
-  }
-  return EEXIST;
-}
-
-// A new file sharing the kept file's data, with the replaced file's owner, mode and times, put
-// over the replaced file's name.
-int ReflinkOver(const PathString& path, const PathString& kept, const struct stat& file_st) {
-  const int in = ::open(kept.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (in < 0) return errno;
-  int error = EEXIST;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const PathString temp = TemporaryBeside(path, attempt);
-    const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0) {
-      error = errno;
-      if (error == EEXIST) continue;
-      break;
-    }
-    error = 0;
-    if (::ioctl(out, FICLONE, in) != 0) error = errno;
-    if (error == 0 && ::fchown(out, file_st.st_uid, file_st.st_gid) != 0) error = errno;
-    if (error == 0 && ::fchmod(out, file_st.st_mode & 07777) != 0) error = errno;
-    const struct timespec times[2] = {file_st.st_atim, file_st.st_mtim};
-    if (error == 0 && ::futimens(out, times) != 0) error = errno;
-    if (error == 0 && ::fsync(out) != 0) error = errno;
-    if (::close(out) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) ::unlink(temp.c_str());
-    break;
-  }
-  ::close(in);
-  return error;
-}
+namespace internal {
 
 PathString TargetFor(const GroupFile& file, const ActionOptions& options) {
   PathString destination = options.destination;
@@ -550,9 +497,17 @@ PathString TargetFor(const GroupFile& file, const ActionOptions& options) {
   return (destination == "/" ? PathString() : destination) + folder + "/" + name;
 }
 
+}  // namespace internal
+
+namespace {
+
 #endif
 
-// Acts on one file that passed its checks; 0 or an errno value.
+#ifdef _WIN32
+// Acts on one file that passed its checks; 0 or an errno value. Windows acts by name: the
+// descriptor steps of the other systems (claim under a private name, link from the compared
+// handle, two-mount check) are not made here, so a file swapped under its name between the last
+// look and the act is not caught; the last look is right before the act.
 int Act(ActionKind action, const GroupFile& file, const PathString& kept,
         const ActionOptions& options, PathString* placed, std::string* refusal) {
   platform::FileOperation op;
@@ -593,6 +548,18 @@ int Act(ActionKind action, const GroupFile& file, const PathString& kept,
   }
   return EINVAL;
 }
+#else
+// A copy takes nothing away: it is made from the file's name into a fresh file of ours.
+int CopyOut(const GroupFile& file, const ActionOptions& options, PathString* placed) {
+  platform::FileOperation op;
+  SilentOperationUi silent;
+  op.kind = platform::FileOpKind::kCopy;
+  op.from = file.path;
+  op.to = TargetFor(file, options);
+  op.flags = platform::kAskNothing | platform::kMakeFoldersSilently | platform::kRenameOnCollision;
+  return platform::RunFileOperation(op, silent, placed);
+}
+#endif
 
 }  // namespace
 
@@ -602,7 +569,11 @@ ActionReport Execute(const std::vector<Group>& groups, const Plan& plan,
   ActionReport report;
   report.action = plan.action;
   report.dry_run = options.dry_run;
+#ifdef _WIN32
   engine::FileComparer comparer(fs);
+#else
+  internal::CheckedAct checked(fs, plan.action, options);
+#endif
   std::set<std::string> skip_all;
   bool confirm_all = false;
   const std::size_t total = plan.files.size();
@@ -632,7 +603,12 @@ ActionReport Execute(const std::vector<Group>& groups, const Plan& plan,
     }
     if (TakesCopyAway(plan.action)) {
       std::size_t kept = item.kept.front();
+#ifdef _WIN32
       outcome.reason = Recheck(comparer, group, item, &kept, &outcome.error, stop);
+#else
+      // The file and its twin stay open from here to the act.
+      outcome.reason = checked.Check(group, item, &kept, &outcome.error, stop);
+#endif
       outcome.kept = group.files[kept].path;
     }
     const bool confirm = options.confirm_each && !confirm_all;
@@ -655,12 +631,20 @@ ActionReport Execute(const std::vector<Group>& groups, const Plan& plan,
       }
       outcome.placed.clear();
     }
+#ifdef _WIN32
     if (outcome.reason.empty() && TakesCopyAway(plan.action) && !StillAsSearched(fs, file)) {
       outcome.reason = kReasonChanged;
     }
+#endif
     if (outcome.reason.empty()) {
       std::string refusal;
+#ifdef _WIN32
       const int error = Act(plan.action, file, outcome.kept, options, &outcome.placed, &refusal);
+#else
+      const int error = TakesCopyAway(plan.action)
+                            ? checked.Act(file, &outcome.placed, &refusal)
+                            : CopyOut(file, options, &outcome.placed);
+#endif
       if (error == 0) {
         outcome.done = true;
       } else {

@@ -190,6 +190,8 @@ inline constexpr std::string_view kReasonOwnerOrMode =
     "differs from its kept copy in owner or mode (a link would change who may read or write it)";
 inline constexpr std::string_view kReasonOtherFileSystem =
     "on another file system than its kept copy";
+inline constexpr std::string_view kReasonSameFile =
+    "the same file as its kept copy, reached through another mount";
 inline constexpr std::string_view kReasonNoReflink = "this file system cannot share data (reflink)";
 
 }  // namespace twinsift::fileops

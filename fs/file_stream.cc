@@ -53,11 +53,24 @@ std::unique_ptr<ReadStream> ReadStream::Open(const platform::PathString& name, i
 }
 
 std::int64_t ReadStream::Read(void* buffer, std::size_t n) {
-  return file_->Read(buffer, n);
+  const std::int64_t got = ReadAt(buffer, n, file_->Position());
+  if (got > 0) file_->Seek(file_->Position() + got);
+  return got;
 }
 
 std::int64_t ReadStream::ReadAt(void* buffer, std::size_t n, std::int64_t offset) {
-  return file_->ReadAt(buffer, n, offset);
+  // A short count is not yet the end: the system may give some bytes and fail on the next
+  // ones, and a failing disk must read as a read error, not as a file that shrank.
+  char* out = static_cast<char*>(buffer);
+  std::int64_t total = 0;
+  while (static_cast<std::size_t>(total) < n) {
+    const std::int64_t got =
+        file_->ReadAt(out + total, n - static_cast<std::size_t>(total), offset + total);
+    if (got < 0) return -1;
+    if (got == 0) break;
+    total += got;
+  }
+  return total;
 }
 
 }  // namespace twinsift::fs

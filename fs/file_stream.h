@@ -41,6 +41,8 @@ class ReadStream {
   // After the whole file was read: drops from the page cache what this reading brought in.
   void ReleaseCache() { file_->ReleaseCache(); }
   bool BroughtIn() const { return file_->BroughtIn(); }
+  // The system's descriptor of the open file; -1 when there is none.
+  int Descriptor() const { return file_->Descriptor(); }
 
  private:
   explicit ReadStream(std::unique_ptr<platform::ReadableFile> file) : file_(std::move(file)) {}

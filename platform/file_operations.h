@@ -52,6 +52,12 @@ int RunFileOperation(const FileOperation& op, OperationUi& ui, PathString* place
 // 0 on success, otherwise an errno value. Never copies across file systems.
 int MoveToTrash(const PathString& path);
 
+#ifndef _WIN32
+// The same for entry, a name in the open folder: the trash records it as original_path (the
+// name it had before the program claimed it), in the folder's real place.
+int MoveToTrashIn(int folder, const PathString& entry, const PathString& original_path);
+#endif
+
 // Removes one file (not a folder) for good, whatever its mode or read-only attribute, as long
 // as its folder may be changed. 0 or an errno value.
 int DeleteFileForGood(const PathString& path);

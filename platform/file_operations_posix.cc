@@ -28,28 +28,35 @@ namespace internal {
 
 // Moves an entry to a name that must be free; never replaces what is there. Shared with trash.cc.
 int RenameNoReplace(const PathString& from, const PathString& to) {
+  return RenameNoReplaceAt(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+int RenameNoReplaceAt(int from_folder, const PathString& from, int to_folder,
+                      const PathString& to) {
   // The raw call works on any glibc; the kernel has had it since 3.15.
-  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
+  if (::syscall(SYS_renameat2, from_folder, from.c_str(), to_folder, to.c_str(),
                 RENAME_NOREPLACE) == 0) {
     return 0;
   }
   const int error = errno;
   if (error != EINVAL && error != ENOSYS) return error;
   struct stat st {};
-  if (::lstat(from.c_str(), &st) != 0) return errno;
+  if (::fstatat(from_folder, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   if (S_ISDIR(st.st_mode)) {
     // Folders cannot be linked. A plain rename could only replace an empty folder or fail
     // (ENOTEMPTY/ENOTDIR), so no data can be lost; still make sure the name is free first.
-    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+    if (::fstatat(to_folder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
     if (errno != ENOENT) return errno;
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    return ::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno;
   }
   // link() fails with EEXIST instead of replacing, which is the guarantee we need. Where the
   // file system has no links (EPERM), report the original refusal.
-  if (::link(from.c_str(), to.c_str()) != 0) return errno == EPERM ? error : errno;
-  if (::unlink(from.c_str()) != 0) {
+  if (::linkat(from_folder, from.c_str(), to_folder, to.c_str(), 0) != 0) {
+    return errno == EPERM ? error : errno;
+  }
+  if (::unlinkat(from_folder, from.c_str(), 0) != 0) {
     const int unlink_error = errno;
-    ::unlink(to.c_str());
+    ::unlinkat(to_folder, to.c_str(), 0);
     return unlink_error;
   }
   return 0;
@@ -70,6 +77,16 @@ CopyRangeCall copy_range = KernelCopyRange;
 namespace {
 
 constexpr int kMaxCollisionNumber = 100000;
+
+// For a copy nobody watches: a progress scope over no flags shows nothing.
+class SilentProgress final : public OperationUi {
+ public:
+  Answer Confirm(const std::string&) override { return Answer::kYes; }
+  Answer ConfirmMakeFolder(const PathString&) override { return Answer::kYes; }
+  void ProgressBegin(const std::string&) override {}
+  void ProgressUpdate(double) override {}
+  void ProgressEnd() override {}
+};
 constexpr std::size_t kCopyBlock = 1 << 20;
 
 class Fd {
@@ -209,6 +226,21 @@ int CopyContents(int in, const struct stat& src, int out, ProgressScope& progres
   if (::fsync(out) != 0) return errno;
   return 0;
 }
+
+}  // namespace
+
+int internal::CopyOpenFile(int in, int out) {
+  struct stat src {};
+  if (::fstat(in, &src) != 0) return errno;
+  if (!S_ISREG(src.st_mode)) return ENOTSUP;
+  if (::lseek(in, 0, SEEK_SET) != 0) return errno;
+  FileOperation none;
+  SilentProgress silent;
+  ProgressScope progress(none, silent);
+  return CopyContents(in, src, out, progress);
+}
+
+namespace {
 
 int OpenSource(const PathString& from, Fd* in, struct stat* st) {
   in->Adopt(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));

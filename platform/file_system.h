@@ -99,6 +99,9 @@ class ReadableFile {
   virtual void ReleaseCache() {}
   // Some of what was read so far came from the disk, not the page cache.
   virtual bool BroughtIn() const { return false; }
+  // The system's descriptor of the open file, for acting on the very file that was read; -1
+  // when there is none.
+  virtual int Descriptor() const { return -1; }
 };
 
 // A folder held open while files in it are read, so that each of them is opened by its name
@@ -127,6 +130,45 @@ class FileSystem {
                                                    std::size_t /*name_at*/, int* error) {
     return OpenRead(path, error);
   }
+
+#ifndef _WIN32
+  // ---- Acting on files ----
+  // The calls the action core changes files with, each on descriptors it holds, so an act falls
+  // on the file that was checked and never on whatever holds its name a moment later. Every call
+  // returns 0 or an errno value; descriptors are the system's own.
+
+  // A folder to act in, not followed when its last part is a link (O_DIRECTORY|O_NOFOLLOW).
+  virtual int OpenFolderToAct(const PathString& folder, int* fd);
+  virtual void CloseDescriptor(int fd);
+  // The entry itself (links not followed).
+  virtual int StatIn(int folder, const PathString& name, FileInfo* info);
+  // The open file as its file system says now; from_server asks a network or FUSE file system
+  // for fresh attributes instead of cached ones (AT_STATX_FORCE_SYNC).
+  virtual int StatOpen(int fd, bool from_server, FileInfo* info);
+  // Renames within or between folders without replacing anything: EEXIST when the new name is
+  // taken, EINVAL when the file system cannot promise that (RENAME_NOREPLACE unsupported).
+  virtual int RenameNoReplaceIn(int from_folder, const PathString& from, int to_folder,
+                                const PathString& to);
+  // A plain rename, which replaces: only for a name checked free just before.
+  virtual int RenameIn(int from_folder, const PathString& from, int to_folder,
+                       const PathString& to);
+  // A new name for the open file itself, not for whatever its old names hold now.
+  virtual int LinkOpenFile(int fd, int folder, const PathString& name);
+  virtual int RemoveIn(int folder, const PathString& name);
+  // A new, empty file of ours (O_CREAT|O_EXCL, mode 0600) open for writing.
+  virtual int CreateIn(int folder, const PathString& name, int* fd);
+  // Makes the file at `to` share the data of the file at `from` (FICLONE).
+  virtual int CloneData(int from, int to);
+  // Copies all of from's bytes into to (both from their starts), then its mode and times, and
+  // makes them durable.
+  virtual int CopyData(int from, int to);
+  // Gives the file at to the owner, mode and times of info_of.
+  virtual int CopyAttributes(int info_of, int to);
+  virtual int SyncDescriptor(int fd);
+  // Moves the entry name of folder to the desktop trash, whose record names original_path as
+  // where it came from.
+  virtual int TrashIn(int folder, const PathString& name, const PathString& original_path);
+#endif
 };
 
 // The machine's real file system.

@@ -2,9 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -13,13 +16,20 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/file_helpers.h"
+#include "platform/file_operations.h"
 #include "platform/mounts.h"
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
 
 namespace twinsift::platform {
 
@@ -128,7 +138,9 @@ class PosixFile final : public ReadableFile {
           if (::fcntl(fd_, F_SETFL, status_flags_) == 0) continue;
           errno = EAGAIN;
         }
-        return total > 0 ? static_cast<std::int64_t>(total) : -1;
+        // Some bytes and then a failure is a read error, not the file's end: a caller that
+        // took the short count would think the file had shrunk.
+        return -1;
       }
       if (r == 0) break;
       if (missed_cache) {
@@ -149,6 +161,7 @@ class PosixFile final : public ReadableFile {
     brought_in_from_ = kNothingBroughtIn;
   }
   bool BroughtIn() const override { return brought_in_from_ != kNothingBroughtIn; }
+  int Descriptor() const override { return fd_; }
 
   bool Seek(std::int64_t position) override {
     if (position < 0) return false;
@@ -336,6 +349,103 @@ class PosixFileSystem final : public FileSystem {
 };
 
 }  // namespace
+
+int FileSystem::OpenFolderToAct(const PathString& folder, int* fd) {
+  *fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  // A folder the user named by a link: the descriptor, not the name, is what keeps every later
+  // step in the folder that was checked.
+  if (*fd < 0 && errno == ELOOP) *fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return *fd < 0 ? errno : 0;
+}
+
+void FileSystem::CloseDescriptor(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+int FileSystem::StatIn(int folder, const PathString& name, FileInfo* info) {
+  struct stat st;
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  *info = InfoFromStat(st);
+  return 0;
+}
+
+int FileSystem::StatOpen(int fd, bool from_server, FileInfo* info) {
+  struct statx sx {};
+  const int flags = AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW |
+                    (from_server ? AT_STATX_FORCE_SYNC : AT_STATX_SYNC_AS_STAT);
+  if (::statx(fd, "", flags, STATX_BASIC_STATS, &sx) != 0) return errno;
+  info->kind = S_ISREG(sx.stx_mode)   ? EntryKind::kFile
+               : S_ISDIR(sx.stx_mode) ? EntryKind::kFolder
+                                      : EntryKind::kOther;
+  info->size = static_cast<std::int64_t>(sx.stx_size);
+  info->modified = {sx.stx_mtime.tv_sec, static_cast<std::int32_t>(sx.stx_mtime.tv_nsec)};
+  info->changed = {sx.stx_ctime.tv_sec, static_cast<std::int32_t>(sx.stx_ctime.tv_nsec)};
+  info->id = {static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)),
+              static_cast<std::uint64_t>(sx.stx_ino)};
+  info->links = sx.stx_nlink;
+  return 0;
+}
+
+int FileSystem::RenameNoReplaceIn(int from_folder, const PathString& from, int to_folder,
+                                  const PathString& to) {
+  // No fallback here: the caller decides what to do where the file system cannot promise it.
+  if (::syscall(SYS_renameat2, from_folder, from.c_str(), to_folder, to.c_str(),
+                RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  return errno == ENOSYS ? EINVAL : errno;
+}
+
+int FileSystem::RenameIn(int from_folder, const PathString& from, int to_folder,
+                         const PathString& to) {
+  return ::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno;
+}
+
+int FileSystem::LinkOpenFile(int fd, int folder, const PathString& name) {
+  // Through /proc, which anyone may; AT_EMPTY_PATH needs a capability most users lack.
+  char proc_path[64];
+  std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
+  if (::linkat(AT_FDCWD, proc_path, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  const int error = errno;
+  if (error != ENOENT && error != EACCES) return error;
+  if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  // An open file with no name left (deleted meanwhile) gives ENOENT both ways.
+  return error;
+}
+
+int FileSystem::RemoveIn(int folder, const PathString& name) {
+  return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno;
+}
+
+int FileSystem::CreateIn(int folder, const PathString& name, int* fd) {
+  *fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  return *fd < 0 ? errno : 0;
+}
+
+int FileSystem::CloneData(int from, int to) {
+  return ::ioctl(to, FICLONE, from) == 0 ? 0 : errno;
+}
+
+int FileSystem::CopyData(int from, int to) {
+  return internal::CopyOpenFile(from, to);
+}
+
+int FileSystem::CopyAttributes(int info_of, int to) {
+  struct stat st;
+  if (::fstat(info_of, &st) != 0) return errno;
+  if (::fchown(to, st.st_uid, st.st_gid) != 0) return errno;
+  if (::fchmod(to, st.st_mode & 07777) != 0) return errno;
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  return ::futimens(to, times) == 0 ? 0 : errno;
+}
+
+int FileSystem::SyncDescriptor(int fd) {
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+int FileSystem::TrashIn(int folder, const PathString& name, const PathString& original_path) {
+  return MoveToTrashIn(folder, name, original_path);
+}
 
 FileSystem& RealFileSystem() {
   static PosixFileSystem instance;

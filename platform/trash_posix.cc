@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -151,8 +152,9 @@ PathString TrashName(const PathString& name, int number) {
 }
 
 // Reserves a free name with the info file (O_EXCL), then moves the item under that name.
-int MoveInto(const PathString& trash, const PathString& item, const PathString& name,
-             const std::string& info_path) {
+// The item is `item` in the folder open as item_folder (AT_FDCWD: a whole path).
+int MoveInto(const PathString& trash, int item_folder, const PathString& item,
+             const PathString& name, const std::string& info_path) {
   const std::string info = "[Trash Info]\nPath=" + PercentEncode(info_path) +
                            "\nDeletionDate=" + DeletionDate() + "\n";
   for (int number = 1; number <= kMaxTrashNumber; ++number) {
@@ -168,7 +170,7 @@ int MoveInto(const PathString& trash, const PathString& item, const PathString& 
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     // A left-over entry without info file holds the name too.
-    if (error == 0) error = internal::RenameNoReplace(item, target);
+    if (error == 0) error = internal::RenameNoReplaceAt(item_folder, item, AT_FDCWD, target);
     if (error == 0) return 0;
     ::unlink(info_file.c_str());
     if (error != EEXIST) return error;
@@ -176,24 +178,14 @@ int MoveInto(const PathString& trash, const PathString& item, const PathString& 
   return EEXIST;
 }
 
-}  // namespace
-
-int MoveToTrash(const PathString& path) {
-  PathString item = path;
-  while (item.size() > 1 && item.back() == '/') item.pop_back();
-  const auto slash = item.rfind('/');
-  const PathString name = slash == PathString::npos ? item : item.substr(slash + 1);
-  if (name.empty() || name == "." || name == ".." || item == "/") return EINVAL;
+// Moves entry (of the folder open as item_folder, or a whole path with AT_FDCWD) to the trash;
+// name is the name the trash shows and real_folder the absolute place it is recorded as from.
+int TrashEntry(int item_folder, const PathString& entry, const PathString& name,
+               const PathString& real_folder) {
   struct stat st {};
-  if (::lstat(item.c_str(), &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode) && IsRootOrMountPoint(item)) return EBUSY;
-
-  // The info file needs the real absolute place, whatever links or "." led here.
-  const PathString folder = slash == PathString::npos ? "." : item.substr(0, slash == 0 ? 1 : slash);
-  std::unique_ptr<char, void (*)(void*)> real(::realpath(folder.c_str(), nullptr), ::free);
-  if (!real) return errno;
-  const PathString real_folder = real.get();
+  if (::fstatat(item_folder, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   const PathString absolute = (real_folder == "/" ? "" : real_folder) + "/" + name;
+  if (S_ISDIR(st.st_mode) && IsRootOrMountPoint(absolute)) return EBUSY;
 
   PathString trash;
   std::string info_path;
@@ -213,7 +205,41 @@ int MoveToTrash(const PathString& path) {
   struct stat trash_st {};
   if (::stat((trash + "/files").c_str(), &trash_st) != 0) return errno;
   if (trash_st.st_dev != st.st_dev) return EXDEV;
-  return MoveInto(trash, absolute, name, info_path);
+  return MoveInto(trash, item_folder, entry, name, info_path);
+}
+
+}  // namespace
+
+int MoveToTrash(const PathString& path) {
+  PathString item = path;
+  while (item.size() > 1 && item.back() == '/') item.pop_back();
+  const auto slash = item.rfind('/');
+  const PathString name = slash == PathString::npos ? item : item.substr(slash + 1);
+  if (name.empty() || name == "." || name == ".." || item == "/") return EINVAL;
+  struct stat st {};
+  if (::lstat(item.c_str(), &st) != 0) return errno;
+
+  // The info file needs the real absolute place, whatever links or "." led here.
+  const PathString folder = slash == PathString::npos ? "." : item.substr(0, slash == 0 ? 1 : slash);
+  std::unique_ptr<char, void (*)(void*)> real(::realpath(folder.c_str(), nullptr), ::free);
+  if (!real) return errno;
+  const PathString real_folder = real.get();
+  return TrashEntry(AT_FDCWD, (real_folder == "/" ? "" : real_folder) + "/" + name, name,
+                    real_folder);
+}
+
+int MoveToTrashIn(int folder, const PathString& entry, const PathString& original_path) {
+  const auto slash = original_path.rfind('/');
+  const PathString name = slash == PathString::npos ? original_path : original_path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return EINVAL;
+  // Where the folder really is, whatever its path was called by.
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", folder);
+  std::string real(4096, '\0');
+  const ssize_t n = ::readlink(link, real.data(), real.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= real.size() || real[0] != '/') return ENOENT;
+  real.resize(static_cast<std::size_t>(n));
+  return TrashEntry(folder, entry, name, real);
 }
 
 namespace internal {

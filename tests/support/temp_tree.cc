@@ -235,8 +235,12 @@ class FailingFile : public platform::ReadableFile {
   std::int64_t ReadAt(void* buffer, std::size_t n, std::int64_t offset) override {
     const std::int64_t end = std::min(offset + static_cast<std::int64_t>(n), Info().size);
     if (offset < bad_.second && end > bad_.first) {
-      errno = EIO;
-      return -1;
+      // As the system does: the good bytes before the bad sector first, then the error.
+      if (offset >= bad_.first) {
+        errno = EIO;
+        return -1;
+      }
+      n = static_cast<std::size_t>(bad_.first - offset);
     }
     const std::int64_t got = inner_->ReadAt(buffer, n, offset);
     if (after_first_read_) {
@@ -251,6 +255,7 @@ class FailingFile : public platform::ReadableFile {
   }
   void ReleaseCache() override { inner_->ReleaseCache(); }
   bool BroughtIn() const override { return inner_->BroughtIn(); }
+  int Descriptor() const override { return inner_->Descriptor(); }
   bool Seek(std::int64_t position) override {
     position_ = position;
     return true;

@@ -1,0 +1,67 @@
+// Acting on the very file that was checked (Linux and other POSIX systems).
+//
+// A file that is to go is opened, with a kept twin, by descriptor; the two are compared from
+// those descriptors, and every later step goes through them and through descriptors of their
+// folders, never through a name looked up again:
+//   1. compare: both open without following links, as listed, equal byte for byte, unchanged
+//      (change time included) from open to the end of the comparison;
+//   2. the long work, before the file's name is touched: the copy to another file system is
+//      taken from the compared descriptor, a link or reflink is made from the twin's descriptor
+//      under a temporary name of ours;
+//   3. claim: the file's name is renamed to a private name in its folder, which must then hold
+//      the compared file, unchanged since step 1;
+//   4. the twin's name must still open as the compared twin, and the twin's attributes, asked of
+//      its file system afresh, must not have moved with the claim: else the two names were one
+//      file reached through two mounts;
+//   5. act on the private name only.
+// A failure anywhere undoes the steps before it and gives the file its name back.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/compare.h"
+#include "fileops/actions.h"
+
+namespace twinsift::fileops::internal {
+
+// The target of a move or copy below the destination.
+PathString TargetFor(const GroupFile& file, const ActionOptions& options);
+
+#ifndef _WIN32
+class CheckedAct {
+ public:
+  CheckedAct(platform::FileSystem& fs, ActionKind action, const ActionOptions& options);
+  ~CheckedAct();
+  CheckedAct(const CheckedAct&) = delete;
+  CheckedAct& operator=(const CheckedAct&) = delete;
+
+  // Step 1. Empty when the file may go, with *kept the twin it equals; otherwise why not.
+  // Holds the two files and their folders open until Act or the next Check.
+  std::string Check(const Group& group, const PlannedFile& item, std::size_t* kept, int* error,
+                    const std::atomic<bool>* stop);
+  // Steps 2 to 5 on what Check holds. 0, or an errno value (or -1) with *refusal saying why.
+  int Act(const GroupFile& file, PathString* placed, std::string* refusal);
+
+ private:
+  struct Held;
+  int Prepare(const GroupFile& file, std::string* refusal);
+  int CopyAcross();
+  int Claim(const GroupFile& file, std::string* refusal);
+  int CheckTwinStillApart(std::string* refusal);
+  int Finish(const GroupFile& file, PathString* placed, std::string* refusal);
+  void Unclaim(const PathString& name, std::string* refusal);
+  void UndoPrepare();
+  void Release();
+
+  platform::FileSystem& fs_;
+  ActionKind action_;
+  const ActionOptions& options_;
+  engine::FileComparer comparer_;
+  std::unique_ptr<Held> held_;
+};
+#endif
+
+}  // namespace twinsift::fileops::internal
