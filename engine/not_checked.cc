@@ -1,5 +1,9 @@
 #include "engine/not_checked.h"
 
+#include "fs/claim_names.h"
+#include "fs/path_utils.h"
+#include "platform/path_text.h"
+
 #include <cstring>
 
 namespace twinsift::engine {
@@ -27,6 +31,13 @@ std::string ReasonText(const NotChecked& item) {
       return "changed since it was listed";
     case NotCheckedReason::kChangedWhileRead:
       return "changed while read";
+    case NotCheckedReason::kLeftClaimed: {
+      const auto leftover = fs::LeftoverOf(fs::FileNamePartOf(item.path));
+      return "left by an interrupted action: rename it back to " +
+             platform::PathText(leftover ? leftover->original : item.path);
+    }
+    case NotCheckedReason::kLeftTemporary:
+      return "left by an interrupted action: a spare copy, safe to delete";
   }
   return "not checked";
 }

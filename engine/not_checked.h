@@ -19,6 +19,8 @@ enum class NotCheckedReason {
   kReadError,            // error holds errno
   kChangedSinceListed,   // size, time or identity differ from the listing when opened
   kChangedWhileRead,     // size or time differ after the read
+  kLeftClaimed,          // a file an interrupted action had taken from its name
+  kLeftTemporary,        // a spare copy an interrupted action was building
 };
 
 struct NotChecked {

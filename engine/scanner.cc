@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "fs/claim_names.h"
 #include "fs/path_utils.h"
 #include "platform/system_folders.h"
 
@@ -86,6 +87,16 @@ void Scanner::AddFiles(const PathString& folder, const std::vector<platform::Dir
       continue;
     }
     if (entry.kind != platform::EntryKind::kFile) continue;
+    // Named whatever the mask and hidden files: the user has a file to give its name back.
+    if (entry.name.front() == '.') {
+      if (const auto leftover = fs::LeftoverOf(entry.name)) {
+        failures_.push_back({folder + entry.name,
+                             leftover->claimed ? NotCheckedReason::kLeftClaimed
+                                               : NotCheckedReason::kLeftTemporary,
+                             0});
+        continue;
+      }
+    }
     if (!PassesFileTest(entry, limits, options_.IncludeHidden)) continue;
     if (!folder_added) {
       folder_index = table_.AddFolder(folder, reference_);

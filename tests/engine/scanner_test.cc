@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <map>
 #include <atomic>
 #include <set>
 #include <string>
@@ -506,6 +507,31 @@ TEST(PseudoFileSystems, RootOfProcIsASystemFolder) {
 }
 
 #endif
+
+TEST_F(ScannerTest, NamesLeftByAnInterruptedActionAreNamedWhateverTheOptions) {
+  const PathString claimed = tree_.Write("sub/.c.TXT.twinsift-Ab12Cd", "cc");
+  const PathString spare = tree_.Write(".a.txt.twinsift-new-zz99QQ", "12345");
+  tree_.Write("sub/.c.TXT.twinsift-short", "not ours");
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "hidden included" : "hidden left out");
+    ScanOptions options;
+    options.IncludeHidden = hidden;
+    ScanLimits limits;
+    limits.Mask = "*.jpg";
+    testing::FaultyFileSystem fs;
+    const auto found = Scan(true, options, limits, fs);
+    EXPECT_EQ(found, (std::multiset<std::string>{"b.jpg"}));
+    std::map<PathString, std::string> named;
+    for (const NotChecked& n : failures_) {
+      if (n.reason == NotCheckedReason::kLeftClaimed || n.reason == NotCheckedReason::kLeftTemporary) {
+        named[n.path] = ReasonText(n);
+      }
+    }
+    EXPECT_EQ(named, (std::map<PathString, std::string>{
+                         {claimed, "left by an interrupted action: rename it back to c.TXT"},
+                         {spare, "left by an interrupted action: a spare copy, safe to delete"}}));
+  }
+}
 
 }  // namespace
 }  // namespace twinsift::engine

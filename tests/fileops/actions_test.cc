@@ -16,6 +16,7 @@
 #include <set>
 
 #include "run_helpers.h"
+#include "test_mounts.h"
 #include "temp_tree.h"
 
 namespace twinsift::fileops {
@@ -512,40 +513,9 @@ TEST_F(ActionsOnDisk, AReflinkWhereTheFileSystemCannotIsRefusedWithAMessage) {
   EXPECT_EQ(Read(P("two/b2.txt")), b_);
 }
 
-// An XFS image with reflinks, loop-mounted for the life of the object (needs root).
-class XfsMount {
- public:
-  explicit XfsMount(const PathString& base) : image_(base + "/xfs.img"), dir_(base + "/xfs") {
-    std::filesystem::create_directories(dir_);
-    const std::string make = "truncate -s 320M '" + image_ + "' && mkfs.xfs -q -m reflink=1 '" +
-                             image_ + "' >/dev/null 2>&1";
-    if (std::system(make.c_str()) != 0) {
-      why_ = "mkfs.xfs failed or is missing (xfsprogs)";
-      return;
-    }
-    if (std::system(("mount -o loop '" + image_ + "' '" + dir_ + "' 2>/dev/null").c_str()) != 0) {
-      why_ = "mounting a loop device was refused here";
-      return;
-    }
-    mounted_ = true;
-  }
-  ~XfsMount() {
-    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-    ::unlink(image_.c_str());
-  }
-  bool mounted() const { return mounted_; }
-  const std::string& why() const { return why_; }
-  const PathString& dir() const { return dir_; }
-
- private:
-  PathString image_, dir_;
-  bool mounted_ = false;
-  std::string why_;
-};
-
 TEST(Reflinks, OnXfsTheCopyKeepsItsNameOwnerModeAndTimeAndSharesTheData) {
   TempTree tree;
-  XfsMount xfs(tree.root());
+  testing::XfsMount xfs(tree.root());
   if (!xfs.mounted()) GTEST_SKIP() << xfs.why();
   const std::string bytes = testing::Bytes(200000, 7);
   const PathString a = xfs.dir() + "/a.bin", b = xfs.dir() + "/sub/b.bin";
