@@ -49,7 +49,7 @@ class CheckedAct {
   struct Held;
   int Prepare(const GroupFile& file, std::string* refusal);
   int CopyAcross();
-  int Claim(const GroupFile& file, std::string* refusal);
+  int Claim(std::string* refusal);
   int CheckTwinStillApart(std::string* refusal);
   int Finish(const GroupFile& file, PathString* placed, std::string* refusal);
   void Unclaim(const PathString& name, std::string* refusal);

@@ -273,9 +273,8 @@ void CheckedAct::UndoPrepare() {
 
 // Step 3: the file's name becomes a private one, which must then hold the compared file,
 // unchanged since it was opened.
-int CheckedAct::Claim(const GroupFile& file, std::string* refusal) {
+int CheckedAct::Claim(std::string* refusal) {
   Held& h = *held_;
-  (void)file;
   platform::FileInfo now;
   if (int e = fs_.StatOpen(h.copy->Descriptor(), false, &now); e != 0) return e;
   // The rename moves the change time itself, so this is the last look at it: a write between
@@ -457,7 +456,7 @@ int CheckedAct::Act(const GroupFile& file, PathString* placed, std::string* refu
   if (!held_ || !held_->copy || !held_->twin) return EBADF;
   int error = Prepare(file, refusal);
   for (int round = 0; round < 2; ++round) {
-    if (error == 0) error = Claim(file, refusal);
+    if (error == 0) error = Claim(refusal);
     if (error == 0) error = CheckTwinStillApart(refusal);
     if (error == 0) error = Finish(file, placed, refusal);
     if (error == EXDEV && action_ == ActionKind::kMove && !held_->across_file_systems) {

@@ -351,10 +351,19 @@ class PosixFileSystem final : public FileSystem {
 }  // namespace
 
 int FileSystem::OpenFolderToAct(const PathString& folder, int* fd) {
-  *fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  // A folder the user named by a link: the descriptor, not the name, is what keeps every later
-  // step in the folder that was checked.
-  if (*fd < 0 && errno == ELOOP) *fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int follow = O_NOFOLLOW;
+  for (int mode : {O_RDONLY, O_PATH}) {
+    *fd = ::open(folder.c_str(), mode | O_DIRECTORY | follow | O_CLOEXEC);
+    // A folder the user named by a link: the descriptor, not the name, is what keeps every
+    // later step in the folder that was checked.
+    if (*fd < 0 && errno == ELOOP && follow != 0) {
+      follow = 0;
+      *fd = ::open(folder.c_str(), mode | O_DIRECTORY | O_CLOEXEC);
+    }
+    // A folder one may change but not list still takes renames and removals by name; only a
+    // sync of it needs more.
+    if (*fd >= 0 || errno != EACCES) break;
+  }
   return *fd < 0 ? errno : 0;
 }
 

@@ -233,6 +233,58 @@ class TwoMounts(unittest.TestCase):
             self.assertEqual(result.stderr.count(SAME_FILE), 3, result.stderr)  # twice and the summary
 
 
+class OrdinaryUser(unittest.TestCase):
+    """The same steps without root's rights: links from an open file through /proc, files opened
+    without O_NOATIME where the user does not own them, a folder that may be changed but not
+    listed."""
+
+    def test_each_action_works_for_a_user_who_owns_the_folder(self):
+        if os.geteuid() != 0 or not shutil.which("runuser"):
+            self.skipTest("needs root to become another user")
+        import pwd
+        user = pwd.getpwnam("nobody")
+        for action in (["--delete"], ["--trash"], ["--link"], ["--move-to", "DEST"]):
+            with self.subTest(action=action[0]):
+                base = tempfile.mkdtemp(prefix="twinsift-user-")
+                self.addCleanup(shutil.rmtree, base, True)
+                os.chmod(base, 0o755)
+                tree, dest, home = (os.path.join(base, n) for n in ("tree", "dest", "home"))
+                data = os.urandom(50000)
+                for folder in (tree, dest, home):
+                    os.makedirs(folder)
+                for name in ("a.bin", "b.bin"):
+                    with open(os.path.join(tree, name), "wb") as f:
+                        f.write(data)
+                # Another user's copy that stays: readable, not the user's own.
+                with open(os.path.join(tree, "c.bin"), "wb") as f:
+                    f.write(data)
+                for folder, _, names in os.walk(base):
+                    os.chown(folder, user.pw_uid, user.pw_gid)
+                    for name in names:
+                        if name != "c.bin":
+                            os.chown(os.path.join(folder, name), user.pw_uid, user.pw_gid)
+                os.chmod(os.path.join(tree, "c.bin"), 0o644)
+                argv = ["runuser", "-u", "nobody", "--", "env", "HOME=" + home,
+                        "XDG_DATA_HOME=" + home + "/data", "XDG_CONFIG_HOME=" + home + "/config",
+                        CLI, "--no-cache", "--keep", "name:a.bin",
+                        *[dest if a == "DEST" else a for a in action], "--yes", tree]
+                result = subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True,
+                                        timeout=TIMEOUT)
+                self.assertEqual(result.returncode, 0 if action[0] != "--link" else 1,
+                                 result.stderr)
+                with open(os.path.join(tree, "a.bin"), "rb") as f:
+                    self.assertEqual(f.read(), data)
+                # b.bin went (or became a link to a.bin); c.bin, root's, is linked by nobody.
+                if action[0] == "--link":
+                    self.assertEqual(os.stat(os.path.join(tree, "b.bin")).st_ino,
+                                     os.stat(os.path.join(tree, "a.bin")).st_ino)
+                    self.assertIn(b"c.bin: not done: differs from its kept copy in owner or mode",
+                                  result.stderr)
+                else:
+                    self.assertFalse(os.path.exists(os.path.join(tree, "b.bin")))
+                self.assertEqual(leftovers(base), [])
+
+
 if __name__ == "__main__":
     if not CLI:
         sys.exit("TWINSIFT_CLI is not set")

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -267,6 +268,32 @@ TEST_F(RacingActions, AKeptTwinThatVanishesWhenTheFileIsClaimedIsTheSameFileTwic
     ASSERT_EQ(::rename((dir + "/kept.away").c_str(), (dir + "/keep.dat").c_str()), 0);
   }
   EXPECT_EQ(Leftovers({dir}), std::vector<PathString>{});
+}
+
+TEST(ClaimedFiles, TheTrashRecordsTheNameTheFileHadNotItsPrivateOne) {
+  TempTree tree;
+  testing::ScopedEnv data_home("XDG_DATA_HOME", tree.Path("data"));
+  const std::string bytes = testing::Bytes(30000, 31);
+  tree.Write("a/keep.dat", bytes);
+  const PathString go = tree.Write("a/go dat%.txt", bytes);
+  engine::SearchRun run;
+  ASSERT_EQ(testing::RunToEnd(run, {testing::Row(tree.Path("a"))}),
+            engine::DriverEvent::kCompleted);
+  std::vector<Group> groups = GroupsOf(run.Duplicates());
+  ASSERT_EQ(groups.size(), 1u);
+  ApplyKeepRule(groups[0], ParseKeepRule("name:keep.dat"));
+  ActionUi ui;
+  const ActionReport report = Execute(groups, MakePlan(groups, ActionKind::kTrash), {}, ui);
+  ASSERT_EQ(report.outcomes.size(), 1u);
+  ASSERT_TRUE(report.outcomes[0].done) << report.outcomes[0].reason;
+  EXPECT_EQ(Read(tree.Path("data/Trash/files/go dat%.txt")), bytes);
+  const std::string info = Read(tree.Path("data/Trash/info/go dat%.txt.trashinfo"));
+  char* real = ::realpath(tree.Path("a").c_str(), nullptr);
+  ASSERT_NE(real, nullptr);
+  const std::string folder = real;
+  std::free(real);
+  EXPECT_NE(info.find("Path=" + folder + "/go%20dat%25.txt\n"), std::string::npos) << info;
+  EXPECT_EQ(Leftovers({tree.root()}), std::vector<PathString>{});
 }
 
 TEST(UnreadableFiles, AReadErrorIsNamedAsSuchForTheFileAndForItsTwin) {
