@@ -29,6 +29,20 @@ bool SizeOption(std::string_view text, std::optional<std::int64_t>* limit, std::
   return true;
 }
 
+// Whether the list holds a pattern: ";;" or "; ;" hold none, as the matcher skips empty
+// patterns and the spaces before one, and would let no file in.
+bool HasPattern(std::string_view list) {
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t end = list.find(';', start);
+    if (end == std::string_view::npos) end = list.size();
+    const std::string_view pattern = list.substr(start, end - start);
+    if (pattern.find_first_not_of(' ') != std::string_view::npos) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 std::string IsoDate(const engine::CivilDate& d) {
   char text[16];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
@@ -478,8 +492,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
         break;
       case 'm':
         options->mask = value;
-        if (options->mask.empty()) {
-          *error = "--mask: the pattern list is empty";
+        if (!HasPattern(options->mask)) {
+          *error = value.empty() ? "--mask: the pattern list is empty"
+                                 : "--mask: \"" + value + "\" holds no pattern";
           return ParseResult::kError;
         }
         break;

@@ -319,6 +319,13 @@ std::int64_t ActionReport::NotDone() const {
 
 namespace {
 
+// What the summary counts for the file: removing one name of a file that has others frees no
+// space.
+std::int64_t BytesOf(ActionKind action, const GroupFile& f) {
+  const bool removes_name = action == ActionKind::kDelete || action == ActionKind::kTrash;
+  return removes_name && f.links > 1 ? 0 : f.size;
+}
+
 engine::ListedAs ListedOf(const GroupFile& f) {
   return {f.size, f.modified, f.id};
 }
@@ -630,7 +637,7 @@ ActionReport Execute(const std::vector<Group>& groups, const Plan& plan,
     outcome.group = item.group;
     outcome.file = item.file;
     outcome.path = file.path;
-    outcome.bytes = file.size;
+    outcome.bytes = BytesOf(plan.action, file);
     if (!item.kept.empty()) outcome.kept = group.files[item.kept.front()].path;
     ui.Progress(n, total);
     if (report.stopped || (stop != nullptr && stop->load())) {

@@ -135,6 +135,7 @@ struct Outcome {
   bool done = false;
   std::string reason;  // why not, when not done
   int error = 0;       // the system's error number behind the reason, when there is one
+  // The file's size; none for a name deleted or trashed while the file has other hard links.
   std::int64_t bytes = 0;
 };
 
