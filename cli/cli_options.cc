@@ -29,6 +29,20 @@ bool SizeOption(std::string_view text, std::optional<std::int64_t>* limit, std::
   return true;
 }
 
+// Whether the list holds a pattern: ";;" or "; ;" hold none, as the matcher skips empty
+// patterns and the spaces before one, and would let no file in.
+bool HasPattern(std::string_view list) {
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t end = list.find(';', start);
+    if (end == std::string_view::npos) end = list.size();
+    const std::string_view pattern = list.substr(start, end - start);
+    if (pattern.find_first_not_of(' ') != std::string_view::npos) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 std::string IsoDate(const engine::CivilDate& d) {
   char text[16];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
@@ -116,6 +130,11 @@ std::string Adapted(std::string text) {
           R"(also search the Windows folder, Program Files and ProgramData,
                            and folders with the system attribute; they are left out by
                            default)");
+  replace(R"(also search the trash folders ($XDG_DATA_HOME/Trash, by default
+                           ~/.local/share/Trash, and .Trash-UID and .Trash/UID at the top
+                           of each file system), which are left out by default)",
+          R"(also search the Recycle Bin ($Recycle.Bin at the root of each
+                           drive), which is left out by default)");
   replace(R"($XDG_CONFIG_HOME/twinsift, by default ~/.config/twinsift) agree)",
           R"(%APPDATA%\Twinsift) agree)");
   replace(R"("fs" is the file system's id (statfs
@@ -188,6 +207,10 @@ Search options:
       --no-protect-system  also search the system's own folders (/bin /boot /dev /etc /lib
                            /lib32 /lib64 /libx32 /proc /run /sbin /sys /usr) and pseudo file
                            systems such as /proc; they are left out by default
+      --include-trash      also search the trash folders ($XDG_DATA_HOME/Trash, by default
+                           ~/.local/share/Trash, and .Trash-UID and .Trash/UID at the top
+                           of each file system), which are left out by default; a file in
+                           the trash is never the copy that stays
   -b, --byte-compare       confirm every match by comparing the files byte by byte; without it
                            files match when their size, CRC-32 and a keyed 128-bit hash of the
                            whole file (XXH3, with a secret key kept in
@@ -296,8 +319,8 @@ With an action, the output is one record per file acted on (in a dry run, planne
 Every file planned but not acted on is named on stderr with the reason.
 
 Every folder or file that could not be checked (missing, not a folder, unreadable, inside a
-protected system folder, or changed while it was read) is named on stderr with the reason, as
-"twinsift-cli: PATH: REASON".
+protected system folder, a trash folder left out, or changed while it was read) is named on
+stderr with the reason, as "twinsift-cli: PATH: REASON".
 
 Exit status:
   0    everything asked was done; every file the criteria admit was checked
@@ -327,6 +350,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
     kFrom,
     kTo,
     kNoProtectSystem,
+    kIncludeTrash,
     kVersion,
     kKeep,
     kReference,
@@ -355,6 +379,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
       {"mask", required_argument, nullptr, 'm'},
       {"hidden", no_argument, nullptr, 'a'},
       {"no-protect-system", no_argument, nullptr, kNoProtectSystem},
+      {"include-trash", no_argument, nullptr, kIncludeTrash},
       {"byte-compare", no_argument, nullptr, 'b'},
       {"format", required_argument, nullptr, 'f'},
       {"null", no_argument, nullptr, '0'},
@@ -426,6 +451,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
       case kNoProtectSystem:
         options->run.ProtectSystem = false;
         break;
+      case kIncludeTrash:
+        options->run.IncludeTrash = true;
+        break;
       case 'b':
         options->run.ByteCompare = true;
         break;
@@ -464,8 +492,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CliOptions* o
         break;
       case 'm':
         options->mask = value;
-        if (options->mask.empty()) {
-          *error = "--mask: the pattern list is empty";
+        if (!HasPattern(options->mask)) {
+          *error = value.empty() ? "--mask: the pattern list is empty"
+                                 : "--mask: \"" + value + "\" holds no pattern";
           return ParseResult::kError;
         }
         break;

@@ -101,6 +101,11 @@ twinsift::fileops::Plan PlanActions(const twinsift::cli::CliOptions& options,
 
 int Run(const std::vector<std::string>& args, bool terminal_escapes) {
   using namespace twinsift;
+#ifndef _WIN32
+  // A reader that stops early (| head) is met as EPIPE on a write, which ends the output with
+  // status 1, rather than as a signal that kills the run part way through an action.
+  ::signal(SIGPIPE, SIG_IGN);
+#endif
   cli::CliOptions options;
   std::string error;
   switch (cli::ParseCommandLine(args, &options, &error)) {
@@ -244,6 +249,9 @@ int Run(const std::vector<std::string>& args, bool terminal_escapes) {
     fileops::ActionUi quiet_ui;  // skips are named below, after the run
     report = fileops::Execute(groups, plan, action_options, quiet_ui, platform::RealFileSystem(),
                               &g_stop_actions);
+    // A Ctrl+C during the last file lets it finish, with nothing left to stop; the run was
+    // still interrupted.
+    if (g_stop_actions) report->stopped = true;
     for (const fileops::Outcome& o : report->outcomes) {
       if (o.done || report->dry_run) continue;
       std::fprintf(stderr, "twinsift-cli: %s: not done: %s\n", platform::PathText(o.path).c_str(),

@@ -23,6 +23,7 @@
 #include "platform/file_system_id.h"
 #include "platform/hash_key.h"
 #include "platform/path_text.h"
+#include "platform/system_folders.h"
 #include "twinsift/version.h"
 
 namespace twinsift::cli {
@@ -110,9 +111,11 @@ struct Listing {
 
 void ListRows(const CliOptions& options, const std::vector<engine::CriteriaRow>& rows,
               Listing* listing) {
-  engine::Scanner scanner(platform::RealFileSystem(), listing->table,
-                          {options.run.IncludeHidden, options.run.ProtectSystem},
+  engine::ScanOptions scan_options{options.run.IncludeHidden, options.run.ProtectSystem};
+  scan_options.IncludeTrash = options.run.IncludeTrash;
+  engine::Scanner scanner(platform::RealFileSystem(), listing->table, scan_options,
                           engine::SearchRun::DefaultSystemFolders());
+  scanner.SetTrashFolders(platform::TrashFolders());
   for (const engine::CriteriaRow& row : rows) {
     const engine::ScanLimits limits = engine::LimitsOf(row);
     if (row.sub_folders) {

@@ -7,9 +7,10 @@
 
 namespace twinsift::engine {
 
-std::uint32_t FileTable::AddFolder(const PathString& folder, bool reference) {
+std::uint32_t FileTable::AddFolder(const PathString& folder, bool reference, bool in_trash) {
   folders_.push_back(folder);
   folder_reference_.push_back(reference);
+  folder_in_trash_.push_back(in_trash);
   return static_cast<std::uint32_t>(folders_.size() - 1);
 }
 
@@ -47,6 +48,7 @@ void FileTable::Clear() {
   std::vector<PathString>().swap(folders_);
   names_.clear();
   std::vector<bool>().swap(folder_reference_);
+  std::vector<bool>().swap(folder_in_trash_);
 }
 
 }  // namespace twinsift::engine

@@ -105,8 +105,8 @@ class GrowingArray {
 class FileTable {
  public:
   // folder must end with the path delimiter; returns the index to pass to Add. Files of a
-  // reference folder are never acted on.
-  std::uint32_t AddFolder(const PathString& folder, bool reference = false);
+  // reference folder are never acted on; those of a folder in the trash never stay as the copy.
+  std::uint32_t AddFolder(const PathString& folder, bool reference = false, bool in_trash = false);
   void Add(std::uint32_t folder, platform::PathView name, std::int64_t size, platform::FileId id,
            platform::FileTime modified, platform::FileTime changed = {});
 
@@ -118,6 +118,7 @@ class FileTable {
   // With its trailing delimiter.
   const PathString& Folder(std::uint32_t folder) const { return folders_[folder]; }
   bool IsReference(const FileEntry& entry) const { return folder_reference_[entry.folder]; }
+  bool InTrash(const FileEntry& entry) const { return folder_in_trash_[entry.folder]; }
 
   // Entries before index will not be read again: the memory they fill goes back to the system,
   // and they read as zeros. Their count stays.
@@ -134,6 +135,7 @@ class FileTable {
   GrowingArray<FileEntry> entries_;
   std::vector<PathString> folders_;
   std::vector<bool> folder_reference_;
+  std::vector<bool> folder_in_trash_;
   GrowingArray<platform::PathChar> names_;
 };
 

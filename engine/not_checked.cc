@@ -21,6 +21,8 @@ std::string ReasonText(const NotChecked& item) {
       return "inside a protected system folder, not searched";
     case NotCheckedReason::kProtectedSubfolders:
       return "inside a protected system folder: its sub-folders were not searched";
+    case NotCheckedReason::kTrashFolder:
+      return "a trash folder, not searched";
     case NotCheckedReason::kCannotOpen:
       return "cannot open: " + error;
     case NotCheckedReason::kVanished:

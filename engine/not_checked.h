@@ -14,6 +14,7 @@ enum class NotCheckedReason {
   kCannotList,           // the folder could not be read (error holds errno)
   kProtectedFolder,      // left out by "Protect System Folder"
   kProtectedSubfolders,  // the folder lies inside a protected one: its sub-folders were left out
+  kTrashFolder,          // a trash folder, left out unless trash folders are searched
   kCannotOpen,           // error holds errno
   kVanished,             // the file was listed, then gone before it could be read
   kReadError,            // error holds errno
@@ -31,7 +32,8 @@ struct NotChecked {
     return reason == NotCheckedReason::kFolderMissing || reason == NotCheckedReason::kNotAFolder ||
            reason == NotCheckedReason::kCannotList ||
            reason == NotCheckedReason::kProtectedFolder ||
-           reason == NotCheckedReason::kProtectedSubfolders;
+           reason == NotCheckedReason::kProtectedSubfolders ||
+           reason == NotCheckedReason::kTrashFolder;
   }
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -75,7 +76,7 @@ bool Scanner::List(const PathString& folder, std::vector<platform::DirEntry>* en
 }
 
 void Scanner::AddFiles(const PathString& folder, const std::vector<platform::DirEntry>& entries,
-                       const ScanLimits& limits) {
+                       const ScanLimits& limits, bool in_trash) {
   std::uint32_t folder_index = 0;
   bool folder_added = false;
   for (const platform::DirEntry& entry : entries) {
@@ -99,7 +100,7 @@ void Scanner::AddFiles(const PathString& folder, const std::vector<platform::Dir
     }
     if (!PassesFileTest(entry, limits, options_.IncludeHidden)) continue;
     if (!folder_added) {
-      folder_index = table_.AddFolder(folder, reference_);
+      folder_index = table_.AddFolder(folder, reference_, in_trash);
       folder_added = true;
     }
     table_.Add(folder_index, entry.name, entry.size, entry.id, entry.modified, entry.changed);
@@ -115,7 +116,7 @@ bool Scanner::InsideProtected(const PathString& prefix, bool is_root) const {
 }
 
 Scanner::SubfolderStep Scanner::StepFor(const PathString& sub, const platform::DirEntry& entry,
-                                        bool inside_protected) const {
+                                        bool inside_protected, bool in_trash) const {
   const bool protected_by_path =
       options_.ProtectSystem && platform::SystemFolderContains(system_folders_, sub);
   if (protected_by_path || (entry.system && options_.ProtectSystem)) {
@@ -124,10 +125,54 @@ Scanner::SubfolderStep Scanner::StepFor(const PathString& sub, const platform::D
   if (!entry.system && platform::IsHidden(entry) && !options_.IncludeHidden) {
     return SubfolderStep::kSkip;
   }
+  if (in_trash) return SubfolderStep::kDescendTrash;
+  if (IsTrash(sub, entry.name)) {
+    return options_.IncludeTrash ? SubfolderStep::kDescendTrash : SubfolderStep::kTrash;
+  }
   return SubfolderStep::kDescend;
 }
 
-void Scanner::SerialFolderTree(const PathString& folder, const ScanLimits& limits, bool is_root) {
+void Scanner::SetTrashFolders(std::vector<PathString> folders) {
+  trash_folders_ = std::move(folders);
+  trash_names_.clear();
+  for (const PathString& folder : trash_folders_) {
+    trash_names_.push_back(fs::FileNamePartOf(fs::WithoutTrailingDelimiter(folder)));
+  }
+}
+
+bool Scanner::IsTrash(const PathString& folder, platform::PathView name) const {
+  bool named = false;
+  for (const PathString& trash_name : trash_names_) {
+#ifdef _WIN32
+    // Names differ in case alone only in how they are written.
+    named = named || platform::SystemFolderContains({trash_name}, PathString(name));
+#else
+    named = named || name == trash_name;
+#endif
+  }
+  if (!named) return false;
+  // The walk's paths are the root's as given, perhaps relative or through a link; the trash
+  // folders' are real.
+  if (folder.compare(0, root_prefix_.size(), root_prefix_) != 0) return false;
+  return platform::SystemFolderContains(
+      trash_folders_, real_root_prefix_ + folder.substr(root_prefix_.size()));
+}
+
+bool Scanner::BeginRoot(const PathString& root) {
+  root_prefix_ = fs::WithTrailingDelimiter(root);
+  std::error_code error;
+  std::filesystem::path real = std::filesystem::canonical(std::filesystem::path(root), error);
+  if (error) real = std::filesystem::absolute(std::filesystem::path(root), error);
+  real_root_prefix_ = error ? root_prefix_ : fs::WithTrailingDelimiter(real.native());
+  root_in_trash_ = platform::SystemFolderContains(trash_folders_, real_root_prefix_) ||
+                   platform::SystemFolderContains(trash_folders_, root_prefix_);
+  if (!root_in_trash_ || options_.IncludeTrash) return false;
+  failures_.push_back({FolderName(root_prefix_), NotCheckedReason::kTrashFolder, 0});
+  return true;
+}
+
+void Scanner::SerialFolderTree(const PathString& folder, const ScanLimits& limits, bool is_root,
+                               bool in_trash) {
   if (Stopped()) return;
   const PathString prefix = fs::WithTrailingDelimiter(folder);
   // One listing serves both passes: the sub-folders first, depth first, then the files.
@@ -138,7 +183,8 @@ void Scanner::SerialFolderTree(const PathString& folder, const ScanLimits& limit
   for (const platform::DirEntry& entry : entries) {
     if (entry.kind != platform::EntryKind::kFolder) continue;
     PathString sub = prefix + entry.name;
-    switch (StepFor(sub, entry, inside_protected)) {
+    const SubfolderStep step = StepFor(sub, entry, inside_protected, in_trash);
+    switch (step) {
       case SubfolderStep::kSkip:
         continue;
       case SubfolderStep::kInsideProtected:
@@ -147,21 +193,25 @@ void Scanner::SerialFolderTree(const PathString& folder, const ScanLimits& limit
       case SubfolderStep::kProtected:
         failures_.push_back({std::move(sub), NotCheckedReason::kProtectedFolder, 0});
         continue;
+      case SubfolderStep::kTrash:
+        failures_.push_back({std::move(sub), NotCheckedReason::kTrashFolder, 0});
+        continue;
       case SubfolderStep::kDescend:
+      case SubfolderStep::kDescendTrash:
         break;
     }
     if (entry.error != 0) {
       failures_.push_back({std::move(sub), NotCheckedReason::kCannotList, entry.error});
       continue;
     }
-    SerialFolderTree(sub, limits, false);
+    SerialFolderTree(sub, limits, false, step == SubfolderStep::kDescendTrash);
     if (Stopped()) return;
   }
   if (protected_subfolder) {
     failures_.push_back({FolderName(prefix), NotCheckedReason::kProtectedSubfolders, 0});
   }
   if (limits.Mask.empty()) return;
-  AddFiles(prefix, entries, limits);
+  AddFiles(prefix, entries, limits, in_trash);
 }
 
 // The parallel walk. Walkers list folders ahead of the calling thread, which stitches their
@@ -198,20 +248,23 @@ class Scanner::ParallelWalk {
     auto root = std::make_shared<Node>();
     root->prefix = fs::WithTrailingDelimiter(folder);
     root->is_root = true;
+    root->in_trash = scanner_.root_in_trash_;
     Stitch(root);
   }
 
  private:
   struct Node;
   struct Step {
-    PathString named_path;        // without child: a sub-folder named as protected or unreadable
+    PathString named_path;        // without child: a sub-folder named as left out or unreadable
     std::shared_ptr<Node> child;  // a sub-folder to walk
     int error = 0;                // for an unreadable one
+    NotCheckedReason reason = NotCheckedReason::kProtectedFolder;  // for one left out
   };
   enum class State : std::uint8_t { kWaiting, kListing, kListed };
   struct Node {
     PathString prefix;  // ends with the delimiter
     bool is_root = false;
+    bool in_trash = false;
     // Set by the thread that lists the node; read by the stitching once kListed.
     State state = State::kWaiting;
     bool skipped = false;        // the stop was set before it was listed: not listed
@@ -237,7 +290,8 @@ class Scanner::ParallelWalk {
     for (const platform::DirEntry& entry : node.entries) {
       if (entry.kind != platform::EntryKind::kFolder) continue;
       PathString sub = node.prefix + entry.name;
-      switch (scanner_.StepFor(sub, entry, inside_protected)) {
+      const SubfolderStep step = scanner_.StepFor(sub, entry, inside_protected, node.in_trash);
+      switch (step) {
         case SubfolderStep::kSkip:
           break;
         case SubfolderStep::kInsideProtected:
@@ -246,15 +300,20 @@ class Scanner::ParallelWalk {
         case SubfolderStep::kProtected:
           node.steps.push_back({std::move(sub), nullptr, 0});
           break;
-        case SubfolderStep::kDescend: {
+        case SubfolderStep::kTrash:
+          node.steps.push_back({std::move(sub), nullptr, 0, NotCheckedReason::kTrashFolder});
+          break;
+        case SubfolderStep::kDescend:
+        case SubfolderStep::kDescendTrash: {
           if (entry.error != 0) {
             node.steps.push_back({std::move(sub), nullptr, entry.error});
             break;
           }
           auto child = std::make_shared<Node>();
+          child->in_trash = step == SubfolderStep::kDescendTrash;
           child->prefix = std::move(sub);
           child->prefix.push_back(platform::kPathDelimiter);
-          node.steps.push_back({{}, std::move(child), 0});
+          node.steps.push_back({{}, std::move(child), 0, {}});
           break;
         }
       }
@@ -350,7 +409,7 @@ class Scanner::ParallelWalk {
       if (!step.child) {
         scanner_.failures_.push_back(
             {std::move(step.named_path),
-             step.error != 0 ? NotCheckedReason::kCannotList : NotCheckedReason::kProtectedFolder,
+             step.error != 0 ? NotCheckedReason::kCannotList : step.reason,
              step.error});
         continue;
       }
@@ -362,7 +421,7 @@ class Scanner::ParallelWalk {
       scanner_.failures_.push_back(
           {FolderName(node.prefix), NotCheckedReason::kProtectedSubfolders, 0});
     }
-    if (!limits_.Mask.empty()) scanner_.AddFiles(node.prefix, node.entries, limits_);
+    if (!limits_.Mask.empty()) scanner_.AddFiles(node.prefix, node.entries, limits_, node.in_trash);
   }
 
   Scanner& scanner_;
@@ -380,8 +439,9 @@ class Scanner::ParallelWalk {
 };
 
 void Scanner::ScanFolderTree(const PathString& folder, const ScanLimits& limits) {
+  if (BeginRoot(NativeRoot(folder))) return;
   if (options_.Walkers == 0) {
-    SerialFolderTree(NativeRoot(folder), limits, true);
+    SerialFolderTree(NativeRoot(folder), limits, true, root_in_trash_);
     return;
   }
   ParallelWalk walk(*this, limits);
@@ -391,13 +451,14 @@ void Scanner::ScanFolderTree(const PathString& folder, const ScanLimits& limits)
 void Scanner::ScanFolder(const PathString& folder, const ScanLimits& limits) {
   const PathString prefix = fs::WithTrailingDelimiter(NativeRoot(folder));
   if (limits.Mask.empty()) return;
+  if (BeginRoot(prefix)) return;
   if (options_.ProtectSystem && platform::SystemFolderContains(system_folders_, prefix)) {
     failures_.push_back({FolderName(prefix), NotCheckedReason::kProtectedFolder, 0});
     return;
   }
   std::vector<platform::DirEntry> entries;
   if (!List(prefix, &entries, true)) return;
-  AddFiles(prefix, entries, limits);
+  AddFiles(prefix, entries, limits, root_in_trash_);
 }
 
 }  // namespace twinsift::engine

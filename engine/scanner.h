@@ -23,6 +23,8 @@ struct ScanOptions {
   // Entries (and one per folder) the walkers may hold listed ahead of the table; they wait
   // while more are held. Bounds the memory of listings the table has not taken yet.
   std::size_t WalkAhead = 1 << 14;
+  // Trash folders are walked like any other; otherwise each met is named as left out.
+  bool IncludeTrash = false;
 
   // Folder listings (reading the folder and each entry's inode) wait on the disk when its
   // metadata is not cached; several in flight keep the disk busy.
@@ -55,6 +57,8 @@ class Scanner {
 
   // Files listed from now on belong to a reference row.
   void SetReference(bool reference) { reference_ = reference; }
+  // The trash folders (platform::TrashFolders()), by their real paths; none until set.
+  void SetTrashFolders(std::vector<PathString> folders);
 
   // Folders that could not be listed or were left out as protected, in the order met. After a
   // stop, the table and the failures are what the serial walk had when it met the stop, or
@@ -71,23 +75,36 @@ class Scanner {
     kDescend,          // walk it
     kProtected,        // left out as protected: named as such
     kInsideProtected,  // left out, inside a protected row: named once for the row
+    kTrash,            // a trash folder left out: named as such
+    kDescendTrash,     // walk it: a trash folder, searched
   };
   SubfolderStep StepFor(const PathString& sub, const platform::DirEntry& entry,
-                        bool inside_protected) const;
+                        bool inside_protected, bool in_trash) const;
   bool InsideProtected(const PathString& prefix, bool is_root) const;
+  // Takes the root's real path, which the trash folders are compared with; true when the root
+  // is or lies in a trash folder that is left out (then named as such).
+  bool BeginRoot(const PathString& root);
+  // The folder, met under the current root, is a trash folder or lies in one.
+  bool IsTrash(const PathString& folder, platform::PathView name) const;
 
   bool Stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
   bool List(const PathString& folder, std::vector<platform::DirEntry>* entries, bool is_root);
   void ListFailed(const PathString& folder, int error, bool is_root);
   void AddFiles(const PathString& folder, const std::vector<platform::DirEntry>& entries,
-                const ScanLimits& limits);
-  void SerialFolderTree(const PathString& folder, const ScanLimits& limits, bool is_root);
+                const ScanLimits& limits, bool in_trash);
+  void SerialFolderTree(const PathString& folder, const ScanLimits& limits, bool is_root,
+                        bool in_trash);
 
   platform::FileSystem& fs_;
   FileTable& table_;
   bool reference_ = false;
   ScanOptions options_;
   std::vector<PathString> system_folders_;
+  std::vector<PathString> trash_folders_;
+  std::vector<PathString> trash_names_;  // their last components: most folders need no more
+  PathString root_prefix_;               // the current root as given, with a trailing delimiter
+  PathString real_root_prefix_;          // and as its real path
+  bool root_in_trash_ = false;
   const std::atomic<bool>* stop_;
   std::atomic<std::int64_t>* listed_;  // published count of files added, for progress
   std::vector<NotChecked> failures_;

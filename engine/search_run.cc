@@ -72,6 +72,9 @@ bool SearchRun::Start(std::vector<CriteriaRow> rows, const RunOptions& options) 
   }
   rows_ = std::move(rows);
   options_ = options;
+  // Looked up for each run, and here rather than on the worker: mounts come and go, and the
+  // environment is the caller's.
+  run_trash_folders_ = trash_folders_ ? *trash_folders_ : platform::TrashFolders();
   cache_warning_.clear();
   run_start_ns_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
                       std::chrono::system_clock::now().time_since_epoch())
@@ -110,8 +113,10 @@ bool SearchRun::WaitForHandover(std::chrono::milliseconds timeout) {
 
 void SearchRun::ScanPhase() {
   scan_done_ = false;
-  Scanner scanner(fs_, file_table_, {options_.IncludeHidden, options_.ProtectSystem},
-                  system_folders_, &abort_, &files_listed_);
+  ScanOptions scan_options{options_.IncludeHidden, options_.ProtectSystem};
+  scan_options.IncludeTrash = options_.IncludeTrash;
+  Scanner scanner(fs_, file_table_, scan_options, system_folders_, &abort_, &files_listed_);
+  scanner.SetTrashFolders(run_trash_folders_);
   // A fault in a folder is one of the scanner's failures, named with its reason; nothing here
   // throws for the disk's sake, so there is nothing to swallow.
   for (const CriteriaRow& row : rows_) {
@@ -367,6 +372,7 @@ void SearchRun::TakeNextSizeGroup() {
       f.modified = entries[i].Modified();
       f.changed_ns = entries[i].changed_ns;
       f.reference = file_table_.IsReference(entries[i]);
+      f.in_trash = file_table_.InTrash(entries[i]);
       if (look_ahead_) {
         CacheLookAhead::Answer answer = look_ahead_->Take(i);
         f.cached = answer.digests;
@@ -943,6 +949,7 @@ void SearchRun::RecordGroup(const std::vector<std::size_t>& members) {
     rcd.Id = f.id;
     rcd.Links = f.links;
     rcd.Reference = f.reference;
+    rcd.InTrash = f.in_trash;
     rcd.Index = static_cast<std::int64_t>(duplicates_.size());
     duplicates_.push_back(std::move(rcd));
     last_group_crc_ = f.crc;

@@ -47,6 +47,7 @@ struct CandidateFile {
   platform::FileTime modified;  // as listed
   std::uint64_t links = 1;      // names of the file, as the read saw them
   bool reference = false;       // listed by a reference row
+  bool in_trash = false;        // listed in a trash folder
   bool repeat = false;          // another name of a file listed before it: never read again
   // Entries with the same value, not 0, were read side by side and found equal byte for byte.
   std::uint64_t same_bytes = 0;
@@ -69,6 +70,7 @@ struct DuplicateFile {
   platform::FileId Id;          // as listed: an action first checks the file is still this one
   std::uint64_t Links = 1;      // names of the file; more than one frees nothing when deleted
   bool Reference = false;       // under a reference row: never marked or acted on
+  bool InTrash = false;         // in a trash folder: never the copy that stays
   std::uint8_t Marked = 0;
   std::int64_t Index = 0;
 };
@@ -83,6 +85,7 @@ struct RunOptions {
   bool IncludeHidden = false;  // "Include Hidden Folders and Files"
   bool ProtectSystem = true;   // "Protect System Folder"
   bool ByteCompare = false;    // "True Byte-by-Byte Comparison"
+  bool IncludeTrash = false;   // trash folders are searched; their files never stay as the copy
 };
 
 // What a driver tick did, for the caller to show.
@@ -184,6 +187,8 @@ class SearchRun {
   const std::vector<NotChecked>& NotCheckedItems() const { return not_checked_; }
 
   void SetTestSeams(TestSeams seams) { seams_ = std::move(seams); }
+  // The trash folders a run leaves out; by default platform::TrashFolders() as each run starts.
+  void SetTrashFolders(std::vector<PathString> folders) { trash_folders_ = std::move(folders); }
   // The key of the content hash (by default a random one for the life of this object).
   void SetHashKey(const platform::HashKey& key) { hash_key_ = key; }
   // Where checksums are remembered between searches; empty (the default) for nowhere. Files
@@ -277,6 +282,8 @@ class SearchRun {
 
   platform::FileSystem& fs_;
   std::vector<PathString> system_folders_;
+  std::optional<std::vector<PathString>> trash_folders_;
+  std::vector<PathString> run_trash_folders_;
   TestSeams seams_;
 
   // The run's rows, as the caller gave them.

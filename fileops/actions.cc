@@ -65,7 +65,8 @@ class SilentOperationUi : public platform::OperationUi {
 
 }  // namespace
 
-std::vector<Group> GroupsOf(const std::vector<engine::DuplicateFile>& records) {
+std::vector<Group> GroupsOf(const std::vector<engine::DuplicateFile>& records,
+                            const std::vector<PathString>& trash_folders) {
   std::vector<Group> groups;
   for (std::size_t i = 0; i < records.size(); ++i) {
     const engine::DuplicateFile& r = records[i];
@@ -79,6 +80,8 @@ std::vector<Group> GroupsOf(const std::vector<engine::DuplicateFile>& records) {
     f.id = r.Id;
     f.links = r.Links;
     f.reference = r.Reference;
+    // The search knows; a result saved before it did still has the path to go by.
+    f.in_trash = r.InTrash || platform::SystemFolderContains(trash_folders, r.Folder);
     f.marked = r.Marked == 1 && !r.Reference;
     f.record = i;
     groups.back().files.push_back(std::move(f));
@@ -132,24 +135,27 @@ std::string KeepRuleText(const KeepRule& rule) {
 
 std::size_t KeptIndex(const Group& group, const KeepRule& rule) {
   const auto& files = group.files;
-  if (files.empty()) return 0;
+  // Emptying the trash would take the kept copy away: the rules choose among the others only.
+  std::size_t first = 0;
+  while (first < files.size() && files[first].in_trash) ++first;
+  if (first == files.size()) return files.size();
   // The first file for which better(candidate, best) never holds wins: search order breaks ties.
   auto best_by = [&](auto better) {
-    std::size_t best = 0;
-    for (std::size_t i = 1; i < files.size(); ++i) {
-      if (better(files[i], files[best])) best = i;
+    std::size_t best = first;
+    for (std::size_t i = first + 1; i < files.size(); ++i) {
+      if (!files[i].in_trash && better(files[i], files[best])) best = i;
     }
     return best;
   };
   auto first_where = [&](auto wanted) {
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      if (wanted(files[i])) return i;
+    for (std::size_t i = first; i < files.size(); ++i) {
+      if (!files[i].in_trash && wanted(files[i])) return i;
     }
-    return std::size_t{0};
+    return first;
   };
   switch (rule.kind) {
     case KeepRuleKind::kFirst:
-      return 0;
+      return first;
     case KeepRuleKind::kOldest:
       return best_by(
           [](const GroupFile& a, const GroupFile& b) { return a.modified < b.modified; });
@@ -175,20 +181,26 @@ std::size_t KeptIndex(const Group& group, const KeepRule& rule) {
 #endif
       });
   }
-  return 0;
+  return first;
 }
 
 namespace {
 
 std::vector<bool> MarksFor(const Group& group, const std::optional<KeepRule>& rule) {
   std::vector<bool> marks(group.files.size(), false);
-  const bool has_reference = std::any_of(group.files.begin(), group.files.end(),
-                                         [](const GroupFile& f) { return f.reference; });
+  // A reference file in the trash keeps nothing: it is on its way out too.
+  const bool has_reference =
+      std::any_of(group.files.begin(), group.files.end(),
+                  [](const GroupFile& f) { return f.reference && !f.in_trash; });
   if (has_reference) {
     for (std::size_t i = 0; i < marks.size(); ++i) marks[i] = !group.files[i].reference;
   } else if (rule && group.files.size() >= 2) {
     const std::size_t kept = KeptIndex(group, *rule);
-    for (std::size_t i = 0; i < marks.size(); ++i) marks[i] = i != kept;
+    // All in the trash: nothing to keep, so nothing goes.
+    if (kept == group.files.size()) return marks;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+      marks[i] = i != kept && !group.files[i].reference;
+    }
   }
   return marks;
 }
@@ -249,6 +261,9 @@ Plan MakePlan(const std::vector<Group>& groups, ActionKind action) {
     for (std::size_t i = 0; i < files.size(); ++i) {
       if (files[i].marked && !files[i].reference) {
         marked.push_back(i);
+      } else if (files[i].in_trash) {
+        // Unmarked, yet no copy that stays: emptying the trash takes it.
+        continue;
       } else if (files[i].reference) {
         kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(std::count_if(
                                        kept.begin(), kept.end(),
@@ -275,8 +290,9 @@ Plan MakePlan(const std::vector<Group>& groups, ActionKind action) {
 void KeepOneOf(std::vector<Group>& groups, const std::vector<std::size_t>& which,
                const KeepRule& rule) {
   for (std::size_t g : which) {
-    if (g >= groups.size() || groups[g].files.empty()) continue;
-    groups[g].files[KeptIndex(groups[g], rule)].marked = false;
+    if (g >= groups.size()) continue;
+    const std::size_t kept = KeptIndex(groups[g], rule);
+    if (kept < groups[g].files.size()) groups[g].files[kept].marked = false;
   }
 }
 
@@ -305,6 +321,13 @@ std::int64_t ActionReport::NotDone() const {
 }
 
 namespace {
+
+// What the summary counts for the file: removing one name of a file that has others frees no
+// space.
+std::int64_t BytesOf(ActionKind action, const GroupFile& f) {
+  const bool removes_name = action == ActionKind::kDelete || action == ActionKind::kTrash;
+  return removes_name && f.links > 1 ? 0 : f.size;
+}
 
 #ifdef _WIN32
 engine::ListedAs ListedOf(const GroupFile& f) {
@@ -585,7 +608,7 @@ ActionReport Execute(const std::vector<Group>& groups, const Plan& plan,
     outcome.group = item.group;
     outcome.file = item.file;
     outcome.path = file.path;
-    outcome.bytes = file.size;
+    outcome.bytes = BytesOf(plan.action, file);
     if (!item.kept.empty()) outcome.kept = group.files[item.kept.front()].path;
     ui.Progress(n, total);
     if (report.stopped || (stop != nullptr && stop->load())) {

@@ -13,6 +13,7 @@
 
 #include "engine/search_run.h"
 #include "platform/file_system.h"
+#include "platform/system_folders.h"
 
 namespace twinsift::fileops {
 
@@ -26,6 +27,8 @@ struct GroupFile {
   platform::FileId id;
   std::uint64_t links = 1;
   bool reference = false;  // never marked, never acted on
+  // In a trash folder: on its way out, so never the copy that stays, nor a kept twin.
+  bool in_trash = false;
   bool marked = false;
   std::size_t record = 0;  // index of its record in the result it came from
 };
@@ -36,8 +39,10 @@ struct Group {
 };
 
 // The groups of a result, in record order; marks as the records hold them (never on a
-// reference file).
-std::vector<Group> GroupsOf(const std::vector<engine::DuplicateFile>& records);
+// reference file). A file the search found in the trash, or under one of trash_folders, is
+// known as in the trash.
+std::vector<Group> GroupsOf(const std::vector<engine::DuplicateFile>& records,
+                            const std::vector<PathString>& trash_folders = platform::TrashFolders());
 
 // ---- Keep rules ----
 
@@ -63,11 +68,13 @@ std::optional<KeepRule> ParseKeepRule(std::string_view text);
 // The same form back.
 std::string KeepRuleText(const KeepRule& rule);
 
-// The file the rule keeps; ties go to the earlier file in search order.
+// The file the rule keeps, never one in the trash; ties go to the earlier file in search order.
+// group.files.size() when every file is in the trash.
 std::size_t KeptIndex(const Group& group, const KeepRule& rule);
 
-// Marks every file that may go: in a group holding a reference file, every other file; in any
-// other group, every file but the one the rule keeps; without a rule, none there.
+// Marks every file that may go: in a group holding a reference file outside the trash, every
+// other file; in any other group, every file but the one the rule keeps; without a rule, none
+// there. A group whose files are all in the trash is left unmarked.
 void ApplyKeepRule(Group& group, const std::optional<KeepRule>& rule);
 
 struct MarkCount {
@@ -91,15 +98,16 @@ struct PlannedFile {
   std::size_t group = 0;
   std::size_t file = 0;
   // Files of the group that stay, in the order they are tried as the twin to check against:
-  // reference files first, then search order. Empty for a copy.
+  // reference files first, then search order; never one in the trash. Empty for a copy.
   std::vector<std::size_t> kept;
 };
 
 struct Plan {
   ActionKind action = ActionKind::kTrash;
   std::vector<PlannedFile> files;
-  // Groups in which every file is marked for an action that takes copies away: none of their
-  // files is planned. The caller may keep one by a rule (KeepOneOf) and plan again.
+  // Groups in which every file outside the trash is marked for an action that takes copies
+  // away: none of their files is planned. The caller may keep one by a rule (KeepOneOf) and
+  // plan again.
   std::vector<std::size_t> whole_groups;
 };
 
@@ -127,6 +135,7 @@ struct Outcome {
   bool done = false;
   std::string reason;  // why not, when not done
   int error = 0;       // the system's error number behind the reason, when there is one
+  // The file's size; none for a name deleted or trashed while the file has other hard links.
   std::int64_t bytes = 0;
 };
 

@@ -4,6 +4,9 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <cwchar>
+#include <iterator>
+
 #include "platform/system_folders.h"
 #include "platform/win_errors.h"
 
@@ -89,6 +92,22 @@ bool SystemFolderContains(const std::vector<PathString>& folders, const PathStri
     }
   }
   return false;
+}
+
+std::vector<PathString> TrashFolders() {
+  // The Recycle Bin keeps each drive's deleted files at its root, for every user.
+  std::vector<PathString> found;
+  wchar_t drives[512];
+  const DWORD n = ::GetLogicalDriveStringsW(static_cast<DWORD>(std::size(drives)), drives);
+  if (n == 0 || n >= std::size(drives)) return found;
+  for (const wchar_t* root = drives; *root != L'\0'; root += std::wcslen(root) + 1) {
+    found.push_back(PathString(root) + L"$Recycle.Bin");
+  }
+  return found;
+}
+
+PathString HomeTrashFolder() {
+  return {};
 }
 
 }  // namespace twinsift::platform

@@ -2,9 +2,9 @@
 // file that says where it came from and when.
 #include "platform/file_operations.h"
 #include "platform/file_helpers.h"
+#include "platform/system_folders.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,21 +25,6 @@ namespace {
 constexpr int kMaxTrashNumber = 100000;
 constexpr std::size_t kMaxNameBytes = 255;
 const std::string kInfoSuffix = ".trashinfo";
-
-bool IsAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
-
-PathString HomeTrash() {
-  if (const char* data = std::getenv("XDG_DATA_HOME"); IsAbsolute(data)) {
-    return PathString(data) + "/Trash";
-  }
-  const char* home = std::getenv("HOME");
-  if (!IsAbsolute(home)) {
-    const passwd* pw = ::getpwuid(::getuid());
-    home = pw != nullptr ? pw->pw_dir : nullptr;
-  }
-  if (!IsAbsolute(home)) return {};
-  return PathString(home) + "/.local/share/Trash";
-}
 
 PathString Parent(const PathString& path) {
   const auto slash = path.rfind('/');
@@ -189,7 +174,7 @@ int TrashEntry(int item_folder, const PathString& entry, const PathString& name,
 
   PathString trash;
   std::string info_path;
-  const PathString home_trash = HomeTrash();
+  const PathString home_trash = HomeTrashFolder();
   dev_t home_dev = 0;
   if (!home_trash.empty() && DeviceOf(home_trash, &home_dev) && home_dev == st.st_dev) {
     if (int error = internal::MakePrivateFolders(Parent(home_trash)); error != 0) return error;

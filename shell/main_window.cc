@@ -612,7 +612,7 @@ void MainWindow::OnExit() {
 
 engine::RunOptions MainWindow::SearchOptionsFromBoxes() const {
   return {hidden_files_box_->isChecked(), protect_system_box_->isChecked(),
-          byte_compare_box_->isChecked()};
+          byte_compare_box_->isChecked(), options_.SearchTrash};
 }
 
 void MainWindow::StartSearch() {

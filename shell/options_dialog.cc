@@ -61,6 +61,13 @@ OptionsDialog::OptionsDialog(QWidget* parent)
          "compared. The checksums are kept in %1.")
           .arg(QString::fromStdString(engine::DefaultHashCacheFile())));
   remember_checksums_box_->setGeometry(16, 100 + forget_folders_button_->height() + 10, 420, 22);
+  search_trash_box_ = Named(
+      new QCheckBox(tr("Search the trash folders too"), general_page_), "searchTrashBox");
+  search_trash_box_->setToolTip(
+      tr("Off, the trash folders are left out of a search and named as such. On, they are "
+         "searched, but a copy in the trash is never the one kept: emptying the trash would "
+         "take it."));
+  search_trash_box_->setGeometry(16, remember_checksums_box_->geometry().bottom() + 7, 420, 22);
   connect(forget_folders_button_, &QPushButton::clicked, this, [this] {
     if (!forgetFolders) return;
     forgetFolders();
@@ -84,6 +91,7 @@ void OptionsDialog::SetOptions(const AppOptions& options) {
   sound_box_->setChecked(options.NotifyBySound);
   remember_folders_box_->setChecked(options.RememberFolders);
   remember_checksums_box_->setChecked(options.RememberChecksums);
+  search_trash_box_->setChecked(options.SearchTrash);
   forget_folders_button_->setEnabled(static_cast<bool>(forgetFolders));
 }
 
@@ -93,6 +101,7 @@ AppOptions OptionsDialog::Options() const {
   options.NotifyBySound = sound_box_->isChecked();
   options.RememberFolders = remember_folders_box_->isChecked();
   options.RememberChecksums = remember_checksums_box_->isChecked();
+  options.SearchTrash = search_trash_box_->isChecked();
   return options;
 }
 

@@ -1,4 +1,4 @@
-// The Options dialog and the two run-wide options it edits.
+// The Options dialog and the run-wide options it edits.
 #pragma once
 
 #include <QDialog>
@@ -18,6 +18,8 @@ struct AppOptions {
   bool RememberFolders = true;  // the folder list comes back at the next start
   // Files unchanged since an earlier search are not read again for their checksums.
   bool RememberChecksums = true;
+  // Trash folders are searched too; off, they are left out and named.
+  bool SearchTrash = false;
 };
 
 class OptionsDialog : public QDialog {
@@ -44,6 +46,7 @@ class OptionsDialog : public QDialog {
   QCheckBox* remember_folders_box_;
   QPushButton* forget_folders_button_;
   QCheckBox* remember_checksums_box_;
+  QCheckBox* search_trash_box_;
   QPushButton* ok_button_;
   QPushButton* cancel_button_;
 };

@@ -64,6 +64,8 @@ Remembered LoadRemembered(QSettings& settings) {
       settings.value(QStringLiteral("rememberFolders"), r.options.RememberFolders).toBool();
   r.options.RememberChecksums =
       settings.value(QStringLiteral("rememberChecksums"), r.options.RememberChecksums).toBool();
+  r.options.SearchTrash =
+      settings.value(QStringLiteral("searchTrash"), r.options.SearchTrash).toBool();
   settings.endGroup();
   settings.beginGroup(QStringLiteral("resultList"));
   const QVariantList shares = settings.value(QStringLiteral("columnShares")).toList();
@@ -129,6 +131,7 @@ void SaveRemembered(QSettings& settings, const Remembered& r) {
   settings.setValue(QStringLiteral("sound"), r.options.NotifyBySound);
   settings.setValue(QStringLiteral("rememberFolders"), r.options.RememberFolders);
   settings.setValue(QStringLiteral("rememberChecksums"), r.options.RememberChecksums);
+  settings.setValue(QStringLiteral("searchTrash"), r.options.SearchTrash);
   settings.endGroup();
   settings.beginGroup(QStringLiteral("resultList"));
   QVariantList shares;

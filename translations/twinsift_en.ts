@@ -1458,6 +1458,16 @@ Every file is first compared byte for byte with that copy. Afterwards the files 
         <source>A file unchanged since an earlier search is not read again, unless its bytes are compared. The checksums are kept in %1.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <location line="+5"/>
+        <source>Search the trash folders too</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Off, the trash folders are left out of a search and named as such. On, they are searched, but a copy in the trash is never the one kept: emptying the trash would take it.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>twinsift::shell::ProgressTexts</name>

@@ -32,6 +32,7 @@ TEST(ParseCommandLine, AcceptedLines) {
     OutputFormat format = OutputFormat::kText;
     bool subfolders = true, hidden = false, protect = true, byte_compare = false, quiet = false;
     std::string output{};
+    bool trash = false;
   };
   const Case cases[] = {
       {.args = {"/a"}, .folders = {"/a"}},
@@ -72,6 +73,9 @@ TEST(ParseCommandLine, AcceptedLines) {
       {.args = {"--mask=a=b*", "/a"}, .folders = {"/a"}, .mask = "a=b*"},
       // A value may itself begin with a dash.
       {.args = {"--mask", "-x*", "/a"}, .folders = {"/a"}, .mask = "-x*"},
+      // Empty patterns beside a real one are no harm.
+      {.args = {"-m", ";; *.jpg;", "/a"}, .folders = {"/a"}, .mask = ";; *.jpg;"},
+      {.args = {"--include-trash", "-a", "/a"}, .folders = {"/a"}, .hidden = true, .trash = true},
       {.args = {"-f", "json", "/a"}, .folders = {"/a"}, .format = OutputFormat::kJson},
       {.args = {"--format=csv", "/a"}, .folders = {"/a"}, .format = OutputFormat::kCsv},
       {.args = {"--format", "csv", "-f", "text", "/a"}, .folders = {"/a"}},
@@ -147,6 +151,7 @@ TEST(ParseCommandLine, AcceptedLines) {
     EXPECT_EQ(options.run.IncludeHidden, c.hidden);
     EXPECT_EQ(options.run.ProtectSystem, c.protect);
     EXPECT_EQ(options.run.ByteCompare, c.byte_compare);
+    EXPECT_EQ(options.run.IncludeTrash, c.trash);
     EXPECT_EQ(options.quiet, c.quiet);
     EXPECT_EQ(options.output, native(c.output));
   }
@@ -182,6 +187,10 @@ TEST(ParseCommandLine, RejectedLines) {
       {{"/a", "-m"}, "-m"},
       {{"/a", "--format"}, "--format"},
       {{"--mask=", "/a"}, "--mask"},
+      // Patterns that are all empty would let no file in, as an empty list would.
+      {{"-m", ";;;", "/a"}, "\";;;\" holds no pattern"},
+      {{"--mask= ; ;", "/a"}, "--mask"},
+      {{"--include-trash=yes", "/a"}, "--include-trash"},
       {{"--format", "xml", "/a"}, "xml"},
       {{"-f", "JSON", "/a"}, "JSON"},
       {{"-0", "-f", "text", "/a"}, "--null"},

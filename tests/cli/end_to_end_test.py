@@ -932,6 +932,222 @@ class Interrupt(TreeCase):
         self.assertEqual(out, b"")
 
 
+def mount_tmpfs(folder):
+    """Mounts a fresh tmpfs on folder; None when it cannot be done here (not root, no mount)."""
+    if os.geteuid() != 0 or not shutil.which("mount"):
+        return "needs root and mount(8)"
+    os.makedirs(folder, exist_ok=True)
+    res = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=512m", "tmpfs", folder],
+                         capture_output=True, timeout=TIMEOUT)
+    return None if res.returncode == 0 else "cannot mount a tmpfs: " + res.stderr.decode()
+
+
+def unmount(folder):
+    if subprocess.run(["umount", folder], capture_output=True).returncode != 0:
+        subprocess.run(["umount", "-l", folder], capture_output=True)
+
+
+class Interrupted(unittest.TestCase):
+    """Ctrl+C and a reader that stops early end a run with the status the help gives."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="twinsift-e2e-int-")
+        self.root = os.fsencode(self.tmp)
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def test_a_closed_pipe_ends_the_run_with_1_and_one_message(self):
+        # Far more output than a pipe holds, so the writes meet the closed end.
+        for i in range(600):
+            for copy in (b"a", b"b"):
+                full = os.path.join(self.root, copy, b"%04d-%s.bin" % (i, b"n" * 80))
+                os.makedirs(os.path.dirname(full), exist_ok=True)
+                with open(full, "wb") as f:
+                    f.write(content(100 + i, i))
+        for args in ([], ["--keep", "first", "--delete", "--dry-run"]):
+            with self.subTest(args=args):
+                # As "twinsift-cli ... | head -1" runs it: SIGPIPE as the shell leaves it.
+                proc = subprocess.Popen([CLI, "--no-cache", *args, self.root],
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, restore_signals=True)
+                try:
+                    first = proc.stdout.readline()
+                    proc.stdout.close()
+                    err = proc.stderr.read()
+                    proc.wait(timeout=TIMEOUT)
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.wait()
+                    proc.stderr.close()
+                self.assertTrue(first)
+                self.assertEqual(proc.returncode, 1, err)
+                self.assertEqual(err.count(b"cannot write the output"), 1, err)
+                self.assertEqual(err.count(b"\n"), 1, err)
+
+    def test_sigint_during_a_move_to_another_file_system_exits_130_and_loses_nothing(self):
+        # The copies live on a tmpfs, so each move is a copy to the disk and an fsync: long
+        # enough to be interrupted part way through. With one group the interrupt comes
+        # during the last file, with nothing left to stop.
+        source = os.path.join(self.root, b"src")
+        why = mount_tmpfs(source)
+        if why:
+            self.skipTest(why)
+        try:
+            for groups in (1, 3):
+                with self.subTest(groups=groups):
+                    self.interrupt_a_move(source, groups)
+        finally:
+            unmount(source)
+
+    def interrupt_a_move(self, source, groups):
+        for folder in (source, os.path.join(self.root, b"dest")):
+            for entry in os.listdir(folder) if os.path.isdir(folder) else []:
+                shutil.rmtree(os.path.join(folder, entry))
+        contents = [content(48 << 20, 40 + n) for n in range(groups)]
+        for n, data in enumerate(contents):
+            for copy in (b"a", b"b"):
+                full = os.path.join(source, copy, b"%d.bin" % n)
+                os.makedirs(os.path.dirname(full), exist_ok=True)
+                with open(full, "wb") as f:
+                    f.write(data)
+        dest = os.path.join(self.root, b"dest")
+        os.makedirs(dest, exist_ok=True)
+        proc = subprocess.Popen([CLI, "--no-cache", "-q", "--keep", "in:" + self.tmp + "/src/a",
+                                 "--move-to", dest, source],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        try:
+            # Once the first copy is being written, the action is under way.
+            deadline = time.monotonic() + TIMEOUT
+            while time.monotonic() < deadline and proc.poll() is None:
+                if any(names for _, _, names in os.walk(dest)):
+                    break
+                time.sleep(0.001)
+            self.assertIsNone(proc.poll(), "the run ended before it could be interrupted")
+            proc.send_signal(signal.SIGINT)
+            out, err = proc.communicate(timeout=TIMEOUT)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.communicate()
+        self.assertEqual(proc.returncode, 130, err)
+        # Each planned copy is whole in exactly one place: moved, or left where it was.
+        moved = 0
+        for n, data in enumerate(contents):
+            kept = os.path.join(source, b"a", b"%d.bin" % n)
+            with open(kept, "rb") as f:
+                self.assertEqual(f.read(), data)
+            left = os.path.join(source, b"b", b"%d.bin" % n)
+            placed = dest + left
+            here = [p for p in (left, placed) if os.path.exists(p)]
+            self.assertEqual(len(here), 1, here)
+            with open(here[0], "rb") as f:
+                self.assertEqual(f.read(), data)
+            moved += here[0] == placed
+        # Nothing half written is left beside the moved files.
+        stray = [name for _, _, names in os.walk(dest) for name in names
+                 if not name.endswith(b".bin")]
+        self.assertEqual(stray, [])
+        # The files moved are listed, and the rest named as not done.
+        self.assertEqual(len(out.splitlines()), moved, out)
+        self.assertEqual(err.count(b": not done: "), groups - moved, err)
+
+
+class Trash(unittest.TestCase):
+    """A home folder with a copy in its trash, searched with hidden files."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="twinsift-e2e-trash-")
+        self.root = os.fsencode(self.tmp)
+        self.home = os.path.join(self.root, b"home")
+        self.trash = os.path.join(self.home, b".local/share/Trash")
+        self.a = content(5000, 61)
+        self.b = content(6000, 62)
+        # a: the live copy is newer and has the shorter path; b is in the trash only.
+        for rel, data, mtime in [(b"docs/a.txt", self.a, NOW_ISH),
+                                 (b".local/share/Trash/files/a.txt", self.a, OLD),
+                                 (b".local/share/Trash/files/b.txt", self.b, OLD),
+                                 (b".local/share/Trash/files/b.2.txt", self.b, NOW_ISH)]:
+            full = os.path.join(self.home, rel)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "wb") as f:
+                f.write(data)
+            os.utime(full, (mtime, mtime))
+        self.env = dict(os.environ, HOME=self.tmp + "/home")
+        self.env.pop("XDG_DATA_HOME")
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def cli(self, args, cwd=None):
+        return subprocess.run([CLI, "--no-cache", "-a", *args], cwd=cwd, env=self.env,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
+
+    def test_the_trash_is_left_out_by_default_and_named(self):
+        for folder, cwd in ((self.home, None), (b"home", self.root)):
+            with self.subTest(folder=folder):
+                res = self.cli(["-f", "json", folder], cwd=cwd)
+                self.assertEqual(res.returncode, 1, res.stderr)
+                named = os.path.join(folder, b".local/share/Trash")
+                self.assertIn(named + b": a trash folder, not searched", res.stderr)
+                doc = json.loads(res.stdout)
+                self.assertEqual(doc["groups"], [])
+                self.assertIn({"path": os.fsdecode(named), "reason": "a trash folder, not searched"},
+                              doc["not_checked"])
+
+    def test_searched_the_live_copy_is_never_planned_by_any_rule(self):
+        rules = ["first", "oldest", "newest", "shortest-path", "longest-path",
+                 "in:{home}/.local", "name:a.txt"]
+        for rule in rules:
+            for dry_run in (["--dry-run"], ["--yes"]):
+                with self.subTest(rule=rule, dry_run=dry_run):
+                    self.tearDown()
+                    self.setUp()
+                    rule = rule.format(home=os.fsdecode(self.home))
+                    live = os.path.join(self.home, b"docs/a.txt")
+                    trashed = os.path.join(self.trash, b"files/a.txt")
+                    res = self.cli(["--include-trash", "--keep", rule, "--delete", *dry_run,
+                                    self.home])
+                    self.assertEqual(res.returncode, 0, res.stderr)
+                    records = [line.split(b"\t") for line in res.stdout.splitlines()]
+                    # Only the trashed copy of a goes; b, all in the trash, is left alone.
+                    self.assertEqual(records, [[b"delete", trashed, live]])
+                    with open(live, "rb") as f:
+                        self.assertEqual(f.read(), self.a)
+                    for name in (b"b.txt", b"b.2.txt"):
+                        self.assertTrue(os.path.exists(os.path.join(self.trash, b"files", name)))
+                    self.assertEqual(os.path.exists(trashed), dry_run == ["--dry-run"])
+
+    def test_a_trash_at_the_top_of_a_mount_is_left_out(self):
+        mnt = os.path.join(self.root, b"mnt")
+        why = mount_tmpfs(mnt)
+        if why:
+            self.skipTest(why)
+        try:
+            for rel in (b"c.txt", b".Trash-%d/files/c.txt" % os.getuid(),
+                        b".Trash/%d/files/c.txt" % os.getuid()):
+                full = os.path.join(mnt, rel)
+                os.makedirs(os.path.dirname(full), exist_ok=True)
+                with open(full, "wb") as f:
+                    f.write(self.a)
+            os.chmod(os.path.join(mnt, b".Trash"), 0o1777)
+            res = self.cli(["-f", "json", mnt])
+            self.assertEqual(res.returncode, 1, res.stderr)
+            for rel in (b".Trash-%d" % os.getuid(), b".Trash/%d" % os.getuid()):
+                self.assertIn(os.path.join(mnt, rel) + b": a trash folder, not searched",
+                              res.stderr)
+            self.assertEqual(json.loads(res.stdout)["groups"], [])
+            res = self.cli(["--include-trash", "--keep", "first", "--delete", "--yes", mnt])
+            self.assertEqual(res.returncode, 0, res.stderr)
+            self.assertEqual(len(res.stdout.splitlines()), 2, res.stdout)
+            with open(os.path.join(mnt, b"c.txt"), "rb") as f:
+                self.assertEqual(f.read(), self.a)
+        finally:
+            unmount(mnt)
+
+
 def json_lines(out):
     """The objects of a pass's output, which must end with its end line."""
     objects = [json.loads(line) for line in out.decode("utf-8").splitlines()]

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <atomic>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <tuple>
@@ -532,6 +533,92 @@ TEST_F(ScannerTest, NamesLeftByAnInterruptedActionAreNamedWhateverTheOptions) {
                          {spare, "left by an interrupted action: a spare copy, safe to delete"}}));
   }
 }
+
+#ifndef _WIN32
+// Trash folders are left out and named, wherever the walk meets them and however the root is
+// reached; searched, every file below one is known as in the trash.
+TEST(ScannerTrash, LeftOutAndNamedOrSearchedAndKnown) {
+  TempTree tree;
+  tree.Write("docs/a.txt", "a");
+  tree.Write("home/Trash/files/a.txt", "a");
+  tree.Write("home/Trash/files/old/b.txt", "b");
+  tree.Write("mnt/.Trash-0/files/c.txt", "c");
+  tree.Write("mnt/.Trash/0/files/d.txt", "d");
+  tree.Write("mnt/.Trash/1/e.txt", "e");  // another user's: not a trash folder of ours
+  tree.Write("mnt/Trash/f.txt", "f");     // the name alone makes no trash folder
+  const PathString root = std::filesystem::canonical(tree.root()).native();
+  const PathString link = root + "-link";
+  ASSERT_EQ(::symlink(root.c_str(), link.c_str()), 0);
+  const std::vector<PathString> trash = {root + "/home/Trash", root + "/mnt/.Trash-0",
+                                         root + "/mnt/.Trash/0"};
+  const std::set<std::string> in_trash = {"home/Trash/files/a.txt", "home/Trash/files/old/b.txt",
+                                          "mnt/.Trash-0/files/c.txt",
+                                          "mnt/.Trash/0/files/d.txt"};
+  const std::set<std::string> live = {"docs/a.txt", "mnt/.Trash/1/e.txt", "mnt/Trash/f.txt"};
+  const std::vector<PathString> trash_named = {"/home/Trash", "/mnt/.Trash-0", "/mnt/.Trash/0"};
+  const ScanLimits all{"*.*", 0, 0, {}, {}};
+  const struct {
+    const char* label;
+    PathString start;  // the root as the user gives it
+    bool include_trash;
+    std::set<std::string> files;  // listed, below root
+    std::vector<PathString> named;  // folders named as trash left out, below the start
+  } cases[] = {
+      {"left out", root, false, live, trash_named},
+      {"left out, through a link", link, false, live, trash_named},
+      {"searched", root, true, [&] {
+         std::set<std::string> all_files = live;
+         all_files.insert(in_trash.begin(), in_trash.end());
+         return all_files;
+       }(), {}},
+      {"searched, through a link", link, true, [&] {
+         std::set<std::string> all_files = live;
+         all_files.insert(in_trash.begin(), in_trash.end());
+         return all_files;
+       }(), {}},
+      {"a root in the trash, left out", root + "/home/Trash/files", false, {}, {"/home/Trash/files"}},
+      {"a root in the trash, searched", link + "/home/Trash/files", true,
+       {"home/Trash/files/a.txt", "home/Trash/files/old/b.txt"}, {}},
+  };
+  for (const auto& c : cases) {
+    for (unsigned walkers : {0u, 4u}) {
+      SCOPED_TRACE(std::string(c.label) + ", walkers " + std::to_string(walkers));
+      ScanOptions options{true, true};
+      options.Walkers = walkers;
+      options.IncludeTrash = c.include_trash;
+      FileTable table;
+      Scanner scanner(platform::RealFileSystem(), table, options, {});
+      scanner.SetTrashFolders(trash);
+      scanner.ScanFolderTree(c.start, all);
+      const PathString base = c.start.starts_with(link) ? link : root;
+      std::set<std::string> files;
+      for (const FileEntry& e : table.Entries()) {
+        const std::string name = table.Path(e).substr(base.size() + 1);
+        files.insert(name);
+        EXPECT_EQ(table.InTrash(e), in_trash.contains(name)) << name;
+      }
+      EXPECT_EQ(files, c.files);
+      std::vector<PathString> named;
+      for (const NotChecked& f : scanner.Failures()) {
+        EXPECT_EQ(f.reason, NotCheckedReason::kTrashFolder) << f.path;
+        EXPECT_TRUE(f.IsFolder());
+        named.push_back(f.path.substr(base.size()));
+      }
+      std::sort(named.begin(), named.end());
+      EXPECT_EQ(named, c.named);
+    }
+  }
+  // The single-folder search leaves a trash folder out the same way.
+  FileTable table;
+  Scanner scanner(platform::RealFileSystem(), table, ScanOptions{true, true}, {});
+  scanner.SetTrashFolders(trash);
+  scanner.ScanFolder(link + "/mnt/.Trash-0/files", all);
+  EXPECT_EQ(table.FileCount(), 0u);
+  ASSERT_EQ(scanner.Failures().size(), 1u);
+  EXPECT_EQ(ReasonText(scanner.Failures()[0]), "a trash folder, not searched");
+  ::unlink(link.c_str());
+}
+#endif
 
 }  // namespace
 }  // namespace twinsift::engine

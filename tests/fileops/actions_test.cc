@@ -160,6 +160,95 @@ TEST(KeepRules, ReferenceFilesStayAndAGroupWithoutRuleOrReferenceIsLeftAlone) {
   }
 }
 
+GroupFile Trashed(const std::string& path, std::int64_t seconds, bool reference = false) {
+  GroupFile f = Synthetic(path, seconds, reference);
+  f.in_trash = true;
+  return f;
+}
+
+// Emptying the trash would take whatever copy stayed there: every rule passes over it.
+TEST(KeepRules, ACopyInTheTrashIsNeverTheOneKept) {
+  Group group;
+  group.files = {
+      Trashed("/h/.local/share/Trash/files/p.jpg", 50),  // 0: first, oldest
+      Synthetic("/h/docs/p.jpg", 300),                   // 1
+      Synthetic("/h/a/p.png", 100),                      // 2
+      Trashed("/m/.Trash-0/files/deep/deeper/p.png", 900),  // 3: newest, longest
+  };
+  const struct {
+    const char* rule;
+    std::size_t kept;
+  } cases[] = {
+      {"first", 1},         {"oldest", 2},   {"newest", 1},   {"shortest-path", 2},
+      {"longest-path", 1},  {"in:/m", 1},    {"in:/h/.local", 1}, {"in:/h/a", 2},
+      {"name:*.png", 2},    {"name:p.jpg", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const auto rule = ParseKeepRule(c.rule);
+    ASSERT_TRUE(rule);
+    EXPECT_EQ(KeptIndex(group, *rule), c.kept);
+    Group marked = group;
+    ApplyKeepRule(marked, rule);
+    for (std::size_t i = 0; i < marked.files.size(); ++i) {
+      EXPECT_EQ(marked.files[i].marked, i != c.kept) << i;
+    }
+    // What stays is the live copy, and the trashed ones are no twin to check against.
+    const Plan plan = MakePlan({marked}, ActionKind::kDelete);
+    EXPECT_TRUE(plan.whole_groups.empty());
+    ASSERT_EQ(plan.files.size(), 3u);
+    for (const PlannedFile& p : plan.files) {
+      EXPECT_NE(p.file, c.kept);
+      EXPECT_EQ(p.kept, std::vector<std::size_t>{c.kept});
+    }
+  }
+}
+
+TEST(KeepRules, AGroupWithNoCopyOutsideTheTrashIsLeftAlone) {
+  std::vector<Group> groups(3);
+  // All in the trash, one of them a reference file.
+  groups[0].files = {Trashed("/h/Trash/files/a", 1), Trashed("/h/Trash/files/a.2", 2),
+                     Trashed("/ref/.Trash-0/files/a", 3, true)};
+  // A reference file in the trash keeps nothing: the rule decides among the live copies.
+  groups[1].files = {Trashed("/ref/.Trash-0/files/b", 1, true), Synthetic("/w/b", 2),
+                     Synthetic("/w/b.2", 3)};
+  // The live copy's only twin is in the trash.
+  groups[2].files = {Synthetic("/w/c", 1), Trashed("/h/Trash/files/c", 2)};
+
+  for (const char* text : {"first", "oldest", "newest", "longest-path", "in:/h", "name:a*"}) {
+    SCOPED_TRACE(text);
+    const KeepRule rule = *ParseKeepRule(text);
+    EXPECT_EQ(KeptIndex(groups[0], rule), groups[0].files.size());
+    std::vector<Group> marked = groups;
+    MarkBy(marked, rule);
+    for (const GroupFile& f : marked[0].files) EXPECT_FALSE(f.marked) << f.path;
+    EXPECT_FALSE(marked[1].files[0].marked);
+    EXPECT_NE(marked[1].files[1].marked, marked[1].files[2].marked);
+    EXPECT_TRUE(marked[2].files[1].marked);
+    EXPECT_FALSE(marked[2].files[0].marked);
+    // Keeping one of an all-trash group by the rule keeps none: it stays out of the plan.
+    KeepOneOf(marked, {0}, rule);
+    for (const GroupFile& f : marked[0].files) EXPECT_FALSE(f.marked) << f.path;
+  }
+  EXPECT_EQ(PreviewKeepRule({groups[0]}, ParseKeepRule("first")).files, 0);
+  // Without a rule the trashed reference file marks nothing.
+  Group unruled = groups[1];
+  ApplyKeepRule(unruled, std::nullopt);
+  for (const GroupFile& f : unruled.files) EXPECT_FALSE(f.marked) << f.path;
+
+  // Marked by hand, the live copy has no kept twin outside the trash: the group is refused for
+  // every action that takes a copy away.
+  std::vector<Group> by_hand = groups;
+  by_hand[2].files[0].marked = true;
+  for (ActionKind action : {ActionKind::kTrash, ActionKind::kDelete, ActionKind::kMove,
+                            ActionKind::kLink, ActionKind::kReflink}) {
+    SCOPED_TRACE(std::string(ActionName(action)));
+    const Plan plan = MakePlan({by_hand[2]}, action);
+    EXPECT_TRUE(plan.files.empty());
+    EXPECT_EQ(plan.whole_groups, std::vector<std::size_t>{0});
+  }
+}
+
 TEST(Plans, EveryCopyMarkedIsRefusedForEveryActionButCopy) {
   std::vector<Group> groups(2);
   groups[0].files = {Synthetic("/a", 1), Synthetic("/b", 2), Synthetic("/c", 3)};
@@ -185,6 +274,62 @@ TEST(Plans, EveryCopyMarkedIsRefusedForEveryActionButCopy) {
   std::set<PathString> planned;
   for (const PlannedFile& p : plan.files) planned.insert(fixed[p.group].files[p.file].path);
   EXPECT_EQ(planned, (std::set<PathString>{"/a", "/b", "/d"}));
+}
+
+// Deleting one name of a file that has others frees nothing; the summary says so.
+TEST(Summary, ANameWhoseFileHasOtherLinksCountsNoBytes) {
+  TempTree tree;
+  tree.Write("in/x/a", testing::Bytes(1000, 1));
+  tree.Write("in/y/a", testing::Bytes(1000, 1));
+  tree.Write("in/x/b", testing::Bytes(3000, 2));
+  tree.Write("in/y/b", testing::Bytes(3000, 2));
+  tree.Folder("out");
+  ASSERT_TRUE(testing::MakeHardLink(tree.Path("in/x/a"), tree.Path("out/a")));
+  std::vector<engine::DuplicateFile> records = Search(tree.Path("in"));
+  std::vector<Group> groups = GroupsOf(records);
+  MarkBy(groups, *ParseKeepRule("in:" + tree.Path("in/y")));
+  const struct {
+    ActionKind action;
+    bool dry_run;
+    std::int64_t bytes;  // of the two files planned: x/a (two names) and x/b
+    const char* summary;
+  } cases[] = {
+      {ActionKind::kDelete, true, 3000, "Dry run: 2 files to delete for good (2.93 KB), nothing changed"},
+      {ActionKind::kTrash, true, 3000, "Dry run: 2 files to move to the trash (2.93 KB), nothing changed"},
+      {ActionKind::kMove, true, 4000, "Dry run: 2 files to move (3.91 KB), nothing changed"},
+      {ActionKind::kDelete, false, 3000, "2 files deleted for good (2.93 KB)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(ActionName(c.action)) + (c.dry_run ? ", dry run" : ""));
+    ActionOptions options;
+    options.dry_run = c.dry_run;
+    options.destination = tree.Folder("dest");
+    ScriptedUi ui;
+    const ActionReport report = Execute(groups, MakePlan(groups, c.action), options, ui);
+    ASSERT_EQ(report.outcomes.size(), 2u);
+    std::int64_t bytes = 0;
+    for (const Outcome& o : report.outcomes) bytes += o.bytes;
+    EXPECT_EQ(bytes, c.bytes);
+    EXPECT_EQ(SummaryText(report), c.summary);
+  }
+  EXPECT_FALSE(Exists(tree.Path("in/x/a")));
+  EXPECT_EQ(Read(tree.Path("out/a")), testing::Bytes(1000, 1));
+}
+
+// The search's word on the trash comes with the records; a result without it still has the
+// path to go by.
+TEST(Groups, AFileIsInTheTrashByTheSearchOrByItsPath) {
+  std::vector<engine::DuplicateFile> records(3);
+  for (engine::DuplicateFile& r : records) r.Group = 1;
+  records[0].Folder = "/h/docs/";
+  records[1].Folder = "/h/Trash/files/";
+  records[2].Folder = "/elsewhere/";
+  records[2].InTrash = true;
+  const std::vector<Group> groups = GroupsOf(records, {"/h/Trash"});
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_FALSE(groups[0].files[0].in_trash);
+  EXPECT_TRUE(groups[0].files[1].in_trash);
+  EXPECT_TRUE(groups[0].files[2].in_trash);
 }
 
 class ActionsOnDisk : public ::testing::Test {

@@ -87,6 +87,9 @@ class RacingFileSystem : public testing::FaultyFileSystem {
   std::function<void()> hook;
   bool fired = false;
   PathString claim_from;  // the name whose claim counts (the planned file's)
+  // As an NFS or FUSE server without rename2: every rename that must not replace is refused,
+  // and the action falls back on a plain rename to a name checked free.
+  bool no_rename2 = false;
 
   void Fire(Boundary here) {
     if (fired || here != at || !hook) return;
@@ -99,7 +102,15 @@ class RacingFileSystem : public testing::FaultyFileSystem {
     const bool act_rename = fs::LeftoverOf(from).has_value() && !claim;
     if (claim) Fire(Boundary::kBeforeClaim);
     if (act_rename) Fire(Boundary::kBeforeAct);
+    if (no_rename2) return EINVAL;
     const int e = FaultyFileSystem::RenameNoReplaceIn(from_folder, from, to_folder, to);
+    if (claim && e == 0) Fire(Boundary::kAfterClaim);
+    return e;
+  }
+  int RenameIn(int from_folder, const PathString& from, int to_folder,
+               const PathString& to) override {
+    const bool claim = from == claim_from && fs::LeftoverOf(to) && fs::LeftoverOf(to)->claimed;
+    const int e = FaultyFileSystem::RenameIn(from_folder, from, to_folder, to);
     if (claim && e == 0) Fire(Boundary::kAfterClaim);
     return e;
   }
@@ -172,9 +183,12 @@ TEST_F(RacingActions, NothingNeverShownEqualIsRemovedOrReplacedAtAnyStep) {
       continue;
     }
     for (const Boundary at : boundaries) {
-      for (const bool swap_twin : {false, true}) {
+      for (const int variant : {0, 1, 2, 3}) {
+        const bool swap_twin = (variant & 1) != 0;
+        const bool no_rename2 = (variant & 2) != 0;
         SCOPED_TRACE(std::string(a.name) + ", " + NameOf(at) + ", swapping the " +
-                     (swap_twin ? "kept twin" : "file that goes"));
+                     (swap_twin ? "kept twin" : "file that goes") +
+                     (no_rename2 ? ", without rename2" : ""));
         const PathString dir = base_ + "/tree";
         const PathString destination = a.across ? other_->dir() + "/dest" : base_ + "/dest";
         Fixture(dir);
@@ -199,6 +213,7 @@ TEST_F(RacingActions, NothingNeverShownEqualIsRemovedOrReplacedAtAnyStep) {
         RacingFileSystem fs;
         fs.claim_from = "go.dat";
         fs.at = at;
+        fs.no_rename2 = no_rename2;
         const PathString swapped = dir + (swap_twin ? "/keep.dat" : "/go.dat");
         fs.hook = [&] {
           if (Exchange(swapped, dir + "/other.dat")) return;

@@ -18,8 +18,10 @@
 #include <fstream>
 
 #include "find_child.h"
+#include "fileops/actions.h"
 #include "results/not_checked_dialog.h"
 #include "shell/main_window.h"
+#include "shell/remembered.h"
 #include "temp_tree.h"
 
 using twinsift::criteria::AddFolderFields;
@@ -620,6 +622,64 @@ class MainWindowTest : public QObject {
                    (c.remember && c.cache_home != cache.Path("file")),
                c.name);
     }
+  }
+
+  // The Options dialog's trash box: off, the trash is left out and named; on, it is searched,
+  // yet its copy is never the one kept. The choice is kept with the other options.
+  void searchTrashOption() {
+    twinsift::testing::TempTree tree;
+    tree.Write("home/docs/a.txt", "same bytes");
+    tree.Write("home/data/Trash/files/a.txt", "same bytes");
+    twinsift::testing::ScopedEnv data_home("XDG_DATA_HOME", tree.Path("home/data"));
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("trash.conf")), QSettings::IniFormat);
+    {
+      MainWindow w;
+      w.RememberWith(&settings);
+      w.show();
+      Recorder recorder;
+      recorder.Attach(w);
+      QVERIFY(!w.Options().SearchTrash);
+      AddFolders(w, {FolderFields(tree.Path("home"))});
+      Find<QPushButton>(w, "startSearchButton")->click();
+      QTRY_VERIFY(w.StatusText(0).startsWith(QStringLiteral("Search Completed.")));
+      QVERIFY(w.Records().empty());
+      QVERIFY2(recorder.dialogs.join(u'\n').contains(QStringLiteral("not checked")),
+               qPrintable(recorder.dialogs.join(u'\n')));
+
+      bool was_off = false;
+      recorder.whileShown = [&](QDialog& d) {
+        auto* box = d.findChild<QCheckBox*>(QStringLiteral("searchTrashBox"));
+        if (box == nullptr) return;
+        was_off = !box->isChecked();
+        // On the tick box itself, where a user clicks: the row is wider than its text.
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
+      };
+      Find<QAction>(w, "optionsAction")->trigger();
+      recorder.whileShown = nullptr;
+      QVERIFY(was_off);
+      QVERIFY(w.Options().SearchTrash);
+
+      Find<QToolButton>(w, "newSearchButton")->click();
+      AddFolders(w, {FolderFields(tree.Path("home"))});
+      Find<QPushButton>(w, "startSearchButton")->click();
+      QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
+      QCOMPARE(w.Records().size(), std::size_t{2});
+      const std::vector<twinsift::fileops::Group> groups = twinsift::fileops::GroupsOf(w.Records());
+      QCOMPARE(groups.size(), std::size_t{1});
+      for (const char* rule : {"first", "oldest", "newest", "shortest-path", "longest-path"}) {
+        const std::size_t kept =
+            twinsift::fileops::KeptIndex(groups[0], *twinsift::fileops::ParseKeepRule(rule));
+        QCOMPARE(QString::fromStdString(groups[0].files[kept].path),
+                 QString::fromStdString(tree.Path("home/docs/a.txt")));
+      }
+      w.close();
+    }
+    QVERIFY(twinsift::shell::LoadRemembered(settings).options.SearchTrash);
+    MainWindow again;
+    again.RememberWith(&settings);
+    QVERIFY(again.Options().SearchTrash);
   }
 
   void resizeScalesColumns() {

@@ -49,6 +49,7 @@ class StartAndRememberTest : public QObject {
     saved.geometry = QByteArray("\x01\x02geometry", 10);
     saved.search_options = {true, false, true};
     saved.options = {false, true, false, false};
+    saved.options.SearchTrash = true;
     saved.move_options.KeepDirectoryStructure = true;
     saved.move_options.CreateFolders = true;
     saved.move_options.Destination = QStringLiteral("/media/backup/Grüße");
@@ -76,6 +77,7 @@ class StartAndRememberTest : public QObject {
     QCOMPARE(loaded.options.DisableScreenSaver, false);
     QCOMPARE(loaded.options.NotifyBySound, true);
     QCOMPARE(loaded.options.RememberChecksums, false);
+    QCOMPARE(loaded.options.SearchTrash, true);
     QCOMPARE(loaded.move_options.KeepDirectoryStructure, true);
     QCOMPARE(loaded.move_options.CreateFolders, true);
     QCOMPARE(loaded.move_options.YesToAll, false);
@@ -105,6 +107,7 @@ class StartAndRememberTest : public QObject {
     QVERIFY(fresh.search_options.ProtectSystem && !fresh.search_options.IncludeHidden);
     QVERIFY(fresh.options.DisableScreenSaver && fresh.options.NotifyBySound);
     QVERIFY(fresh.options.RememberChecksums);
+    QVERIFY(!fresh.options.SearchTrash);
 
     const struct {
       const char* key;
