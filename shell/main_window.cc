@@ -674,6 +674,9 @@ void MainWindow::RunCompleted() {
   if (const std::string& warning = search_->Run().CacheWarning(); !warning.empty()) {
     message_panel_->setText(tr("Search Completed. Checksums were not remembered."));
     message_panel_->setToolTip(QString::fromStdString(warning));
+  } else if (const std::string& key = search_->KeyWarning(); !key.empty()) {
+    message_panel_->setText(tr("Search Completed. The hash key file needs a look."));
+    message_panel_->setToolTip(QString::fromStdString(key));
   } else {
     message_panel_->setToolTip(QString());
   }
