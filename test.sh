@@ -12,7 +12,7 @@ ensure_packages g++ cmake ninja-build python3 libgtest-dev zlib1g-dev libbenchma
   qt6-base-dev libgl-dev qt6-svg-dev qt6-multimedia-dev qt6-image-formats-plugins \
   qt6-l10n-tools qt6-tools-dev \
   libmagick++-6.q16-dev pkg-config libxxhash-dev libsqlite3-dev xfsprogs \
-  librsvg2-bin desktop-file-utils appstream dpkg-dev jq python3-distributed
+  librsvg2-bin desktop-file-utils appstream dpkg-dev jq python3-distributed fuse3 libfuse3-dev
 
 sanitize="${TWINSIFT_SANITIZE:-}"
 dir=build${sanitize:+-$sanitize}
