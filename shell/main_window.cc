@@ -675,7 +675,11 @@ void MainWindow::RunCompleted() {
     message_panel_->setText(tr("Search Completed. Checksums were not remembered."));
     message_panel_->setToolTip(QString::fromStdString(warning));
   } else if (const std::string& key = search_->KeyWarning(); !key.empty()) {
-    message_panel_->setText(tr("Search Completed. The hash key file needs a look."));
+    // A key that could not be kept cost only this run's checksums, and is not worth more than
+    // the tip; a key replaced made every remembered checksum useless, which is.
+    if (search_->KeyReplaced()) {
+      message_panel_->setText(tr("Search Completed. A new hash key was made."));
+    }
     message_panel_->setToolTip(QString::fromStdString(key));
   } else {
     message_panel_->setToolTip(QString());

@@ -37,6 +37,8 @@ class SearchController : public QObject {
   // What was wrong with the kept hash key when the run started (replaced, or left alone and
   // not used); empty when nothing was.
   const std::string& KeyWarning() const { return key_warning_; }
+  // The kept key was no good and a new one was made.
+  bool KeyReplaced() const { return key_replaced_; }
   // The records of the completed run, handed over once: the run keeps none of them.
   std::vector<engine::DuplicateFile> TakeDuplicates();
 
@@ -61,6 +63,7 @@ class SearchController : public QObject {
   QTimer progress_;
   bool listing_ = false;
   std::string key_warning_;
+  bool key_replaced_ = false;
 };
 
 }  // namespace twinsift::shell
