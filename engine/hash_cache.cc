@@ -312,8 +312,12 @@ void HashCache::PruneOncePerDay() {
   if ((rc & 0xFF) != SQLITE_BUSY) Fail(rc, "pruned");
 }
 
+bool HashCache::Trusts(const CacheKey& key) const {
+  return keepers_->Keeps(key.id.dev);
+}
+
 std::optional<CachedDigests> HashCache::Find(const CacheKey& key) {
-  if (db_ == nullptr || !Trusted(key)) return std::nullopt;
+  if (db_ == nullptr || !Trusts(key)) return std::nullopt;
   if (!reading_) {
     if (const int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
       Fail(rc, "read");
@@ -334,7 +338,7 @@ std::optional<CachedDigests> HashCache::Find(const CacheKey& key) {
 }
 
 void HashCache::NoteUsed(const CacheKey& key, const CachedDigests& digests) {
-  if (db_ != nullptr && Trusted(key)) pending_.push_back({key, digests, true});
+  if (db_ != nullptr && Trusts(key)) pending_.push_back({key, digests, true});
 }
 
 void HashCache::TakeFailure(int error) {
@@ -401,7 +405,7 @@ std::optional<CachedDigests> HashCache::Reader::Find(const CacheKey& key, bool* 
 }
 
 void HashCache::Store(const CacheKey& key, const CachedDigests& digests) {
-  if (db_ == nullptr || !Trusted(key)) return;
+  if (db_ == nullptr || !Trusts(key)) return;
   pending_.push_back({key, digests, false});
 }
 

@@ -94,6 +94,9 @@ class HashCache {
   // A reader's failure is this cache's failure.
   void TakeFailure(int error);
 
+  // Whether the file's file system keeps change times that no one can set back: where it does
+  // not, its entries are neither looked up nor stored.
+  bool Trusts(const CacheKey& key) const;
   // False once the database failed; the search then goes on without it.
   bool Usable() const { return db_ != nullptr; }
   // What went wrong, for the user; empty when nothing did.
@@ -107,7 +110,7 @@ class HashCache {
 
  private:
   HashCache(sqlite3* db, platform::PathString file, platform::FileId id, std::uint64_t seed_id);
-  bool Trusted(const CacheKey& key) const { return keepers_->Keeps(key.id.dev); }
+
   bool Prepare();
   void PruneOncePerDay();
   // Gives up the database after an error; a damaged one is set aside.
