@@ -82,7 +82,7 @@ bool KernelKeepsChangeTimes(std::string_view type) {
   // A list of those known to be sound rather than of those known not to be: a network or user
   // space file system of a type not named here is not trusted by mistake.
   static constexpr std::array<std::string_view, 14> kKept = {
-      "ext2", "ext3",     "ext4",  "xfs",   "btrfs", "f2fs",  "jfs",
+      "ext2", "ext3", "ext4", "xfs",   "btrfs", "f2fs",  "jfs",
       "reiserfs", "nilfs2", "bcachefs", "zfs", "tmpfs", "ramfs", "overlay"};
   return std::find(kKept.begin(), kKept.end(), type) != kKept.end();
 }

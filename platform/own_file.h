@@ -18,7 +18,8 @@ struct NameCheck {
   bool regular = false;       // a regular file, whoever owns it
   bool private_mode = false;  // no one else may read or write it
   int error = 0;              // errno when the name could not be looked at (holds is then kOther)
-  std::string what;  // kOther: "a symbolic link", "a FIFO", "a file of another user", ...
+  // kOther: "a symbolic link", "a FIFO", "a file of another user", ...
+  std::string what;
 };
 
 // Looks at path without following a symbolic link, opening a device or waiting on a FIFO.

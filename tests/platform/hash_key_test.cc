@@ -102,9 +102,15 @@ TEST(HashKey, NameThatIsNotARegularFileIsLeftAlone) {
          ASSERT_EQ(::symlink((elsewhere + "-missing").c_str(), key.c_str()), 0);
        },
        "a symbolic link"},
-      {"FIFO", [](const PathString& key, const PathString&) { ASSERT_EQ(::mkfifo(key.c_str(), 0600), 0); },
+      {"FIFO",
+       [](const PathString& key, const PathString&) {
+         ASSERT_EQ(::mkfifo(key.c_str(), 0600), 0);
+       },
        "a FIFO"},
-      {"folder", [](const PathString& key, const PathString&) { ASSERT_EQ(::mkdir(key.c_str(), 0700), 0); },
+      {"folder",
+       [](const PathString& key, const PathString&) {
+         ASSERT_EQ(::mkdir(key.c_str(), 0700), 0);
+       },
        "a folder"},
   };
   for (const Case& c : cases) {

@@ -184,7 +184,9 @@ class ExportTest : public QObject {
   }
   void oddNamesAreLeftAlone() {
     QFETCH(QString, kind);
-    if (kind == QStringLiteral("node") && ::geteuid() != 0) QSKIP("making a device node needs root");
+    if (kind == QStringLiteral("node") && ::geteuid() != 0) {
+      QSKIP("making a device node needs root");
+    }
     Search();
     const std::string elsewhere = tree_->Write("out/elsewhere.csv", "kept");
     const std::string target = tree_->Path("out/odd.csv");

@@ -567,7 +567,9 @@ class SessionTest : public QObject {
   }
   void oddNamesAreLeftAlone() {
     QFETCH(QString, kind);
-    if (kind == QStringLiteral("node") && ::geteuid() != 0) QSKIP("making a device node needs root");
+    if (kind == QStringLiteral("node") && ::geteuid() != 0) {
+      QSKIP("making a device node needs root");
+    }
     twinsift::testing::TempTree tree;
     tree.Write("a/x.txt", "same");
     tree.Write("b/x.txt", "same");
