@@ -145,11 +145,14 @@ int Run(const std::vector<std::string>& args, bool terminal_escapes) {
   }
   // A cache the user named is refused before the search; the default one is only warned of.
   if (options.use_cache && !options.cache_file.empty()) {
-    const platform::NameCheck cache = platform::CheckOwnFile(options.cache_file);
-    if (cache.holds == platform::NameHolds::kOther && cache.error == 0) {
-      std::fprintf(stderr, "twinsift-cli: --cache: %s\n",
-                   platform::RefusalText(options.cache_file, cache).c_str());
-      return 2;
+    for (const char* side : {"", "-journal", "-wal", "-shm"}) {
+      const platform::PathString name = options.cache_file + side;
+      const platform::NameCheck cache = platform::CheckOwnFile(name);
+      if (cache.holds == platform::NameHolds::kOther && cache.error == 0) {
+        std::fprintf(stderr, "twinsift-cli: --cache: %s\n",
+                     platform::RefusalText(name, cache).c_str());
+        return 2;
+      }
     }
   }
   int status = 0;

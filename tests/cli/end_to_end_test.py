@@ -967,35 +967,97 @@ class OddTargets(TreeCase):
             os.chmod(path + ".real", 0o600)
             os.symlink(os.path.basename(path) + ".real", path)
 
-        for case, make, what in [(fifo, fifo, b"a FIFO"), (folder, folder, b"a folder"),
-                                 (link, link, b"a symbolic link")]:
-            with self.subTest(case.__name__):
+        def fifo_as_its_log(path):
+            with open(path, "w"):
+                pass
+            os.chmod(path, 0o600)
+            os.mkfifo(path + "-wal")
+
+        # (how to make it, the name refused: the cache or one of SQLite's files beside it, what
+        # that name holds)
+        for make, side, what in [(fifo, "", b"a FIFO"), (folder, "", b"a folder"),
+                                 (link, "", b"a symbolic link"),
+                                 (fifo_as_its_log, "-wal", b"a FIFO")]:
+            with self.subTest(make.__name__):
                 where = self.fresh("odd-cache")
                 cache = os.path.join(where, "hashes.sqlite")
                 make(cache)
-                before = identity(cache)
+                before = identity(cache + side)
                 # Named by the user: refused before the search, and never waited on.
                 res = run(["-q", "--cache", cache, self.tree])
                 self.assertEqual(res.returncode, 2, res.stderr)
-                self.assertIn(b"--cache: " + cache.encode() + b" is " + what, res.stderr)
+                self.assertIn(b"--cache: " + (cache + side).encode() + b" is " + what,
+                              res.stderr)
                 self.assertEqual(res.stdout, b"")
                 # The default cache: skipped with one warning, and the search goes on.
                 env = dict(os.environ, XDG_CACHE_HOME=os.path.join(where, "xdg"))
                 os.makedirs(os.path.join(where, "xdg", "twinsift"))
                 default = os.path.join(where, "xdg", "twinsift", "hashes.sqlite")
                 make(default)
+                default_before = identity(default + side)
                 res = subprocess.run([CLI, "-q", "-f", "json", self.tree],
                                      stdin=subprocess.DEVNULL, capture_output=True,
                                      timeout=TIMEOUT, env=env)
                 self.assertEqual(res.returncode, 0, res.stderr)
                 self.assertEqual(len(as_groups(parse_json(res.stdout))), 1)
                 self.assertEqual(res.stderr.count(b"\n"), 1, res.stderr)
-                self.assertIn(b"the checksum cache is not used: " + default.encode() + b" is " +
-                              what, res.stderr)
-                self.assertEqual(identity(cache), before)
+                self.assertIn(b"the checksum cache is not used: " + (default + side).encode() +
+                              b" is " + what, res.stderr)
+                self.assertEqual(identity(cache + side), before)
+                self.assertEqual(identity(default + side), default_before)
                 for name in (cache, default):
-                    for side in ("-journal", "-wal", "-shm"):
-                        self.assertFalse(os.path.lexists(name + side), name + side)
+                    for other in ("-journal", "-wal", "-shm"):
+                        if other != side:
+                            self.assertFalse(os.path.lexists(name + other), name + other)
+
+
+class HashKeyFile(TreeCase):
+    """A key file that is no good is replaced with one warning; a link in its place is left
+    alone."""
+
+    def test_key_file_warnings(self):
+        self.write(b"tree/a", content(3000, 6))
+        self.write(b"tree/b", content(3000, 6))
+        forgotten = (b"; a new key was made, and checksums remembered under the old key are "
+                     b"forgotten\n")
+        cases = [
+            ("readable by others", 0o644, b"k" * 16,
+             b"the key may have been read by others" + forgotten),
+            ("empty", 0o600, b"", b"was empty" + forgotten),
+            ("wrong size", 0o600, b"k" * 20, b"held 20 bytes instead of 16" + forgotten),
+        ]
+        for case, mode, data, said in cases:
+            with self.subTest(case):
+                config = os.path.join(self.tmp, "config-" + case.replace(" ", "-"))
+                key = os.path.join(config, "twinsift", "content-hash-key")
+                os.makedirs(os.path.dirname(key))
+                with open(key, "wb") as f:
+                    f.write(data)
+                os.chmod(key, mode)
+                env = dict(os.environ, XDG_CONFIG_HOME=config)
+                for expected in (b"twinsift-cli: the key file " + key.encode() + b": " + said,
+                                 b""):
+                    res = subprocess.run([CLI, "-q", self.path(b"tree")],
+                                         stdin=subprocess.DEVNULL, capture_output=True,
+                                         timeout=TIMEOUT, env=env)
+                    self.assertEqual(res.returncode, 0, res.stderr)
+                    self.assertEqual(res.stderr, expected)
+                st = os.stat(key)
+                self.assertEqual((st.st_mode & 0o777, st.st_size), (0o600, 16))
+        with self.subTest("symbolic link"):
+            config = os.path.join(self.tmp, "config-link")
+            key = os.path.join(config, "twinsift", "content-hash-key")
+            os.makedirs(os.path.dirname(key))
+            os.symlink("elsewhere", key)
+            env = dict(os.environ, XDG_CONFIG_HOME=config)
+            res = subprocess.run([CLI, "-q", self.path(b"tree")], stdin=subprocess.DEVNULL,
+                                 capture_output=True, timeout=TIMEOUT, env=env)
+            self.assertEqual(res.returncode, 0, res.stderr)
+            self.assertEqual(res.stderr, b"twinsift-cli: the key file " + key.encode() +
+                             b" is a symbolic link; it is left alone; checksums are not "
+                             b"remembered\n")
+            self.assertEqual(os.readlink(key), "elsewhere")
+            self.assertFalse(os.path.lexists(os.path.join(config, "twinsift", "elsewhere")))
 
 
 class ChecksumCacheOnFuse(TreeCase):
