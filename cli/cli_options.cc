@@ -275,7 +275,9 @@ Output:
                            between groups (for xargs -0)
   -o, --output FILE        write the output to FILE instead of standard output: through a
                            temporary file beside it, renamed over FILE once it is complete,
-                           so FILE is never left half written
+                           so FILE is never left half written; /dev/stdout, /dev/fd/N, a
+                           character device or a FIFO is written straight into, a block
+                           device, a folder or a socket is refused
   -q, --quiet              no progress line and no summary; folders and files that were not
                            checked are still named on stderr
   -h, --help               show this help and exit
@@ -328,7 +330,9 @@ Exit status:
        stderr); also when the output could not be written (a full disk, a closed pipe,
        a folder for -o that is missing or not writable: the file there stays as it was)
   2    usage error, found before any work (a bad option or value, --min-size larger than
-       --max-size, a date range that ends before it starts, an empty folder name or mask)
+       --max-size, a date range that ends before it starts, an empty folder name or mask,
+       an -o FILE that is a block device, a folder or a socket, a --cache FILE that is not
+       a regular file of yours)
   130  interrupted (Ctrl+C); no output was written, or during an action, the files done
        so far are listed and the rest left alone
 

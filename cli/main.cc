@@ -27,6 +27,7 @@
 #include "fs/size_text.h"
 #include "platform/allocator_settings.h"
 #include "platform/hash_key.h"
+#include "platform/own_file.h"
 #include "platform/path_text.h"
 #include "platform/replacement_file.h"
 #include "twinsift/version.h"
@@ -145,7 +146,19 @@ int Run(const std::vector<std::string>& args, bool terminal_escapes) {
   platform::ReplacementFile output_file;
   if (!options.output.empty() && !output_file.Open(options.output, &error)) {
     std::fprintf(stderr, "twinsift-cli: --output: %s\n", error.c_str());
-    return 1;
+    return output_file.Refused() ? 2 : 1;
+  }
+  // A cache the user named is refused before the search; the default one is only warned of.
+  if (options.use_cache && !options.cache_file.empty()) {
+    for (const char* side : {"", "-journal", "-wal", "-shm"}) {
+      const platform::PathString name = options.cache_file + side;
+      const platform::NameCheck cache = platform::CheckOwnFile(name);
+      if (cache.holds == platform::NameHolds::kOther && cache.error == 0) {
+        std::fprintf(stderr, "twinsift-cli: --cache: %s\n",
+                     platform::RefusalText(name, cache).c_str());
+        return 2;
+      }
+    }
   }
   int status = 0;
 
@@ -163,9 +176,10 @@ int Run(const std::vector<std::string>& args, bool terminal_escapes) {
   engine::SearchRun run;
   platform::HashKey key;
   // Without a kept key the hashes are still sound within this run.
-  std::string key_error;
-  const bool key_kept =
-      platform::LoadOrCreateHashKey(platform::DefaultHashKeyFile(), &key, &key_error);
+  std::string key_error, key_warning;
+  const bool key_kept = platform::LoadOrCreateHashKey(platform::DefaultHashKeyFile(), &key,
+                                                      &key_error, &key_warning);
+  if (!key_warning.empty()) std::fprintf(stderr, "twinsift-cli: %s\n", key_warning.c_str());
   run.SetHashKey(key);
   // A key good for this run only would fill the cache with entries no later run can use.
   if (options.use_cache && !key_kept) {

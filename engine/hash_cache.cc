@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -9,6 +10,8 @@
 #include <thread>
 
 #include "platform/hash_key.h"
+#include "platform/mounts.h"
+#include "platform/own_file.h"
 
 namespace twinsift::engine {
 
@@ -23,6 +26,7 @@ constexpr auto kFlushInterval = std::chrono::seconds(2);
 constexpr int kBusyMilliseconds = 2000;
 
 std::optional<std::int64_t> g_today_for_testing;
+std::optional<std::vector<platform::MountEntry>> g_mount_table_for_testing;
 
 std::int64_t Today() {
   if (g_today_for_testing) return *g_today_for_testing;
@@ -63,6 +67,27 @@ int ExecRetrying(sqlite3* db, const char* sql) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return rc;
+}
+
+// Empty when file may be opened as the cache.
+std::string RefusedCacheFile(const platform::PathString& file, const platform::NameCheck& check) {
+  if (check.holds == platform::NameHolds::kOwnFile) return {};
+  if (check.holds == platform::NameHolds::kNothing) return QuotedPath(file) + " vanished";
+  return platform::RefusalText(file, check);
+}
+
+// SQLite opened the file by its name: it must be the very file that was checked. SQLite says
+// whether the name still leads to the inode it holds open; the name is looked at before and
+// after, so a file swapped in for the open and back again in between is the only way past.
+bool OpenedAsChecked(sqlite3* db, const platform::PathString& file, const platform::FileId& id) {
+  const auto still = [&] {
+    const platform::NameCheck now = platform::CheckOwnFile(file);
+    return now.holds == platform::NameHolds::kOwnFile && now.id == id;
+  };
+  if (!still()) return false;
+  int moved = 1;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) return false;
+  return moved == 0 && still();
 }
 
 std::int64_t Signed(std::uint64_t v) {
@@ -107,6 +132,10 @@ void HashCache::SetTodayForTesting(std::optional<std::int64_t> day) {
   g_today_for_testing = day;
 }
 
+void HashCache::SetMountTableForTesting(std::optional<std::vector<platform::MountEntry>> table) {
+  g_mount_table_for_testing = std::move(table);
+}
+
 std::unique_ptr<HashCache> HashCache::Open(const platform::PathString& file, std::uint64_t seed_id,
                                            std::string* warning) {
   const std::string where = "the checksum cache " + QuotedPath(file);
@@ -117,20 +146,48 @@ std::unique_ptr<HashCache> HashCache::Open(const platform::PathString& file, std
     return nullptr;
   }
   // Created by us first, so the database and the files SQLite adds beside it are private.
-  if (const int error = platform::EnsurePrivateFile(file); error != 0) {
-    *warning = where + " cannot be created (" + std::strerror(error) + ")" + without;
+  platform::NameCheck checked = platform::CheckOwnFile(file);
+  if (checked.holds == platform::NameHolds::kNothing || checked.error != 0) {
+    if (const int error = platform::EnsurePrivateFile(file); error != 0) {
+      *warning = where + " cannot be created (" + std::strerror(error) + ")" + without;
+      return nullptr;
+    }
+    checked = platform::CheckOwnFile(file);
+  }
+  // SQLite would write its pages into a device, wait on a FIFO for ever, or follow a link
+  // anywhere; and its side files take the database's mode.
+  std::string refused = RefusedCacheFile(file, checked);
+  for (const char* side : {"-journal", "-wal", "-shm"}) {
+    if (!refused.empty()) break;
+    const platform::NameCheck side_check = platform::CheckOwnFile(file + side);
+    if (side_check.holds == platform::NameHolds::kOther) {
+      refused = platform::RefusalText(file + side, side_check);
+    }
+  }
+  if (!refused.empty()) {
+    *warning = "the checksum cache is not used: " + refused + without;
+    return nullptr;
+  }
+  if (!checked.private_mode && ::chmod(file.c_str(), 0600) != 0) {
+    *warning = where + " cannot be made private (" + std::strerror(errno) + ")" + without;
     return nullptr;
   }
   sqlite3* db = nullptr;
-  const int opened =
-      sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int opened = sqlite3_open_v2(
+      file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+      nullptr);
   if (opened != SQLITE_OK) {
     *warning = where + " cannot be opened (" + sqlite3_errstr(opened) + ")" + without;
     sqlite3_close_v2(db);
     return nullptr;
   }
+  if (!OpenedAsChecked(db, file, checked.id)) {
+    *warning = where + " was replaced while it was opened" + without;
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
   sqlite3_busy_timeout(db, kBusyMilliseconds);
-  std::unique_ptr<HashCache> cache(new HashCache(db, file, seed_id));
+  std::unique_ptr<HashCache> cache(new HashCache(db, file, checked.id, seed_id));
   if (!cache->Prepare()) {
     *warning = cache->warning_;
     return nullptr;
@@ -138,9 +195,13 @@ std::unique_ptr<HashCache> HashCache::Open(const platform::PathString& file, std
   return cache;
 }
 
-HashCache::HashCache(sqlite3* db, platform::PathString file, std::uint64_t seed_id)
+HashCache::HashCache(sqlite3* db, platform::PathString file, platform::FileId id,
+                     std::uint64_t seed_id)
     : db_(db),
       file_(std::move(file)),
+      id_(id),
+      keepers_(std::make_shared<const platform::ChangeTimeKeepers>(
+          g_mount_table_for_testing ? *g_mount_table_for_testing : platform::ReadMountTable())),
       seed_id_(seed_id),
       today_(Today()),
       last_flush_(std::chrono::steady_clock::now()) {}
@@ -251,8 +312,12 @@ void HashCache::PruneOncePerDay() {
   if ((rc & 0xFF) != SQLITE_BUSY) Fail(rc, "pruned");
 }
 
+bool HashCache::Trusts(const CacheKey& key) const {
+  return keepers_->Keeps(key.id.dev);
+}
+
 std::optional<CachedDigests> HashCache::Find(const CacheKey& key) {
-  if (db_ == nullptr) return std::nullopt;
+  if (db_ == nullptr || !Trusts(key)) return std::nullopt;
   if (!reading_) {
     if (const int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
       Fail(rc, "read");
@@ -273,7 +338,7 @@ std::optional<CachedDigests> HashCache::Find(const CacheKey& key) {
 }
 
 void HashCache::NoteUsed(const CacheKey& key, const CachedDigests& digests) {
-  if (db_ != nullptr) pending_.push_back({key, digests, true});
+  if (db_ != nullptr && Trusts(key)) pending_.push_back({key, digests, true});
 }
 
 void HashCache::TakeFailure(int error) {
@@ -283,8 +348,12 @@ void HashCache::TakeFailure(int error) {
 std::unique_ptr<HashCache::Reader> HashCache::OpenReader() {
   if (db_ == nullptr) return nullptr;
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-      SQLITE_OK) {
+  const platform::NameCheck checked = platform::CheckOwnFile(file_);
+  if (checked.holds != platform::NameHolds::kOwnFile || checked.id != id_) return nullptr;
+  if (sqlite3_open_v2(file_.c_str(), &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                      nullptr) != SQLITE_OK ||
+      !OpenedAsChecked(db, file_, id_)) {
     sqlite3_close_v2(db);
     return nullptr;
   }
@@ -296,12 +365,13 @@ std::unique_ptr<HashCache::Reader> HashCache::OpenReader() {
     sqlite3_close_v2(db);
     return nullptr;
   }
-  return std::unique_ptr<Reader>(new Reader(db, find, seed_id_, today_));
+  return std::unique_ptr<Reader>(new Reader(db, find, seed_id_, today_, keepers_));
 }
 
 HashCache::Reader::Reader(sqlite3* db, sqlite3_stmt* find, std::uint64_t seed_id,
-                          std::int64_t today)
-    : db_(db), find_(find), seed_id_(seed_id), today_(today) {}
+                          std::int64_t today,
+                          std::shared_ptr<const platform::ChangeTimeKeepers> keepers)
+    : db_(db), find_(find), seed_id_(seed_id), today_(today), keepers_(std::move(keepers)) {}
 
 HashCache::Reader::~Reader() {
   EndRead();
@@ -317,7 +387,7 @@ void HashCache::Reader::EndRead() {
 
 std::optional<CachedDigests> HashCache::Reader::Find(const CacheKey& key, bool* stamp) {
   *stamp = false;
-  if (error_ != 0) return std::nullopt;
+  if (error_ != 0 || !keepers_->Keeps(key.id.dev)) return std::nullopt;
   if (!reading_) {
     if (const int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
       if ((rc & 0xFF) != SQLITE_BUSY) error_ = rc;
@@ -335,7 +405,7 @@ std::optional<CachedDigests> HashCache::Reader::Find(const CacheKey& key, bool* 
 }
 
 void HashCache::Store(const CacheKey& key, const CachedDigests& digests) {
-  if (db_ == nullptr) return;
+  if (db_ == nullptr || !Trusts(key)) return;
   pending_.push_back({key, digests, false});
 }
 

@@ -2,7 +2,9 @@
 // unchanged since then need not be read again. An entry is trusted only while every part of its
 // key still holds: device, inode, size, modification and change time to the nanosecond, and the
 // hash key it was made with. The change time cannot be set back by a user, so a file rewritten
-// with its modification time put back no longer matches its entry.
+// with its modification time put back no longer matches its entry. That holds only where the
+// kernel keeps the change time itself: files on FUSE, NFS, CIFS, 9p and the like, whose server
+// reports what it likes, are neither looked up nor remembered.
 #pragma once
 
 #include <chrono>
@@ -14,6 +16,7 @@
 
 #include "engine/content_hash.h"
 #include "platform/file_system.h"
+#include "platform/mounts.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -74,11 +77,13 @@ class HashCache {
 
    private:
     friend class HashCache;
-    Reader(sqlite3* db, sqlite3_stmt* find, std::uint64_t seed_id, std::int64_t today);
+    Reader(sqlite3* db, sqlite3_stmt* find, std::uint64_t seed_id, std::int64_t today,
+           std::shared_ptr<const platform::ChangeTimeKeepers> keepers);
     sqlite3* db_;
     sqlite3_stmt* find_;
     std::uint64_t seed_id_;
     std::int64_t today_;
+    std::shared_ptr<const platform::ChangeTimeKeepers> keepers_;
     bool reading_ = false;
     int error_ = 0;
   };
@@ -89,6 +94,9 @@ class HashCache {
   // A reader's failure is this cache's failure.
   void TakeFailure(int error);
 
+  // Whether the file's file system keeps change times that no one can set back: where it does
+  // not, its entries are neither looked up nor stored.
+  bool Trusts(const CacheKey& key) const;
   // False once the database failed; the search then goes on without it.
   bool Usable() const { return db_ != nullptr; }
   // What went wrong, for the user; empty when nothing did.
@@ -96,9 +104,13 @@ class HashCache {
 
   // For tests: the day entries are stamped with and pruned against (days since 1970).
   static void SetTodayForTesting(std::optional<std::int64_t> day);
+  // For tests: the mount table that tells which devices' change times can be trusted, in place
+  // of the system's.
+  static void SetMountTableForTesting(std::optional<std::vector<platform::MountEntry>> table);
 
  private:
-  HashCache(sqlite3* db, platform::PathString file, std::uint64_t seed_id);
+  HashCache(sqlite3* db, platform::PathString file, platform::FileId id, std::uint64_t seed_id);
+
   bool Prepare();
   void PruneOncePerDay();
   // Gives up the database after an error; a damaged one is set aside.
@@ -112,6 +124,8 @@ class HashCache {
 
   sqlite3* db_ = nullptr;
   platform::PathString file_;
+  platform::FileId id_;  // of the database file, as checked before SQLite opened it
+  std::shared_ptr<const platform::ChangeTimeKeepers> keepers_;
   std::uint64_t seed_id_ = 0;
   std::int64_t today_ = 0;
   sqlite3_stmt* find_ = nullptr;

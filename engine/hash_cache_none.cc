@@ -17,6 +17,9 @@ std::optional<CachedDigests> HashCache::Find(const CacheKey&) {
   return std::nullopt;
 }
 void HashCache::Store(const CacheKey&, const CachedDigests&) {}
+bool HashCache::Trusts(const CacheKey&) const {
+  return false;
+}
 void HashCache::Flush() {}
 void HashCache::MaybeFlush() {}
 std::unique_ptr<HashCache::Reader> HashCache::OpenReader() {

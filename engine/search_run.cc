@@ -747,6 +747,8 @@ std::optional<CacheKey> SearchRun::CacheKeyOf(const CandidateFile& f) const {
 std::optional<CacheKey> SearchRun::CacheKeyOf(const CacheKey& key) const {
   if (key.changed_ns == kNoChangeTime) return std::nullopt;
   if (key.changed_ns > run_start_ns_ - cache_settle_time_.count()) return std::nullopt;
+  // Nor on a file system whose change times mean nothing: such a file need not be read whole.
+  if (cache_ && !cache_->Trusts(key)) return std::nullopt;
   return key;
 }
 

@@ -26,10 +26,12 @@ PathString CacheFolder();
 int EnsurePrivateFile(const PathString& file);
 
 // Reads the key kept in file, or creates it (mode 0600, its folder 0700) with a new random key.
-// A key file that others could read, or that is not a 16-byte regular file of ours, is replaced.
-// False with a reason when no key could be read or kept; *key then holds a fresh random key
-// that is good for this run only.
-bool LoadOrCreateHashKey(const PathString& file, HashKey* key, std::string* error);
+// A regular key file that others could read, of another user, or not of 16 bytes is replaced,
+// and *warning (when given) says so and why. A symbolic link, a device or anything else that
+// is not a regular file is left alone. False with a reason when no key could be read or kept;
+// *key then holds a fresh random key that is good for this run only.
+bool LoadOrCreateHashKey(const PathString& file, HashKey* key, std::string* error,
+                         std::string* warning = nullptr);
 
 // The key file beside the settings.
 PathString DefaultHashKeyFile();

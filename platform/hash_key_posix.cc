@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/file_helpers.h"
+#include "platform/own_file.h"
 
 namespace twinsift::platform {
 
@@ -19,24 +20,45 @@ std::string Reason(const std::string& what, const PathString& path, int error) {
   return what + " " + path + ": " + std::strerror(error);
 }
 
-// 1: read a good key; 0: no file; -1: a file that cannot be used (*error says why when open
-// failed).
-int ReadKey(const PathString& file, HashKey* key, int* error) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
-    *error = errno;
-    return errno == ENOENT ? 0 : -1;
+// 1: read a good key; 0: no file; -1: a regular file that is no good as a key, *why says
+// what is wrong with it; -2: a name that is not ours to replace or cannot be read, *why says
+// why.
+int ReadKey(const PathString& file, HashKey* key, std::string* why) {
+  const NameCheck check = CheckOwnFile(file);
+  if (check.holds == NameHolds::kNothing) return 0;
+  if (check.error != 0) {
+    *why = Reason("cannot read", file, check.error);
+    return -2;
   }
-  struct stat st;
-  bool good = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-              (st.st_mode & 077) == 0 && st.st_size == static_cast<off_t>(key->size());
-  if (good) {
-    ssize_t got = ::pread(fd, key->data(), key->size(), 0);
-    good = got == static_cast<ssize_t>(key->size());
+  // A link may lead anywhere, and a device or a FIFO is no key: nothing is put in their place.
+  if (!check.regular) {
+    *why = "the key file " + file + " is " + check.what + "; it is left alone";
+    return -2;
+  }
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *why = Reason("cannot read", file, fd < 0 ? errno : EINVAL);
+    if (fd >= 0) ::close(fd);
+    return -2;
+  }
+  int found = -1;
+  if (st.st_uid != ::geteuid()) {
+    *why = "belongs to another user";
+  } else if (st.st_size == 0) {
+    *why = "was empty";
+  } else if (st.st_size != static_cast<off_t>(key->size())) {
+    *why = "held " + std::to_string(st.st_size) + " bytes instead of " +
+           std::to_string(key->size());
+  } else if ((st.st_mode & 077) != 0) {
+    *why = "the key may have been read by others";
+  } else if (::pread(fd, key->data(), key->size(), 0) == static_cast<ssize_t>(key->size())) {
+    found = 1;
+  } else {
+    *why = "could not be read whole";
   }
   ::close(fd);
-  *error = 0;
-  return good ? 1 : -1;
+  return found;
 }
 
 }  // namespace
@@ -91,21 +113,22 @@ PathString DefaultHashKeyFile() {
   return folder.empty() ? PathString() : folder + "/content-hash-key";
 }
 
-bool LoadOrCreateHashKey(const PathString& file, HashKey* key, std::string* error) {
+bool LoadOrCreateHashKey(const PathString& file, HashKey* key, std::string* error,
+                         std::string* warning) {
   *key = RandomHashKey();
   if (file.empty()) {
     *error = "no settings folder (neither XDG_CONFIG_HOME nor HOME is set)";
     return false;
   }
   HashKey stored;
-  int open_error = 0;
-  const int found = ReadKey(file, &stored, &open_error);
+  std::string why;
+  const int found = ReadKey(file, &stored, &why);
   if (found == 1) {
     *key = stored;
     return true;
   }
-  if (open_error != 0 && open_error != ENOENT && open_error != ELOOP) {
-    *error = Reason("cannot read", file, open_error);
+  if (found == -2) {
+    *error = why;
     return false;
   }
   const auto slash = file.find_last_of('/');
@@ -136,7 +159,7 @@ bool LoadOrCreateHashKey(const PathString& file, HashKey* key, std::string* erro
     rename_error = internal::RenameNoReplace(temporary, file);
     if (rename_error == EEXIST) {
       ::unlink(temporary.c_str());
-      if (ReadKey(file, &stored, &open_error) == 1) {
+      if (ReadKey(file, &stored, &why) == 1) {
         *key = stored;
         return true;
       }
@@ -150,6 +173,11 @@ bool LoadOrCreateHashKey(const PathString& file, HashKey* key, std::string* erro
     ::unlink(temporary.c_str());
     *error = Reason("cannot create", file, rename_error);
     return false;
+  }
+  // Said once: the next run finds the new key good.
+  if (found == -1 && warning != nullptr) {
+    *warning = "the key file " + file + ": " + why +
+               "; a new key was made, and checksums remembered under the old key are forgotten";
   }
   return true;
 }

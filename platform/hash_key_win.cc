@@ -113,7 +113,8 @@ PathString DefaultHashKeyFile() {
   return folder.empty() ? PathString() : folder + L"\\content-hash-key";
 }
 
-bool LoadOrCreateHashKey(const PathString& file, HashKey* key, std::string* error) {
+bool LoadOrCreateHashKey(const PathString& file, HashKey* key, std::string* error,
+                         std::string* /*warning*/) {
   *key = RandomHashKey();
   if (file.empty()) {
     *error = "no settings folder (APPDATA is not set)";

@@ -23,4 +23,20 @@ std::optional<MountEntry> ParseMountInfoLine(std::string_view line);
 // Every mount; empty when the table cannot be read.
 std::vector<MountEntry> ReadMountTable();
 
+// Whether the kernel itself keeps the change times of a file system of this type, so that no
+// program can set one back: the local disk file systems and tmpfs. Not FUSE, NFS, CIFS, 9p and
+// the like, whose server makes up the times it reports, nor any type not known.
+bool KernelKeepsChangeTimes(std::string_view type);
+
+// The devices of a mount table whose change times the kernel keeps. A device the table did not
+// list (mounted later, or a btrfs subvolume inside a mounted one) is not among them.
+class ChangeTimeKeepers {
+ public:
+  explicit ChangeTimeKeepers(const std::vector<MountEntry>& table);
+  bool Keeps(std::uint64_t device) const;
+
+ private:
+  std::vector<std::uint64_t> devices_;  // sorted
+};
+
 }  // namespace twinsift::platform

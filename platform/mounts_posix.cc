@@ -2,6 +2,8 @@
 
 #include <sys/sysmacros.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <fstream>
 
@@ -74,6 +76,26 @@ std::vector<MountEntry> ReadMountTable() {
     if (auto entry = ParseMountInfoLine(line)) table.push_back(std::move(*entry));
   }
   return table;
+}
+
+bool KernelKeepsChangeTimes(std::string_view type) {
+  // A list of those known to be sound rather than of those known not to be: a network or user
+  // space file system of a type not named here is not trusted by mistake.
+  static constexpr std::array<std::string_view, 14> kKept = {
+      "ext2", "ext3", "ext4", "xfs",   "btrfs", "f2fs",  "jfs",
+      "reiserfs", "nilfs2", "bcachefs", "zfs", "tmpfs", "ramfs", "overlay"};
+  return std::find(kKept.begin(), kKept.end(), type) != kKept.end();
+}
+
+ChangeTimeKeepers::ChangeTimeKeepers(const std::vector<MountEntry>& table) {
+  for (const MountEntry& mount : table) {
+    if (KernelKeepsChangeTimes(mount.type)) devices_.push_back(mount.device);
+  }
+  std::sort(devices_.begin(), devices_.end());
+}
+
+bool ChangeTimeKeepers::Keeps(std::uint64_t device) const {
+  return std::binary_search(devices_.begin(), devices_.end(), device);
 }
 
 }  // namespace twinsift::platform

@@ -674,6 +674,13 @@ void MainWindow::RunCompleted() {
   if (const std::string& warning = search_->Run().CacheWarning(); !warning.empty()) {
     message_panel_->setText(tr("Search Completed. Checksums were not remembered."));
     message_panel_->setToolTip(QString::fromStdString(warning));
+  } else if (const std::string& key = search_->KeyWarning(); !key.empty()) {
+    // A key that could not be kept cost only this run's checksums, and is not worth more than
+    // the tip; a key replaced made every remembered checksum useless, which is.
+    if (search_->KeyReplaced()) {
+      message_panel_->setText(tr("Search Completed. A new hash key was made."));
+    }
+    message_panel_->setToolTip(QString::fromStdString(key));
   } else {
     message_panel_->setToolTip(QString());
   }

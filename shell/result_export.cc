@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QSaveFile>
 
+#include "gui_common/path_text.h"
+#include "platform/own_file.h"
 #include "twinsift/version.h"
 
 namespace twinsift::shell {
@@ -55,6 +57,11 @@ bool ExportResult(const QString& file_name, engine::ReportFormat format,
   report.digests = &facts.digests;
   report.not_checked = &facts.not_checked;
 
+  // QSaveFile would rename its file over a device node or a FIFO, or write through a link.
+  if (std::string refused; !platform::MayReplace(gui_common::NativePath(file_name), &refused)) {
+    *error = QString::fromStdString(refused);
+    return false;
+  }
   QSaveFile file(file_name);
   if (!file.open(QIODevice::WriteOnly)) {
     *error = file.errorString();

@@ -23,9 +23,12 @@ bool SearchController::Start(std::vector<engine::CriteriaRow> rows,
   if (run_->Running()) Abort();
   platform::HashKey key;
   std::string key_error;
+  key_warning_.clear();
   // A key that cannot be kept is still good for this run; only the next run gets another one.
-  const bool key_kept =
-      platform::LoadOrCreateHashKey(platform::DefaultHashKeyFile(), &key, &key_error);
+  const bool key_kept = platform::LoadOrCreateHashKey(platform::DefaultHashKeyFile(), &key,
+                                                      &key_error, &key_warning_);
+  key_replaced_ = !key_warning_.empty();
+  if (!key_kept && remember_checksums) key_warning_ = key_error + "; checksums are not remembered";
   run_->SetHashKey(key);
   // Entries made with a key of this run alone would be of no use to any later run.
   run_->SetHashCacheFile(remember_checksums && key_kept ? engine::DefaultHashCacheFile()

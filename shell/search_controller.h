@@ -34,6 +34,11 @@ class SearchController : public QObject {
 
   // The run's counters and what it could not check; valid after completed.
   const engine::SearchRun& Run() const { return *run_; }
+  // What was wrong with the kept hash key when the run started (replaced, or left alone and
+  // not used); empty when nothing was.
+  const std::string& KeyWarning() const { return key_warning_; }
+  // The kept key was no good and a new one was made.
+  bool KeyReplaced() const { return key_replaced_; }
   // The records of the completed run, handed over once: the run keeps none of them.
   std::vector<engine::DuplicateFile> TakeDuplicates();
 
@@ -57,6 +62,8 @@ class SearchController : public QObject {
   QTimer driver_;
   QTimer progress_;
   bool listing_ = false;
+  std::string key_warning_;
+  bool key_replaced_ = false;
 };
 
 }  // namespace twinsift::shell

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QSaveFile>
+#include <unistd.h>
+
 #include <cmath>
 #include <limits>
 #include <set>
@@ -14,6 +16,8 @@
 
 #include "fs/path_utils.h"
 #include "fs/utf8.h"
+#include "gui_common/path_text.h"
+#include "platform/own_file.h"
 #include "shell/product_info.h"
 
 namespace twinsift::shell {
@@ -447,6 +451,12 @@ QByteArray SessionJson(const Session& session, const QString& program, const QDa
 }
 
 bool WriteSessionFile(const QString& file_name, const Session& session, QString* error) {
+  // QSaveFile would rename its file over a device node or a FIFO, or write through a link.
+  if (std::string refused; !platform::MayReplace(gui_common::NativePath(file_name), &refused)) {
+    *error = SessionTexts::tr("Cannot save the session \"%1\": %2.")
+                 .arg(file_name, QString::fromStdString(refused));
+    return false;
+  }
   QSaveFile file(file_name);
   const QByteArray json =
       SessionJson(session, QStringLiteral("Twinsift ") + QLatin1String(product::kVersion),
@@ -481,9 +491,15 @@ std::optional<Session> SessionReader::ReadJson(const QByteArray& json) {
 }
 
 std::optional<Session> SessionReader::ReadFile(const QString& file_name) {
-  QFile file(file_name);
+  QFile file;
   std::optional<Session> session;
-  if (!file.open(QIODevice::ReadOnly)) {
+  // Opened only as a regular file: a FIFO would hold the window until someone wrote into it.
+  std::string refused;
+  const int fd = platform::OpenOwnFileForReading(gui_common::NativePath(file_name), &refused);
+  if (fd < 0) {
+    error_ = QString::fromStdString(refused);
+  } else if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
     error_ = file.errorString();
   } else {
     session = ReadJson(file.readAll());

@@ -763,7 +763,7 @@ The copy that stays:
 <context>
     <name>twinsift::results::ResultModel</name>
     <message>
-        <location filename="../results/result_model.cc" line="+444"/>
+        <location filename="../results/result_model.cc" line="+330"/>
         <source>  (%1 links)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -918,7 +918,7 @@ The copy that stays:
 <context>
     <name>twinsift::shell::ExportTexts</name>
     <message>
-        <location filename="../shell/result_export.cc" line="+20"/>
+        <location filename="../shell/result_export.cc" line="+22"/>
         <source>CSV files (*.csv)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1342,7 +1342,12 @@ Preview</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+123"/>
+        <location line="+6"/>
+        <source>Search Completed. A new hash key was made.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+124"/>
         <source>No marked file(s).</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1528,7 +1533,7 @@ Every file is first compared byte for byte with that copy. Afterwards the files 
 <context>
     <name>twinsift::shell::SessionTexts</name>
     <message>
-        <location filename="../shell/session_file.cc" line="+135"/>
+        <location filename="../shell/session_file.cc" line="+139"/>
         <source>%1 is missing</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1657,7 +1662,8 @@ Every file is first compared byte for byte with that copy. Afterwards the files 
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+77"/>
+        <location line="+73"/>
+        <location line="+10"/>
         <source>Cannot save the session &quot;%1&quot;: %2.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1672,7 +1678,7 @@ Every file is first compared byte for byte with that copy. Afterwards the files 
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+26"/>
         <source>Cannot load the session &quot;%1&quot;: %2.</source>
         <translation type="unfinished"></translation>
     </message>

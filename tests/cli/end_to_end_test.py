@@ -5,6 +5,7 @@ TWINSIFT_CLI names the binary under test, TWINSIFT_VERSION the project's version
 """
 
 import base64
+import contextlib
 import csv
 import datetime
 import io
@@ -13,10 +14,14 @@ import json
 import os
 import shutil
 import signal
+import socket
+import stat
+import sqlite3
 import subprocess
 import sys
 import tempfile
 import time
+import threading
 import unittest
 import zlib
 
@@ -778,6 +783,362 @@ class ChecksumCache(TreeCase):
                 res = run([*args, self.path(b"tree")])
                 self.assertEqual(res.returncode, 2)
                 self.assertIn(b"--cache", res.stderr)
+
+
+@contextlib.contextmanager
+def loop_device(folder):
+    """A private block device node in folder for a loop device over a 1 MiB file of 0xa5 bytes
+    there, detached in every outcome; (None, why) where loop devices cannot be had. The system's
+    own /dev node is never named, so a program that replaces what it writes to replaces only
+    this test's node."""
+    backing = os.path.join(folder, "loop.img")
+    with open(backing, "wb") as f:
+        f.write(b"\xa5" * (1 << 20))
+    try:
+        res = subprocess.run(["losetup", "-f", "--show", backing], capture_output=True,
+                             timeout=TIMEOUT)
+    except FileNotFoundError:
+        yield None, "losetup is not installed"
+        return
+    if res.returncode != 0:
+        yield None, "no loop device: " + res.stderr.decode(errors="replace").strip()
+        return
+    device = res.stdout.decode().strip()
+    try:
+        node = os.path.join(folder, "block")
+        os.mknod(node, 0o600 | stat.S_IFBLK, os.stat(device).st_rdev)
+        yield node, ""
+    finally:
+        subprocess.run(["losetup", "-d", device], capture_output=True, timeout=TIMEOUT)
+
+
+def identity(path):
+    st = os.lstat(path)
+    return st.st_mode, st.st_ino, st.st_rdev
+
+
+class OddTargets(TreeCase):
+    """-o and --cache never turn a device node, a FIFO or a link into a plain file."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.write(b"tree/a", content(3000, 5))
+        cls.write(b"tree/b", content(3000, 5))
+        cls.tree = cls.path(b"tree")
+
+    def fresh(self, name):
+        folder = os.path.join(self.tmp, name)
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        return folder
+
+    def test_output_into_odd_targets(self):
+        # (case, how to make the target in its folder, status, what the target holds after)
+        def fifo(folder):
+            path = os.path.join(folder, "fifo")
+            os.mkfifo(path)
+            return path
+
+        def node(number):
+            def make(folder):
+                path = os.path.join(folder, "node")
+                os.mknod(path, 0o666 | stat.S_IFCHR, os.makedev(1, number))
+                return path
+            return make
+
+        def link(to_missing):
+            def make(folder):
+                os.makedirs(os.path.join(folder, "real"))
+                path = os.path.join(folder, "link")
+                os.symlink("real/missing" if to_missing else "real/old", path)
+                if not to_missing:
+                    with open(os.path.join(folder, "real", "old"), "w") as f:
+                        f.write("old")
+                return path
+            return make
+
+        def folder_itself(folder):
+            return folder
+
+        def unix_socket(folder):
+            path = os.path.join(folder, "socket")
+            s = socket.socket(socket.AF_UNIX)
+            s.bind(path)
+            self.addCleanup(s.close)
+            return path
+
+        cases = [
+            ("FIFO", fifo, 0, "stream"),
+            ("character device like /dev/null", node(3), 0, "node"),
+            ("character device like /dev/full", node(7), 1, "node"),
+            ("link to a file", link(False), 0, "link"),
+            ("link to a missing name", link(True), 0, "link"),
+            ("folder", folder_itself, 2, "refused"),
+            ("socket", unix_socket, 2, "refused"),
+        ]
+        for case, make, status, after in cases:
+            with self.subTest(case):
+                if "device" in case and os.geteuid() != 0:
+                    self.skipTest("making a device node needs root")
+                folder = self.fresh("odd-out")
+                target = make(folder)
+                before = identity(target)
+                reader = None
+                if case == "FIFO":
+                    # Open before the run, so that the program's open does not wait.
+                    reader = os.open(target, os.O_RDONLY | os.O_NONBLOCK)
+                res = run(["-q", "-f", "json", "-o", target, self.tree])
+                self.assertEqual(res.returncode, status, res.stderr)
+                self.assertEqual(res.stdout, b"")
+                self.assertEqual(identity(target), before, "the name holds what it held")
+                if reader is not None:
+                    got = os.read(reader, 1 << 20)
+                    os.close(reader)
+                    self.assertEqual(len(as_groups(parse_json(got))), 1)
+                if after == "link":
+                    real = os.path.join(folder, "real")
+                    self.assertEqual(sorted(os.listdir(real)),
+                                     ["missing" if "missing" in case else "old"])
+                    with open(os.path.join(folder, "link"), "rb") as f:
+                        self.assertEqual(len(as_groups(parse_json(f.read()))), 1)
+                if after == "refused":
+                    self.assertIn(b"the output goes only into a regular file", res.stderr)
+                if status == 1:
+                    self.assertIn(b"No space left on device", res.stderr)
+                # No temporary file left beside the target.
+                self.assertFalse([n for n in os.listdir(folder) if ".tmp-" in n])
+
+    def test_output_into_a_block_device_is_refused(self):
+        if os.geteuid() != 0:
+            self.skipTest("a loop device needs root")
+        folder = self.fresh("odd-block")
+        with loop_device(folder) as (device, why):
+            if device is None:
+                self.skipTest(why)
+            before = identity(device)
+            for option in ("-o", "--cache"):
+                with self.subTest(option):
+                    res = run(["-q", option, device, self.tree])
+                    self.assertEqual(res.returncode, 2, res.stderr)
+                    self.assertIn(b"is a block device", res.stderr)
+                    self.assertEqual(res.stdout, b"")
+                    self.assertEqual(identity(device), before)
+                    with open(device, "rb") as f:
+                        self.assertEqual(f.read(1 << 20), b"\xa5" * (1 << 20))
+
+    def test_output_into_the_open_descriptor(self):
+        # /dev/stdout and its kin are the descriptor the shell opened: >> appends, a pipe stays a
+        # pipe.
+        for name in ("/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"):
+            with self.subTest(name=name, into="appended file"):
+                folder = self.fresh("odd-fd")
+                kept = os.path.join(folder, "log")
+                with open(kept, "w") as f:
+                    f.write("earlier line\n")
+                with open(kept, "ab") as out:
+                    res = subprocess.run([CLI, "-q", "-f", "json", "-o", name, self.tree],
+                                         stdin=subprocess.DEVNULL, stdout=out,
+                                         stderr=subprocess.PIPE, timeout=TIMEOUT)
+                self.assertEqual(res.returncode, 0, res.stderr)
+                with open(kept, "rb") as f:
+                    data = f.read()
+                self.assertTrue(data.startswith(b"earlier line\n"), data[:40])
+                self.assertEqual(len(as_groups(parse_json(data[len(b"earlier line\n"):]))), 1)
+                self.assertEqual(os.listdir(folder), ["log"])
+            with self.subTest(name=name, into="pipe"):
+                res = run(["-q", "-f", "json", "-o", name, self.tree])
+                self.assertEqual(res.returncode, 0, res.stderr)
+                self.assertEqual(len(as_groups(parse_json(res.stdout))), 1)
+        res = run(["-q", "-o", "/dev/stderr", self.tree])
+        self.assertEqual((res.returncode, res.stdout), (0, b""))
+        self.assertIn(b"tree/a", res.stderr)
+
+    def test_cache_that_is_not_a_regular_file_of_ours(self):
+        def fifo(path):
+            os.mkfifo(path)
+
+        def folder(path):
+            os.mkdir(path)
+
+        def link(path):
+            with open(path + ".real", "w"):
+                pass
+            os.chmod(path + ".real", 0o600)
+            os.symlink(os.path.basename(path) + ".real", path)
+
+        def fifo_as_its_log(path):
+            with open(path, "w"):
+                pass
+            os.chmod(path, 0o600)
+            os.mkfifo(path + "-wal")
+
+        # (how to make it, the name refused: the cache or one of SQLite's files beside it, what
+        # that name holds)
+        for make, side, what in [(fifo, "", b"a FIFO"), (folder, "", b"a folder"),
+                                 (link, "", b"a symbolic link"),
+                                 (fifo_as_its_log, "-wal", b"a FIFO")]:
+            with self.subTest(make.__name__):
+                where = self.fresh("odd-cache")
+                cache = os.path.join(where, "hashes.sqlite")
+                make(cache)
+                before = identity(cache + side)
+                # Named by the user: refused before the search, and never waited on.
+                res = run(["-q", "--cache", cache, self.tree])
+                self.assertEqual(res.returncode, 2, res.stderr)
+                self.assertIn(b"--cache: " + (cache + side).encode() + b" is " + what,
+                              res.stderr)
+                self.assertEqual(res.stdout, b"")
+                # The default cache: skipped with one warning, and the search goes on.
+                env = dict(os.environ, XDG_CACHE_HOME=os.path.join(where, "xdg"))
+                os.makedirs(os.path.join(where, "xdg", "twinsift"))
+                default = os.path.join(where, "xdg", "twinsift", "hashes.sqlite")
+                make(default)
+                default_before = identity(default + side)
+                res = subprocess.run([CLI, "-q", "-f", "json", self.tree],
+                                     stdin=subprocess.DEVNULL, capture_output=True,
+                                     timeout=TIMEOUT, env=env)
+                self.assertEqual(res.returncode, 0, res.stderr)
+                self.assertEqual(len(as_groups(parse_json(res.stdout))), 1)
+                self.assertEqual(res.stderr.count(b"\n"), 1, res.stderr)
+                self.assertIn(b"the checksum cache is not used: " + (default + side).encode() +
+                              b" is " + what, res.stderr)
+                self.assertEqual(identity(cache + side), before)
+                self.assertEqual(identity(default + side), default_before)
+                for name in (cache, default):
+                    for other in ("-journal", "-wal", "-shm"):
+                        if other != side:
+                            self.assertFalse(os.path.lexists(name + other), name + other)
+
+
+class HashKeyFile(TreeCase):
+    """A key file that is no good is replaced with one warning; a link in its place is left
+    alone."""
+
+    def test_key_file_warnings(self):
+        self.write(b"tree/a", content(3000, 6))
+        self.write(b"tree/b", content(3000, 6))
+        forgotten = (b"; a new key was made, and checksums remembered under the old key are "
+                     b"forgotten\n")
+        cases = [
+            ("readable by others", 0o644, b"k" * 16,
+             b"the key may have been read by others" + forgotten),
+            ("empty", 0o600, b"", b"was empty" + forgotten),
+            ("wrong size", 0o600, b"k" * 20, b"held 20 bytes instead of 16" + forgotten),
+        ]
+        for case, mode, data, said in cases:
+            with self.subTest(case):
+                config = os.path.join(self.tmp, "config-" + case.replace(" ", "-"))
+                key = os.path.join(config, "twinsift", "content-hash-key")
+                os.makedirs(os.path.dirname(key))
+                with open(key, "wb") as f:
+                    f.write(data)
+                os.chmod(key, mode)
+                env = dict(os.environ, XDG_CONFIG_HOME=config)
+                for expected in (b"twinsift-cli: the key file " + key.encode() + b": " + said,
+                                 b""):
+                    res = subprocess.run([CLI, "-q", self.path(b"tree")],
+                                         stdin=subprocess.DEVNULL, capture_output=True,
+                                         timeout=TIMEOUT, env=env)
+                    self.assertEqual(res.returncode, 0, res.stderr)
+                    self.assertEqual(res.stderr, expected)
+                st = os.stat(key)
+                self.assertEqual((st.st_mode & 0o777, st.st_size), (0o600, 16))
+        with self.subTest("symbolic link"):
+            config = os.path.join(self.tmp, "config-link")
+            key = os.path.join(config, "twinsift", "content-hash-key")
+            os.makedirs(os.path.dirname(key))
+            os.symlink("elsewhere", key)
+            env = dict(os.environ, XDG_CONFIG_HOME=config)
+            res = subprocess.run([CLI, "-q", self.path(b"tree")], stdin=subprocess.DEVNULL,
+                                 capture_output=True, timeout=TIMEOUT, env=env)
+            self.assertEqual(res.returncode, 0, res.stderr)
+            self.assertEqual(res.stderr, b"twinsift-cli: the key file " + key.encode() +
+                             b" is a symbolic link; it is left alone; checksums are not "
+                             b"remembered\n")
+            self.assertEqual(os.readlink(key), "elsewhere")
+            self.assertFalse(os.path.lexists(os.path.join(config, "twinsift", "elsewhere")))
+
+
+class ChecksumCacheOnFuse(TreeCase):
+    """A FUSE mount whose server makes up change times, as sshfs does (ctime = mtime)."""
+
+    def mount(self):
+        if not os.path.exists("/dev/fuse"):
+            self.skipTest("/dev/fuse is missing")
+        example = "/usr/share/doc/libfuse3-dev/examples/passthrough.c"
+        if not (os.path.exists(example) and shutil.which("gcc") and shutil.which("fusermount3")):
+            self.skipTest("needs fuse3, libfuse3-dev and gcc")
+        with open(example) as f:
+            source = f.read()
+        plain = "\tres = lstat(path, stbuf);\n\tif (res == -1)\n\t\treturn -errno;\n"
+        self.assertIn(plain, source)
+        source = source.replace(plain, plain + "\tstbuf->st_ctim = stbuf->st_mtim;\n", 1)
+        build = os.path.join(self.tmp, "fuse-build")
+        os.makedirs(build, exist_ok=True)
+        shutil.copy(os.path.join(os.path.dirname(example), "passthrough_helpers.h"), build)
+        with open(os.path.join(build, "passthrough.c"), "w") as f:
+            f.write(source)
+        flags = subprocess.run(["pkg-config", "fuse3", "--cflags", "--libs"],
+                               capture_output=True, text=True, timeout=TIMEOUT)
+        if flags.returncode != 0:
+            self.skipTest("pkg-config knows no fuse3")
+        binary = os.path.join(build, "passthrough")
+        res = subprocess.run(["gcc", "-Wall", os.path.join(build, "passthrough.c"),
+                              *flags.stdout.split(), "-o", binary],
+                             capture_output=True, timeout=120)
+        self.assertEqual(res.returncode, 0, res.stderr)
+        mnt = os.path.join(self.tmp, "mnt")
+        os.makedirs(mnt, exist_ok=True)
+        server = subprocess.Popen([binary, "-f", mnt], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE)
+
+        def unmount():
+            subprocess.run(["fusermount3", "-u", mnt], capture_output=True, timeout=TIMEOUT)
+            try:
+                server.wait(timeout=TIMEOUT)
+            except subprocess.TimeoutExpired:
+                server.kill()
+                server.wait()
+            server.stderr.close()
+        self.addCleanup(unmount)
+        deadline = time.monotonic() + TIMEOUT
+        while not os.path.ismount(mnt):
+            if server.poll() is not None or time.monotonic() > deadline:
+                self.skipTest("the FUSE mount failed: " + server.stderr.read().decode(
+                    errors="replace") if server.poll() is not None else "the FUSE mount timed out")
+            time.sleep(0.05)
+        return mnt
+
+    def test_made_up_change_times_are_not_trusted(self):
+        mnt = self.mount()
+        data = content(40000, 3)
+        for name in (b"one/a", b"two/a", b"two/b"):
+            self.write(b"src/" + name, data)
+        # Settled: files changed within a second of the search are never remembered anyway.
+        time.sleep(1.2)
+        seen = mnt.encode() + self.path(b"src")
+        cache = os.path.join(self.tmp, "fuse-cache.sqlite")
+        args = ["-q", "-f", "json", "--cache", cache, seen]
+        res = run(args)
+        self.assertEqual(res.returncode, 0, res.stderr)
+        names = [seen + n for n in (b"/one/a", b"/two/a", b"/two/b")]
+        self.assertEqual(as_groups(parse_json(res.stdout)), frozenset({frozenset(names)}))
+        # Rewritten in place, the same size, its time put back: over this mount only the
+        # change time the kernel keeps for the real file would show it, and it is not shown.
+        b = self.path(b"src/two/b")
+        st = os.stat(b)
+        with open(b, "r+b") as f:
+            f.write(content(40000, 4))
+        os.utime(b, ns=(st.st_atime_ns, st.st_mtime_ns))
+        through = os.stat(seen + b"/two/b")
+        self.assertEqual(through.st_ctime_ns, through.st_mtime_ns, "the server's made-up time")
+        self.assertEqual((through.st_size, through.st_mtime_ns), (st.st_size, st.st_mtime_ns))
+        res = run(args)
+        self.assertEqual(res.returncode, 0, res.stderr)
+        self.assertEqual(as_groups(parse_json(res.stdout)), frozenset({frozenset(names[:2])}))
+        with sqlite3.connect(cache) as db:
+            self.assertEqual(db.execute("SELECT count(*) FROM hashes").fetchone()[0], 0)
 
 
 class Actions(unittest.TestCase):

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -177,6 +178,104 @@ TEST_F(HashCacheTest, DamagedCacheIsSetAsideAndTheSearchGoesOn) {
   }
 }
 
+// A FUSE or network file system reports change times its server makes up (an sshfs mount gives
+// the modification time), so a file rewritten with its time put back would keep its entry.
+// Whether the tree's device is trusted comes from the mount table's type alone.
+TEST_F(HashCacheTest, OnlyFileSystemsWhoseKernelKeepsChangeTimesAreRemembered) {
+  struct stat tree {};
+  ASSERT_EQ(::stat(tree_.Path("a").c_str(), &tree), 0);
+  const struct {
+    const char* type;
+    bool remembered;
+  } cases[] = {
+      {"ext4", true},          {"xfs", true},       {"btrfs", true},     {"tmpfs", true},
+      {"fuse.sshfs", false},   {"fuse", false},     {"fuseblk", false},  {"nfs", false},
+      {"nfs4", false},         {"cifs", false},     {"smb3", false},     {"9p", false},
+      {"virtiofs", false},     {"fuse.rclone", false}, {"made-up-fs", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    HashCache::SetMountTableForTesting(std::vector<platform::MountEntry>{
+        {static_cast<std::uint64_t>(tree.st_dev), "/", c.type}});
+    const PathString cache = cache_ + "." + c.type;
+    const Outcome filling = Search(cache);
+    const Outcome again = Search(cache);
+    HashCache::SetMountTableForTesting(std::nullopt);
+    EXPECT_EQ(again.groups, filling.groups);
+    EXPECT_EQ(again.warning, "");
+    if (c.remembered) {
+      EXPECT_EQ(again.opens, 0);
+    } else {
+      EXPECT_EQ(again.opens, filling.opens) << "every file is read again";
+    }
+  }
+  // A device the table does not list is not trusted either.
+  HashCache::SetMountTableForTesting(std::vector<platform::MountEntry>{});
+  Search(cache_ + ".unlisted");
+  const Outcome unlisted = Search(cache_ + ".unlisted");
+  HashCache::SetMountTableForTesting(std::nullopt);
+  EXPECT_GT(unlisted.opens, 0);
+}
+
+// SQLite would write its pages over a device, wait on a FIFO for ever, follow a link anywhere,
+// or leave side files beside any of them: none of these is opened, and the search goes on.
+TEST_F(HashCacheTest, CacheNameThatIsNotARegularFileOfOursIsRefused) {
+  const struct {
+    const char* name;
+    std::function<void(const PathString& cache)> make;
+    const char* named;  // what the warning names, beside the cache's own path
+  } cases[] = {
+      {"FIFO", [](const PathString& c) { ASSERT_EQ(::mkfifo(c.c_str(), 0600), 0); }, "a FIFO"},
+      {"folder", [](const PathString& c) { ASSERT_EQ(::mkdir(c.c_str(), 0700), 0); }, "a folder"},
+      {"link to a cache",
+       [this](const PathString& c) {
+         Search(cache_ + ".real");
+         ASSERT_EQ(::symlink((cache_ + ".real").c_str(), c.c_str()), 0);
+       },
+       "a symbolic link"},
+      {"FIFO as its write-ahead log",
+       [](const PathString& c) {
+         std::ofstream(c).close();
+         ::chmod(c.c_str(), 0600);
+         ASSERT_EQ(::mkfifo((c + "-wal").c_str(), 0600), 0);
+       },
+       "-wal is a FIFO"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PathString cache = tree_.Path("refused/" + std::to_string(n++) + "/hashes.sqlite");
+    std::filesystem::create_directories(std::filesystem::path(cache).parent_path());
+    c.make(cache);
+    struct stat before {};
+    ASSERT_EQ(::lstat(cache.c_str(), &before), 0);
+    const Outcome o = Search(cache);
+    EXPECT_EQ(o.groups, Search("").groups);
+    EXPECT_NE(o.warning.find("the checksum cache is not used: " + cache), std::string::npos)
+        << o.warning;
+    EXPECT_NE(o.warning.find(c.named), std::string::npos) << o.warning;
+    EXPECT_NE(o.warning.find("this search goes on without it"), std::string::npos) << o.warning;
+    struct stat after {};
+    ASSERT_EQ(::lstat(cache.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_NE(::access((cache + "-journal").c_str(), F_OK), 0) << "no side file is made";
+  }
+}
+
+// A cache file others could read would give its side files the same mode.
+TEST_F(HashCacheTest, CacheFileOthersCouldReadIsMadePrivate) {
+  tree_.Write("cache/hashes.sqlite", "");
+  ASSERT_EQ(::chmod(cache_.c_str(), 0644), 0);
+  const Outcome o = Search(cache_);
+  EXPECT_EQ(o.warning, "");
+  for (const char* side : {"", "-wal", "-shm"}) {
+    struct stat st {};
+    if (::stat((cache_ + side).c_str(), &st) != 0) continue;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << side;
+  }
+}
+
 TEST_F(HashCacheTest, CacheThatCannotBeCreatedIsNamedAndTheSearchGoesOn) {
   tree_.Write("blocked", "a file where the cache folder would go");
   const Outcome o = Search(tree_.Path("blocked/hashes.sqlite"));
@@ -272,7 +371,18 @@ TEST_F(HashCacheTest, CachedFileGoneOrReplacedBeforeItsGroupFormsIsNamed) {
   }
 }
 
+// The keys below are made up: their devices are taken for a local disk's.
+class TrustedDevices {
+ public:
+  TrustedDevices() {
+    HashCache::SetMountTableForTesting(
+        std::vector<platform::MountEntry>{{1, "/a", "ext4"}, {9, "/b", "ext4"}});
+  }
+  ~TrustedDevices() { HashCache::SetMountTableForTesting(std::nullopt); }
+};
+
 TEST(HashCacheStoreTest, EntriesUnusedForNinetyDaysArePruned) {
+  TrustedDevices trusted;
   TempTree tree;
   const PathString file = tree.Path("hashes.sqlite");
   const CacheKey key{{1, 2}, 3, {4, 5}, 6};
@@ -305,6 +415,7 @@ TEST(HashCacheStoreTest, EntriesUnusedForNinetyDaysArePruned) {
 }
 
 TEST(HashCacheStoreTest, EveryKeyPartMustMatch) {
+  TrustedDevices trusted;
   TempTree tree;
   const PathString file = tree.Path("hashes.sqlite");
   const CacheKey key{{1, 2}, 3, {4, 5}, 6};

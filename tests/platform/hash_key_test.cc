@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -33,32 +36,105 @@ TEST(HashKey, CreatedPrivateOnceThenReadBack) {
   EXPECT_NE(first, HashKey{});
 }
 
-TEST(HashKey, KeyOthersCouldReadOrThatIsDamagedIsReplaced) {
+TEST(HashKey, KeyOthersCouldReadOrThatIsDamagedIsReplacedWithOneWarning) {
   struct Case {
     const char* name;
     mode_t mode;
     std::string bytes;
+    bool other_owner;
+    const char* warning;
   };
+  const std::string forgotten =
+      "; a new key was made, and checksums remembered under the old key are forgotten";
   const Case cases[] = {
-      {"readable by others", 0644, std::string(16, 'k')},
-      {"readable by the group", 0640, std::string(16, 'k')},
-      {"too short", 0600, std::string(5, 'k')},
-      {"too long", 0600, std::string(17, 'k')},
+      {"readable by others", 0644, std::string(16, 'k'), false,
+       "the key may have been read by others"},
+      {"readable by the group", 0640, std::string(16, 'k'), false,
+       "the key may have been read by others"},
+      {"empty", 0600, "", false, "was empty"},
+      {"too short", 0600, std::string(5, 'k'), false, "held 5 bytes instead of 16"},
+      {"too long", 0600, std::string(17, 'k'), false, "held 17 bytes instead of 16"},
+      {"of another user", 0600, std::string(16, 'k'), true, "belongs to another user"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.other_owner && ::geteuid() != 0) {
+      std::printf("skipped \"%s\": giving a file away needs root\n", c.name);
+      continue;
+    }
     testing::TempTree tree;
     const PathString file = tree.Write("key", c.bytes);
     ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    if (c.other_owner) {
+      ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    }
     HashKey key;
-    std::string error;
-    ASSERT_TRUE(LoadOrCreateHashKey(file, &key, &error)) << error;
+    std::string error, warning;
+    ASSERT_TRUE(LoadOrCreateHashKey(file, &key, &error, &warning)) << error;
+    EXPECT_EQ(warning, "the key file " + file + ": " + c.warning + forgotten);
     EXPECT_NE(key, HashKey{});
     EXPECT_NE(std::string(key.begin(), key.end()), c.bytes);
     EXPECT_EQ(ModeOf(file), 0600u);
     HashKey again;
-    ASSERT_TRUE(LoadOrCreateHashKey(file, &again, &error));
+    warning.clear();
+    ASSERT_TRUE(LoadOrCreateHashKey(file, &again, &error, &warning));
     EXPECT_EQ(again, key);
+    EXPECT_EQ(warning, "") << "the new key is good: nothing more to say";
+  }
+}
+
+// A link may lead into another user's files or a device; a FIFO would hold the program for
+// ever. None is read as a key, and none is replaced by a plain file.
+TEST(HashKey, NameThatIsNotARegularFileIsLeftAlone) {
+  struct Case {
+    const char* name;
+    std::function<void(const PathString& key, const PathString& elsewhere)> make;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"link to a good key",
+       [](const PathString& key, const PathString& elsewhere) {
+         ASSERT_EQ(::symlink(elsewhere.c_str(), key.c_str()), 0);
+       },
+       "a symbolic link"},
+      {"link to nowhere",
+       [](const PathString& key, const PathString& elsewhere) {
+         ASSERT_EQ(::symlink((elsewhere + "-missing").c_str(), key.c_str()), 0);
+       },
+       "a symbolic link"},
+      {"FIFO",
+       [](const PathString& key, const PathString&) {
+         ASSERT_EQ(::mkfifo(key.c_str(), 0600), 0);
+       },
+       "a FIFO"},
+      {"folder",
+       [](const PathString& key, const PathString&) {
+         ASSERT_EQ(::mkdir(key.c_str(), 0700), 0);
+       },
+       "a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempTree tree;
+    const std::string good(16, 'g');
+    const PathString elsewhere = tree.Write("elsewhere", good);
+    ASSERT_EQ(::chmod(elsewhere.c_str(), 0600), 0);
+    const PathString file = tree.Path("key");
+    c.make(file, elsewhere);
+    struct stat before {};
+    ASSERT_EQ(::lstat(file.c_str(), &before), 0);
+    HashKey key;
+    std::string error, warning;
+    EXPECT_FALSE(LoadOrCreateHashKey(file, &key, &error, &warning));
+    EXPECT_EQ(error, "the key file " + file + " is " + c.what + "; it is left alone");
+    EXPECT_NE(std::string(key.begin(), key.end()), good);
+    struct stat after {};
+    ASSERT_EQ(::lstat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    std::ifstream in(elsewhere);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, good);
   }
 }
 

@@ -49,5 +49,33 @@ TEST(Mounts, TheRootFileSystemIsInTheTable) {
   EXPECT_TRUE(found);
 }
 
+// Only a file system whose change times the kernel keeps can vouch that a file is unchanged.
+TEST(Mounts, ChangeTimesAreTrustedOnlyWhereTheKernelKeepsThem) {
+  const struct {
+    const char* type;
+    bool kept;
+  } cases[] = {
+      {"ext4", true},       {"ext3", true},       {"xfs", true},       {"btrfs", true},
+      {"f2fs", true},       {"zfs", true},        {"tmpfs", true},     {"overlay", true},
+      {"fuse", false},      {"fuseblk", false},   {"fuse.sshfs", false}, {"fuse.bindfs", false},
+      {"nfs", false},       {"nfs4", false},      {"cifs", false},     {"smb3", false},
+      {"9p", false},        {"virtiofs", false},  {"ceph", false},     {"afs", false},
+      {"vfat", false},      {"exfat", false},     {"ntfs3", false},    {"", false},
+      {"ext4 ", false},     {"EXT4", false},
+  };
+  std::vector<MountEntry> table;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(KernelKeepsChangeTimes(c.type), c.kept);
+    table.push_back({table.size() + 100, "/mnt/" + std::to_string(table.size()), c.type});
+  }
+  const ChangeTimeKeepers keepers(table);
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    SCOPED_TRACE(table[i].type);
+    EXPECT_EQ(keepers.Keeps(table[i].device), cases[i].kept);
+  }
+  EXPECT_FALSE(keepers.Keeps(99)) << "a device the table does not list";
+}
+
 }  // namespace
 }  // namespace twinsift::platform

@@ -14,6 +14,7 @@
 #include "find_child.h"
 #include "shell/main_window.h"
 #include "shell/result_export.h"
+#include "odd_names.h"
 #include "temp_tree.h"
 #include "twinsift/version.h"
 
@@ -173,6 +174,36 @@ class ExportTest : public QObject {
     const QByteArray root = QByteArray::fromStdString(tree_->root());
     QVERIFY(csv.contains("," + root + "/a/caf\xe9.txt\r\n"));
     QVERIFY(csv.contains(",\"" + root + "/a/x,\"\"y\"\"\nz.bin\"\r\n"));
+  }
+
+  // An export never renames its file over a FIFO, a device node or a folder, nor writes
+  // through a link.
+  void oddNamesAreLeftAlone_data() {
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"fifo", "link", "node", "folder"}) QTest::newRow(kind) << kind;
+  }
+  void oddNamesAreLeftAlone() {
+    QFETCH(QString, kind);
+    if (kind == QStringLiteral("node") && ::geteuid() != 0) {
+      QSKIP("making a device node needs root");
+    }
+    Search();
+    const std::string elsewhere = tree_->Write("out/elsewhere.csv", "kept");
+    const std::string target = tree_->Path("out/odd.csv");
+    QVERIFY(twinsift::testing::MakeOddName(kind.toStdString(), target, elsewhere));
+    const auto before = twinsift::testing::Identity(target);
+    Export(QString::fromStdString(target), QStringLiteral("CSV files (*.csv)"));
+    QCOMPARE(messages_.size(), 1);
+    const QString refusal =
+        QStringLiteral("%1 is %2, not a regular file of yours")
+            .arg(QString::fromStdString(target),
+                 QLatin1String(twinsift::testing::OddNameText(kind.toStdString())));
+    QVERIFY2(messages_[0].contains(refusal), qPrintable(messages_[0]));
+    QVERIFY(twinsift::testing::Identity(target) == before);
+    std::ifstream in(elsewhere);
+    std::string kept;
+    std::getline(in, kept);
+    QCOMPARE(kept, std::string("kept"));
   }
 
   void failureNamesTheFileAndTheReason() {

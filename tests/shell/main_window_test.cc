@@ -590,6 +590,38 @@ class MainWindowTest : public QObject {
     }
   }
 
+  // A key others could read is replaced, which makes every remembered checksum useless: the
+  // status says so once, and the next search finds the new key good.
+  void hashKeyOthersCouldReadIsReplacedAndSaidSo() {
+    twinsift::testing::TempTree tree;
+    tree.Write("a", "same");
+    tree.Write("b", "same");
+    twinsift::testing::TempTree config;
+    twinsift::testing::ScopedEnv home("XDG_CONFIG_HOME", config.root());
+    const std::string key_file = config.Write("twinsift/content-hash-key", std::string(16, 'k'));
+    std::filesystem::permissions(key_file, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::owner_write |
+                                               std::filesystem::perms::others_read);
+    MainWindow w;
+    Recorder recorder;
+    recorder.Attach(w);
+    for (const char* status :
+         {"Search Completed. A new hash key was made.", "Search Completed."}) {
+      Find<QToolButton>(w, "newSearchButton")->click();  // New Search
+      AddFolders(w, {FolderFields(tree.root())});
+      Find<QPushButton>(w, "startSearchButton")->click();
+      QTRY_VERIFY(w.StatusText(0).startsWith(QStringLiteral("Search Completed.")));
+      QCOMPARE(w.StatusText(0), QString::fromLatin1(status));
+      QCOMPARE(w.Records().size(), std::size_t{2});
+    }
+    QCOMPARE(std::filesystem::status(key_file).permissions() & std::filesystem::perms::all,
+             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::ifstream in(key_file, std::ios::binary);
+    const std::string key((std::istreambuf_iterator<char>(in)), {});
+    QCOMPARE(key.size(), std::size_t{16});
+    QVERIFY(key != std::string(16, 'k'));
+  }
+
   void rememberChecksumsOption() {
     twinsift::testing::TempTree tree;
     tree.Write("a", "same");

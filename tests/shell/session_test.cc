@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QtTest>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "find_child.h"
@@ -19,6 +20,7 @@
 #include "results/result_model.h"
 #include "shell/main_window.h"
 #include "shell/session_file.h"
+#include "odd_names.h"
 #include "temp_tree.h"
 
 using twinsift::engine::CriteriaRow;
@@ -555,6 +557,48 @@ class SessionTest : public QObject {
       loaded << QString::fromStdString((r.Folder + r.FileName).substr(tree.root().size() + 1));
     }
     QCOMPARE(loaded, (QStringList{QStringLiteral("a/one.txt"), QStringLiteral("c/one.txt")}));
+  }
+
+  // A save never renames its file over a FIFO, a device node or a folder, nor writes through a
+  // link; a load of any of them is refused at once instead of holding the window.
+  void oddNamesAreLeftAlone_data() {
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"fifo", "link", "node", "folder"}) QTest::newRow(kind) << kind;
+  }
+  void oddNamesAreLeftAlone() {
+    QFETCH(QString, kind);
+    if (kind == QStringLiteral("node") && ::geteuid() != 0) {
+      QSKIP("making a device node needs root");
+    }
+    twinsift::testing::TempTree tree;
+    tree.Write("a/x.txt", "same");
+    tree.Write("b/x.txt", "same");
+    const std::string elsewhere = tree.Write("elsewhere.twinsift", "kept");
+    const std::string target = tree.Path("odd.twinsift");
+    QVERIFY(twinsift::testing::MakeOddName(kind.toStdString(), target, elsewhere));
+    const auto before = twinsift::testing::Identity(target);
+    CriteriaRow a, b;
+    a.folder = tree.Path("a");
+    b.folder = tree.Path("b");
+    auto w = NewWindow();
+    Search(*w, {a, b});
+    const WindowPicture searched = Picture(*w);
+    chosenFile_ = QString::fromStdString(target);
+    const QString refusal =
+        QStringLiteral("%1 is %2, not a regular file of yours")
+            .arg(chosenFile_, QLatin1String(twinsift::testing::OddNameText(kind.toStdString())));
+    for (const char* action : {"saveSessionAction", "loadSessionAction"}) {
+      messages_.clear();
+      Trigger(*w, action);
+      QCOMPARE(messages_.size(), 1);
+      QVERIFY2(messages_[0].contains(refusal), qPrintable(messages_[0]));
+      QVERIFY(twinsift::testing::Identity(target) == before);
+      QVERIFY(Picture(*w) == searched);
+    }
+    std::ifstream in(elsewhere);
+    std::string kept;
+    std::getline(in, kept);
+    QCOMPARE(kept, std::string("kept"));
   }
 
   // A save that cannot be written says so, naming the file, and leaves no file behind.
