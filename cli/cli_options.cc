@@ -120,6 +120,9 @@ std::string Adapted(std::string text) {
   the file while the file is as it was; whole-file checksums under a seed are always read.
 )",
         "");
+    replace(R"(a folder or a socket, a --cache FILE that is not
+       a regular file of yours))",
+            "a folder or a socket)");
   }
 #ifdef _WIN32
   replace(R"(include hidden folders and files (names beginning with "."))",

@@ -151,7 +151,7 @@ int Run(const std::vector<std::string>& args, bool terminal_escapes) {
   // A cache the user named is refused before the search; the default one is only warned of.
   if (options.use_cache && !options.cache_file.empty()) {
     for (const char* side : {"", "-journal", "-wal", "-shm"}) {
-      const platform::PathString name = options.cache_file + side;
+      const platform::PathString name = options.cache_file + platform::AsciiPath(side);
       const platform::NameCheck cache = platform::CheckOwnFile(name);
       if (cache.holds == platform::NameHolds::kOther && cache.error == 0) {
         std::fprintf(stderr, "twinsift-cli: --cache: %s\n",

@@ -24,6 +24,7 @@
 
 #include "engine/compare.h"
 #include "fileops/checked_act.h"
+#include "fs/claim_names.h"
 #include "fs/path_utils.h"
 #include "fs/size_text.h"
 #include "platform/file_operations.h"
@@ -381,15 +382,6 @@ std::string Recheck(engine::FileComparer& comparer, const Group& group, const Pl
   return reason;
 }
 
-// The name still holds the file that was compared: the last look right before acting, which
-// leaves no room for a read of the whole file between the check and the act.
-bool StillAsSearched(platform::FileSystem& fs, const GroupFile& file) {
-  platform::FileInfo info;
-  int error = 0;
-  return fs.Stat(file.path, &info, &error) && info.kind == platform::EntryKind::kFile &&
-         info.size == file.size && info.modified == file.modified && info.id == file.id;
-}
-
 // The same volume, owner and read-only attribute: a hard link shares the kept file's security,
 // so it must not change who may read or write the name.
 struct LinkSubject {};
@@ -426,37 +418,6 @@ std::string LinkRefusal(const PathString& path, const PathString& kept, LinkSubj
     return std::string(kReasonOwnerOrMode);
   }
   return {};
-}
-
-int HardLinkOver(const PathString& path, const PathString& kept) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const PathString temp = FolderOf(path) + L"\\.twinsift-link-" +
-                            std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                            std::to_wstring(attempt);
-    const std::wstring wide_temp = platform::SystemPath(temp);
-    if (!::CreateHardLinkW(wide_temp.c_str(), platform::SystemPath(kept).c_str(), nullptr)) {
-      const DWORD code = ::GetLastError();
-      if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) continue;
-      return code == ERROR_NOT_SAME_DEVICE    ? EXDEV
-             : code == ERROR_TOO_MANY_LINKS   ? EMLINK
-             : code == ERROR_INVALID_FUNCTION ? ENOTSUP
-             : code == ERROR_ACCESS_DENIED    ? EACCES
-                                              : EIO;
-    }
-    if (!::MoveFileExW(wide_temp.c_str(), platform::SystemPath(path).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      const int error = ::GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
-      ::DeleteFileW(wide_temp.c_str());
-      return error;
-    }
-    return 0;
-  }
-  return EEXIST;
-}
-
-// Windows shares data between files only on ReFS, through a call this program does not make.
-int ReflinkOver(const PathString&, const PathString&, const LinkSubject&) {
-  return EOPNOTSUPP;
 }
 
 // The folder of a file without its drive or share ("C:\Users\ann" gives "\Users\ann"), for
@@ -527,47 +488,158 @@ namespace {
 #endif
 
 #ifdef _WIN32
-// Acts on one file that passed its checks; 0 or an errno value. Windows acts by name: the
-// descriptor steps of the other systems (claim under a private name, link from the compared
-// handle, two-mount check) are not made here, so a file swapped under its name between the last
-// look and the act is not caught; the last look is right before the act.
-int Act(ActionKind action, const GroupFile& file, const PathString& kept,
+// Windows has no rename relative to an open folder and no link from an open handle. The name
+// is claimed instead by MoveFileExW without MOVEFILE_REPLACE_EXISTING, to a private name in the
+// same folder, and the claimed name must then hold the listed file (its file ID, read from an
+// open handle, its size and time). What this cannot see: a write between the comparison and the
+// claim that keeps size and time (the comparison itself holds both files open to no writer),
+// and one file reached through two mounts (the kept twin's name is looked at again, nothing
+// more). The Recycle Bin records the path it is given, so a file goes there by its own name
+// after a last look, not claimed.
+
+int ErrnoOfLastError() {
+  const DWORD code = ::GetLastError();
+  switch (code) {
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      return EEXIST;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return EACCES;
+    default:
+      return EIO;
+  }
+}
+
+int MoveNoReplace(const PathString& from, const PathString& to) {
+  return ::MoveFileExW(platform::SystemPath(from).c_str(), platform::SystemPath(to).c_str(),
+                       MOVEFILE_WRITE_THROUGH)
+             ? 0
+             : ErrnoOfLastError();
+}
+
+// The name holds the file the search listed: same file ID, size and time.
+bool HoldsListed(const PathString& path, const GroupFile& listed) {
+  platform::FileInfo info;
+  int error = 0;
+  return platform::RealFileSystem().Stat(path, &info, &error) &&
+         info.kind == platform::EntryKind::kFile && info.id == listed.id &&
+         info.size == listed.size && info.modified == listed.modified;
+}
+
+// Gives the claimed file its name back, or a visible one beside it when that was taken.
+void Unclaim(const PathString& claimed, const PathString& original, std::string* refusal) {
+  for (int number = 0; number < 1000; ++number) {
+    PathString back = original;
+    if (number > 0) {
+      back += L" (twinsift-kept)";
+      if (number > 1) back += L" (" + std::to_wstring(number) + L")";
+    }
+    const int error = MoveNoReplace(claimed, back);
+    if (error == EEXIST) continue;
+    if (error == 0 && number > 0) {
+      *refusal += "; its name was taken meanwhile, so it was left as " + platform::PathText(back);
+    } else if (error != 0) {
+      *refusal += "; it was left as " + platform::PathText(claimed);
+    }
+    return;
+  }
+}
+
+// Claims the file under a private name; 0 with *claimed, or an errno value or -1 with *refusal.
+int Claim(const GroupFile& file, const GroupFile& twin, PathString* claimed,
+          std::string* refusal) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const PathString candidate =
+        FolderOf(file.path) + L"\\" + fs::ClaimName(fs::FileNamePartOf(file.path));
+    const int error = MoveNoReplace(file.path, candidate);
+    if (error == EEXIST) continue;  // the private name was taken
+    if (error == ENOENT) {
+      *refusal = kReasonGone;
+      return -1;
+    }
+    if (error != 0) return error;
+    if (!HoldsListed(candidate, file)) {
+      *refusal = kReasonChanged;
+      Unclaim(candidate, file.path, refusal);
+      return -1;
+    }
+    if (!HoldsListed(twin.path, twin)) {
+      *refusal = kReasonKeptChanged;
+      Unclaim(candidate, file.path, refusal);
+      return -1;
+    }
+    *claimed = candidate;
+    return 0;
+  }
+  return EEXIST;
+}
+
+// Acts on one file that passed its checks; 0 or an errno value.
+int Act(ActionKind action, const GroupFile& file, const GroupFile& twin,
         const ActionOptions& options, PathString* placed, std::string* refusal) {
   platform::FileOperation op;
   SilentOperationUi silent;
+  PathString claimed;
+  int error = 0;
   switch (action) {
     case ActionKind::kTrash:
+      if (!HoldsListed(file.path, file)) {
+        *refusal = kReasonChanged;
+        return -1;
+      }
       return platform::MoveToTrash(file.path);
     case ActionKind::kDelete:
-      return platform::DeleteFileForGood(file.path);
+      if (error = Claim(file, twin, &claimed, refusal); error != 0) return error;
+      if (error = platform::DeleteFileForGood(claimed); error != 0) {
+        Unclaim(claimed, file.path, refusal);
+      }
+      return error;
     case ActionKind::kMove:
     case ActionKind::kCopy:
+      if (action == ActionKind::kMove) {
+        if (error = Claim(file, twin, &claimed, refusal); error != 0) return error;
+      }
       op.kind =
           action == ActionKind::kMove ? platform::FileOpKind::kMove : platform::FileOpKind::kCopy;
-      op.from = file.path;
+      op.from = action == ActionKind::kMove ? claimed : file.path;
       op.to = TargetFor(file, options);
       op.flags =
           platform::kAskNothing | platform::kMakeFoldersSilently | platform::kRenameOnCollision;
-      return platform::RunFileOperation(op, silent, placed);
-    case ActionKind::kLink:
-    case ActionKind::kReflink: {
-      LinkSubject file_st{};
-      int error = 0;
-      if (std::string why = LinkRefusal(file.path, kept, &file_st, &error); !why.empty()) {
-        // Across owners a reflink would be fine (it gets the file's own owner and mode), but
-        // a hard link would not.
-        if (action == ActionKind::kLink || why != kReasonOwnerOrMode) {
-          *refusal = std::move(why);
-          return error == 0 ? -1 : error;
-        }
-      }
-      if (action == ActionKind::kLink) return HardLinkOver(file.path, kept);
-      error = ReflinkOver(file.path, kept, file_st);
-      if (error == EOPNOTSUPP || error == ENOTTY || error == EINVAL || error == EXDEV) {
-        *refusal = std::string(kReasonNoReflink);
-      }
+      error = platform::RunFileOperation(op, silent, placed);
+      if (error != 0 && !claimed.empty()) Unclaim(claimed, file.path, refusal);
       return error;
+    case ActionKind::kLink: {
+      LinkSubject file_st{};
+      if (std::string why = LinkRefusal(file.path, twin.path, &file_st, &error); !why.empty()) {
+        *refusal = std::move(why);
+        return error == 0 ? -1 : error;
+      }
+      if (error = Claim(file, twin, &claimed, refusal); error != 0) return error;
+      // The name is free now; the link must name the compared twin, not what holds its name.
+      if (!::CreateHardLinkW(platform::SystemPath(file.path).c_str(),
+                             platform::SystemPath(twin.path).c_str(), nullptr)) {
+        error = ErrnoOfLastError();
+        Unclaim(claimed, file.path, refusal);
+        return error;
+      }
+      platform::FileInfo linked;
+      if (!platform::RealFileSystem().Stat(file.path, &linked, &error) || linked.id != twin.id) {
+        ::DeleteFileW(platform::SystemPath(file.path).c_str());
+        *refusal = kReasonKeptChanged;
+        Unclaim(claimed, file.path, refusal);
+        return -1;
+      }
+      return platform::DeleteFileForGood(claimed);
     }
+    case ActionKind::kReflink:
+      *refusal = std::string(kReasonNoReflink);
+      return EOPNOTSUPP;
   }
   return EINVAL;
 }
@@ -624,8 +696,9 @@ ActionReport Execute(const std::vector<Group>& groups, const Plan& plan,
       report.outcomes.push_back(std::move(outcome));
       continue;
     }
+    std::size_t kept_index = item.kept.empty() ? item.file : item.kept.front();
     if (TakesCopyAway(plan.action)) {
-      std::size_t kept = item.kept.front();
+      std::size_t& kept = kept_index;
 #ifdef _WIN32
       outcome.reason = Recheck(comparer, group, item, &kept, &outcome.error, stop);
 #else
@@ -654,15 +727,11 @@ ActionReport Execute(const std::vector<Group>& groups, const Plan& plan,
       }
       outcome.placed.clear();
     }
-#ifdef _WIN32
-    if (outcome.reason.empty() && TakesCopyAway(plan.action) && !StillAsSearched(fs, file)) {
-      outcome.reason = kReasonChanged;
-    }
-#endif
     if (outcome.reason.empty()) {
       std::string refusal;
 #ifdef _WIN32
-      const int error = Act(plan.action, file, outcome.kept, options, &outcome.placed, &refusal);
+      const GroupFile& twin = group.files[kept_index];
+      const int error = Act(plan.action, file, twin, options, &outcome.placed, &refusal);
 #else
       const int error = TakesCopyAway(plan.action)
                             ? checked.Act(file, &outcome.placed, &refusal)
