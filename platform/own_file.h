@@ -34,6 +34,13 @@ int OpenOwnFileForReading(const PathString& path, std::string* error);
 
 // Whether a save may replace path: it is free, or it holds a regular file of this user's.
 // False with *error saying what is there instead.
-bool MayReplace(const PathString& path, std::string* error);
+inline bool MayReplace(const PathString& path, std::string* error) {
+  const NameCheck check = CheckOwnFile(path);
+  if (check.holds == NameHolds::kOther) {
+    *error = RefusalText(path, check);
+    return false;
+  }
+  return true;
+}
 
 }  // namespace twinsift::platform

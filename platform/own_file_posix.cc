@@ -108,13 +108,4 @@ int OpenOwnFileForReading(const PathString& path, std::string* error) {
   return fd;
 }
 
-bool MayReplace(const PathString& path, std::string* error) {
-  const NameCheck check = CheckOwnFile(path);
-  if (check.holds == NameHolds::kOther) {
-    *error = RefusalText(path, check);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace twinsift::platform
