@@ -33,15 +33,16 @@
 
 namespace twinsift::fileops {
 
+using internal::FolderOf;
 using internal::TargetFor;
 
-namespace {
-
-PathString FolderOf(const PathString& path) {
+PathString internal::FolderOf(const PathString& path) {
   const auto slash = path.rfind(platform::kPathDelimiter);
   if (slash == PathString::npos) return platform::AsciiPath(".");
   return slash == 0 ? PathString(1, platform::kPathDelimiter) : path.substr(0, slash);
 }
+
+namespace {
 
 bool IsUnder(const PathString& path, PathString folder) {
   if (folder.empty()) return false;

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,8 @@
 
 namespace twinsift::fileops::internal {
 
+// The folder of a path ("." when it names none).
+PathString FolderOf(const PathString& path);
 // The target of a move or copy below the destination.
 PathString TargetFor(const GroupFile& file, const ActionOptions& options);
 
@@ -49,6 +52,8 @@ class CheckedAct {
   struct Held;
   int Prepare(const GroupFile& file, std::string* refusal);
   int CopyAcross();
+  int MakeTemporary(const std::function<int(const PathString&)>& make);
+  int RenameFree(int from_folder, const PathString& from, int to_folder, const PathString& to);
   int Claim(std::string* refusal);
   int CheckTwinStillApart(std::string* refusal);
   int Finish(const GroupFile& file, PathString* placed, std::string* refusal);

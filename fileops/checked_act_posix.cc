@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <system_error>
 
@@ -18,12 +19,6 @@ namespace {
 
 constexpr int kMaxCollisionNumber = 100000;
 constexpr int kNameAttempts = 100;
-
-PathString FolderOf(const PathString& path) {
-  const auto slash = path.rfind('/');
-  if (slash == PathString::npos) return ".";
-  return slash == 0 ? PathString("/") : path.substr(0, slash);
-}
 
 std::size_t NameAt(const PathString& path) {
   const auto slash = path.rfind('/');
@@ -210,29 +205,24 @@ int CheckedAct::Prepare(const GroupFile& file, std::string* refusal) {
         *refusal = kReasonOwnerOrMode;
         return -1;
       }
-      for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const PathString temporary = fs::TemporaryName(h.copy_name);
-        if (action_ == ActionKind::kLink) {
-          const int e = fs_.LinkOpenFile(twin_fd, h.copy_folder, temporary);
-          if (e == EEXIST) continue;
-          if (e == 0) h.temporary = temporary;
-          return e;
-        }
-        int out = -1;
-        int e = fs_.CreateIn(h.copy_folder, temporary, &out);
-        if (e == EEXIST) continue;
-        if (e != 0) return e;
-        h.temporary = temporary;
-        e = fs_.CloneData(twin_fd, out);
-        if (e == EOPNOTSUPP || e == ENOTTY || e == EINVAL || e == EXDEV) {
-          *refusal = kReasonNoReflink;
-        }
-        if (e == 0) e = fs_.CopyAttributes(copy_fd, out);
-        if (e == 0) e = fs_.SyncDescriptor(out);
-        fs_.CloseDescriptor(out);
-        return e;
+      if (action_ == ActionKind::kLink) {
+        return MakeTemporary([&](const PathString& name) {
+          return fs_.LinkOpenFile(twin_fd, h.copy_folder, name);
+        });
       }
-      return EEXIST;
+      int out = -1;
+      int e = MakeTemporary([&](const PathString& name) {
+        return fs_.CreateIn(h.copy_folder, name, &out);
+      });
+      if (e != 0) return e;
+      e = fs_.CloneData(twin_fd, out);
+      if (e == EOPNOTSUPP || e == ENOTTY || e == EINVAL || e == EXDEV) {
+        *refusal = kReasonNoReflink;
+      }
+      if (e == 0) e = fs_.CopyAttributes(copy_fd, out);
+      if (e == 0) e = fs_.SyncDescriptor(out);
+      fs_.CloseDescriptor(out);
+      return e;
     }
   }
   return EINVAL;
@@ -243,21 +233,30 @@ int CheckedAct::Prepare(const GroupFile& file, std::string* refusal) {
 int CheckedAct::CopyAcross() {
   Held& h = *held_;
   const int copy_fd = h.copy->Descriptor();
+  int out = -1;
+  int e = MakeTemporary([&](const PathString& name) {
+    return fs_.CreateIn(h.target_folder, name, &out);
+  });
+  if (e != 0) return e;
+  e = fs_.CopyData(copy_fd, out);
+  // The owner too, where we may give it; without that right the copy is the mover's.
+  if (e == 0) {
+    const int owner = fs_.CopyAttributes(copy_fd, out);
+    if (owner != 0 && owner != EPERM) e = owner;
+  }
+  if (e == 0) e = fs_.SyncDescriptor(out);
+  fs_.CloseDescriptor(out);
+  return e;
+}
+
+// Makes something of ours under a fresh temporary name: make gets the name and answers 0 or an
+// errno value, EEXIST for a name that is taken.
+int CheckedAct::MakeTemporary(const std::function<int(const PathString&)>& make) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const PathString temporary = fs::TemporaryName(h.copy_name);
-    int out = -1;
-    int e = fs_.CreateIn(h.target_folder, temporary, &out);
+    const PathString name = fs::TemporaryName(held_->copy_name);
+    const int e = make(name);
     if (e == EEXIST) continue;
-    if (e != 0) return e;
-    h.temporary = temporary;
-    e = fs_.CopyData(copy_fd, out);
-    // The owner too, where we may give it; without that right the copy is the mover's.
-    if (e == 0) {
-      const int owner = fs_.CopyAttributes(copy_fd, out);
-      if (owner != 0 && owner != EPERM) e = owner;
-    }
-    if (e == 0) e = fs_.SyncDescriptor(out);
-    fs_.CloseDescriptor(out);
+    if (e == 0) held_->temporary = name;
     return e;
   }
   return EEXIST;
@@ -269,6 +268,21 @@ void CheckedAct::UndoPrepare() {
   const int folder = h.across_file_systems ? h.target_folder : h.copy_folder;
   fs_.RemoveIn(folder, h.temporary);
   h.temporary.clear();
+}
+
+// Renames to a name that must be free, never replacing what is there: EEXIST when it is taken.
+// NFS and FUSE servers without rename2 refuse RENAME_NOREPLACE; there the name is checked free
+// just before a plain rename, and something made under it between the look and the rename would
+// be replaced. The names given here are random, or the file's own name that its claim freed.
+int CheckedAct::RenameFree(int from_folder, const PathString& from, int to_folder,
+                           const PathString& to) {
+  int e = fs_.RenameNoReplaceIn(from_folder, from, to_folder, to);
+  if (e != EINVAL) return e;
+  platform::FileInfo taken;
+  e = fs_.StatIn(to_folder, to, &taken);
+  if (e == 0) return EEXIST;
+  if (e != ENOENT) return e;
+  return fs_.RenameIn(from_folder, from, to_folder, to);
 }
 
 // Step 3: the file's name becomes a private one, which must then hold the compared file,
@@ -292,17 +306,7 @@ int CheckedAct::Claim(std::string* refusal) {
   }
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const PathString claimed = fs::ClaimName(h.copy_name);
-    int e = fs_.RenameNoReplaceIn(h.copy_folder, h.copy_name, h.copy_folder, claimed);
-    if (e == EINVAL) {
-      // NFS and FUSE servers without rename2 refuse the flag: a plain rename to a fresh random
-      // name checked free just before. Something made under that name between the look and the
-      // rename would be replaced; nobody can know the name ahead of time.
-      platform::FileInfo taken;
-      e = fs_.StatIn(h.copy_folder, claimed, &taken);
-      if (e == 0) continue;
-      if (e != ENOENT) return e;
-      e = fs_.RenameIn(h.copy_folder, h.copy_name, h.copy_folder, claimed);
-    }
+    int e = RenameFree(h.copy_folder, h.copy_name, h.copy_folder, claimed);
     if (e == EEXIST) continue;
     if (e == ENOENT) {
       *refusal = kReasonGone;
@@ -329,13 +333,7 @@ void CheckedAct::Unclaim(const PathString& name, std::string* refusal) {
   for (int number = 0; number <= kMaxCollisionNumber; ++number) {
     PathString back = name;
     if (number > 0) back = NumberedName(name + " (twinsift-kept)", number);
-    int e = fs_.RenameNoReplaceIn(h.copy_folder, h.claimed, h.copy_folder, back);
-    if (e == EINVAL) {
-      platform::FileInfo taken;
-      e = fs_.StatIn(h.copy_folder, back, &taken);
-      if (e == 0) e = EEXIST;
-      if (e == ENOENT) e = fs_.RenameIn(h.copy_folder, h.claimed, h.copy_folder, back);
-    }
+    const int e = RenameFree(h.copy_folder, h.claimed, h.copy_folder, back);
     if (e == EEXIST) continue;
     if (e == 0) {
       h.claimed.clear();
@@ -390,15 +388,7 @@ int CheckedAct::Finish(const GroupFile& file, PathString* placed, std::string* r
       const PathString& from = h.across_file_systems ? h.temporary : h.claimed;
       for (int number = 1; number <= kMaxCollisionNumber; ++number) {
         const PathString name = NumberedName(h.target_name, number);
-        int e = fs_.RenameNoReplaceIn(from_folder, from, h.target_folder, name);
-        if (e == EINVAL) {
-          // As in the claim: the name is checked free just before a plain rename.
-          platform::FileInfo taken;
-          e = fs_.StatIn(h.target_folder, name, &taken);
-          if (e == 0) continue;
-          if (e != ENOENT) return e;
-          e = fs_.RenameIn(from_folder, from, h.target_folder, name);
-        }
+        int e = RenameFree(from_folder, from, h.target_folder, name);
         if (e == EEXIST) continue;
         if (e != 0) return e;
         const PathString folder = FolderOf(TargetFor(file, options_));
@@ -425,13 +415,7 @@ int CheckedAct::Finish(const GroupFile& file, PathString* placed, std::string* r
     case ActionKind::kLink:
     case ActionKind::kReflink: {
       // The name is free now: the replacement takes it, never anything else.
-      int e = fs_.RenameNoReplaceIn(h.copy_folder, h.temporary, h.copy_folder, h.copy_name);
-      if (e == EINVAL) {
-        platform::FileInfo taken;
-        e = fs_.StatIn(h.copy_folder, h.copy_name, &taken);
-        if (e == 0) e = EEXIST;
-        if (e == ENOENT) e = fs_.RenameIn(h.copy_folder, h.temporary, h.copy_folder, h.copy_name);
-      }
+      int e = RenameFree(h.copy_folder, h.temporary, h.copy_folder, h.copy_name);
       if (e == EEXIST) {
         *refusal = "its name was taken while it was replaced";
         return -1;

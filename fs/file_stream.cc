@@ -59,11 +59,12 @@ std::int64_t ReadStream::Read(void* buffer, std::size_t n) {
 }
 
 std::int64_t ReadStream::ReadAt(void* buffer, std::size_t n, std::int64_t offset) {
-  // A short count is not yet the end: the system may give some bytes and fail on the next
-  // ones, and a failing disk must read as a read error, not as a file that shrank.
+  // A short count before the size the file was opened with is not yet known to be its end:
+  // some files give a few bytes and fail on the next ones, and a failing disk must read as a
+  // read error, not as a file that shrank. At the end itself nothing more is asked.
   char* out = static_cast<char*>(buffer);
-  std::int64_t total = 0;
-  while (static_cast<std::size_t>(total) < n) {
+  std::int64_t total = file_->ReadAt(out, n, offset);
+  while (total > 0 && static_cast<std::size_t>(total) < n && offset + total < Size()) {
     const std::int64_t got =
         file_->ReadAt(out + total, n - static_cast<std::size_t>(total), offset + total);
     if (got < 0) return -1;

@@ -78,15 +78,6 @@ namespace {
 
 constexpr int kMaxCollisionNumber = 100000;
 
-// For a copy nobody watches: a progress scope over no flags shows nothing.
-class SilentProgress final : public OperationUi {
- public:
-  Answer Confirm(const std::string&) override { return Answer::kYes; }
-  Answer ConfirmMakeFolder(const PathString&) override { return Answer::kYes; }
-  void ProgressBegin(const std::string&) override {}
-  void ProgressUpdate(double) override {}
-  void ProgressEnd() override {}
-};
 constexpr std::size_t kCopyBlock = 1 << 20;
 
 class Fd {
@@ -160,9 +151,10 @@ int MakeFolders(const PathString& folder) {
   return 0;
 }
 
-void ReportCopied(ProgressScope& progress, std::int64_t done, const struct stat& src) {
-  if (src.st_size > 0) {
-    progress.Update(std::min(1.0, static_cast<double>(done) / static_cast<double>(src.st_size)));
+// progress: null where nobody watches.
+void ReportCopied(ProgressScope* progress, std::int64_t done, const struct stat& src) {
+  if (progress != nullptr && src.st_size > 0) {
+    progress->Update(std::min(1.0, static_cast<double>(done) / static_cast<double>(src.st_size)));
   }
 }
 
@@ -176,7 +168,7 @@ constexpr int kReadTheRest = -1;
 // Lets the kernel copy from the current offsets (no trip through our memory, and a clone where
 // the file system can). 0 when done, kReadTheRest when reading must go on from where it
 // stopped, or an errno value.
-int CopyInKernel(int in, const struct stat& src, int out, ProgressScope& progress,
+int CopyInKernel(int in, const struct stat& src, int out, ProgressScope* progress,
                  std::int64_t* done) {
   for (;;) {
     const ssize_t n = internal::copy_range(in, out, kCopyBlock);
@@ -196,7 +188,7 @@ int CopyInKernel(int in, const struct stat& src, int out, ProgressScope& progres
   }
 }
 
-int CopyByReading(int in, const struct stat& src, int out, ProgressScope& progress,
+int CopyByReading(int in, const struct stat& src, int out, ProgressScope* progress,
                   std::int64_t* done) {
   std::vector<char> buffer(kCopyBlock);
   for (;;) {
@@ -215,7 +207,7 @@ int CopyByReading(int in, const struct stat& src, int out, ProgressScope& progre
 
 // Copies the bytes and the mode and times of an open source into an open, fresh target, and
 // makes them durable.
-int CopyContents(int in, const struct stat& src, int out, ProgressScope& progress) {
+int CopyContents(int in, const struct stat& src, int out, ProgressScope* progress) {
   std::int64_t done = 0;
   int error = CopyInKernel(in, src, out, progress, &done);
   if (error == kReadTheRest) error = CopyByReading(in, src, out, progress, &done);
@@ -234,10 +226,7 @@ int internal::CopyOpenFile(int in, int out) {
   if (::fstat(in, &src) != 0) return errno;
   if (!S_ISREG(src.st_mode)) return ENOTSUP;
   if (::lseek(in, 0, SEEK_SET) != 0) return errno;
-  FileOperation none;
-  SilentProgress silent;
-  ProgressScope progress(none, silent);
-  return CopyContents(in, src, out, progress);
+  return CopyContents(in, src, out, nullptr);
 }
 
 namespace {
@@ -264,7 +253,7 @@ int Copy(const PathString& from, const PathString& to, bool rename_on_collision,
       if (errno == EEXIST && rename_on_collision) continue;
       return errno;
     }
-    int error = CopyContents(in.get(), src, out.get(), progress);
+    int error = CopyContents(in.get(), src, out.get(), &progress);
     if (error == 0) error = out.Close();
     if (error != 0) {
       out.Reset();
@@ -308,7 +297,7 @@ int MoveAcrossFileSystems(const PathString& from, const PathString& to, bool ren
   PathString temp = folder + "/.twinsift-XXXXXX";
   Fd out(::mkostemp(temp.data(), O_CLOEXEC));
   if (out.get() < 0) return errno;
-  int error = CopyContents(in.get(), src, out.get(), progress);
+  int error = CopyContents(in.get(), src, out.get(), &progress);
   if (error == 0) error = out.Close();
   PathString placed;
   if (error == 0) error = PlaceNoReplace(temp, to, rename_on_collision, &placed);
