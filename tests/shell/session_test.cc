@@ -5,7 +5,14 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +20,7 @@
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "find_child.h"
@@ -599,6 +607,78 @@ class SessionTest : public QObject {
     std::string kept;
     std::getline(in, kept);
     QCOMPARE(kept, std::string("kept"));
+  }
+
+  // The same as a person meets it: the FIFO's name typed into the real file dialog, the
+  // overwrite question answered, and the refusal read in the real message box.
+  void aFifoChosenInTheFileDialogIsRefusedInAMessageBox() {
+    twinsift::testing::TempTree tree;
+    tree.Write("a/x.txt", "same");
+    tree.Write("b/x.txt", "same");
+    const std::string target = tree.Path("odd.twinsift");
+    QVERIFY(::mkfifo(target.c_str(), 0600) == 0);
+    CriteriaRow a, b;
+    a.folder = tree.Path("a");
+    b.folder = tree.Path("b");
+    auto w = std::make_unique<MainWindow>();
+    w->runDialog = [](QDialog&) {};  // the search's summary is not what is tried here
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    Search(*w, {a, b});
+
+    bool typed = false;
+    QString refusal;
+    // Each step is posted, not taken in the timer's slot: a click that opens the next modal
+    // question would otherwise keep the slot, and so the timer, from running again.
+    bool pending = false;
+    const auto step = [&](std::function<void()> act) {
+      pending = true;
+      QTimer::singleShot(0, [&pending, act] {
+        pending = false;
+        act();
+      });
+    };
+    QTimer driver;
+    driver.setInterval(50);
+    connect(&driver, &QTimer::timeout, [&] {
+      if (pending) return;
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        // The file dialog's own question first (the name exists), then the window's answer.
+        if (box->text().contains(QStringLiteral("already exists"))) {
+          QPointer<QAbstractButton> yes = box->button(QMessageBox::Yes);
+          step([yes] { if (yes) QTest::mouseClick(yes, Qt::LeftButton); });
+        } else {
+          refusal = box->text();
+          QPointer<QAbstractButton> ok = box->button(QMessageBox::Ok);
+          step([ok] { if (ok) QTest::mouseClick(ok, Qt::LeftButton); });
+        }
+      } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+        QPointer<QLineEdit> name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name == nullptr) return;
+        const bool type = !typed;
+        typed = true;
+        // Typed once; Return again while the dialog stays, for a completion list in the way.
+        step([name, type, &target] {
+          if (!name) return;
+          if (type) {
+            name->setFocus();
+            QTest::keyClicks(name, QString::fromStdString(target));
+          }
+          QTest::keyClick(name, Qt::Key_Return);
+        });
+      }
+    });
+    driver.start();
+    Trigger(*w, "saveSessionAction");
+    QTRY_VERIFY(!refusal.isEmpty());
+    driver.stop();
+    QVERIFY(typed);
+    QVERIFY2(refusal.contains(QStringLiteral("%1 is a FIFO, not a regular file of yours")
+                                  .arg(QString::fromStdString(target))),
+             qPrintable(refusal));
+    struct stat st {};
+    QVERIFY(::lstat(target.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
   }
 
   // A save that cannot be written says so, naming the file, and leaves no file behind.
