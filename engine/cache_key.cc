@@ -1,5 +1,6 @@
 #include "engine/hash_cache.h"
 
+#include "engine/file_table.h"
 #include "platform/hash_key.h"
 
 namespace twinsift::engine {
@@ -16,6 +17,18 @@ std::optional<std::int64_t> TimeKey(const platform::FileTime& time) {
     return std::nullopt;
   }
   return ns;
+}
+
+std::optional<platform::FileTime> TimeOfKey(std::int64_t key) {
+  if (key == kNoChangeTime) return std::nullopt;
+  // Times before 1970 are negative: the nanoseconds within the second never are.
+  std::int64_t seconds = key / 1'000'000'000;
+  std::int64_t nanoseconds = key % 1'000'000'000;
+  if (nanoseconds < 0) {
+    nanoseconds += 1'000'000'000;
+    --seconds;
+  }
+  return platform::FileTime{seconds, static_cast<std::int32_t>(nanoseconds)};
 }
 
 std::uint64_t HashKeyId(const platform::HashKey& key) {

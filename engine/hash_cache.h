@@ -147,6 +147,8 @@ std::uint64_t HashKeyId(const platform::HashKey& key);
 
 // The change time as the cache keys it; none when it does not fit in 64-bit nanoseconds.
 std::optional<std::int64_t> TimeKey(const platform::FileTime& time);
+// The time back from its key; none for kNoChangeTime.
+std::optional<platform::FileTime> TimeOfKey(std::int64_t key);
 
 // A file whose entry was found under key, as it is now (never opened since): true while it is
 // still a regular file answering to every field of the key.

@@ -948,6 +948,7 @@ void SearchRun::RecordGroup(const std::vector<std::size_t>& members) {
     rcd.Size = f.size;
     rcd.Ext = fs::ExtensionOf(f.path);
     rcd.Modified = f.modified;
+    rcd.Changed = TimeOfKey(f.changed_ns);
     rcd.Id = f.id;
     rcd.Links = f.links;
     rcd.Reference = f.reference;

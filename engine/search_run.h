@@ -67,10 +67,17 @@ struct DuplicateFile {
   std::int64_t Size = 0;
   PathString Ext;               // with its dot; empty when the name has none
   platform::FileTime Modified;  // the last write, as listed and checked
+  // The last change of the file or of its status, as listed; none where it is not known (a
+  // session saved before it was kept). No one can set it back, so a file rewritten with its
+  // size and last write put back shows here.
+  std::optional<platform::FileTime> Changed;
   platform::FileId Id;          // as listed: an action first checks the file is still this one
   std::uint64_t Links = 1;      // names of the file; more than one frees nothing when deleted
   bool Reference = false;       // under a reference row: never marked or acted on
   bool InTrash = false;         // in a trash folder: never the copy that stays
+  // Replaced by a reflink of a twin since the search: it shares that twin's data, so taking it
+  // away frees nothing more.
+  bool SharesData = false;
   std::uint8_t Marked = 0;
   std::int64_t Index = 0;
 };

@@ -25,6 +25,10 @@ std::vector<DiskChange> ChangesOnDisk(const std::vector<engine::DuplicateFile>& 
       reason = "size changed since the session was saved";
     } else if (info.modified != r.Modified) {
       reason = "modified since the session was saved";
+    } else if (r.Changed && info.changed != *r.Changed) {
+      // Rewritten with its size and last write put back, or its owner, mode or links changed:
+      // the change time shows what no one can set back.
+      reason = "changed since the session was saved, though its size and time are as they were";
     }
     if (!reason.empty()) changes.push_back({i, std::move(reason)});
   }

@@ -16,8 +16,9 @@ struct DiskChange {
 };
 
 // Every record whose file is no longer the one it describes: gone, no longer a regular file,
-// another size, another last-write time or another file (device and inode). One stat per
-// record and nothing read, so a large list is checked in moments.
+// another size, another last-write time, another file (device and inode), or another change
+// time where the record knows it. One stat per record and nothing read, so a large list is
+// checked in moments.
 std::vector<DiskChange> ChangesOnDisk(const std::vector<engine::DuplicateFile>& records,
                                       platform::FileSystem& fs);
 

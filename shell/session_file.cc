@@ -104,13 +104,20 @@ QJsonObject RowObject(const engine::CriteriaRow& row) {
   return o;
 }
 
+QJsonObject TimeObject(const platform::FileTime& time) {
+  return QJsonObject{{QStringLiteral("seconds"), static_cast<qint64>(time.seconds)},
+                     {QStringLiteral("nanoseconds"), time.nanoseconds}};
+}
+
 QJsonObject FileObject(const engine::DuplicateFile& r) {
   QJsonObject o;
   PutBytes(o, QStringLiteral("folder"), r.Folder);
   PutBytes(o, QStringLiteral("name"), r.FileName);
-  o[QStringLiteral("modified")] =
-      QJsonObject{{QStringLiteral("seconds"), static_cast<qint64>(r.Modified.seconds)},
-                  {QStringLiteral("nanoseconds"), r.Modified.nanoseconds}};
+  o[QStringLiteral("modified")] = TimeObject(r.Modified);
+  o[QStringLiteral("changed")] =
+      r.Changed ? QJsonValue(TimeObject(*r.Changed)) : QJsonValue(QJsonValue::Null);
+  // Only when true, so an older reader skips it.
+  if (r.SharesData) o[QStringLiteral("shares_data")] = true;
   PutCount(o, QStringLiteral("device"), r.Id.dev);
   PutCount(o, QStringLiteral("inode"), r.Id.ino);
   PutCount(o, QStringLiteral("links"), r.Links);
@@ -297,7 +304,21 @@ std::optional<fileops::KeepRule> KeepRuleFrom(const QJsonObject& root) {
   Fail(where, SessionTexts::tr("unknown rule \"%1\"").arg(name));
 }
 
-engine::DuplicateFile FileFrom(const QJsonObject& o, const QString& where) {
+platform::FileTime TimeFrom(const QJsonObject& o, const QString& where, const QString& key) {
+  const QString at = where + QLatin1Char('.') + key;
+  const QJsonObject time = ObjectField(o, where, key);
+  platform::FileTime t;
+  t.seconds = IntegerField(time, at, QStringLiteral("seconds"), std::numeric_limits<qint64>::min(),
+                           std::numeric_limits<qint64>::max(),
+                           QT_TRANSLATE_NOOP("twinsift::shell::SessionTexts", "a whole number"));
+  t.nanoseconds = static_cast<std::int32_t>(IntegerField(
+      time, at, QStringLiteral("nanoseconds"), 0, 999'999'999,
+      QT_TRANSLATE_NOOP("twinsift::shell::SessionTexts", "a whole number from 0 to 999999999")));
+  return t;
+}
+
+// format is the file's: before 2 no change time was kept.
+engine::DuplicateFile FileFrom(const QJsonObject& o, const QString& where, qint64 format) {
   engine::DuplicateFile r;
   r.Folder = BytesField(o, where, QStringLiteral("folder"));
   if (r.Folder.empty() || r.Folder.front() != '/' || r.Folder.back() != '/') {
@@ -311,15 +332,13 @@ engine::DuplicateFile FileFrom(const QJsonObject& o, const QString& where) {
                                             "\"name\" should be a file name"));
   }
   r.Ext = fs::ExtensionOf(r.FileName);
-  const QString at_modified = where + QStringLiteral(".modified");
-  const QJsonObject modified = ObjectField(o, where, QStringLiteral("modified"));
-  r.Modified.seconds =
-      IntegerField(modified, at_modified, QStringLiteral("seconds"),
-                   std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
-                   QT_TRANSLATE_NOOP("twinsift::shell::SessionTexts", "a whole number"));
-  r.Modified.nanoseconds = static_cast<std::int32_t>(IntegerField(
-      modified, at_modified, QStringLiteral("nanoseconds"), 0, 999'999'999,
-      QT_TRANSLATE_NOOP("twinsift::shell::SessionTexts", "a whole number from 0 to 999999999")));
+  r.Modified = TimeFrom(o, where, QStringLiteral("modified"));
+  if (format >= 2 && !Field(o, where, QStringLiteral("changed")).isNull()) {
+    r.Changed = TimeFrom(o, where, QStringLiteral("changed"));
+  }
+  if (o.contains(QStringLiteral("shares_data"))) {
+    r.SharesData = BoolField(o, where, QStringLiteral("shares_data"));
+  }
   r.Id.dev = CountField(o, where, QStringLiteral("device"), 0);
   r.Id.ino = CountField(o, where, QStringLiteral("inode"), 0);
   r.Links = CountField(o, where, QStringLiteral("links"), 1);
@@ -333,7 +352,7 @@ engine::DuplicateFile FileFrom(const QJsonObject& o, const QString& where) {
   return r;
 }
 
-std::vector<engine::DuplicateFile> RecordsFrom(const QJsonObject& root) {
+std::vector<engine::DuplicateFile> RecordsFrom(const QJsonObject& root, qint64 format) {
   std::vector<engine::DuplicateFile> records;
   std::set<std::int64_t> numbers;
   std::set<std::string> paths;
@@ -358,7 +377,7 @@ std::vector<engine::DuplicateFile> RecordsFrom(const QJsonObject& root) {
     for (qsizetype f = 0; f < files.size(); ++f) {
       const QString at_file = at_group + QStringLiteral(".files[%1]").arg(f);
       if (!files[f].isObject()) Fail(at_file, SessionTexts::tr("should be an object"));
-      engine::DuplicateFile r = FileFrom(files[f].toObject(), at_file);
+      engine::DuplicateFile r = FileFrom(files[f].toObject(), at_file, format);
       if (!paths.insert(r.Folder + r.FileName).second) {
         Fail(at_file, SessionTexts::tr("the file \"%1\" is listed twice")
                           .arg(QString::fromUtf8(r.Folder + r.FileName)));
@@ -397,7 +416,7 @@ Session SessionFrom(const QJsonObject& root) {
   session.options.ProtectSystem = BoolField(options, at_options, QStringLiteral("protect_system"));
   session.options.ByteCompare = BoolField(options, at_options, QStringLiteral("byte_compare"));
   session.keep_rule = KeepRuleFrom(root);
-  session.records = RecordsFrom(root);
+  session.records = RecordsFrom(root, *number);
   return session;
 }
 

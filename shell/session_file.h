@@ -14,8 +14,9 @@
 
 namespace twinsift::shell {
 
-// The format this program writes; it reads this one and every older one.
-inline constexpr int kSessionFormat = 1;
+// The format this program writes; it reads this one and every older one. Format 2 added each
+// file's change time.
+inline constexpr int kSessionFormat = 2;
 
 struct Session {
   std::vector<engine::CriteriaRow> rows;

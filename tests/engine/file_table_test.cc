@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/hash_cache.h"
 #include "temp_tree.h"
 
 namespace twinsift::engine {
@@ -34,6 +35,24 @@ TEST(FileTableTest, EntriesGivenBackLeaveEveryLaterEntryWhole) {
       }
     }
   }
+}
+
+// The table keeps a change time as one count of nanoseconds; a result gets it back as seconds
+// and nanoseconds, before 1970 too, and none where it did not fit.
+TEST(FileTableTest, AChangeTimeComesBackAsListed) {
+  const platform::FileTime times[] = {
+      {1'700'000'000, 123'456'789}, {0, 0}, {-1, 999'999'999}, {-5, 1}, {9'000'000'000, 5}};
+  FileTable table;
+  const std::uint32_t folder = table.AddFolder(testing::P("/data/"));
+  for (const platform::FileTime& t : times) table.Add(folder, testing::P("f"), 1, {}, {}, t);
+  for (std::size_t i = 0; i < std::size(times); ++i) {
+    SCOPED_TRACE(i);
+    const std::optional<platform::FileTime> back = TimeOfKey(table.Entries()[i].changed_ns);
+    ASSERT_TRUE(back);  // the year 2255 too
+    EXPECT_EQ(*back, times[i]);
+  }
+  table.Add(folder, testing::P("far"), 1, {}, {}, {std::int64_t{1} << 40, 0});
+  EXPECT_FALSE(TimeOfKey(table.Entries()[std::size(times)].changed_ns));
 }
 
 }  // namespace

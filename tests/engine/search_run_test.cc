@@ -54,6 +54,14 @@ TEST(SearchRunTest, PhasesHandOverInOrder) {
   EXPECT_EQ(first.FileName, testing::P("a"));
   EXPECT_EQ(first.Marked, 0);
   EXPECT_EQ(first.Modified, when);
+  // And the change time each file had when listed, which putting a time back cannot hide.
+  for (const DuplicateFile& r : run.Duplicates()) {
+    platform::FileInfo info;
+    int error = 0;
+    ASSERT_TRUE(platform::RealFileSystem().Stat(r.Folder + r.FileName, &info, &error));
+    ASSERT_TRUE(r.Changed.has_value());
+    EXPECT_EQ(*r.Changed, info.changed);
+  }
   // Later ticks do nothing.
   EXPECT_EQ(run.Advance(), DriverEvent::kNone);
 }

@@ -48,6 +48,7 @@ engine::DuplicateFile Record(const std::string& name) {
   r.FileName = platform::PathFromText(name);
   r.Size = 100;
   r.Modified = {1'700'000'000, 5};
+  r.Changed = platform::FileTime{1'700'000'100, 9};
   r.Id = {7, 42};
   return r;
 }
@@ -57,6 +58,7 @@ platform::FileInfo AsRecorded() {
   info.kind = platform::EntryKind::kFile;
   info.size = 100;
   info.modified = {1'700'000'000, 5};
+  info.changed = {1'700'000'100, 9};
   info.id = {7, 42};
   info.links = 3;  // another name since is no change of the file
   return info;
@@ -68,7 +70,11 @@ TEST(ChangesOnDisk, NamesEachChangedFileWithItsReason) {
     const char* name;
     std::function<void(TableFileSystem&, const PathString&)> change;
     const char* reason;  // nullptr: unchanged
+    // A session saved before change times were kept knows none: its files cannot be told.
+    bool change_time_known = true;
   };
+  constexpr const char* kRewritten =
+      "changed since the session was saved, though its size and time are as they were";
   const Case cases[] = {
       {"same", [](TableFileSystem&, const PathString&) {}, nullptr},
       {"gone", [](TableFileSystem& fs, const PathString& p) { fs.files.erase(p); },
@@ -89,12 +95,27 @@ TEST(ChangesOnDisk, NamesEachChangedFileWithItsReason) {
       {"a nanosecond later",
        [](TableFileSystem& fs, const PathString& p) { fs.files[p].modified.nanoseconds = 6; },
        "modified since the session was saved"},
+      // Rewritten with size and time put back, or another owner or mode: only the change time
+      // shows it, to the nanosecond.
+      {"change time a nanosecond later",
+       [](TableFileSystem& fs, const PathString& p) { fs.files[p].changed.nanoseconds = 10; },
+       kRewritten},
+      {"change time a second later",
+       [](TableFileSystem& fs, const PathString& p) { fs.files[p].changed.seconds += 1; },
+       kRewritten},
+      {"change time moved, none recorded",
+       [](TableFileSystem& fs, const PathString& p) { fs.files[p].changed.seconds += 1; }, nullptr,
+       false},
+      {"none recorded, otherwise modified",
+       [](TableFileSystem& fs, const PathString& p) { fs.files[p].modified.seconds += 1; },
+       "modified since the session was saved", false},
       {"also same", [](TableFileSystem&, const PathString&) {}, nullptr},
   };
   TableFileSystem fs;
   std::vector<engine::DuplicateFile> records;
   for (const Case& c : cases) {
     records.push_back(Record(c.name));
+    if (!c.change_time_known) records.back().Changed.reset();
     fs.files[platform::PathFromText("/data/" + std::string(c.name))] = AsRecorded();
     c.change(fs, platform::PathFromText("/data/" + std::string(c.name)));
   }

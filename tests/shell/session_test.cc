@@ -4,19 +4,20 @@
 #include <sys/stat.h>
 
 #include <QAction>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTabWidget>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
@@ -61,16 +62,20 @@ QString Describe(const CriteriaRow& r) {
 
 QString Describe(const DuplicateFile& r) {
   return QStringLiteral("g%1 %2|%3 ext=%4 size=%5 mtime=%6.%7 id=%8:%9 links=%10 ref=%11 mark=%12")
-      .arg(r.Group)
-      .arg(Text(r.Folder), Text(r.FileName), Text(r.Ext))
-      .arg(r.Size)
-      .arg(r.Modified.seconds)
-      .arg(r.Modified.nanoseconds)
-      .arg(r.Id.dev)
-      .arg(r.Id.ino)
-      .arg(r.Links)
-      .arg(r.Reference)
-      .arg(int{r.Marked});
+             .arg(r.Group)
+             .arg(Text(r.Folder), Text(r.FileName), Text(r.Ext))
+             .arg(r.Size)
+             .arg(r.Modified.seconds)
+             .arg(r.Modified.nanoseconds)
+             .arg(r.Id.dev)
+             .arg(r.Id.ino)
+             .arg(r.Links)
+             .arg(r.Reference)
+             .arg(int{r.Marked}) +
+         (r.Changed
+              ? QStringLiteral(" ctime=%1.%2").arg(r.Changed->seconds).arg(r.Changed->nanoseconds)
+              : QStringLiteral(" ctime=none")) +
+         (r.SharesData ? QStringLiteral(" shares-data") : QString());
 }
 
 template <typename T>
@@ -299,12 +304,12 @@ class SessionTest : public QObject {
         << QByteArray("[1, 2]") << QStringLiteral("it is not a session file (no object");
     QTest::newRow("newer format")
         << Spoiled([](QJsonObject& root) {
-             root[QStringLiteral("format")] = 2;
+             root[QStringLiteral("format")] = 3;
              root.remove(QStringLiteral("groups"));
            })
         << QStringLiteral(
-               "it was saved by a newer version of Twinsift (format 2; this version reads "
-               "format 1 and older)");
+               "it was saved by a newer version of Twinsift (format 3; this version reads "
+               "format 2 and older)");
     QTest::newRow("no format") << Spoiled([](QJsonObject& root) {
       root.remove(QStringLiteral("format"));
     }) << QStringLiteral("\"format\" is missing");
@@ -326,6 +331,12 @@ class SessionTest : public QObject {
       f[QStringLiteral("modified")] =
           QJsonObject{{QStringLiteral("seconds"), 5}, {QStringLiteral("nanoseconds"), 1e9}};
     })) << QStringLiteral("groups[0].files[0].modified: \"nanoseconds\" should be");
+    QTest::newRow("change time missing")
+        << Spoiled(SpoilFirstFile([](QJsonObject& f) { f.remove(QStringLiteral("changed")); }))
+        << QStringLiteral("groups[0].files[0]: \"changed\" is missing");
+    QTest::newRow("change time as text") << Spoiled(SpoilFirstFile([](QJsonObject& f) {
+      f[QStringLiteral("changed")] = QStringLiteral("yesterday");
+    })) << QStringLiteral("groups[0].files[0]: \"changed\" should be an object");
     QTest::newRow("name bytes not base64") << Spoiled(SpoilFirstFile([](QJsonObject& f) {
       f[QStringLiteral("name_b64")] = QStringLiteral("*&^");
     })) << QStringLiteral("groups[0].files[0]: \"name_b64\" should be base64 text");
@@ -474,6 +485,96 @@ class SessionTest : public QObject {
              qPrintable(changedSummary_));
   }
 
+  // A file rewritten in place with its size and last-write time put back is found by its
+  // change time, which sessions keep from format 2 on; a file left alone is not, and a format 1
+  // session, which has no change time, still loads.
+  void changeTimeOnLoad_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("rewrite");
+    QTest::newRow("format 2, untouched") << 2 << false;
+    QTest::newRow("format 2, rewritten in place") << 2 << true;
+    QTest::newRow("format 1, untouched") << 1 << false;
+    QTest::newRow("format 1, rewritten in place") << 1 << true;
+  }
+  void changeTimeOnLoad() {
+    QFETCH(int, format);
+    QFETCH(bool, rewrite);
+    twinsift::testing::TempTree tree;
+    for (const char* name : {"a/one.txt", "b/one.txt", "c/one.txt"}) tree.Write(name, "one-one");
+    CriteriaRow row;
+    row.folder = tree.root();
+    auto saver = NewWindow();
+    Search(*saver, {row});
+    QCOMPARE(saver->Records().size(), std::size_t{3});
+    chosenFile_ = QString::fromStdString(tree.Path("s.twinsift"));
+    Trigger(*saver, "saveSessionAction");
+    QVERIFY(messages_.isEmpty());
+    if (format == 1) {
+      // What an older Twinsift wrote: no change times.
+      QFile file(chosenFile_);
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+      file.close();
+      QCOMPARE(root[QStringLiteral("format")].toInt(), 2);
+      root[QStringLiteral("format")] = 1;
+      QJsonArray groups = root[QStringLiteral("groups")].toArray();
+      for (qsizetype g = 0; g < groups.size(); ++g) {
+        QJsonObject group = groups[g].toObject();
+        QJsonArray files = group[QStringLiteral("files")].toArray();
+        for (qsizetype f = 0; f < files.size(); ++f) {
+          QJsonObject o = files[f].toObject();
+          QVERIFY(o[QStringLiteral("changed")].isObject());
+          o.remove(QStringLiteral("changed"));
+          files[f] = o;
+        }
+        group[QStringLiteral("files")] = files;
+        groups[g] = group;
+      }
+      root[QStringLiteral("groups")] = groups;
+      QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(QJsonDocument(root).toJson());
+      file.close();
+    }
+    const std::string rewritten = tree.Path("b/one.txt");
+    if (rewrite) {
+      // Past the file clock's tick, so the change time moves; the same size, other bytes, and
+      // the last-write time put back to the nanosecond.
+      QThread::msleep(30);
+      struct stat old {};
+      QCOMPARE(::stat(rewritten.c_str(), &old), 0);
+      tree.Write("b/one.txt", "one-ONE");
+      const struct timespec times[2] = {old.st_atim, old.st_mtim};
+      QCOMPARE(::utimensat(AT_FDCWD, rewritten.c_str(), times, 0), 0);
+      struct stat now {};
+      QCOMPARE(::stat(rewritten.c_str(), &now), 0);
+      QCOMPARE(now.st_size, old.st_size);
+      QVERIFY(now.st_ctim.tv_sec != old.st_ctim.tv_sec ||
+              now.st_ctim.tv_nsec != old.st_ctim.tv_nsec);
+    }
+
+    auto loader = NewWindow();
+    Trigger(*loader, "loadSessionAction");
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('\n'))));
+    QCOMPARE(loader->Records().size(), std::size_t{3});
+    for (const DuplicateFile& r : loader->Records()) QCOMPARE(r.Changed.has_value(), format >= 2);
+    const bool flagged = format >= 2 && rewrite;
+    for (const char* name : {"a/one.txt", "b/one.txt", "c/one.txt"}) {
+      const int row_of = RowOf(*loader, tree.Path(name));
+      QVERIFY(row_of >= 0);
+      const bool changed = flagged && tree.Path(name) == rewritten;
+      QCOMPARE(int{loader->ResultList()->Model()->Code(row_of)},
+               int{changed ? twinsift::results::kDiffers : twinsift::results::kNotValidated});
+    }
+    if (flagged) {
+      QCOMPARE(changed_,
+               QStringList{QString::fromStdString(rewritten) +
+                           QStringLiteral(": changed since the session was saved, though its "
+                                          "size and time are as they were")});
+    } else {
+      QVERIFY2(changed_.isEmpty(), qPrintable(changed_.join(QLatin1Char('\n'))));
+    }
+  }
+
   // The keep rule in use comes back with the session, and the load puts it in the window.
   void keepRuleRoundTrip_data() {
     using twinsift::fileops::KeepRule;
@@ -524,6 +625,9 @@ class SessionTest : public QObject {
     session.records[2].Modified = {-1, 999'999'999};
     session.records[3].Modified = {std::int64_t{1} << 40, 1};
     session.records[3].Links = 7;
+    session.records[1].Changed = twinsift::platform::FileTime{-3, 999'999'999};
+    session.records[2].Changed = twinsift::platform::FileTime{std::int64_t{1} << 40, 7};
+    session.records[2].SharesData = true;
     session.records[0].Marked = 1;
     session.rows[0].min_size = std::int64_t{1} << 40;
     const QByteArray json = SessionJson(session, QStringLiteral("test"), QDateTime());
