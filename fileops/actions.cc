@@ -42,6 +42,48 @@ PathString internal::FolderOf(const PathString& path) {
   return slash == 0 ? PathString(1, platform::kPathDelimiter) : path.substr(0, slash);
 }
 
+bool internal::ChangeTimeAsFound(const GroupFile& twin, const platform::FileTime& now,
+                                 const OwnChanges& own) {
+  if (const auto it = own.find(twin.id); it != own.end()) return now == it->second;
+  return !twin.changed || now == *twin.changed;
+}
+
+void internal::TwinFindings::Differs(bool twin_as_found) {
+  if (twin_as_found) {
+    differs_ = true;
+  } else {
+    changed_ = true;
+  }
+}
+
+void internal::TwinFindings::Failed(const engine::ReadProblem& problem) {
+  using engine::NotCheckedReason;
+  const bool missing = problem.error == ENOENT || problem.error == ENOTDIR;
+  if (problem.reason == NotCheckedReason::kVanished ||
+      (problem.reason == NotCheckedReason::kCannotOpen && missing)) {
+    gone_ = problem.error != 0 ? problem.error : ENOENT;
+  } else if (problem.reason == NotCheckedReason::kCannotOpen ||
+             problem.reason == NotCheckedReason::kReadError) {
+    unreadable_ = problem.error;
+  } else {
+    changed_ = true;
+  }
+}
+
+std::string internal::TwinFindings::Reason() const {
+  if (differs_) return std::string(kReasonDiffers);
+  if (changed_) return std::string(kReasonKeptChanged);
+  if (unreadable_ != 0)
+    return "its kept copy cannot be read: " + std::string(std::strerror(unreadable_));
+  if (gone_ != 0) return std::string(kReasonKeptGone);
+  return std::string(kReasonKeptChanged);
+}
+
+int internal::TwinFindings::Error() const {
+  if (differs_ || changed_) return 0;
+  return unreadable_ != 0 ? unreadable_ : gone_;
+}
+
 namespace {
 
 bool IsUnder(const PathString& path, PathString folder) {
@@ -79,6 +121,7 @@ std::vector<Group> GroupsOf(const std::vector<engine::DuplicateFile>& records,
     f.path = r.Folder + r.FileName;
     f.size = r.Size;
     f.modified = r.Modified;
+    f.changed = r.Changed;
     f.id = r.Id;
     f.links = r.Links;
     f.reference = r.Reference;
@@ -344,11 +387,12 @@ std::string ErrorText(int error) {
 #ifdef _WIN32
 // Why the file must not be acted on, or empty when it may: it is as the search found it and
 // equal byte for byte to a kept twin that is too. *kept gets that twin.
-std::string Recheck(engine::FileComparer& comparer, const Group& group, const PlannedFile& item,
-                    std::size_t* kept, int* error, const std::atomic<bool>* stop) {
+std::string Recheck(engine::FileComparer& comparer, platform::FileSystem& fs, const Group& group,
+                    const PlannedFile& item, const internal::OwnChanges& own, std::size_t* kept,
+                    int* error, const std::atomic<bool>* stop) {
   const GroupFile& file = group.files[item.file];
   const engine::ListedAs listed = ListedOf(file);
-  std::string reason(kReasonKeptChanged);
+  internal::TwinFindings findings;
   for (std::size_t k : item.kept) {
     const GroupFile& twin = group.files[k];
     const engine::ListedAs twin_listed = ListedOf(twin);
@@ -371,16 +415,38 @@ std::string Recheck(engine::FileComparer& comparer, const Group& group, const Pl
         return std::string(kReasonChanged);
       case engine::CompareOutcome::kStopped:
         return std::string(kReasonStopped);
-      case engine::CompareOutcome::kDifferent:
-        // Both are as listed yet differ: only a forged or mistaken match does that. Another
-        // kept twin may still match.
-        reason = kReasonDiffers;
+      case engine::CompareOutcome::kDifferent: {
+        // Both are as listed yet differ. A twin rewritten with its size and time put back
+        // shows only in its change time; without that, the file acted on is what changed.
+        // Another kept twin may still match.
+        platform::FileInfo now;
+        int stat_error = 0;
+        if (!fs.Stat(twin.path, &now, &stat_error)) {
+          findings.Failed({engine::NotCheckedReason::kCannotOpen, stat_error});
+        } else {
+          findings.Differs(now.id == twin.id &&
+                           internal::ChangeTimeAsFound(twin, now.changed, own));
+        }
         break;
+      }
       case engine::CompareOutcome::kSecondFailed:
+        findings.Failed({result.reason, result.error});
         break;
     }
   }
-  return reason;
+  *error = findings.Error();
+  return findings.Reason();
+}
+
+// Why the kept twin no longer holds what the search listed, in the words of the report.
+std::string_view KeptTwinProblem(const GroupFile& twin) {
+  platform::FileInfo info;
+  int error = 0;
+  if (!platform::RealFileSystem().Stat(twin.path, &info, &error) &&
+      (error == ENOENT || error == ENOTDIR)) {
+    return kReasonKeptGone;
+  }
+  return kReasonKeptChanged;
 }
 
 // The same volume, owner and read-only attribute: a hard link shares the kept file's security,
@@ -571,7 +637,7 @@ int Claim(const GroupFile& file, const GroupFile& twin, PathString* claimed,
       return -1;
     }
     if (!HoldsListed(twin.path, twin)) {
-      *refusal = kReasonKeptChanged;
+      *refusal = KeptTwinProblem(twin);
       Unclaim(candidate, file.path, refusal);
       return -1;
     }
@@ -667,6 +733,7 @@ ActionReport Execute(const std::vector<Group>& groups, const Plan& plan,
   report.dry_run = options.dry_run;
 #ifdef _WIN32
   engine::FileComparer comparer(fs);
+  internal::OwnChanges own_changes;
 #else
   internal::CheckedAct checked(fs, plan.action, options);
 #endif
@@ -701,7 +768,7 @@ ActionReport Execute(const std::vector<Group>& groups, const Plan& plan,
     if (TakesCopyAway(plan.action)) {
       std::size_t& kept = kept_index;
 #ifdef _WIN32
-      outcome.reason = Recheck(comparer, group, item, &kept, &outcome.error, stop);
+      outcome.reason = Recheck(comparer, fs, group, item, own_changes, &kept, &outcome.error, stop);
 #else
       // The file and its twin stay open from here to the act.
       outcome.reason = checked.Check(group, item, &kept, &outcome.error, stop);
@@ -733,6 +800,14 @@ ActionReport Execute(const std::vector<Group>& groups, const Plan& plan,
 #ifdef _WIN32
       const GroupFile& twin = group.files[kept_index];
       const int error = Act(plan.action, file, twin, options, &outcome.placed, &refusal);
+      // A link made to the twin moved its change time: that is no change for the next file
+      // checked against it.
+      platform::FileInfo twin_now;
+      int twin_error = 0;
+      if (error == 0 && TakesCopyAway(plan.action) && fs.Stat(twin.path, &twin_now, &twin_error) &&
+          twin_now.id == twin.id) {
+        own_changes[twin.id] = twin_now.changed;
+      }
 #else
       const int error = TakesCopyAway(plan.action)
                             ? checked.Act(file, &outcome.placed, &refusal)
@@ -826,14 +901,35 @@ int RenameRecord(engine::DuplicateFile& record, const PathString& new_name) {
   return 0;
 }
 
+namespace {
+
+// The record takes what its file now is; false, leaving it as it was, when the file cannot be
+// looked at.
+bool LookAgain(engine::DuplicateFile& r) {
+  platform::FileInfo info;
+  int error = 0;
+  if (!platform::RealFileSystem().Stat(r.Folder + r.FileName, &info, &error)) return false;
+  r.Id = info.id;
+  r.Links = info.links;
+  r.Modified = info.modified;
+  r.Changed = info.changed;
+  return true;
+}
+
+}  // namespace
+
 void FollowDisk(std::vector<engine::DuplicateFile>& records, const std::vector<Group>& groups,
                 const ActionReport& report) {
   if (report.dry_run) return;
   std::vector<bool> gone(records.size(), false);
-  std::set<std::size_t> relinked;
+  // Records whose file an act of this report changed: the files linked, and every name of the
+  // twins they were linked to, whose link count and change time moved.
+  std::set<std::size_t> to_look_at;
+  std::set<std::pair<std::size_t, platform::FileId>> twins;  // group, identity
   for (const Outcome& o : report.outcomes) {
     if (!o.done) continue;
-    const std::size_t index = groups[o.group].files[o.file].record;
+    const Group& group = groups[o.group];
+    const std::size_t index = group.files[o.file].record;
     if (index >= records.size()) continue;
     engine::DuplicateFile& r = records[index];
     r.Marked = 0;
@@ -846,28 +942,31 @@ void FollowDisk(std::vector<engine::DuplicateFile>& records, const std::vector<G
         r.Folder = fs::FolderPartOf(o.placed);
         r.FileName = fs::FileNamePartOf(o.placed);
         r.Ext = fs::ExtensionOf(o.placed);
+        // A rename moves the change time, and a move to another file system makes a new file.
+        to_look_at.insert(index);
         break;
       case ActionKind::kCopy:
         break;
       case ActionKind::kLink:
       case ActionKind::kReflink:
-        relinked.insert(o.group);
+        to_look_at.insert(index);
+        // A reflink is a file of its own that shares the twin's data: taking it away frees
+        // nothing more. A hard link shows as much by taking the twin's identity.
+        if (report.action == ActionKind::kReflink) r.SharesData = true;
+        for (const GroupFile& f : group.files) {
+          if (f.path == o.kept && f.record < records.size()) {
+            twins.insert({o.group, records[f.record].Id});
+          }
+        }
         break;
     }
   }
-  // A link changes the names of every file of its inode, in whatever row it shows: look again.
-  for (std::size_t g : relinked) {
+  for (const auto& [g, id] : twins) {
     for (const GroupFile& f : groups[g].files) {
-      if (f.record >= records.size()) continue;
-      engine::DuplicateFile& r = records[f.record];
-      platform::FileInfo info;
-      int error = 0;
-      if (!platform::RealFileSystem().Stat(r.Folder + r.FileName, &info, &error)) continue;
-      r.Id = info.id;
-      r.Links = info.links;
-      r.Modified = info.modified;
+      if (f.record < records.size() && records[f.record].Id == id) to_look_at.insert(f.record);
     }
   }
+  for (std::size_t index : to_look_at) LookAgain(records[index]);
   std::vector<engine::DuplicateFile> kept;
   kept.reserve(records.size());
   for (std::size_t begin = 0; begin < records.size();) {

@@ -24,6 +24,9 @@ struct GroupFile {
   PathString path;
   std::int64_t size = 0;
   platform::FileTime modified;
+  // The change time the search saw; none when not known. Only a file that still has it is as
+  // the search found it, since no one can set it back.
+  std::optional<platform::FileTime> changed;
   platform::FileId id;
   std::uint64_t links = 1;
   bool reference = false;  // never marked, never acted on
@@ -176,8 +179,10 @@ ActionReport Execute(const std::vector<Group>& groups, const Plan& plan,
 std::string SummaryText(const ActionReport& report);
 
 // The records after the report: deleted and trashed files leave, a moved file's record points
-// at its new place, a linked file shows its new link count, marks of files acted on are
-// dropped, and groups left with one file leave. Index is renumbered; group numbers stay.
+// at its new place, a file replaced by a hard link takes its twin's identity, one replaced by a
+// reflink is known to share its twin's data (SharesData), the twin shows its new link count,
+// files acted on show their change time as it now is, marks of files acted on are dropped, and
+// groups left with one file leave. Index is renumbered; group numbers stay.
 void FollowDisk(std::vector<engine::DuplicateFile>& records, const std::vector<Group>& groups,
                 const ActionReport& report);
 
@@ -191,7 +196,12 @@ bool DestinationReady(const PathString& folder);
 // Reasons a file is skipped, as reports show them.
 inline constexpr std::string_view kReasonGone = "gone since the search";
 inline constexpr std::string_view kReasonChanged = "changed since the search";
-inline constexpr std::string_view kReasonKeptChanged = "no kept copy is as the search found it";
+// The kept twin is not as the search found it (size, time, identity or change time), or, of
+// several twins tried, some are gone and the rest changed.
+inline constexpr std::string_view kReasonKeptChanged = "its kept copy changed since the search";
+// Every kept twin tried no longer exists.
+inline constexpr std::string_view kReasonKeptGone = "its kept copy is gone";
+// The twin is as the search found it, so the file acted on is the one that changed.
 inline constexpr std::string_view kReasonDiffers = "differs from its kept copy";
 inline constexpr std::string_view kReasonStopped = "stopped before it was reached";
 inline constexpr std::string_view kReasonNotConfirmed = "not confirmed";

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,33 @@ namespace twinsift::fileops::internal {
 PathString FolderOf(const PathString& path);
 // The target of a move or copy below the destination.
 PathString TargetFor(const GroupFile& file, const ActionOptions& options);
+
+// The change times a run's own acts gave the kept twins: a hard link made to a twin moves its
+// change time, and a twin kept for several files must not look changed by the run itself.
+using OwnChanges = std::map<platform::FileId, platform::FileTime>;
+
+// The kept twin, whose size, time and identity were found as listed, still has the change time
+// the search saw (or the one an act of this run gave it). True when the search did not know it.
+bool ChangeTimeAsFound(const GroupFile& twin, const platform::FileTime& now, const OwnChanges& own);
+
+// What the kept twins tried for one file showed, and the reason to give when none would do:
+// "differs" only when a twin still as the search found it holds other bytes (so the file
+// itself changed); "gone" only when every twin tried is gone.
+class TwinFindings {
+ public:
+  // The bytes differ; twin_as_found as ChangeTimeAsFound says.
+  void Differs(bool twin_as_found);
+  // The twin could not be opened or read as listed.
+  void Failed(const engine::ReadProblem& problem);
+  std::string Reason() const;
+  int Error() const;  // the system's error behind Reason, or 0
+
+ private:
+  bool differs_ = false;
+  bool changed_ = false;
+  int gone_ = 0;        // the error that said so
+  int unreadable_ = 0;  // the error of the last twin that could not be read
+};
 
 #ifndef _WIN32
 class CheckedAct {
@@ -66,6 +94,7 @@ class CheckedAct {
   const ActionOptions& options_;
   engine::FileComparer comparer_;
   std::unique_ptr<Held> held_;
+  OwnChanges own_changes_;
 };
 #endif
 

@@ -37,18 +37,13 @@ std::string ErrorText(int error) { return std::strerror(error); }
 
 engine::ListedAs ListedOf(const GroupFile& f) { return {f.size, f.modified, f.id}; }
 
-// Why a file could not be compared, in the words of the file that goes (twin false) or of the
-// copy that stays (twin true).
-std::string ProblemText(const engine::ReadProblem& problem, bool twin) {
+// Why the file that goes could not be compared.
+std::string ProblemText(const engine::ReadProblem& problem) {
   using engine::NotCheckedReason;
   const bool gone = problem.reason == NotCheckedReason::kVanished ||
                     (problem.reason == NotCheckedReason::kCannotOpen && problem.error == ENOENT);
   const bool unreadable = problem.reason == NotCheckedReason::kCannotOpen ||
                           problem.reason == NotCheckedReason::kReadError;
-  if (twin) {
-    if (!gone && unreadable) return "its kept copy cannot be read: " + ErrorText(problem.error);
-    return std::string(kReasonKeptChanged);
-  }
   if (gone) return std::string(kReasonGone);
   if (unreadable) return "cannot be read: " + ErrorText(problem.error);
   return std::string(kReasonChanged);
@@ -115,22 +110,24 @@ std::string CheckedAct::Check(const Group& group, const PlannedFile& item, std::
                                 {h.copy_folder, NameAt(file.path)});
   if (!h.copy) {
     *error = problem.error;
-    return ProblemText(problem, false);
+    return ProblemText(problem);
   }
   h.copy_opened = h.copy->Info();
-  std::string reason(kReasonKeptChanged);
+  TwinFindings findings;
   for (std::size_t k : item.kept) {
     const GroupFile& twin = group.files[k];
     const engine::ListedAs twin_listed = ListedOf(twin);
     fs_.CloseDescriptor(h.twin_folder);
     h.twin_folder = -1;
     h.twin.reset();
-    if (int e = fs_.OpenFolderToAct(FolderOf(twin.path), &h.twin_folder); e != 0) continue;
+    if (int e = fs_.OpenFolderToAct(FolderOf(twin.path), &h.twin_folder); e != 0) {
+      findings.Failed({engine::NotCheckedReason::kCannotOpen, e});
+      continue;
+    }
     h.twin = engine::OpenAsListed(fs_, twin.path, &twin_listed, &problem,
                                   {h.twin_folder, NameAt(twin.path)});
     if (!h.twin) {
-      reason = ProblemText(problem, true);
-      *error = problem.error;
+      findings.Failed(problem);
       continue;
     }
     const engine::CompareResult result =
@@ -145,23 +142,24 @@ std::string CheckedAct::Check(const Group& group, const PlannedFile& item, std::
       case engine::CompareOutcome::kFirstFailed:
         *error = result.error;
         Release();
-        return ProblemText({result.reason, result.error}, false);
+        return ProblemText({result.reason, result.error});
       case engine::CompareOutcome::kStopped:
         Release();
         return std::string(kReasonStopped);
       case engine::CompareOutcome::kDifferent:
-        // Both are as listed yet differ: only a forged or mistaken match does that. Another
-        // kept twin may still match.
-        reason = kReasonDiffers;
+        // Both are as listed yet differ. A twin rewritten with its size and time put back
+        // shows only in its change time; without that, the file acted on is what changed.
+        // Another kept twin may still match.
+        findings.Differs(ChangeTimeAsFound(twin, h.twin->Info().changed, own_changes_));
         break;
       case engine::CompareOutcome::kSecondFailed:
-        reason = ProblemText({result.reason, result.error}, true);
-        *error = result.error;
+        findings.Failed({result.reason, result.error});
         break;
     }
   }
   Release();
-  return reason;
+  *error = findings.Error();
+  return findings.Reason();
 }
 
 // Step 2: what takes long, done while the file still has its name, so the claim that follows
@@ -458,6 +456,12 @@ int CheckedAct::Act(const GroupFile& file, PathString* placed, std::string* refu
     if (refusal->empty() && error > 0) *refusal = ErrorText(error);
     Unclaim(held_->copy_name, refusal);
     UndoPrepare();
+  } else if (platform::FileInfo twin_now;
+             fs_.StatOpen(held_->twin->Descriptor(), false, &twin_now) == 0 &&
+             twin_now.id == held_->twin->Info().id) {
+    // A link made to the twin moved its change time: that is no change for the next file
+    // checked against it.
+    own_changes_[twin_now.id] = twin_now.changed;
   }
   Release();
   return error;

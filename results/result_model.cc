@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTime>
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "fs/path_utils.h"
@@ -426,15 +427,28 @@ QString LinksNote(std::uint64_t links) {
 
 ResultCounts CountsOf(const std::vector<engine::DuplicateFile>& records) {
   ResultCounts counts;
+  // The data of the group so far: a file that shares its data with one of them, as a hard link
+  // or a reflink does, frees nothing more when it goes.
+  std::set<platform::FileId> owners;
+  bool owner_seen = false;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    const bool first = i == 0 || records[i - 1].Group != records[i].Group;
+    const engine::DuplicateFile& r = records[i];
+    const bool first = i == 0 || records[i - 1].Group != r.Group;
+    if (first) {
+      owners.clear();
+      owner_seen = false;
+    }
     counts.groups += first;
     ++counts.dup_files;
-    counts.dup_bytes += records[i].Size;
-    if (!first) {
+    counts.dup_bytes += r.Size;
+    // Records made up without an identity (all zero) are told apart by nothing.
+    const bool known = r.Id != platform::FileId{};
+    if (r.SharesData || (known && !owners.insert(r.Id).second)) continue;
+    if (owner_seen) {
       ++counts.extra_files;
-      counts.extra_bytes += records[i].Size;
+      counts.extra_bytes += r.Size;
     }
+    owner_seen = true;
   }
   return counts;
 }

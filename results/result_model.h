@@ -146,7 +146,9 @@ struct ResultCounts {
   std::int64_t groups = 0;
   std::int64_t dup_files = 0;
   std::int64_t dup_bytes = 0;
-  std::int64_t extra_files = 0;  // every file of a group but its first
+  // Every file of a group but its first, less those that share their data with another of the
+  // group (a hard link, a reflink): removing them frees nothing.
+  std::int64_t extra_files = 0;
   std::int64_t extra_bytes = 0;
 };
 ResultCounts CountsOf(const std::vector<engine::DuplicateFile>& records);

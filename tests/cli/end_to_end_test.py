@@ -1263,6 +1263,63 @@ class Actions(unittest.TestCase):
                 self.assertEqual(res.returncode, 1 if not deleted else 0, res.stderr)
                 self.assertEqual(os.path.exists(self.p(b"w/sub/a2.dat")), not deleted)
 
+    def rewrite_in_place(self, rel):
+        """Other bytes of the same size, the last-write time put back: only the change time
+        tells. A moment first, so the file clock's tick has passed since the search."""
+        time.sleep(0.03)
+        full = self.p(rel)
+        st = os.stat(full)
+        with open(full, "r+b") as f:
+            f.seek(st.st_size // 2)
+            byte = f.read(1)
+            f.seek(st.st_size // 2)
+            f.write(bytes([byte[0] ^ 0x5A]))
+        os.utime(full, ns=(st.st_atime_ns, st.st_mtime_ns))
+        self.assertNotEqual(os.stat(full).st_ctime_ns, st.st_ctime_ns)
+
+    def test_a_change_while_the_question_waits_names_the_file_that_changed(self):
+        # The search is over and the question waits: then a file changes. w/a1.dat stays and
+        # w/sub/a2.dat goes; b is left alone and goes through.
+        import pty
+        cases = [
+            ("kept copy rewritten", lambda: self.rewrite_in_place(b"w/a1.dat"),
+             b"its kept copy changed since the search"),
+            ("kept copy gone", lambda: os.unlink(self.p(b"w/a1.dat")), b"its kept copy is gone"),
+            ("the file itself rewritten", lambda: self.rewrite_in_place(b"w/sub/a2.dat"),
+             b"differs from its kept copy"),
+        ]
+        for name, change, reason in cases:
+            with self.subTest(name):
+                self.tearDown()
+                self.setUp()
+                master, slave = pty.openpty()
+                proc = subprocess.Popen([CLI, "--keep", "first", "--delete", b"w"], cwd=self.root,
+                                        stdin=slave, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE)
+                try:
+                    err = b""
+                    deadline = time.monotonic() + TIMEOUT
+                    while b"[y/N]" not in err and time.monotonic() < deadline:
+                        chunk = os.read(proc.stderr.fileno(), 4096)
+                        if not chunk:
+                            break
+                        err += chunk
+                    self.assertIn(b"Delete 2 files for good? [y/N]", err)
+                    change()
+                    os.write(master, b"y\n")
+                    out, rest = proc.communicate(timeout=TIMEOUT)
+                    err += rest
+                finally:
+                    os.close(slave)
+                    os.close(master)
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.communicate()
+                self.assertEqual(proc.returncode, 1, err)
+                self.assertIn(b"w/sub/a2.dat: not done: " + reason + b"\n", err)
+                self.assertTrue(os.path.exists(self.p(b"w/sub/a2.dat")))
+                self.assertFalse(os.path.exists(self.p(b"w/sub/b2.txt")))
+
 
 class Version(unittest.TestCase):
     def test_version_is_the_projects(self):

@@ -8,16 +8,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
+#include "fileops/disk_changes.h"
 #include "run_helpers.h"
-#include "test_mounts.h"
 #include "temp_tree.h"
+#include "test_mounts.h"
 
 namespace twinsift::fileops {
 namespace {
@@ -45,6 +48,29 @@ std::vector<engine::DuplicateFile> Search(const PathString& root) {
   engine::SearchRun run;
   EXPECT_EQ(testing::RunToEnd(run, {testing::Row(root)}), engine::DriverEvent::kCompleted);
   return run.Duplicates();
+}
+
+// File systems stamp change times from a clock that moves in ticks of a few milliseconds:
+// after this, a change shows in the change time of a file written before.
+void AfterAClockTick() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+}
+
+// Writes one other byte into the middle of the file and puts its last-write time back: size
+// and time are as the search saw them, and only the change time tells.
+void RewriteInPlace(const PathString& path) {
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  const int fd = ::open(path.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  char byte = 0;
+  const bool rewritten = ::pread(fd, &byte, 1, st.st_size / 2) == 1 &&
+                         (byte = static_cast<char>(byte ^ 0x5a), true) &&
+                         ::pwrite(fd, &byte, 1, st.st_size / 2) == 1;
+  ::close(fd);
+  ASSERT_TRUE(rewritten);
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
 void MarkAll(std::vector<Group>& groups) {
@@ -429,18 +455,30 @@ TEST_F(ActionsOnDisk, AFileNoLongerAsSearchedIsSkippedAndNamed) {
          std::ofstream(t.P("two/deep/a3.dat"), std::ios::binary | std::ios::app) << "x";
        },
        kReasonKeptChanged, true},
-      {"its kept twin holds other bytes behind the same size and time",
+      {"its kept twins are gone",
        [](const ActionsOnDisk& t) {
-         for (const char* twin : {"two/a2.dat", "two/deep/a3.dat"}) {
-           const PathString p = t.P(twin);
-           struct stat st {};
-           ::stat(p.c_str(), &st);
-           const int fd = ::open(p.c_str(), O_WRONLY);
-           ASSERT_EQ(::pwrite(fd, "?", 1, 10000), 1);
-           ::close(fd);
-           const struct timespec times[2] = {st.st_atim, st.st_mtim};
-           ::utimensat(AT_FDCWD, p.c_str(), times, 0);
-         }
+         ::unlink(t.P("two/a2.dat").c_str());
+         std::filesystem::remove_all(t.P("two/deep"));
+       },
+       kReasonKeptGone, true},
+      {"one kept twin is gone and the other changed",
+       [](const ActionsOnDisk& t) {
+         ::unlink(t.P("two/a2.dat").c_str());
+         std::ofstream(t.P("two/deep/a3.dat"), std::ios::binary | std::ios::app) << "x";
+       },
+       kReasonKeptChanged, true},
+      // Only the change time tells which side was rewritten.
+      {"its kept twins rewritten in place, size and time put back",
+       [](const ActionsOnDisk& t) {
+         AfterAClockTick();
+         RewriteInPlace(t.P("two/a2.dat"));
+         RewriteInPlace(t.P("two/deep/a3.dat"));
+       },
+       kReasonKeptChanged, true},
+      {"the file itself rewritten in place, size and time put back",
+       [](const ActionsOnDisk& t) {
+         AfterAClockTick();
+         RewriteInPlace(t.P("one/a1.dat"));
        },
        kReasonDiffers, true},
   };
@@ -580,6 +618,9 @@ TEST_F(ActionsOnDisk, MoveNeverOverwritesAndTheRowFollowsTheFile) {
   EXPECT_FALSE(Exists(P("one/a1.dat")));
 
   FollowDisk(records_, groups_, report);
+  // The rename moved the change time of each file moved: its record follows, so a session
+  // saved now does not find it changed.
+  EXPECT_TRUE(ChangesOnDisk(records_, platform::RealFileSystem()).empty());
   std::set<PathString> listed;
   for (const auto& r : records_) listed.insert(r.Folder + r.FileName);
   EXPECT_EQ(listed,
@@ -638,6 +679,37 @@ TEST_F(ActionsOnDisk, HardLinksReplaceTheCopyButNeverAcrossOwnersOrModes) {
   for (const auto& r : records_) {
     EXPECT_EQ(r.Links, r.Size == 20000 ? 3u : 2u) << r.FileName;
   }
+}
+
+// A hard link made to a kept copy moves its change time; the next file checked against that
+// copy must not blame it for that, and the records follow what the run did.
+TEST_F(ActionsOnDisk, ALinkMadeToTheKeptCopyEarlierInTheRunIsNoChangeOfIt) {
+  MarkBy(groups_, *ParseKeepRule("first"));  // a2, a3 -> a1; b2 -> b1
+  AfterAClockTick();
+  RewriteInPlace(P("two/deep/a3.dat"));
+  ScriptedUi ui;
+  const ActionReport report = Execute(groups_, MakePlan(groups_, ActionKind::kLink), {}, ui);
+  ASSERT_EQ(report.outcomes.size(), 3u);
+  EXPECT_TRUE(report.outcomes[0].done) << report.outcomes[0].reason;
+  EXPECT_EQ(report.outcomes[1].path, P("two/deep/a3.dat"));
+  EXPECT_EQ(report.outcomes[1].reason, kReasonDiffers);
+  EXPECT_TRUE(report.outcomes[2].done) << report.outcomes[2].reason;
+  // The link did move a1's change time, or this test would prove nothing.
+  platform::FileInfo a1;
+  int error = 0;
+  ASSERT_TRUE(platform::RealFileSystem().Stat(P("one/a1.dat"), &a1, &error));
+  ASSERT_TRUE(records_[groups_[0].files[0].record].Changed);
+  EXPECT_NE(a1.changed, *records_[groups_[0].files[0].record].Changed);
+
+  FollowDisk(records_, groups_, report);
+  std::map<PathString, std::string> changed;
+  for (const DiskChange& c : ChangesOnDisk(records_, platform::RealFileSystem())) {
+    changed[records_[c.record].Folder + records_[c.record].FileName] = c.reason;
+  }
+  EXPECT_EQ(changed, (std::map<PathString, std::string>{
+                         {P("two/deep/a3.dat"),
+                          "changed since the session was saved, though its size and time are "
+                          "as they were"}}));
 }
 
 TEST_F(ActionsOnDisk, AReflinkWhereTheFileSystemCannotIsRefusedWithAMessage) {

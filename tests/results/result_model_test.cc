@@ -7,15 +7,21 @@
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
-#include <ctime>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "fileops/actions.h"
 #include "results/result_model.h"
+#include "run_helpers.h"
 #include "temp_tree.h"
+#include "test_mounts.h"
 
 using twinsift::engine::DuplicateFile;
 using namespace twinsift::results;
@@ -934,6 +940,73 @@ class ResultModelTest : public QObject {
     QCOMPARE(SummaryStatusText(extraFiles, extraBytes, locale), status);
     QCOMPARE(SummaryFilesText(dupFiles, dupBytes, locale), files);
     QCOMPARE(SummaryGroupsText(dupFiles, groups), groupLine);
+  }
+
+  // A copy replaced by a hard link to its kept twin, or by a reflink of it, frees nothing more
+  // when it goes: after the action the status bar's space to gain leaves it out. Real actions
+  // on a real tree; reflinks on an XFS image.
+  void linkedCopiesAreNoSpaceToGain_data() {
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QStringList>("linked");
+    QTest::addColumn<qint64>("extraFiles");
+    QTest::addColumn<qint64>("extraBytes");
+    const int link = static_cast<int>(twinsift::fileops::ActionKind::kLink);
+    const int reflink = static_cast<int>(twinsift::fileops::ActionKind::kReflink);
+    const QStringList all = {QStringLiteral("two/a2"), QStringLiteral("two/a3"),
+                             QStringLiteral("two/b2")};
+    QTest::newRow("hard links, every copy") << link << all << qint64(0) << qint64(0);
+    QTest::newRow("hard link, one copy of two")
+        << link << QStringList{QStringLiteral("two/a2")} << qint64(2) << qint64(20000 + 50000);
+    QTest::newRow("reflinks, every copy") << reflink << all << qint64(0) << qint64(0);
+    QTest::newRow("reflink, one copy of two")
+        << reflink << QStringList{QStringLiteral("two/a2")} << qint64(2) << qint64(20000 + 50000);
+  }
+  void linkedCopiesAreNoSpaceToGain() {
+    QFETCH(int, action);
+    QFETCH(QStringList, linked);
+    QFETCH(qint64, extraFiles);
+    QFETCH(qint64, extraBytes);
+    const auto kind = static_cast<twinsift::fileops::ActionKind>(action);
+    twinsift::testing::TempTree tree;
+    std::optional<twinsift::testing::XfsMount> xfs;
+    std::string root = tree.root();
+    if (kind == twinsift::fileops::ActionKind::kReflink) {
+      xfs.emplace(tree.root());
+      if (!xfs->mounted()) QSKIP(xfs->why().c_str());
+      root = xfs->dir();
+    }
+    const std::string a = twinsift::testing::Bytes(20000, 1),
+                      b = twinsift::testing::Bytes(50000, 2);
+    for (const char* folder : {"/one", "/two"}) std::filesystem::create_directories(root + folder);
+    for (const auto& [name, bytes] : std::map<std::string, std::string>{
+             {"one/a1", a}, {"two/a2", a}, {"two/a3", a}, {"one/b1", b}, {"two/b2", b}}) {
+      std::ofstream(root + "/" + name, std::ios::binary) << bytes;
+    }
+    twinsift::engine::SearchRun run;
+    QCOMPARE(int(twinsift::testing::RunToEnd(run, {twinsift::testing::Row(root)})),
+             int(twinsift::engine::DriverEvent::kCompleted));
+    std::vector<DuplicateFile> records = run.Duplicates();
+    const ResultCounts before = CountsOf(records);
+    QCOMPARE(qint64(before.extra_files), qint64(3));
+    QCOMPARE(qint64(before.extra_bytes), qint64(2 * 20000 + 50000));
+
+    std::vector<twinsift::fileops::Group> groups = twinsift::fileops::GroupsOf(records);
+    for (twinsift::fileops::Group& g : groups) {
+      for (twinsift::fileops::GroupFile& f : g.files) {
+        f.marked = linked.contains(QString::fromStdString(f.path.substr(root.size() + 1)));
+      }
+    }
+    twinsift::fileops::ActionUi ui;
+    const twinsift::fileops::ActionReport report =
+        twinsift::fileops::Execute(groups, twinsift::fileops::MakePlan(groups, kind), {}, ui);
+    QCOMPARE(qint64(report.DoneFiles()), qint64(linked.size()));
+    twinsift::fileops::FollowDisk(records, groups, report);
+    QCOMPARE(records.size(), std::size_t{5});  // every file is still there
+    const ResultCounts after = CountsOf(records);
+    QCOMPARE(qint64(after.extra_files), extraFiles);
+    QCOMPARE(qint64(after.extra_bytes), extraBytes);
+    QCOMPARE(qint64(after.dup_files), qint64(before.dup_files));
+    QCOMPARE(qint64(after.groups), qint64(2));
   }
 
   void numberFormatOfLocale() {
