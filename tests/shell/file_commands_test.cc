@@ -366,6 +366,8 @@ class FileCommandsTest : public QObject {
                rows->Record(r).Size == 10 ? QStringLiteral("10") : QStringLiteral("3000"));
     }
     QCOMPARE(rows->Statistics().marked, 0);
+    // Each copy now shares its twin's data: nothing is left to gain by taking it away.
+    QCOMPARE(w_->StatusText(1), QStringLiteral("Duplicate Files: 0  Size: 0 bytes"));
   }
 
   void reflinkRefusalShowsTheReason() {
