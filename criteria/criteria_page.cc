@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,13 +32,6 @@ CriteriaPage::CriteriaPage(QWidget* parent) : QWidget(parent), model_(new Criter
   setObjectName(QStringLiteral("criteriaPage"));
   setAcceptDrops(true);
   model_->SetLocale(QLocale::system());
-  askForFolder = [this](AddFolderFields* fields) {
-    AddFolderDialog dialog(this);
-    dialog.exec();
-    if (!dialog.Accepted()) return false;
-    *fields = dialog.Fields();
-    return true;
-  };
 
   auto* layout = new QVBoxLayout(this);
   auto* top_row = new QHBoxLayout;
@@ -117,7 +111,9 @@ void CriteriaPage::AddDroppedPaths(const QStringList& paths) {
     row.folder = folder;
     model_->Append(std::move(row));
   }
-  if (!dropped.missing.isEmpty() && showError) showError(MissingFoldersText(dropped.missing));
+  if (!dropped.missing.isEmpty()) {
+    QMessageBox::critical(this, QStringLiteral("Twinsift"), MissingFoldersText(dropped.missing));
+  }
 }
 
 namespace {
@@ -150,8 +146,9 @@ void CriteriaPage::SetFolderColumnWidth(int width) {
 }
 
 void CriteriaPage::AddFolder() {
-  AddFolderFields fields;
-  if (askForFolder && askForFolder(&fields)) model_->Append(RowFromFields(fields));
+  AddFolderDialog dialog(this);
+  dialog.exec();
+  if (dialog.Accepted()) model_->Append(RowFromFields(dialog.Fields()));
 }
 
 void CriteriaPage::RemoveFolder() {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 
 #include "criteria/criteria_model.h"
 #include "criteria/criteria_rows.h"
@@ -25,16 +24,10 @@ class CriteriaPage : public QWidget {
   CriteriaModel& Model() { return *model_; }
   const CriteriaModel& Model() const { return *model_; }
 
-  // Opens the Add Folder dialog; tests replace it to fill the fields without a modal loop.
-  std::function<bool(AddFolderFields*)> askForFolder;
-
-  // Tells the user which dropped paths do not exist.
-  std::function<void(const QString&)> showError;
-
   // Add, Remove, Start Searching and drops answer only while no search runs.
   void SetEditable(bool editable);
   // Appends a row with default criteria for each folder (a file stands for its folder);
-  // paths that do not exist are named through showError.
+  // paths that do not exist are named in a message box.
   void AddDroppedPaths(const QStringList& paths);
   void SetFolderColumnWidth(int width);
 

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -148,38 +148,41 @@ WholeGroupsDialog::WholeGroupsDialog(const std::vector<Group>& groups,
   resize(560, 340);
 }
 
-QtActionUi::QtActionUi(QWidget* owner, std::function<ErrorChoice(const Outcome&)> on_skip,
-                       std::function<Confirmation(const Outcome&)> confirm)
-    : owner_(owner), on_skip_(std::move(on_skip)), confirm_(std::move(confirm)) {}
-
-QtActionUi::~QtActionUi() {
-  if (progress_) delete progress_.data();
+ActionProgressDialog::ActionProgressDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setObjectName(QStringLiteral("actionProgress"));
+  setWindowTitle(QStringLiteral("Twinsift"));
+  setWindowModality(Qt::WindowModal);
+  label_ = Named(new QLabel(ActionTexts::tr("Working on the marked files..."), this), "countLabel");
+  bar_ = Named(new QProgressBar(this), "progressBar");
+  bar_->setRange(0, 0);
+  stop_button_ = Named(new QPushButton(ActionTexts::tr("Stop"), this), "stopButton");
+  stop_button_->setAutoDefault(false);
+  connect(stop_button_, &QPushButton::clicked, this, &ActionProgressDialog::reject);
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(stop_button_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(label_);
+  layout->addWidget(bar_);
+  layout->addLayout(row);
+  setMinimumWidth(360);
 }
 
-ErrorChoice QtActionUi::OnSkip(const Outcome& outcome) {
-  return on_skip_ ? on_skip_(outcome) : ErrorChoice::kSkip;
+void ActionProgressDialog::ShowCount(std::size_t done, std::size_t total) {
+  const int top = static_cast<int>(std::min<std::size_t>(total, INT32_MAX));
+  bar_->setRange(0, top);
+  bar_->setValue(static_cast<int>(std::min<std::size_t>(done, INT32_MAX)));
+  if (!stop_asked_) label_->setText(ActionTexts::tr("%1 of %2 files").arg(done).arg(total));
 }
 
-Confirmation QtActionUi::Confirm(const Outcome& outcome) {
-  return confirm_ ? confirm_(outcome) : Confirmation::kYes;
-}
-
-void QtActionUi::Progress(std::size_t done, std::size_t total) {
-  if (!progress_) {
-    progress_ = new QProgressDialog(ActionTexts::tr("Working on the marked files..."),
-                                    ActionTexts::tr("Stop"), 0, 100, owner_);
-    progress_->setObjectName(QStringLiteral("actionProgress"));
-    progress_->setWindowModality(Qt::WindowModal);
-    progress_->setMinimumDuration(500);
-    progress_->setAutoClose(false);
-    progress_->setAutoReset(false);
-    QObject::connect(progress_.data(), &QProgressDialog::canceled, [this] { stop_ = true; });
-  }
-  progress_->setMaximum(static_cast<int>(std::min<std::size_t>(total, INT32_MAX)));
-  progress_->setValue(static_cast<int>(std::min<std::size_t>(done, INT32_MAX)));
-  progress_->setLabelText(ActionTexts::tr("%1 of %2 files").arg(done).arg(total));
-  // Lets Stop be pressed between two files.
-  QCoreApplication::processEvents();
+void ActionProgressDialog::reject() {
+  // The dialog stays until the file at hand is done: the run closes it.
+  if (stop_asked_) return;
+  stop_asked_ = true;
+  stop_button_->setEnabled(false);
+  label_->setText(ActionTexts::tr("Stopping after the file at hand..."));
+  emit stopAsked();
 }
 
 ErrorChoice AskOnSkip(QWidget* parent, ActionKind action, const Outcome& outcome) {

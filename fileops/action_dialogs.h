@@ -3,16 +3,15 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <atomic>
-#include <functional>
 #include <vector>
 
 #include "fileops/actions.h"
 
-class QProgressDialog;
+class QLabel;
+class QProgressBar;
+class QPushButton;
 
 namespace twinsift::fileops {
 
@@ -38,30 +37,30 @@ class WholeGroupsDialog : public QDialog {
   Answer chosen_ = Answer::kCancel;
 };
 
-// Questions go through the hooks (the window's, or a test's); the progress shows in a window that
-// can stop the plan between two files.
-class QtActionUi : public ActionUi {
+// "N of M files", a bar and Stop, while an action runs. Closing it is Stop too.
+class ActionProgressDialog : public QDialog {
+  Q_OBJECT
+
  public:
-  QtActionUi(QWidget* owner, std::function<ErrorChoice(const Outcome&)> on_skip,
-             std::function<Confirmation(const Outcome&)> confirm);
-  ~QtActionUi() override;
+  explicit ActionProgressDialog(QWidget* parent);
 
-  ErrorChoice OnSkip(const Outcome& outcome) override;
-  Confirmation Confirm(const Outcome& outcome) override;
-  void Progress(std::size_t done, std::size_t total) override;
+  void ShowCount(std::size_t done, std::size_t total);
+  bool StopAsked() const { return stop_asked_; }
 
-  // Set when the progress window's Stop is pressed; Execute looks at it before each file.
-  const std::atomic<bool>* StopFlag() const { return &stop_; }
+ signals:
+  void stopAsked();
+
+ protected:
+  void reject() override;
 
  private:
-  QWidget* owner_;
-  std::function<ErrorChoice(const Outcome&)> on_skip_;
-  std::function<Confirmation(const Outcome&)> confirm_;
-  QPointer<QProgressDialog> progress_;
-  std::atomic<bool> stop_{false};
+  QLabel* label_;
+  QProgressBar* bar_;
+  QPushButton* stop_button_;
+  bool stop_asked_ = false;
 };
 
-// The message boxes behind the default hooks.
+// The questions while an action runs, each a message box over parent.
 ErrorChoice AskOnSkip(QWidget* parent, ActionKind action, const Outcome& outcome);
 Confirmation AskConfirm(QWidget* parent, ActionKind action, const Outcome& outcome);
 

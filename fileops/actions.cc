@@ -619,8 +619,7 @@ void Unclaim(const PathString& claimed, const PathString& original, std::string*
 }
 
 // Claims the file under a private name; 0 with *claimed, or an errno value or -1 with *refusal.
-int Claim(const GroupFile& file, const GroupFile& twin, PathString* claimed,
-          std::string* refusal) {
+int Claim(const GroupFile& file, const GroupFile& twin, PathString* claimed, std::string* refusal) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const PathString candidate =
         FolderOf(file.path) + L"\\" + fs::ClaimName(fs::FileNamePartOf(file.path));
@@ -809,9 +808,8 @@ ActionReport Execute(const std::vector<Group>& groups, const Plan& plan,
         own_changes[twin.id] = twin_now.changed;
       }
 #else
-      const int error = TakesCopyAway(plan.action)
-                            ? checked.Act(file, &outcome.placed, &refusal)
-                            : CopyOut(file, options, &outcome.placed);
+      const int error = TakesCopyAway(plan.action) ? checked.Act(file, &outcome.placed, &refusal)
+                                                   : CopyOut(file, options, &outcome.placed);
 #endif
       if (error == 0) {
         outcome.done = true;
@@ -967,6 +965,10 @@ void FollowDisk(std::vector<engine::DuplicateFile>& records, const std::vector<G
     }
   }
   for (std::size_t index : to_look_at) LookAgain(records[index]);
+  DropRecords(records, gone);
+}
+
+void DropRecords(std::vector<engine::DuplicateFile>& records, const std::vector<bool>& gone) {
   std::vector<engine::DuplicateFile> kept;
   kept.reserve(records.size());
   for (std::size_t begin = 0; begin < records.size();) {
@@ -985,10 +987,6 @@ void FollowDisk(std::vector<engine::DuplicateFile>& records, const std::vector<G
   }
   for (std::size_t i = 0; i < kept.size(); ++i) kept[i].Index = static_cast<std::int64_t>(i);
   records = std::move(kept);
-}
-
-bool DestinationReady(const PathString& folder) {
-  return !folder.empty() && fs::FolderExists(folder);
 }
 
 }  // namespace twinsift::fileops

@@ -44,8 +44,9 @@ struct Group {
 // The groups of a result, in record order; marks as the records hold them (never on a
 // reference file). A file the search found in the trash, or under one of trash_folders, is
 // known as in the trash.
-std::vector<Group> GroupsOf(const std::vector<engine::DuplicateFile>& records,
-                            const std::vector<PathString>& trash_folders = platform::TrashFolders());
+std::vector<Group> GroupsOf(
+    const std::vector<engine::DuplicateFile>& records,
+    const std::vector<PathString>& trash_folders = platform::TrashFolders());
 
 // ---- Keep rules ----
 
@@ -186,12 +187,13 @@ std::string SummaryText(const ActionReport& report);
 void FollowDisk(std::vector<engine::DuplicateFile>& records, const std::vector<Group>& groups,
                 const ActionReport& report);
 
+// Drops the records flagged gone (one flag per record) and every group left with fewer than
+// two files. Index is renumbered; group numbers stay.
+void DropRecords(std::vector<engine::DuplicateFile>& records, const std::vector<bool>& gone);
+
 // Renames the record's file within its folder, never over another name, and the record
 // follows (name and extension). 0, or an errno value with the record unchanged.
 int RenameRecord(engine::DuplicateFile& record, const PathString& new_name);
-
-// Whether a move or copy can go to the folder: it must be there and be a folder.
-bool DestinationReady(const PathString& folder);
 
 // Reasons a file is skipped, as reports show them.
 inline constexpr std::string_view kReasonGone = "gone since the search";

@@ -4,7 +4,6 @@
 
 #include <QDialog>
 #include <QString>
-#include <functional>
 
 class QCheckBox;
 class QGroupBox;
@@ -42,18 +41,21 @@ class MoveDialog : public QDialog {
   // loaded yet may need another try later.
   void SelectFolder(const QString& path);
 
-  // Every message box goes through here, so tests can capture the texts instead of blocking.
-  std::function<void(const QString&)> showWarning;
-  // Asks whether to make a typed folder that does not exist yet.
-  std::function<bool(const QString& folder)> askCreateFolder;
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private slots:
   void OnOk();
 
  private:
+  void ShowWarning(const QString& text);
+
   const bool copy_;
   // Set once the user types in the box: the tree no longer overwrites it until clicked.
   bool typed_ = false;
+  // Set once the person clicks or types in the tree: where it opens, or what focus makes
+  // current there, is no choice of theirs.
+  bool tree_used_ = false;
 
   QGroupBox* destination_group_;
   gui_common::FolderTree* tree_;

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <algorithm>
@@ -55,10 +56,11 @@ QImage ScaleForPreview(const QImage& picture, QSize size) {
   return flat;
 }
 
-ImageViewerWindow::ImageViewerWindow(QWidget* parent)
+ImageViewerWindow::ImageViewerWindow(QWidget* parent, PictureReader read_picture)
     // A small title bar with only a close button.
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint) {
+    : QWidget(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      read_picture_(std::move(read_picture)) {
   setObjectName(QStringLiteral("imageViewer"));
   setWindowTitle(tr("Image Viewer"));
   setFixedSize(kClientWidth, kClientHeight);
@@ -96,7 +98,7 @@ void ImageViewerWindow::Preview(const platform::PathString& path, const QString&
   const std::uint64_t wanted = ++generation_;
   loading_ = true;
   // Twice the box: enough detail for the nearest-neighbour scaling that follows.
-  readers_.emplace_back([this, wanted, file_name, path, read = readPicture] {
+  readers_.emplace_back([this, wanted, file_name, path, read = read_picture_] {
     LoadedPicture picture = read(path, kPictureBox * 2);
     {
       std::lock_guard<std::mutex> lock(read_mutex_);
@@ -136,7 +138,7 @@ ImageViewerWindow::~ImageViewerWindow() {
 
 void ImageViewerWindow::ShowPicture(const LoadedPicture& picture, const QString& file_name) {
   if (picture.error == PictureError::kCannotOpen) {
-    if (showError) showError(picture.open_error_text);
+    QMessageBox::critical(parentWidget(), QStringLiteral("Twinsift"), picture.open_error_text);
     return;
   }
   note_label_->hide();

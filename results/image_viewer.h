@@ -40,7 +40,9 @@ class ImageViewerWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit ImageViewerWindow(QWidget* parent = nullptr);
+  // Pictures are read by read_picture, on a worker thread.
+  using PictureReader = std::function<LoadedPicture(const platform::PathString&, QSize)>;
+  explicit ImageViewerWindow(QWidget* parent = nullptr, PictureReader read_picture = ReadPicture);
   // Waits for pictures still being read.
   ~ImageViewerWindow() override;
 
@@ -48,17 +50,12 @@ class ImageViewerWindow : public QWidget {
   // picture is read, the viewer shows it scaled down, captioned with `file_name`. A file that
   // is no readable picture shows the viewer empty with a failure caption, a picture too large
   // to preview shows the viewer with a note saying so, and a file that cannot be opened leaves
-  // the viewer hidden and goes to showError. A picture still loading when the viewer is
+  // the viewer hidden and says so in a message box. A picture still loading when the viewer is
   // hidden or another preview starts is never shown.
   void Preview(const platform::PathString& path, const QString& file_name);
   bool Loading() const { return loading_; }
   // Reader threads not yet collected, for tests that wait for stale pictures to come back.
   std::size_t ReadersRunning() const { return readers_.size(); }
-
-  // The window's error box, given "Cannot open file "%s". %s".
-  std::function<void(const QString&)> showError;
-  // Reads the picture; runs on a worker thread.
-  std::function<LoadedPicture(const platform::PathString&, QSize)> readPicture = ReadPicture;
 
   void setVisible(bool visible) override;
 
@@ -75,6 +72,7 @@ class ImageViewerWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  const PictureReader read_picture_;
   // Enters or leaves the band of windows kept above all others. Only called while hidden, as
   // changing window flags hides a window.
   void SetTopMost(bool top_most);

@@ -87,6 +87,7 @@ void ResultModel::RebindRecords(Records records) {
 
 void ResultModel::Bind(Records records, bool clear_marks) {
   beginResetModel();
+  differs_reasons_.clear();
   records_ = records ? std::move(records) : std::make_shared<std::vector<engine::DuplicateFile>>();
   rows_.clear();
   rows_.resize(records_->size());
@@ -104,6 +105,7 @@ void ResultModel::Bind(Records records, bool clear_marks) {
 
 void ResultModel::Clear() {
   beginResetModel();
+  differs_reasons_.clear();
   rows_.clear();
   rows_.shrink_to_fit();
   records_ = std::make_shared<std::vector<engine::DuplicateFile>>();
@@ -135,6 +137,11 @@ void ResultModel::SetChecked(int row, bool checked) {
 void ResultModel::SetCode(int row, std::uint8_t code) {
   rows_[static_cast<std::size_t>(row)].code = code;
   emit dataChanged(index(row, 0), index(row, kColumnCount - 1), {Qt::ForegroundRole});
+}
+
+void ResultModel::SetDiffers(int row, const QString& reason) {
+  differs_reasons_[rows_[static_cast<std::size_t>(row)].index] = reason;
+  SetCode(row, kDiffers);
 }
 
 void ResultModel::NotifyAllChecks() {
@@ -349,6 +356,8 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
         notes << QCoreApplication::translate("twinsift::results::ResultModel",
                                              "In a reference folder: never marked or changed");
       if (rec.Links > 1) notes << LinksNote(rec.Links);
+      if (const auto why = differs_reasons_.find(r.index); why != differs_reasons_.end())
+        notes << why->second;
       if (notes.isEmpty()) return {};
       return notes.join(QLatin1Char('\n'));
     }

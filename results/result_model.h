@@ -11,6 +11,7 @@
 #include <QTime>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/search_run.h"
@@ -69,6 +70,9 @@ class ResultModel : public QAbstractTableModel {
   void SetChecked(int row, bool checked);
   std::uint8_t Code(int row) const { return rows_[static_cast<std::size_t>(row)].code; }
   void SetCode(int row, std::uint8_t code);
+  // The row shows in the "differs" colour with why in its tooltip, until the rows are bound
+  // again.
+  void SetDiffers(int row, const QString& reason);
 
   // The marking commands: one change notice for the whole list, no per-row check events. Each
   // passes over reference files.
@@ -131,6 +135,8 @@ class ResultModel : public QAbstractTableModel {
   };
   void NotifyAllChecks();
 
+  // Why a row differs, by record index: few rows ever have one.
+  std::unordered_map<std::uint32_t, QString> differs_reasons_;
   Records records_ = std::make_shared<std::vector<engine::DuplicateFile>>();
   platform::LargeVector<Row> rows_;
   QLocale locale_ = QLocale::system();

@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
     if (!start.folders.empty()) window.UseFolders(start.folders);
     if (!start.missing.isEmpty()) {
       window.show();
-      window.showMessage(QMessageBox::Critical,
-                         twinsift::criteria::MissingFoldersText(start.missing));
+      window.Ask().ShowMessage(QMessageBox::Critical,
+                               twinsift::criteria::MissingFoldersText(start.missing));
     }
   }
   window.show();

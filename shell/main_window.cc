@@ -27,8 +27,12 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <map>
+#include <set>
 
 #include "fileops/action_dialogs.h"
+#include "fileops/destination.h"
+#include "fileops/disk_changes.h"
 #include "fileops/empty_folder.h"
 #include "fileops/operation_dialogs.h"
 #include "fileops/rename_dialog.h"
@@ -60,7 +64,9 @@ using gui_common::MakeToolButton;
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
       search_(new SearchController(platform::RealFileSystem(), this)),
-      validator_(new results::GroupValidator(platform::RealFileSystem(), this)) {
+      validator_(new results::GroupValidator(platform::RealFileSystem(), this)),
+      prompts_(std::make_unique<WindowPrompts>(this, &completion_sound_)),
+      action_runner_(this) {
   setObjectName(QStringLiteral("mainWindow"));
   setWindowIcon(resources::Icon(QStringLiteral("twinsift")));
 
@@ -88,71 +94,11 @@ MainWindow::MainWindow(QWidget* parent)
   SetUpSessions();
   PlaceOnScreen();
 
-  runDialog = [](QDialog& dialog) { dialog.exec(); };
-  showMessage = [this](QMessageBox::Icon icon, const QString& text) {
-    QMessageBox box(icon, QStringLiteral("Twinsift"), text, QMessageBox::Ok, this);
-    box.exec();
-  };
-  askDeleteOptions = [this](fileops::DeleteOptions* options) {
-    fileops::DeleteDialog dialog(this);
-    dialog.exec();
-    *options = dialog.Options();
-    return dialog.Accepted();
-  };
-  askMoveOptions = [this](bool copy, fileops::MoveCopyOptions* options) {
-    fileops::MoveDialog dialog(copy, this);
-    dialog.SetOptions(*options);
-    dialog.exec();
-    *options = dialog.Options();
-    return dialog.Accepted();
-  };
-  askNewName = [this](const QString& full_path, const QString& name, QString* new_name) {
-    fileops::RenameDialog dialog(full_path, name, this);
-    dialog.exec();
-    *new_name = dialog.NewName();
-    return dialog.Accepted();
-  };
-  openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-  showProperties = [this](const platform::PathString& path) {
-    if (fileops::ShowPropertiesThroughFileManager(
-            gui_common::ShownPath(path))) {
-      return;
-    }
-    fileops::PropertiesDialog dialog(path, this);
-    runDialog(dialog);
-  };
-  askOnSkip = [this](fileops::ActionKind action, const fileops::Outcome& outcome) {
-    return fileops::AskOnSkip(this, action, outcome);
-  };
-  askConfirm = [this](fileops::ActionKind action, const fileops::Outcome& outcome) {
-    return fileops::AskConfirm(this, action, outcome);
-  };
-  askExportFile = [this](QString* chosen_filter) {
-    return QFileDialog::getSaveFileName(this, tr("Export Result"), QDir::homePath(),
-                                        ExportFilters(), chosen_filter);
-  };
-  askToProceed = [this](const QString& question) {
-    return QMessageBox::question(this, QStringLiteral("Twinsift"), question) == QMessageBox::Yes;
-  };
-  showReport = [this](const QString& summary, const QStringList& not_done) {
-    QMessageBox box(not_done.isEmpty() ? QMessageBox::Information : QMessageBox::Warning,
-                    QStringLiteral("Twinsift"), summary, QMessageBox::Ok, this);
-    if (!not_done.isEmpty()) {
-      box.setInformativeText(tr("Every file not acted on is listed with its reason."));
-      box.setDetailedText(not_done.join(QLatin1Char('\n')));
-    }
-    box.exec();
-  };
   operationUi = std::make_unique<fileops::QtOperationUi>(this);
   screenSaver = std::make_unique<DBusScreenSaver>();
-  playCompletionSound = [this] { completion_sound_.Play(); };
   help_ = std::make_unique<HelpLauncher>(this);
-  help_->showMessage = [this](const QString& text) { showMessage(QMessageBox::Critical, text); };
-  criteria_page_->showError = [this](const QString& text) {
-    showMessage(QMessageBox::Critical, text);
-  };
-  image_viewer_->showError = [this](const QString& text) {
-    showMessage(QMessageBox::Critical, text);
+  help_->showMessage = [this](const QString& text) {
+    prompts_->ShowMessage(QMessageBox::Critical, text);
   };
 }
 
@@ -550,6 +496,12 @@ void MainWindow::PlaceOnScreen() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (action_runner_.Running()) {
+    // Files are being acted on: the run stops after the file at hand, then the window may go.
+    action_runner_.Stop();
+    event->ignore();
+    return;
+  }
   ShutDown();
   event->accept();
 }
@@ -628,7 +580,7 @@ void MainWindow::StartSearch() {
   }
   // Searching the other rows alone would look like a full search that found less.
   if (!refused.isEmpty()) {
-    showMessage(QMessageBox::Warning, refused.join(QLatin1Char('\n')));
+    prompts_->ShowMessage(QMessageBox::Warning, refused.join(QLatin1Char('\n')));
     return;
   }
   validator_->Stop();
@@ -694,7 +646,7 @@ void MainWindow::RunCompleted() {
   result_model_->SetRecords(std::move(records));
   result_list_->SortNewRecords();
   pages_->setCurrentWidget(result_page_);
-  if (options_.NotifyBySound) playCompletionSound();
+  if (options_.NotifyBySound) prompts_->PlayCompletionSound();
   SetNotChecked(results::NotCheckedRows(search_->Run().NotCheckedItems()));
   search_facts_.digests = search_->Run().GroupDigests();
   search_facts_.not_checked = search_->Run().NotCheckedItems();
@@ -715,7 +667,7 @@ void MainWindow::ShowResult() {
     connect(&dialog, &results::ResultSummaryDialog::notCheckedRequested, this,
             [this, &dialog] { ShowNotChecked(&dialog); });
   }
-  runDialog(dialog);
+  prompts_->RunDialog(dialog);
   FocusResultList();
 }
 
@@ -734,7 +686,7 @@ void MainWindow::OnNotChecked() {
 
 void MainWindow::ShowNotChecked(QWidget* parent) {
   results::NotCheckedDialog dialog(not_checked_, parent);
-  runDialog(dialog);
+  prompts_->RunDialog(dialog);
 }
 
 void MainWindow::SyncChecksFromRecords() {
@@ -802,7 +754,7 @@ bool MainWindow::AnyMarked() {
   for (const engine::DuplicateFile& r : *result_model_->SharedRecords()) {
     if (r.Marked == 1) return true;
   }
-  showMessage(QMessageBox::Information, tr("No marked file(s)."));
+  prompts_->ShowMessage(QMessageBox::Information, tr("No marked file(s)."));
   return false;
 }
 
@@ -816,7 +768,7 @@ engine::DuplicateFile* MainWindow::FocusedRecord() {
 void MainWindow::OnDelete() {
   if (!AnyMarked()) return;
   fileops::DeleteOptions options;
-  if (!askDeleteOptions(&options)) return;
+  if (!prompts_->AskDeleteOptions(&options)) return;
   // No method chosen counts as the trash: only an explicit choice deletes for good.
   const bool for_good = options.DeletePermanently && !options.ToRecycleBin;
   fileops::ActionOptions action_options;
@@ -836,11 +788,29 @@ void MainWindow::OnCopy() {
 void MainWindow::MoveOrCopy(bool copy) {
   if (!AnyMarked()) return;
   fileops::MoveCopyOptions options = last_move_options_;
-  if (!askMoveOptions(copy, &options)) return;
+  // Every run asks again unless the person ticks it for this one.
+  options.YesToAll = false;
+  if (!prompts_->AskMoveOptions(copy, &options)) return;
   last_move_options_ = options;
+  last_move_options_.YesToAll = false;
+  if (settings_ != nullptr) SaveMoveChoices(*settings_, last_move_options_);
   const platform::PathString destination = gui_common::NativePath(options.Destination);
-  if (!fileops::DestinationReady(destination)) {
-    showMessage(QMessageBox::Information, tr("You haven't selected a folder."));
+  if (destination.empty()) {
+    prompts_->ShowMessage(QMessageBox::Information, tr("You haven't selected a folder."));
+    return;
+  }
+  std::vector<platform::PathString> moving;
+  for (const engine::DuplicateFile& r : *result_model_->SharedRecords()) {
+    if (r.Marked == 1) moving.push_back(r.Folder + r.FileName);
+  }
+  const std::string refusal = fileops::DestinationRefusal(
+      destination, copy ? fileops::ActionKind::kCopy : fileops::ActionKind::kMove, moving,
+      protect_system_box_->isChecked());
+  if (!refusal.empty()) {
+    prompts_->ShowMessage(QMessageBox::Warning,
+                          (copy ? tr("The files cannot be copied to \"%1\": %2.")
+                                : tr("The files cannot be moved to \"%1\": %2."))
+                              .arg(options.Destination, QString::fromStdString(refusal)));
     return;
   }
   fileops::ActionOptions action_options;
@@ -851,7 +821,7 @@ void MainWindow::MoveOrCopy(bool copy) {
                  !copy && options.RemoveEmptyDirectory)) {
     return;
   }
-  if (options.OpenDestination) openUrl(QUrl::fromLocalFile(options.Destination));
+  if (options.OpenDestination) prompts_->OpenUrl(QUrl::fromLocalFile(options.Destination));
 }
 
 void MainWindow::OnLink() {
@@ -872,7 +842,7 @@ void MainWindow::ReplaceWithLinks(fileops::ActionKind action) {
           : tr("Replace each marked file with a reflink of the copy that stays?\n\n"
                "Every file is first compared byte for byte with that copy. Afterwards "
                "the files share their data until one of them is changed.");
-  if (!askToProceed(question)) return;
+  if (!prompts_->AskToProceed(question)) return;
   RunAction(action, {}, false);
 }
 
@@ -917,6 +887,7 @@ void MainWindow::ShowRecordsAgain() {
 
 bool MainWindow::RunAction(fileops::ActionKind action, const fileops::ActionOptions& options,
                            bool remove_empty_folders) {
+  if (action_runner_.Running()) return false;
   DropUnlistedRecords();
   const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = result_model_->SharedRecords();
   std::vector<engine::DuplicateFile>& records = *shared;
@@ -925,9 +896,7 @@ bool MainWindow::RunAction(fileops::ActionKind action, const fileops::ActionOpti
   QStringList not_done;
   std::size_t skipped_in_groups = 0;
   if (!plan.whole_groups.empty()) {
-    fileops::WholeGroupsDialog dialog(groups, plan.whole_groups, action, keep_rule_, this);
-    runDialog(dialog);
-    switch (dialog.Chosen()) {
+    switch (prompts_->AskKeepOne(groups, plan.whole_groups, action, keep_rule_)) {
       case fileops::WholeGroupsDialog::Answer::kCancel:
         return false;
       case fileops::WholeGroupsDialog::Answer::kKeepOne:
@@ -951,11 +920,8 @@ bool MainWindow::RunAction(fileops::ActionKind action, const fileops::ActionOpti
         break;
     }
   }
-  fileops::QtActionUi ui(
-      this, [this, action](const fileops::Outcome& o) { return askOnSkip(action, o); },
-      [this, action](const fileops::Outcome& o) { return askConfirm(action, o); });
   const fileops::ActionReport report =
-      fileops::Execute(groups, plan, options, ui, platform::RealFileSystem(), ui.StopFlag());
+      action_runner_.Run(*prompts_, groups, plan, options, platform::RealFileSystem());
   not_done = fileops::NotDoneLines(report) + not_done;
   QString summary = QString::fromStdString(fileops::SummaryText(report));
   if (skipped_in_groups > 0) {
@@ -970,26 +936,74 @@ bool MainWindow::RunAction(fileops::ActionKind action, const fileops::ActionOpti
                                                                      QLatin1Char(' ')));
     }
   }
+  std::set<std::int64_t> touched;
+  for (const fileops::PlannedFile& f : plan.files) touched.insert(groups[f.group].number);
   fileops::FollowDisk(records, groups, report);
-  ShowRecordsAgain();
-  showReport(summary, not_done);
+  FollowDiskOfGroups(report, touched);
+  prompts_->ShowReport(summary, not_done);
   return true;
+}
+
+void MainWindow::FollowDiskOfGroups(const fileops::ActionReport& report,
+                                    const std::set<std::int64_t>& touched) {
+  const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = result_model_->SharedRecords();
+  std::vector<engine::DuplicateFile>& records = *shared;
+  // Files the run found changed or different keep their row, marked as differing with why.
+  std::map<platform::PathString, QString> differs;
+  for (const fileops::Outcome& o : report.outcomes) {
+    if (o.done) continue;
+    if (o.reason == fileops::kReasonChanged || o.reason == fileops::kReasonDiffers) {
+      differs[o.path] = QString::fromStdString(o.reason);
+    } else if (o.reason == fileops::kReasonKeptChanged && !o.kept.empty()) {
+      differs[o.kept] = QString::fromStdString(std::string(fileops::kReasonChanged));
+    }
+  }
+  // Every file of the groups the run touched is looked at again: one gone leaves the list,
+  // one changed stays as differing.
+  std::vector<std::size_t> looked;
+  std::vector<engine::DuplicateFile> subset;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (touched.count(records[i].Group) == 0) continue;
+    looked.push_back(i);
+    subset.push_back(records[i]);
+  }
+  std::vector<bool> gone(records.size(), false);
+  for (const fileops::DiskChange& c :
+       fileops::ChangesOnDisk(subset, platform::RealFileSystem(), "since the search")) {
+    const std::size_t index = looked[c.record];
+    if (c.gone) {
+      gone[index] = true;
+    } else {
+      // What the run itself found says more than a look at the file.
+      differs.emplace(records[index].Folder + records[index].FileName,
+                      QString::fromStdString(c.reason));
+    }
+  }
+  fileops::DropRecords(records, gone);
+  ShowRecordsAgain();
+  if (differs.empty()) return;
+  for (int row = 0; row < result_model_->rowCount(); ++row) {
+    const engine::DuplicateFile& r = result_model_->Record(row);
+    const auto why = differs.find(r.Folder + r.FileName);
+    if (why != differs.end()) result_model_->SetDiffers(row, why->second);
+  }
 }
 
 void MainWindow::OnRename() {
   engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
   QString new_name;
-  if (!askNewName(gui_common::ShownPath(record->Folder + record->FileName),
-                  gui_common::ShownPath(record->FileName), &new_name)) {
+  if (!prompts_->AskNewName(gui_common::ShownPath(record->Folder + record->FileName),
+                            gui_common::ShownPath(record->FileName), &new_name)) {
     return;
   }
   // A validation still comparing would read the old name and call the file different.
   validator_->Stop();
   // The dialog was the question: a rename asks nothing more.
   if (fileops::RenameRecord(*record, gui_common::NativePath(new_name)) != 0) {
-    showMessage(QMessageBox::Critical,
-                tr("The file cannot be renamed. May be a file called this name already."));
+    prompts_->ShowMessage(
+        QMessageBox::Critical,
+        tr("The file cannot be renamed. May be a file called this name already."));
   }
   result_list_->viewport()->update();
 }
@@ -999,23 +1013,25 @@ void MainWindow::OnOpenFile() {
   if (record == nullptr) return;
   const platform::PathString path = record->Folder + record->FileName;
   if (fileops::WouldRunRatherThanOpen(path)) {
-    showMessage(QMessageBox::Warning,
-                tr("This is an executable file. Twinsift will not open it for safety behavior."));
+    prompts_->ShowMessage(
+        QMessageBox::Warning,
+        tr("This is an executable file. Twinsift will not open it for safety behavior."));
     return;
   }
-  openUrl(QUrl::fromLocalFile(gui_common::ShownPath(path)));
+  prompts_->OpenUrl(QUrl::fromLocalFile(gui_common::ShownPath(path)));
 }
 
 void MainWindow::OnOpenFolder() {
   const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
-  openUrl(QUrl::fromLocalFile(gui_common::ShownPath(fs::WithoutTrailingDelimiter(record->Folder))));
+  prompts_->OpenUrl(
+      QUrl::fromLocalFile(gui_common::ShownPath(fs::WithoutTrailingDelimiter(record->Folder))));
 }
 
 void MainWindow::OnProperties() {
   const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
-  showProperties(record->Folder + record->FileName);
+  prompts_->ShowProperties(record->Folder + record->FileName);
 }
 
 // ---- Preview, options, help ----
@@ -1046,13 +1062,14 @@ void MainWindow::OnResultDoubleClicked(const QModelIndex& index) {
   const platform::PathString path = record->Folder + record->FileName;
   // A double click never starts a program, and says nothing when it refuses.
   if (path.empty() || fileops::WouldRunRatherThanOpen(path)) return;
-  openUrl(QUrl::fromLocalFile(gui_common::ShownPath(path)));
+  prompts_->OpenUrl(QUrl::fromLocalFile(gui_common::ShownPath(path)));
 }
 
 void MainWindow::OnOptions() {
   std::function<void()> forget;
   if (settings_ != nullptr) forget = [this] { ForgetRememberedFolders(*settings_); };
-  OptionsUniversal(options_, runDialog, this, std::move(forget));
+  OptionsUniversal(
+      options_, [this](QDialog& dialog) { prompts_->RunDialog(dialog); }, this, std::move(forget));
 }
 
 void MainWindow::OnManual() {
@@ -1061,8 +1078,8 @@ void MainWindow::OnManual() {
 
 void MainWindow::OnAbout() {
   AboutDialog dialog(this);
-  dialog.openUrl = openUrl;
-  runDialog(dialog);
+  dialog.openUrl = [this](const QUrl& url) { prompts_->OpenUrl(url); };
+  prompts_->RunDialog(dialog);
 }
 
 void MainWindow::OnMarkByRule() {
@@ -1070,7 +1087,7 @@ void MainWindow::OnMarkByRule() {
   const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = result_model_->SharedRecords();
   std::vector<engine::DuplicateFile>& records = *shared;
   KeepRuleDialog dialog(fileops::GroupsOf(records), keep_rule_, this);
-  runDialog(dialog);
+  prompts_->RunDialog(dialog);
   if (!dialog.Applied()) return;
   for (const fileops::Group& group : dialog.Groups()) {
     for (const fileops::GroupFile& f : group.files) records[f.record].Marked = f.marked ? 1 : 0;
@@ -1085,13 +1102,14 @@ void MainWindow::OnMarkByRule() {
 
 void MainWindow::OnExport() {
   QString filter;
-  QString file_name = askExportFile(&filter);
+  QString file_name = prompts_->AskExportFile(&filter);
   if (file_name.isEmpty()) return;
   const engine::ReportFormat format = ExportFormatFor(&file_name, filter);
   QString error;
   if (!ExportResult(file_name, format, Records(), search_facts_, &error)) {
-    showMessage(QMessageBox::Warning, tr("Cannot export the result to \"%1\": %2")
-                                          .arg(QDir::toNativeSeparators(file_name), error));
+    prompts_->ShowMessage(QMessageBox::Warning,
+                          tr("Cannot export the result to \"%1\": %2")
+                              .arg(QDir::toNativeSeparators(file_name), error));
   }
 }
 

@@ -9,8 +9,8 @@
 #include <QSettings>
 #include <atomic>
 #include <filesystem>
-#include <functional>
 #include <memory>
+#include <set>
 
 #include "criteria/criteria_page.h"
 #include "fileops/actions.h"
@@ -23,12 +23,14 @@
 #include "results/result_model.h"
 #include "results/result_page.h"
 #include "results/result_view.h"
+#include "shell/action_runner.h"
 #include "shell/column_widths.h"
 #include "shell/command_states.h"
 #include "shell/completion_sound.h"
 #include "shell/help_window.h"
 #include "shell/options_dialog.h"
 #include "shell/progress_display.h"
+#include "shell/prompts.h"
 #include "shell/result_export.h"
 #include "shell/screen_saver.h"
 #include "shell/search_controller.h"
@@ -70,38 +72,14 @@ class MainWindow : public QMainWindow {
   CommandStates States() const { return states_; }
   QString StatusText(int panel) const;
 
-  // Shows a modal dialog (the summary, the notice); tests replace it to look at the dialog.
-  std::function<void(QDialog&)> runDialog;
-  // Shows a message box with the caption "Twinsift".
-  std::function<void(QMessageBox::Icon, const QString&)> showMessage;
-
-  // The file commands' dialogs and desktop hand-offs; tests replace them.
-  std::function<bool(fileops::DeleteOptions*)> askDeleteOptions;
-  std::function<bool(bool copy, fileops::MoveCopyOptions*)> askMoveOptions;
-  std::function<bool(const QString& full_path, const QString& name, QString* new_name)> askNewName;
-  std::function<void(const QUrl&)> openUrl;
-  std::function<void(const platform::PathString&)> showProperties;
-  // The questions while an action runs: a file not acted on (Skip, Skip All, Stop), and each
-  // file before it is acted on when "Yes to all" is off.
-  std::function<fileops::ErrorChoice(fileops::ActionKind, const fileops::Outcome&)> askOnSkip;
-  std::function<fileops::Confirmation(fileops::ActionKind, const fileops::Outcome&)> askConfirm;
-  // The file to export the result to, and the filter chosen; an empty name cancels.
-  std::function<QString(QString* chosen_filter)> askExportFile;
-  // The one question before files are replaced by links.
-  std::function<bool(const QString& question)> askToProceed;
-  // The end of an action: its summary and every file not acted on, with the reason.
-  std::function<void(const QString& summary, const QStringList& not_done)> showReport;
+  // What the window asks the person and hands to the desktop: the real dialogs unless another
+  // is given (a test's scripted answers).
+  Prompts& Ask() const { return *prompts_; }
+  void SetPrompts(std::unique_ptr<Prompts> prompts) { prompts_ = std::move(prompts); }
   // Questions and progress of the file operations.
   std::unique_ptr<platform::OperationUi> operationUi;
   // The screen saver is held off while a search runs; tests observe it.
   std::unique_ptr<ScreenSaverControl> screenSaver;
-  // The completion sound; tests count it.
-  std::function<void()> playCompletionSound;
-  // The session file to load or to save to; empty when the user cancels. Tests replace it.
-  std::function<QString(bool saving)> chooseSessionFile;
-  // After a session is loaded: the files that changed on disk since it was saved, each with the
-  // reason. Not called when none did.
-  std::function<void(const QString& summary, const QStringList& changed)> showChangedFiles;
 
   AppOptions& Options() { return options_; }
   results::ImageViewerWindow* ImageViewer() const { return image_viewer_; }
@@ -112,9 +90,9 @@ class MainWindow : public QMainWindow {
   const fileops::KeepRule& ActiveKeepRule() const { return keep_rule_; }
 
  public slots:
-  void StartSearch();       // Start Searching
-  void OnNewSearch();   // New Search
-  void OnStop();   // Stop
+  void StartSearch();  // Start Searching
+  void OnNewSearch();  // New Search
+  void OnStop();       // Stop
   void OnExit();
   void OnMarkAll();
   void OnMarkSelected();
@@ -165,6 +143,10 @@ class MainWindow : public QMainWindow {
   // False when nothing was done (cancelled).
   bool RunAction(fileops::ActionKind action, const fileops::ActionOptions& options,
                  bool remove_empty_folders);
+  // After a run: every file of the groups it touched is looked at again; one gone leaves the
+  // list, one changed or found different shows so, with why in its tooltip.
+  void FollowDiskOfGroups(const fileops::ActionReport& report,
+                          const std::set<std::int64_t>& touched);
   // Drops the records the user took off the list, so the records are what the list shows.
   void DropUnlistedRecords();
   // Rebinds the list to the records as they are now, with their marks, and recounts.
@@ -277,6 +259,8 @@ class MainWindow : public QMainWindow {
   bool fitting_columns_ = false;
   std::array<int, 6> column_room_given_{};  // what each column gave "Date Modified" at the last fit
   CompletionSound completion_sound_;
+  std::unique_ptr<Prompts> prompts_;
+  ActionRunner action_runner_;
   std::unique_ptr<HelpLauncher> help_;
   fileops::KeepRule keep_rule_;
   // Set while the marker's marks are written to the list: they are not marks by hand.

@@ -19,27 +19,11 @@ namespace twinsift::shell {
 void MainWindow::SetUpSessions() {
   connect(load_session_action_, &QAction::triggered, this, &MainWindow::OnLoadSession);
   connect(save_session_action_, &QAction::triggered, this, &MainWindow::OnSaveSession);
-  chooseSessionFile = [this](bool saving) {
-    QFileDialog dialog(this, saving ? tr("Save Session As") : tr("Load Session"),
-                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                       tr("Twinsift sessions (*.twinsift);;All files (*)"));
-    dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (saving) dialog.setDefaultSuffix(QStringLiteral("twinsift"));
-    if (dialog.exec() != QDialog::Accepted) return QString();
-    return dialog.selectedFiles().value(0);
-  };
-  showChangedFiles = [this](const QString& summary, const QStringList& changed) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Twinsift"), summary, QMessageBox::Ok,
-                    this);
-    box.setDetailedText(changed.join(QLatin1Char('\n')));
-    box.exec();
-  };
 }
 
 void MainWindow::OnSaveSession() {
   if (!states_.saveSession) return;
-  const QString file_name = chooseSessionFile(true);
+  const QString file_name = prompts_->ChooseSessionFile(true);
   if (file_name.isEmpty()) return;
   Session session;
   session.rows = criteria_page_->Model().Rows();
@@ -55,18 +39,19 @@ void MainWindow::OnSaveSession() {
     if (listed[i]) session.records.push_back(records[i]);
   }
   QString error;
-  if (!WriteSessionFile(file_name, session, &error)) showMessage(QMessageBox::Critical, error);
+  if (!WriteSessionFile(file_name, session, &error))
+    prompts_->ShowMessage(QMessageBox::Critical, error);
 }
 
 void MainWindow::OnLoadSession() {
   if (!states_.newSearch) return;
-  const QString file_name = chooseSessionFile(false);
+  const QString file_name = prompts_->ChooseSessionFile(false);
   if (file_name.isEmpty()) return;
   SessionReader reader;
   std::optional<Session> session = reader.ReadFile(file_name);
   // A file that cannot be read whole changes nothing in the window.
   if (!session) {
-    showMessage(QMessageBox::Critical, reader.Error());
+    prompts_->ShowMessage(QMessageBox::Critical, reader.Error());
     return;
   }
   ShowSession(std::move(*session));
@@ -113,7 +98,7 @@ void MainWindow::ShowSession(Session session) {
     changed << gui_common::ShownPath(r.Folder + r.FileName) + QStringLiteral(": ") +
                    QString::fromStdString(change.reason);
   }
-  showChangedFiles(
+  prompts_->ShowChangedFiles(
       tr("%1 changed on disk since the session was saved. They show in the colour "
          "of a file that differs in \"Validate a Group\", and every action checks "
          "each file again before it touches it.")

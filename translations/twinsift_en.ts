@@ -160,7 +160,7 @@
 <context>
     <name>twinsift::criteria::CriteriaPage</name>
     <message>
-        <location filename="../criteria/criteria_page.cc" line="+45"/>
+        <location filename="../criteria/criteria_page.cc" line="+39"/>
         <source>File Type</source>
         <translation type="unfinished"></translation>
     </message>
@@ -286,24 +286,29 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+88"/>
+        <location line="+75"/>
         <source>Working on the marked files...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
-        <location line="+23"/>
+        <location line="+3"/>
+        <location line="+37"/>
         <location line="+22"/>
         <source>Stop</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-35"/>
+        <location line="-42"/>
         <source>%1 of %2 files</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
+        <source>Stopping after the file at hand...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>%1 was not acted on:
 %2
 
@@ -404,12 +409,12 @@ The copy that stays:
 <context>
     <name>twinsift::fileops::MoveDialog</name>
     <message>
-        <location filename="../fileops/move_dialog.cc" line="+28"/>
+        <location filename="../fileops/move_dialog.cc" line="+145"/>
         <source>The folder &quot;%1&quot; does not exist. Create it?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="-119"/>
         <source>Copying Files to</source>
         <translation type="unfinished"></translation>
     </message>
@@ -424,7 +429,7 @@ The copy that stays:
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+7"/>
         <source>Respond with &quot;&amp;Yes to All&quot; for any dialog box that is displayed.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -449,7 +454,7 @@ The copy that stays:
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+63"/>
+        <location line="+88"/>
         <source>Type the whole path of the folder, starting with &quot;/&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -459,12 +464,7 @@ The copy that stays:
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+5"/>
-        <source>The folder &quot;%1&quot; does not exist. Tick &quot;Create folder as needed&quot; to have it made, or choose another.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+7"/>
+        <location line="+11"/>
         <source>The folder &quot;%1&quot; could not be created.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -564,7 +564,7 @@ The copy that stays:
 <context>
     <name>twinsift::fileops::WholeGroupsDialog</name>
     <message>
-        <location filename="../fileops/action_dialogs.cc" line="-122"/>
+        <location filename="../fileops/action_dialogs.cc" line="-125"/>
         <source>Every Copy Marked</source>
         <translation type="unfinished"></translation>
     </message>
@@ -657,7 +657,7 @@ The copy that stays:
 <context>
     <name>twinsift::results::ImageViewerWindow</name>
     <message>
-        <location filename="../results/image_viewer.cc" line="+63"/>
+        <location filename="../results/image_viewer.cc" line="+65"/>
         <source>Image Viewer</source>
         <translation type="unfinished"></translation>
     </message>
@@ -763,7 +763,7 @@ The copy that stays:
 <context>
     <name>twinsift::results::ResultModel</name>
     <message>
-        <location filename="../results/result_model.cc" line="+330"/>
+        <location filename="../results/result_model.cc" line="+337"/>
         <source>  (%1 links)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -773,7 +773,7 @@ The copy that stays:
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+50"/>
+        <location line="+52"/>
         <source>Filename</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1067,18 +1067,12 @@ The copy that stays:
 <context>
     <name>twinsift::shell::MainWindow</name>
     <message>
-        <location filename="../shell/main_window.cc" line="+131"/>
-        <location line="+91"/>
+        <location filename="../shell/main_window.cc" line="+166"/>
         <source>Export Result</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-81"/>
-        <source>Every file not acted on is listed with its reason.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+38"/>
+        <location line="-43"/>
         <source>Open File</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1190,13 +1184,11 @@ The copy that stays:
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../shell/main_window_session.cc" line="+23"/>
         <source>Load Session</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+2"/>
-        <location filename="../shell/main_window_session.cc" line="+0"/>
         <source>Save Session As</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1322,7 +1314,7 @@ Preview</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+179"/>
+        <location line="+185"/>
         <source>Cannot search &quot;%1&quot;: %2.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1352,12 +1344,22 @@ Preview</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+38"/>
+        <location line="+42"/>
         <source>You haven&apos;t selected a folder.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+13"/>
+        <source>The files cannot be copied to &quot;%1&quot;: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The files cannot be moved to &quot;%1&quot;: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+27"/>
         <source>Replace each marked file with a hard link to the copy that stays?
 
 Every file is first compared byte for byte with that copy. Afterwards the names share one file: a change through one shows through all.</source>
@@ -1371,12 +1373,12 @@ Every file is first compared byte for byte with that copy. Afterwards the files 
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+75"/>
+        <location line="+74"/>
         <source>%1: every copy in its group was marked (group skipped)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+12"/>
         <source>, %1 skipped: every copy in its group was marked</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1386,7 +1388,7 @@ Every file is first compared byte for byte with that copy. Afterwards the files 
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+70"/>
         <source>The file cannot be renamed. May be a file called this name already.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1396,17 +1398,12 @@ Every file is first compared byte for byte with that copy. Afterwards the files 
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+90"/>
+        <location line="+91"/>
         <source>Cannot export the result to &quot;%1&quot;: %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../shell/main_window_session.cc" line="+2"/>
-        <source>Twinsift sessions (*.twinsift);;All files (*)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+92"/>
+        <location filename="../shell/main_window_session.cc" line="+101"/>
         <source>%1 changed on disk since the session was saved. They show in the colour of a file that differs in &quot;Validate a Group&quot;, and every action checks each file again before it touches it.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1519,6 +1516,34 @@ Every file is first compared byte for byte with that copy. Afterwards the files 
     <message>
         <location line="+1"/>
         <source> – %1 of %2 read</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>twinsift::shell::PromptTexts</name>
+    <message>
+        <location filename="../shell/prompts.cc" line="+87"/>
+        <source>Every file not acted on is listed with its reason.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Export Result</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Save Session As</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Load Session</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Twinsift sessions (*.twinsift);;All files (*)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

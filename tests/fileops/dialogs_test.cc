@@ -17,6 +17,7 @@
 #include "fileops/move_dialog.h"
 #include "fileops/rename_dialog.h"
 #include "find_child.h"
+#include "modal_answers.h"
 
 namespace twinsift::fileops {
 namespace {
@@ -70,10 +71,18 @@ QString Canonical(const QTemporaryDir& dir) {
 }
 
 // The model loads folders in the background; retry until the folder is the tree's current one.
+// Opens the tree down to the folder, once the tree has loaded it, and clicks it as the person
+// does: only a folder the person chose becomes the destination.
 bool SelectWhenLoaded(MoveDialog& dialog, const QString& path) {
   auto* edit = Get<QLineEdit>(dialog, QStringLiteral("destinationEdit"));
+  auto* tree = Get<QTreeView>(dialog, QStringLiteral("folderTree"));
+  auto* model = qobject_cast<QFileSystemModel*>(tree->model());
   return QTest::qWaitFor([&] {
     dialog.SelectFolder(path);
+    const QModelIndex index = model->index(path);
+    const QRect place = index.isValid() ? tree->visualRect(index) : QRect();
+    if (place.isEmpty()) return false;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
     return edit->text() == path;
   });
 }
@@ -160,7 +169,8 @@ class DialogsTest : public QObject {
       row(kind, "destinationEdit", QString(), "destinationGroup");
       row(kind, "yesToAllBox", QString::fromLatin1(kYesToAll));
       row(kind, "keepStructureBox", QStringLiteral("Copy with directory &structure."));
-      row(kind, "openDestinationBox", QStringLiteral("&Open destination folder after process completed."));
+      row(kind, "openDestinationBox",
+          QStringLiteral("&Open destination folder after process completed."));
       row(kind, "createFoldersBox", QStringLiteral("&Create folder as needed."));
       row(kind, "removeEmptyBox", QStringLiteral("&Remove empty directory"), "", !copy);
     }
@@ -185,7 +195,9 @@ class DialogsTest : public QObject {
     QCOMPARE(TextOf(widget), text);
     if (!container.isEmpty()) QVERIFY(Get(*dialog, container)->isAncestorOf(widget));
     QCOMPARE(widget->isVisibleTo(dialog.get()), shown);
-    QVERIFY(widget->isEnabled());
+    // Move and Copy propose no folder: their OK waits for one.
+    const bool waits = (kind == u"move" || kind == u"copy") && name == u"okButton";
+    QCOMPARE(widget->isEnabled(), !waits);
     if (auto* button = qobject_cast<QAbstractButton*>(widget))
       QCOMPARE(button->isChecked(), checked);
     // Every long text wraps inside the fixed-width dialog.
@@ -196,23 +208,24 @@ class DialogsTest : public QObject {
   void layoutFits_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("order");
-    const QStringList move = {QStringLiteral("folderTree"), QStringLiteral("destinationEdit"),
-                              QStringLiteral("yesToAllBox"),         QStringLiteral("keepStructureBox"),
-                              QStringLiteral("openDestinationBox"),         QStringLiteral("createFoldersBox")};
-    QTest::newRow("delete") << QStringLiteral("delete")
-                            << QStringList{
-                                   QStringLiteral("warningImage"),       QStringLiteral("warningLabel"),
-                                   QStringLiteral("adviceLabel"),       QStringLiteral("yesToAllBox"),
-                                   QStringLiteral("removeEmptyBox"),    QStringLiteral("permanentRadio"),
-                                   QStringLiteral("trashRadio"), QStringLiteral("okButton")};
+    const QStringList move = {
+        QStringLiteral("folderTree"),         QStringLiteral("destinationEdit"),
+        QStringLiteral("yesToAllBox"),        QStringLiteral("keepStructureBox"),
+        QStringLiteral("openDestinationBox"), QStringLiteral("createFoldersBox")};
+    QTest::newRow("delete")
+        << QStringLiteral("delete")
+        << QStringList{QStringLiteral("warningImage"),   QStringLiteral("warningLabel"),
+                       QStringLiteral("adviceLabel"),    QStringLiteral("yesToAllBox"),
+                       QStringLiteral("removeEmptyBox"), QStringLiteral("permanentRadio"),
+                       QStringLiteral("trashRadio"),     QStringLiteral("okButton")};
     QTest::newRow("move") << QStringLiteral("move")
-                          << move +
-                                 QStringList{QStringLiteral("removeEmptyBox"), QStringLiteral("okButton")};
+                          << move + QStringList{QStringLiteral("removeEmptyBox"),
+                                                QStringLiteral("okButton")};
     QTest::newRow("copy") << QStringLiteral("copy")
                           << move + QStringList{QStringLiteral("okButton")};
     QTest::newRow("rename") << QStringLiteral("rename")
-                            << QStringList{QStringLiteral("promptLabel"), QStringLiteral("nameEdit"),
-                                           QStringLiteral("okButton")};
+                            << QStringList{QStringLiteral("promptLabel"),
+                                           QStringLiteral("nameEdit"), QStringLiteral("okButton")};
   }
   void layoutFits() {
     QFETCH(QString, kind);
@@ -312,6 +325,11 @@ class DialogsTest : public QObject {
     QFETCH(bool, accepted);
     QFETCH(int, result);
     auto dialog = Make(kind);
+    if (kind == u"move" || kind == u"copy") {
+      QVERIFY(ShowActive(*dialog));
+      QTest::keyClicks(Get<QLineEdit>(*dialog, QStringLiteral("destinationEdit")),
+                       QDir::tempPath());
+    }
     for (const QString& step : steps) {
       QVERIFY(ShowActive(*dialog));
       if (step == u"ok")
@@ -380,7 +398,8 @@ class DialogsTest : public QObject {
           << copy << QStringList() << QList<bool>{false, false, false, false, false};
       const QStringList boxes = {QStringLiteral("yesToAllBox"), QStringLiteral("keepStructureBox"),
                                  QStringLiteral("openDestinationBox"),
-                                 QStringLiteral("createFoldersBox"), QStringLiteral("removeEmptyBox")};
+                                 QStringLiteral("createFoldersBox"),
+                                 QStringLiteral("removeEmptyBox")};
       for (int box = 0; box < 5; ++box) {
         QList<bool> expected(5, false);
         expected[box] = box < 4 || !copy;
@@ -398,6 +417,10 @@ class DialogsTest : public QObject {
     QVERIFY(ShowActive(dialog));
     // setChecked, since the copy dialog's hidden box cannot be clicked by a user.
     for (const QString& name : ticked) Get<QCheckBox>(dialog, name)->setChecked(true);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString typed = Canonical(folder);
+    QTest::keyClicks(Get<QLineEdit>(dialog, QStringLiteral("destinationEdit")), typed);
     Get<QPushButton>(dialog, QStringLiteral("okButton"))->click();
     QVERIFY(dialog.Accepted());
     const MoveCopyOptions options = dialog.Options();
@@ -405,11 +428,11 @@ class DialogsTest : public QObject {
                              options.OpenDestination, options.CreateFolders,
                              options.RemoveEmptyDirectory};
     QCOMPARE(got, expected);
-    // Nothing was picked in the tree.
-    QVERIFY(options.Destination.isEmpty());
+    QCOMPARE(options.Destination, typed);
   }
 
-  // The next move or copy starts from the last one's choices: each box, and the folder.
+  // The next move or copy starts from the last one's choices: each box but "Yes to All", which
+  // holds for one run only, and the folder.
   void moveStartsFromTheLastChoices() {
     QTemporaryDir dir;
     const QString folder = QFileInfo(dir.path()).canonicalFilePath();
@@ -420,7 +443,7 @@ class DialogsTest : public QObject {
       MoveDialog dialog(copy);
       dialog.SetOptions(last);
       const MoveCopyOptions shown = dialog.Options();
-      QCOMPARE(shown.YesToAll, true);
+      QCOMPARE(shown.YesToAll, false);
       QCOMPARE(shown.KeepDirectoryStructure, false);
       QCOMPARE(shown.OpenDestination, true);
       QCOMPARE(shown.CreateFolders, false);
@@ -541,40 +564,31 @@ class DialogsTest : public QObject {
     QCOMPARE(again.Options().Destination, picked);
   }
 
-  // A typed folder that is not there: made when "Create folder as needed" is ticked and the
-  // user agrees, otherwise the dialog says so and stays open.
+  // A typed or remembered folder that is not there: the dialog asks to make it, and stays open
+  // when the person says no.
   void missingTypedFolder_data() {
-    QTest::addColumn<bool>("create");
-    QTest::addColumn<bool>("agree");
+    QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("no create option") << false << true << false;
-    QTest::newRow("create, agreed") << true << true << true;
-    QTest::newRow("create, declined") << true << false << false;
+    QTest::newRow("made") << "Yes" << true;
+    QTest::newRow("declined") << "No" << false;
   }
   void missingTypedFolder() {
-    QFETCH(bool, create);
-    QFETCH(bool, agree);
+    QFETCH(QString, answer);
     QFETCH(bool, accepted);
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
     const QString missing = Canonical(temp) + QStringLiteral("/new/deeper");
     MoveDialog dialog(false);
-    QStringList warnings, asked;
-    dialog.showWarning = [&](const QString& text) { warnings << text; };
-    dialog.askCreateFolder = [&](const QString& folder) {
-      asked << folder;
-      return agree;
-    };
     QVERIFY(ShowActive(dialog));
-    Get<QCheckBox>(dialog, QStringLiteral("createFoldersBox"))->setChecked(create);
     QTest::keyClicks(Get<QLineEdit>(dialog, QStringLiteral("destinationEdit")), missing);
-    Get<QPushButton>(dialog, QStringLiteral("okButton"))->click();
+    twinsift::testing::ModalAnswers answers;
+    answers.Then({QStringLiteral("does not exist. Create it?"), answer});
+    twinsift::testing::ClickAsPerson(Get<QPushButton>(dialog, QStringLiteral("okButton")));
+    QTRY_VERIFY(answers.AllAnswered());
+    QVERIFY2(answers.seen.value(0).contains(missing), qPrintable(answers.seen.value(0)));
+    QTRY_COMPARE(dialog.isVisible(), !accepted);
     QCOMPARE(dialog.Accepted(), accepted);
-    QCOMPARE(dialog.isVisible(), !accepted);
     QCOMPARE(QFileInfo(missing).isDir(), accepted);
-    QCOMPARE(asked, create ? QStringList{missing} : QStringList());
-    QCOMPARE(warnings.size(), create ? 0 : 1);
-    if (!create) QVERIFY(warnings[0].contains(QStringLiteral("does not exist")));
     if (accepted) QCOMPARE(dialog.Options().Destination, missing);
   }
 
@@ -583,9 +597,10 @@ class DialogsTest : public QObject {
     QVERIFY(temp.isValid());
     const QString base = Canonical(temp);
     MoveDialog dialog(false);
-    QStringList warnings;
-    dialog.showWarning = [&warnings](const QString& text) { warnings << text; };
     QVERIFY(ShowActive(dialog));
+    // A warning would be answered, and seen.
+    twinsift::testing::ModalAnswers warnings;
+    warnings.Then({{}, QStringLiteral("OK")});
     auto* tree = Get<QTreeView>(dialog, QStringLiteral("folderTree"));
     const QStringList expected = {QStringLiteral("New Folder"), QStringLiteral("New Folder (2)")};
     for (const QString& name : expected) {
@@ -593,13 +608,14 @@ class DialogsTest : public QObject {
       Get<QAction>(dialog, QStringLiteral("NewFolderAction"))->trigger();
       QVERIFY2(QFileInfo(base + u'/' + name).isDir(), qPrintable(name));
       // The new folder becomes the destination, its name open for editing.
-      QCOMPARE(Get<QLineEdit>(dialog, QStringLiteral("destinationEdit"))->text(), base + u'/' + name);
+      QCOMPARE(Get<QLineEdit>(dialog, QStringLiteral("destinationEdit"))->text(),
+               base + u'/' + name);
       QCOMPARE(dialog.Options().Destination, base + u'/' + name);
       QVERIFY(tree->indexWidget(tree->currentIndex()) != nullptr);
       QTest::keyClick(tree->indexWidget(tree->currentIndex()), Qt::Key_Escape);
     }
     QCOMPARE(QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot), expected);
-    QVERIFY(warnings.isEmpty());
+    QCOMPARE(warnings.seen, QStringList());
     QVERIFY(dialog.isVisible());
   }
 

@@ -13,6 +13,7 @@
 #include <future>
 #include <vector>
 
+#include "modal_answers.h"
 #include "results/image_viewer.h"
 
 namespace twinsift::results {
@@ -475,11 +476,12 @@ class ImageViewerTest : public QObject {
     const QString path = WriteFile(dir, name, bytes);
 
     ImageViewerWindow viewer;
-    int errors = 0;
-    viewer.showError = [&](const QString&) { ++errors; };
+    // A person would see an error box here; none may come.
+    twinsift::testing::ModalAnswers error_boxes;
+    error_boxes.Then({{}, QStringLiteral("OK")});
     PreviewAndWait(viewer, NativePath(path), name);
 
-    QCOMPARE(errors, 0);
+    QCOMPARE(error_boxes.seen, QStringList());
     QCOMPARE(viewer.windowTitle(), QStringLiteral("Image Viewer - ") + name);
     QVERIFY(viewer.isVisible());
     QVERIFY(viewer.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -566,10 +568,11 @@ class ImageViewerTest : public QObject {
     }
 
     ImageViewerWindow viewer;
-    int errors = 0;
-    viewer.showError = [&](const QString&) { ++errors; };
+    // A person would see an error box here; none may come.
+    twinsift::testing::ModalAnswers error_boxes;
+    error_boxes.Then({{}, QStringLiteral("OK")});
     PreviewAndWait(viewer, NativePath(path), name);
-    QCOMPARE(errors, 0);
+    QCOMPARE(error_boxes.seen, QStringList());
     QVERIFY(viewer.isVisible());
     QCOMPARE(viewer.windowTitle(), QStringLiteral("Image Viewer - ") + name);
     if (scaled) {
@@ -604,14 +607,12 @@ class ImageViewerTest : public QObject {
   // Preview returns while the picture is still being read; only the picture last asked for is
   // shown, and none once the viewer has been hidden.
   void decodingRunsOffTheWindowThread() {
-    ImageViewerWindow viewer;
     std::promise<void> release_first;
     std::shared_future<void> first_released = release_first.get_future().share();
     std::promise<void> release_third;
     std::shared_future<void> third_released = release_third.get_future().share();
     std::atomic<bool> first_reading{false};
-    viewer.readPicture = [&, first_released, third_released](const platform::PathString& path,
-                                                             QSize) {
+    auto read = [&, first_released, third_released](const platform::PathString& path, QSize) {
       if (path == "first.png") {
         first_reading = true;
         first_released.wait();
@@ -624,6 +625,7 @@ class ImageViewerTest : public QObject {
       picture.error = PictureError::kNone;
       return picture;
     };
+    ImageViewerWindow viewer(nullptr, read);
 
     viewer.Preview("first.png", QStringLiteral("first.png"));
     QVERIFY(viewer.Loading());
@@ -672,8 +674,9 @@ class ImageViewerTest : public QObject {
     const QString bad = WriteFile(dir, name, bytes);
 
     ImageViewerWindow viewer;
-    int errors = 0;
-    viewer.showError = [&](const QString&) { ++errors; };
+    // A person would see an error box here; none may come.
+    twinsift::testing::ModalAnswers error_boxes;
+    error_boxes.Then({{}, QStringLiteral("OK")});
     PreviewAndWait(viewer, NativePath(good), QStringLiteral("good.png"));
     QVERIFY(viewer.Picture()->isVisible());
 
@@ -682,7 +685,7 @@ class ImageViewerTest : public QObject {
     QVERIFY(viewer.isVisible());
     QVERIFY(!viewer.Picture()->isVisible());
     QVERIFY(!viewer.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    QCOMPARE(errors, 0);
+    QCOMPARE(error_boxes.seen, QStringList());
 
     // The next good picture brings the picture box and the top-most band back.
     PreviewAndWait(viewer, NativePath(good), QStringLiteral("good.png"));
@@ -711,13 +714,17 @@ class ImageViewerTest : public QObject {
     if (folder) QVERIFY(QDir(dir.path()).mkdir(name));
 
     ImageViewerWindow viewer;
-    QStringList errors;
-    viewer.showError = [&](const QString& text) { errors << text; };
+    twinsift::testing::ModalAnswers error_boxes;
+    error_boxes.Then({QStringLiteral("Cannot open file"), QStringLiteral("OK")});
     PreviewAndWait(viewer, NativePath(good), QStringLiteral("good.png"));
     QVERIFY(viewer.isVisible());
 
     PreviewAndWait(viewer, NativePath(path), name);
-    QCOMPARE(errors, QStringList{QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason)});
+    QTRY_VERIFY(error_boxes.AllAnswered());
+    QCOMPARE(error_boxes.seen.size(), 1);
+    QVERIFY2(error_boxes.seen[0].contains(
+                 QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason)),
+             qPrintable(error_boxes.seen[0]));
     QVERIFY(!viewer.isVisible());
     QCOMPARE(viewer.windowTitle(), QStringLiteral("Image Viewer - good.png"));
     QCOMPARE(viewer.Picture()->pixmap().size(), kFixtureSize);

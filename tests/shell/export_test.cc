@@ -12,9 +12,10 @@
 #include <fstream>
 
 #include "find_child.h"
+#include "odd_names.h"
+#include "scripted_prompts.h"
 #include "shell/main_window.h"
 #include "shell/result_export.h"
-#include "odd_names.h"
 #include "temp_tree.h"
 #include "twinsift/version.h"
 
@@ -49,9 +50,11 @@ class ExportTest : public QObject {
     tree_->Write("a/x,\"y\"\nz.bin", std::string(3000, 'y'));
     tree_->Write("c/y.bin", std::string(3000, 'y'));
     w_ = std::make_unique<MainWindow>();
-    w_->runDialog = [](QDialog&) {};
-    w_->showMessage = [this](QMessageBox::Icon, const QString& text) { messages_ << text; };
-    w_->askExportFile = [this](QString* filter) {
+    twinsift::testing::Scripted(*w_).runDialog = [](QDialog&) {};
+    twinsift::testing::Scripted(*w_).showMessage = [this](QMessageBox::Icon, const QString& text) {
+      messages_ << text;
+    };
+    twinsift::testing::Scripted(*w_).askExportFile = [this](QString* filter) {
       ++asked_;
       *filter = exportFilter_;
       return exportTo_;

@@ -16,6 +16,7 @@
 #include "fileops/action_dialogs.h"
 #include "fileops/operation_dialogs.h"
 #include "find_child.h"
+#include "scripted_prompts.h"
 #include "shell/keep_rule_dialog.h"
 #include "shell/main_window.h"
 #include "temp_tree.h"
@@ -103,7 +104,7 @@ class FileCommandsTest : public QObject {
     wholeGroupsAnswer_.reset();
     wholeGroupsList_.clear();
     reports_ = 0;
-    w_->runDialog = [this](QDialog& d) {
+    twinsift::testing::Scripted(*w_).runDialog = [this](QDialog& d) {
       auto* whole = qobject_cast<twinsift::fileops::WholeGroupsDialog*>(&d);
       if (whole == nullptr) return;
       wholeGroupsList_ =
@@ -116,28 +117,29 @@ class FileCommandsTest : public QObject {
                                                                         : "cancelButton";
       twinsift::testing::FindChild<QPushButton>(d, button)->click();
     };
-    w_->showMessage = [this](QMessageBox::Icon, const QString& text) { messages_ << text; };
-    w_->openUrl = [this](const QUrl& url) { opened_ << url; };
+    twinsift::testing::Scripted(*w_).showMessage = [this](QMessageBox::Icon, const QString& text) {
+      messages_ << text;
+    };
+    twinsift::testing::Scripted(*w_).openUrl = [this](const QUrl& url) { opened_ << url; };
     w_->operationUi = std::make_unique<YesUi>();
-    w_->askOnSkip = [this](twinsift::fileops::ActionKind, const twinsift::fileops::Outcome& o) {
+    twinsift::testing::Scripted(*w_).askOnSkip = [this](twinsift::fileops::ActionKind,
+                                                        const twinsift::fileops::Outcome& o) {
       skipped_ << QString::fromStdString(o.path + "|" + o.reason);
       return twinsift::fileops::ErrorChoice::kSkip;
     };
-    w_->askConfirm = [this](twinsift::fileops::ActionKind, const twinsift::fileops::Outcome& o) {
+    twinsift::testing::Scripted(*w_).askConfirm = [this](twinsift::fileops::ActionKind,
+                                                         const twinsift::fileops::Outcome& o) {
       confirmed_ << QString::fromStdString(o.path + "|" + o.placed);
       return confirm_ ? confirm_(o) : twinsift::fileops::Confirmation::kYes;
     };
-    w_->askToProceed = [](const QString&) { return true; };
-    w_->showReport = [this](const QString& summary, const QStringList& not_done) {
+    twinsift::testing::Scripted(*w_).askToProceed = [](const QString&) { return true; };
+    twinsift::testing::Scripted(*w_).showReport = [this](const QString& summary,
+                                                         const QStringList& not_done) {
       ++reports_;
       summary_ = summary;
       notDone_ = not_done;
     };
-    w_->Criteria().askForFolder = [this](twinsift::criteria::AddFolderFields* f) {
-      f->folder = QString::fromStdString(tree_->root());
-      return true;
-    };
-    twinsift::testing::FindChild<QToolButton>(*w_, "addFolderButton")->click();
+    w_->UseFolders({tree_->root()});
     twinsift::testing::FindChild<QPushButton>(*w_, "startSearchButton")->click();
     QTRY_COMPARE(w_->StatusText(0), QStringLiteral("Search Completed."));
   }
@@ -168,12 +170,13 @@ class FileCommandsTest : public QObject {
     return std::filesystem::exists(tree_->Path(relative));
   }
   void DeleteForGood(bool yes_to_all = true) {
-    w_->askDeleteOptions = [yes_to_all](twinsift::fileops::DeleteOptions* o) {
-      *o = {};
-      o->DeletePermanently = true;
-      o->YesToAll = yes_to_all;
-      return true;
-    };
+    twinsift::testing::Scripted(*w_).askDeleteOptions =
+        [yes_to_all](twinsift::fileops::DeleteOptions* o) {
+          *o = {};
+          o->DeletePermanently = true;
+          o->YesToAll = yes_to_all;
+          return true;
+        };
   }
 
  private slots:
@@ -265,7 +268,7 @@ class FileCommandsTest : public QObject {
     twinsift::testing::TempTree data_home;
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data_home.root()));
     Mark({QStringLiteral("b/x.txt"), QStringLiteral("c/y.bin")});
-    w_->askDeleteOptions = [](twinsift::fileops::DeleteOptions* o) {
+    twinsift::testing::Scripted(*w_).askDeleteOptions = [](twinsift::fileops::DeleteOptions* o) {
       *o = {};  // OK with no method chosen: the trash
       o->RemoveEmptyDirectory = true;
       return true;
@@ -296,7 +299,8 @@ class FileCommandsTest : public QObject {
     Search();
     twinsift::testing::TempTree dest;
     Mark({QStringLiteral("a/x.txt"), QStringLiteral("b/x.txt")});
-    w_->askMoveOptions = [&](bool copy, twinsift::fileops::MoveCopyOptions* o) {
+    twinsift::testing::Scripted(*w_).askMoveOptions = [&](bool copy,
+                                                          twinsift::fileops::MoveCopyOptions* o) {
       *o = {};
       o->Destination = QString::fromStdString(dest.root());
       o->OpenDestination = true;
@@ -313,7 +317,8 @@ class FileCommandsTest : public QObject {
     QCOMPARE(confirmed_, QStringList());
 
     Mark({QStringLiteral("b/x.txt"), QStringLiteral("c/y.bin")});
-    w_->askMoveOptions = [&](bool, twinsift::fileops::MoveCopyOptions* o) {
+    twinsift::testing::Scripted(*w_).askMoveOptions = [&](bool,
+                                                          twinsift::fileops::MoveCopyOptions* o) {
       *o = {};
       o->Destination = QString::fromStdString(dest.root());
       o->KeepDirectoryStructure = true;
@@ -395,7 +400,7 @@ class FileCommandsTest : public QObject {
             {"bb/x.txt", "0123456789"},
             {"a/y.bin", std::string(3000, 'y')},
             {"cc/y.bin", std::string(3000, 'y')}});
-    w_->runDialog = [](QDialog& d) {
+    twinsift::testing::Scripted(*w_).runDialog = [](QDialog& d) {
       if (!qobject_cast<twinsift::shell::KeepRuleDialog*>(&d)) return;
       twinsift::testing::FindChild<QRadioButton>(d, "longestRadio")->setChecked(true);
       twinsift::testing::FindChild<QPushButton>(d, "applyButton")->click();
@@ -424,13 +429,8 @@ class FileCommandsTest : public QObject {
     answers[0].folder = QString::fromStdString(tree_->Path("ref"));
     answers[0].reference = true;
     answers[1].folder = QString::fromStdString(tree_->Path("work"));
-    std::size_t next = 0;
-    w_->Criteria().askForFolder = [&](twinsift::criteria::AddFolderFields* f) {
-      *f = answers[next++];
-      return true;
-    };
-    for (int i = 0; i < 2; ++i)
-      twinsift::testing::FindChild<QToolButton>(*w_, "addFolderButton")->click();
+    for (const auto& fields : answers)
+      w_->Criteria().Model().Append(twinsift::criteria::RowFromFields(fields));
     const auto& criteria = w_->Criteria().Model();
     QCOMPARE(criteria.data(criteria.index(0, 7)).toString(), QStringLiteral("Yes"));
     QCOMPARE(criteria.data(criteria.index(1, 7)).toString(), QStringLiteral("No"));
@@ -486,7 +486,8 @@ class FileCommandsTest : public QObject {
   void noFolderChosen() {
     Search();
     Mark({QStringLiteral("a/x.txt")});
-    w_->askMoveOptions = [](bool, twinsift::fileops::MoveCopyOptions* o) {
+    twinsift::testing::Scripted(*w_).askMoveOptions = [](bool,
+                                                         twinsift::fileops::MoveCopyOptions* o) {
       *o = {};
       return true;
     };
@@ -499,7 +500,8 @@ class FileCommandsTest : public QObject {
     Search();
     Focus(QStringLiteral("a/x.txt"));
     QString answer = QStringLiteral("y.bin");  // taken in folder a
-    w_->askNewName = [&](const QString& full, const QString& name, QString* new_name) {
+    twinsift::testing::Scripted(*w_).askNewName = [&](const QString& full, const QString& name,
+                                                      QString* new_name) {
       if (!full.endsWith(QStringLiteral("a/x.txt")) || name != QStringLiteral("x.txt"))
         return false;
       *new_name = answer;

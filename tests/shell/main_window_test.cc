@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -17,9 +18,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "find_child.h"
 #include "fileops/actions.h"
+#include "find_child.h"
+#include "modal_answers.h"
 #include "results/not_checked_dialog.h"
+#include "scripted_prompts.h"
 #include "shell/main_window.h"
 #include "shell/remembered.h"
 #include "temp_tree.h"
@@ -43,7 +46,7 @@ struct Recorder {
   // Runs while a dialog is up, to press its buttons.
   std::function<void(QDialog&)> whileShown;
   void Attach(MainWindow& w) {
-    w.runDialog = [this](QDialog& d) {
+    twinsift::testing::Scripted(w).runDialog = [this](QDialog& d) {
       QString text = d.windowTitle();
       for (const char* name : {"filesLabel", "groupsLabel", "notCheckedLabel", "summaryLabel"}) {
         if (auto* label = d.findChild<QLabel*>(QLatin1String(name)))
@@ -56,7 +59,9 @@ struct Recorder {
       if (whileShown) whileShown(d);
       d.close();
     };
-    w.showMessage = [this](QMessageBox::Icon, const QString& text) { messages << text; };
+    twinsift::testing::Scripted(w).showMessage = [this](QMessageBox::Icon, const QString& text) {
+      messages << text;
+    };
   }
 };
 
@@ -81,14 +86,11 @@ class MainWindowTest : public QObject {
   Q_OBJECT
 
  private:
-  // Adds rows through the Add button with the dialog's answers given in advance.
+  // Rows as the Add Folder dialog makes them from its fields (the dialog itself refuses some
+  // of them; rows can also come from the settings or the command line).
   static void AddFolders(MainWindow& w, const std::vector<AddFolderFields>& answers) {
-    std::size_t next = 0;
-    w.Criteria().askForFolder = [&](AddFolderFields* fields) {
-      *fields = answers[next++];
-      return true;
-    };
-    for (std::size_t i = 0; i < answers.size(); ++i) Find<QToolButton>(w, "addFolderButton")->click();
+    for (const AddFolderFields& fields : answers)
+      w.Criteria().Model().Append(twinsift::criteria::RowFromFields(fields));
   }
 
  private slots:
@@ -113,7 +115,8 @@ class MainWindowTest : public QObject {
     QVERIFY(!Find<QAction>(w, "saveSessionAction")->isEnabled());
     QVERIFY(Find<QAction>(w, "loadSessionAction")->isEnabled());
     QCOMPARE(Find<QAction>(w, "deleteAction")->shortcut(), QKeySequence(Qt::Key_Delete));
-    QCOMPARE(Find<QAction>(w, "validateGroupAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+    QCOMPARE(Find<QAction>(w, "validateGroupAction")->shortcut(),
+             QKeySequence(QStringLiteral("Ctrl+L")));
     // The list's commands answer only while the list has the focus, so Delete in the folder
     // list or Ctrl+C in an edit never reaches them.
     QCOMPARE(Find<QAction>(w, "deleteAction")->shortcutContext(), Qt::WidgetWithChildrenShortcut);
@@ -237,10 +240,24 @@ class MainWindowTest : public QObject {
     QCOMPARE(RowCount(w), 2);
     QCOMPARE(Cell(w, 0, 0), QStringLiteral(" /a "));
     QCOMPARE(Cell(w, 1, 0), QStringLiteral("/c"));
-    // A cancelled dialog adds nothing.
-    w.Criteria().askForFolder = [](AddFolderFields*) { return false; };
-    Find<QToolButton>(w, "addFolderButton")->click();
+    // Through the real dialog, as a person: Cancel adds nothing, OK adds the folder typed.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    twinsift::testing::TempTree tree;
+    const QString typed = QString::fromStdString(tree.root());
+    twinsift::testing::ModalAnswers answers;
+    answers.Then({{}, QStringLiteral("cancelButton")})
+        .Then({{}, QStringLiteral("okButton"), 0, [&](QWidget* dialog) {
+                 QTest::keyClicks(twinsift::testing::FindChild<QLineEdit>(*dialog, "folderEdit"),
+                                  typed);
+               }});
+    twinsift::testing::ClickAsPerson(Find<QToolButton>(w, "addFolderButton"));
+    QTRY_VERIFY(!answers.seen.isEmpty());
     QCOMPARE(RowCount(w), 2);
+    twinsift::testing::ClickAsPerson(Find<QToolButton>(w, "addFolderButton"));
+    QTRY_VERIFY(answers.AllAnswered());
+    QTRY_COMPARE(RowCount(w), 3);
+    QCOMPARE(Cell(w, 2, 0), typed);
   }
 
   void completedSearchShowsResultPage() {
@@ -469,7 +486,7 @@ class MainWindowTest : public QObject {
     // Export asks for a file; cancelled, it says and writes nothing.
     const auto messages_before = recorder.messages.size();
     int export_asked = 0;
-    w.askExportFile = [&export_asked](QString*) {
+    twinsift::testing::Scripted(w).askExportFile = [&export_asked](QString*) {
       ++export_asked;
       return QString();
     };
@@ -510,7 +527,7 @@ class MainWindowTest : public QObject {
       QStringList calls;
       int sounds = 0;
       w.screenSaver = std::make_unique<FakeSaver>(&calls);
-      w.playCompletionSound = [&] { ++sounds; };
+      twinsift::testing::Scripted(w).playCompletionSound = [&] { ++sounds; };
       w.Options().DisableScreenSaver = c.disable_saver;
       AddFolders(w, {FolderFields(tree.root())});
       Find<QPushButton>(w, "startSearchButton")->click();
@@ -605,8 +622,7 @@ class MainWindowTest : public QObject {
     MainWindow w;
     Recorder recorder;
     recorder.Attach(w);
-    for (const char* status :
-         {"Search Completed. A new hash key was made.", "Search Completed."}) {
+    for (const char* status : {"Search Completed. A new hash key was made.", "Search Completed."}) {
       Find<QToolButton>(w, "newSearchButton")->click();  // New Search
       AddFolders(w, {FolderFields(tree.root())});
       Find<QPushButton>(w, "startSearchButton")->click();

@@ -26,10 +26,11 @@
 
 #include "find_child.h"
 #include "fs/path_utils.h"
+#include "odd_names.h"
 #include "results/result_model.h"
+#include "scripted_prompts.h"
 #include "shell/main_window.h"
 #include "shell/session_file.h"
-#include "odd_names.h"
 #include "temp_tree.h"
 
 using twinsift::engine::CriteriaRow;
@@ -164,13 +165,16 @@ class SessionTest : public QObject {
 
   std::unique_ptr<MainWindow> NewWindow() {
     auto w = std::make_unique<MainWindow>();
-    w->runDialog = [](QDialog&) {};
-    w->showMessage = [this](QMessageBox::Icon, const QString& text) { messages_ << text; };
-    w->showChangedFiles = [this](const QString& summary, const QStringList& changed) {
+    twinsift::testing::Scripted(*w).runDialog = [](QDialog&) {};
+    twinsift::testing::Scripted(*w).showMessage = [this](QMessageBox::Icon, const QString& text) {
+      messages_ << text;
+    };
+    twinsift::testing::Scripted(*w).showChangedFiles = [this](const QString& summary,
+                                                              const QStringList& changed) {
       changedSummary_ = summary;
       changed_ = changed;
     };
-    w->chooseSessionFile = [this](bool) { return chosenFile_; };
+    twinsift::testing::Scripted(*w).chooseSessionFile = [this](bool) { return chosenFile_; };
     return w;
   }
 
@@ -725,7 +729,8 @@ class SessionTest : public QObject {
     a.folder = tree.Path("a");
     b.folder = tree.Path("b");
     auto w = std::make_unique<MainWindow>();
-    w->runDialog = [](QDialog&) {};  // the search's summary is not what is tried here
+    twinsift::testing::Scripted(*w).runDialog = [](QDialog&) {
+    };  // the search's summary is not what is tried here
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     Search(*w, {a, b});
@@ -751,11 +756,15 @@ class SessionTest : public QObject {
         // The file dialog's own question first (the name exists), then the window's answer.
         if (box->text().contains(QStringLiteral("already exists"))) {
           QPointer<QAbstractButton> yes = box->button(QMessageBox::Yes);
-          step([yes] { if (yes) QTest::mouseClick(yes, Qt::LeftButton); });
+          step([yes] {
+            if (yes) QTest::mouseClick(yes, Qt::LeftButton);
+          });
         } else {
           refusal = box->text();
           QPointer<QAbstractButton> ok = box->button(QMessageBox::Ok);
-          step([ok] { if (ok) QTest::mouseClick(ok, Qt::LeftButton); });
+          step([ok] {
+            if (ok) QTest::mouseClick(ok, Qt::LeftButton);
+          });
         }
       } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
         QPointer<QLineEdit> name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));

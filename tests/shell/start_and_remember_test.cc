@@ -10,7 +10,9 @@
 
 #include "criteria/folder_arguments.h"
 #include "find_child.h"
+#include "modal_answers.h"
 #include "run_helpers.h"
+#include "scripted_prompts.h"
 #include "shell/main_window.h"
 #include "shell/remembered.h"
 #include "temp_tree.h"
@@ -187,7 +189,7 @@ class StartAndRememberTest : public QObject {
     {
       MainWindow w;
       w.RememberWith(&settings);
-      w.runDialog = [](QDialog&) {};
+      twinsift::testing::Scripted(w).runDialog = [](QDialog&) {};
       w.resize(1000, 700);
       w.show();
       QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -208,7 +210,7 @@ class StartAndRememberTest : public QObject {
     }
     MainWindow w;
     w.RememberWith(&settings);
-    w.runDialog = [](QDialog&) {};
+    twinsift::testing::Scripted(w).runDialog = [](QDialog&) {};
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTRY_VERIFY(std::abs(w.ResultList()->columnWidth(2) - dragged) <= 2);
@@ -242,7 +244,7 @@ class StartAndRememberTest : public QObject {
     MainWindow w;
     w.RememberWith(&settings);
     bool forgot = false;
-    w.runDialog = [&](QDialog& d) {
+    twinsift::testing::Scripted(w).runDialog = [&](QDialog& d) {
       auto* forget = d.findChild<QPushButton*>(QStringLiteral("forgetFoldersButton"));
       QVERIFY(forget != nullptr && forget->isEnabled());
       forget->click();
@@ -257,7 +259,7 @@ class StartAndRememberTest : public QObject {
 
     // Without settings the button is off.
     MainWindow plain;
-    plain.runDialog = [&](QDialog& d) {
+    twinsift::testing::Scripted(plain).runDialog = [&](QDialog& d) {
       QVERIFY(!d.findChild<QPushButton*>(QStringLiteral("forgetFoldersButton"))->isEnabled());
     };
     twinsift::testing::FindChild<QAction>(plain, "optionsAction")->trigger();
@@ -287,8 +289,9 @@ class StartAndRememberTest : public QObject {
     tree.Write("music/song.ogg", "x");
     const QString music = QString::fromStdString(tree.Path("music"));
     MainWindow w;
-    QStringList errors;
-    w.showMessage = [&](QMessageBox::Icon, const QString& text) { errors << text; };
+    // The missing one is named in a message box, answered as a person does.
+    twinsift::testing::ModalAnswers answers;
+    answers.Then({QStringLiteral("No such file or folder"), QStringLiteral("OK")});
     w.Criteria().Model().Append(Row("/kept"));
     auto drop = [&](const QList<QUrl>& urls) {
       auto* data = new QMimeData;
@@ -306,8 +309,10 @@ class StartAndRememberTest : public QObject {
                   QUrl::fromLocalFile(music + QStringLiteral("/gone"))}));
     QCOMPARE(w.Criteria().Model().rowCount(), 2);
     QCOMPARE(QString::fromStdString(w.Criteria().Model().Rows()[1].folder.native()), music);
-    QCOMPARE(errors, QStringList{QStringLiteral("No such file or folder: ") + music +
-                                 QStringLiteral("/gone")});
+    QTRY_VERIFY(answers.AllAnswered());
+    QVERIFY2(answers.seen[0].contains(QStringLiteral("No such file or folder: ") + music +
+                                      QStringLiteral("/gone")),
+             qPrintable(answers.seen[0]));
     // Web addresses are no folders.
     QVERIFY(!drop({QUrl(QStringLiteral("https://example.org/x"))}));
     w.Criteria().SetEditable(false);

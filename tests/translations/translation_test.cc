@@ -177,13 +177,15 @@ fileops::Group TwoFileGroup(std::int64_t number) {
 }
 
 // Runs ask() with a timer that reads and answers the message box it opens.
-QStringList MessageBoxTexts(const std::function<void()>& ask) {
+// The box's text and, unless they are Qt's own standard ones, its buttons'.
+QStringList MessageBoxTexts(const std::function<void()>& ask, bool own_buttons = true) {
   QStringList texts;
-  QTimer::singleShot(0, [&texts] {
+  QTimer::singleShot(0, [&texts, own_buttons] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box) return;
     texts << box->text();
-    for (QAbstractButton* button : box->buttons()) texts << button->text();
+    if (own_buttons)
+      for (QAbstractButton* button : box->buttons()) texts << button->text();
     box->done(0);
   });
   ask();
@@ -270,11 +272,9 @@ class TranslationTest : public QObject {
     QTest::newRow("confirmation") << MessageBoxTexts(
         [&] { fileops::AskConfirm(nullptr, fileops::ActionKind::kLink, outcome); });
     fileops::MoveDialog move(false);
-    QStringList warnings;
-    move.showWarning = [&warnings](const QString& text) { warnings << text; };
     testing::FindChild<QLineEdit>(move, "destinationEdit")->setText(QStringLiteral("relative"));
-    testing::FindChild<QPushButton>(move, "okButton")->click();
-    QTest::newRow("move warning") << warnings;
+    QTest::newRow("move warning") << MessageBoxTexts(
+        [&] { testing::FindChild<QPushButton>(move, "okButton")->click(); }, false);
     QTest::newRow("keep rule texts")
         << QStringList{fileops::KeepRuleDescription({fileops::KeepRuleKind::kOldest, {}, {}}),
                        fileops::KeepRuleDescription({fileops::KeepRuleKind::kInFolder, "/d", {}}),
