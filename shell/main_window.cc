@@ -461,6 +461,8 @@ void MainWindow::ApplyStates(const CommandStates& s) {
        {copy_button_, move_button_, delete_button_, rename_button_, export_button_}) {
     b->setEnabled(s.fileCommands);
   }
+  // Its File menu stays open during a search, and the list it would write is being replaced.
+  export_action_->setEnabled(s.fileCommands);
   options_action_->setEnabled(s.options);
   archive_menu_->setEnabled(s.resultMenus);
   mark_menu_->setEnabled(s.resultMenus);

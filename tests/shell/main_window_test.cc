@@ -153,6 +153,51 @@ class MainWindowTest : public QObject {
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.ResultList()));
   }
 
+  // Export Result is off with the other result commands while a search replaces the list,
+  // in the File menu too and for its key.
+  void exportWaitsForTheSearch() {
+    twinsift::testing::TempTree tree;
+    tree.Write("a", "same");
+    tree.Write("b", "same");
+    MainWindow w;
+    Recorder recorder;
+    recorder.Attach(w);
+    int asked = 0;
+    w.askExportFile = [&](QString*) {
+      ++asked;
+      return QString();
+    };
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto* exportAction = Find<QAction>(w, "exportAction");
+    QVERIFY(!exportAction->isEnabled());  // nothing found yet
+    AddFolders(w, {FolderFields(tree.root())});
+    Find<QPushButton>(w, "startSearchButton")->click();
+    QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
+    QVERIFY(exportAction->isEnabled());
+
+    // Searched again from the result page, whose list keeps the focus and so the key.
+    QCOMPARE(w.focusWidget(), static_cast<QWidget*>(w.ResultList()));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.ResultList()));
+    QTest::keyClick(w.ResultList(), Qt::Key_F5);
+    QVERIFY(w.Search().Running());
+    QVERIFY(!exportAction->isEnabled());
+    QVERIFY(Find<QMenu>(w, "fileMenu")->isEnabled());
+    QVERIFY(!Find<QToolButton>(w, "exportButton")->isEnabled());
+    QVERIFY(w.ResultList()->isVisible());
+    QTest::keyClick(w.ResultList(), Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(asked, 0);
+    QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
+    QVERIFY(exportAction->isEnabled());
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.ResultList()));
+    QTest::keyClick(w.ResultList(), Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(asked, 1);
+  }
+
   void startWithoutRowsDoesNothing() {
     MainWindow w;
     Find<QPushButton>(w, "startSearchButton")->click();
