@@ -830,12 +830,12 @@ The copy that stays:
     </message>
     <message>
         <location line="+24"/>
-        <source>%1 selected of %2 total files (%3)</source>
+        <source>%1 marked of %2 total files (%3)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+3"/>
-        <source>%1 selected of %2 total files (%3 bytes)</source>
+        <source>%1 marked of %2 total files (%3 bytes)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

@@ -473,20 +473,20 @@ class MainWindowTest : public QObject {
     QCOMPARE(rows->rowCount(), 5);
 
     Find<QAction>(w, "markAllAction")->trigger();
-    QCOMPARE(w.StatusText(0), QStringLiteral("5 selected of 5 total files (8.79 KB)"));
+    QCOMPARE(w.StatusText(0), QStringLiteral("5 marked of 5 total files (8.79 KB)"));
     for (const auto& r : w.Records()) QCOMPARE(r.Marked, std::uint8_t{1});
     Find<QAction>(w, "invertMarksAction")->trigger();
-    QCOMPARE(w.StatusText(0), QStringLiteral("0 selected of 5 total files (0 bytes)"));
+    QCOMPARE(w.StatusText(0), QStringLiteral("0 marked of 5 total files (0 bytes)"));
     // A click on one check box: the check event mirrors it into the record.
     rows->setData(rows->index(0, 0), Qt::Checked, Qt::CheckStateRole);
-    QCOMPARE(w.StatusText(0), QStringLiteral("1 selected of 5 total files (1,000 bytes)"));
+    QCOMPARE(w.StatusText(0), QStringLiteral("1 marked of 5 total files (1,000 bytes)"));
     QCOMPARE(rows->Record(0).Marked, std::uint8_t{1});
 
     // Ignore removes the marked row; the record stays, unmarked, and the others keep theirs.
     const auto removed_index = rows->RecordIndex(0);
     Find<QAction>(w, "ignoreMarkedAction")->trigger();
     QCOMPARE(rows->rowCount(), 4);
-    QCOMPARE(w.StatusText(0), QStringLiteral("0 selected of 4 total files (0 bytes)"));
+    QCOMPARE(w.StatusText(0), QStringLiteral("0 marked of 4 total files (0 bytes)"));
     QCOMPARE(w.Records()[static_cast<std::size_t>(removed_index)].Marked, std::uint8_t{0});
     for (int r = 0; r < 4; ++r) QVERIFY(rows->RecordIndex(r) != removed_index);
 
