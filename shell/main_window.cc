@@ -378,6 +378,7 @@ void MainWindow::BuildPages() {
             if (fitting_columns_ || column < 0 || column >= 6) return;
             const auto c = static_cast<std::size_t>(column);
             column_shares_[c] = ColumnShare(width + column_room_given_[c], frameGeometry().width());
+            SaveSettingsSoon();
           });
   auto separator = [this] {
     auto* a = new QAction(this);
@@ -489,6 +490,7 @@ void MainWindow::DisableResultCommands() {
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   FitColumns();
+  SaveSettingsSoon();
 }
 
 void MainWindow::changeEvent(QEvent* event) {
@@ -556,6 +558,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  SaveSettingsSoon();
+}
+
 void MainWindow::RememberWith(QSettings* settings) {
   settings_ = settings;
   if (settings_ == nullptr) return;
@@ -572,6 +579,43 @@ void MainWindow::RememberWith(QSettings* settings) {
   result_list_->SortBy(r.sort_column, r.sort_order);
   criteria_page_->Model().Clear();
   for (const engine::CriteriaRow& row : r.rows) criteria_page_->Model().Append(row);
+
+  // A process that is killed never closes its window: every change is kept as it is made.
+  if (save_timer_ != nullptr) return;
+  save_timer_ = new QTimer(this);
+  save_timer_->setSingleShot(true);
+  save_timer_->setInterval(300);
+  connect(save_timer_, &QTimer::timeout, this, &MainWindow::SaveSettings);
+  QAbstractItemModel* rows = &criteria_page_->Model();
+  connect(rows, &QAbstractItemModel::rowsInserted, this, &MainWindow::SaveSettingsSoon);
+  connect(rows, &QAbstractItemModel::rowsRemoved, this, &MainWindow::SaveSettingsSoon);
+  connect(rows, &QAbstractItemModel::dataChanged, this, &MainWindow::SaveSettingsSoon);
+  connect(rows, &QAbstractItemModel::modelReset, this, &MainWindow::SaveSettingsSoon);
+  for (QCheckBox* box : {hidden_files_box_, protect_system_box_, byte_compare_box_})
+    connect(box, &QCheckBox::toggled, this, &MainWindow::SaveSettingsSoon);
+  // After the list has sorted itself, which it does on the same click.
+  connect(result_list_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          &MainWindow::SaveSettingsSoon);
+}
+
+void MainWindow::SaveSettings() {
+  if (settings_ == nullptr) return;
+  save_timer_->stop();
+  Remembered r;
+  r.geometry = saveGeometry();
+  r.window_state = saveState();
+  r.search_options = SearchOptionsFromBoxes();
+  r.options = options_;
+  r.move_options = last_move_options_;
+  r.result_columns = column_shares_;
+  r.sort_column = result_list_->SortColumn();
+  r.sort_order = result_list_->Direction();
+  r.rows = criteria_page_->Model().Rows();
+  SaveRemembered(*settings_, r);
+}
+
+void MainWindow::SaveSettingsSoon() {
+  if (save_timer_ != nullptr) save_timer_->start();
 }
 
 void MainWindow::UseFolders(const std::vector<std::filesystem::path>& folders) {
@@ -584,19 +628,7 @@ void MainWindow::UseFolders(const std::vector<std::filesystem::path>& folders) {
 }
 
 void MainWindow::ShutDown() {
-  if (settings_ != nullptr) {
-    Remembered r;
-    r.geometry = saveGeometry();
-    r.window_state = saveState();
-    r.search_options = SearchOptionsFromBoxes();
-    r.options = options_;
-    r.move_options = last_move_options_;
-    r.result_columns = column_shares_;
-    r.sort_column = result_list_->SortColumn();
-    r.sort_order = result_list_->Direction();
-    r.rows = criteria_page_->Model().Rows();
-    SaveRemembered(*settings_, r);
-  }
+  SaveSettings();
   help_->CloseAll();
   // The workers must be gone before anything they use is released.
   search_->Abort();
@@ -1053,8 +1085,19 @@ void MainWindow::OnResultDoubleClicked(const QModelIndex& index) {
 
 void MainWindow::OnOptions() {
   std::function<void()> forget;
-  if (settings_ != nullptr) forget = [this] { ForgetRememberedFolders(*settings_); };
+  bool forgot = false;
+  if (settings_ != nullptr) {
+    forget = [this, &forgot] {
+      ForgetRememberedFolders(*settings_);
+      forgot = true;
+    };
+  }
+  const AppOptions before = options_;
   OptionsUniversal(options_, runDialog, this, std::move(forget));
+  if (options_ == before || settings_ == nullptr) return;
+  SaveSettings();
+  // The list on screen is kept again only when it changes or the window closes.
+  if (forgot) ForgetRememberedFolders(*settings_);
 }
 
 void MainWindow::OnManual() {

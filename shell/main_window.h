@@ -150,6 +150,7 @@ class MainWindow : public QMainWindow {
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   void BuildMenus();
@@ -179,6 +180,10 @@ class MainWindow : public QMainWindow {
   void PlaceOnScreen();
   void ArrangeSearchOptions();
   void ShutDown();
+  // Writes the window's place, options, criteria rows and list layout to the settings now, or
+  // a moment after the last of a burst of changes.
+  void SaveSettings();
+  void SaveSettingsSoon();
   // Back to the result list when a dialog has taken the focus off the result page, so the
   // list's keys work at once.
   void FocusResultList();
@@ -210,6 +215,7 @@ class MainWindow : public QMainWindow {
 
   SearchController* search_ = nullptr;
   QSettings* settings_ = nullptr;
+  QTimer* save_timer_ = nullptr;
   results::GroupValidator* validator_ = nullptr;
   CommandStates states_;
   Spinner spinner_;
