@@ -21,12 +21,15 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <unordered_set>
 
 #include "fileops/action_dialogs.h"
 #include "fileops/empty_folder.h"
@@ -393,6 +396,10 @@ void MainWindow::BuildPages() {
                             rename_action_, export_action_});
   connect(result_model_, &results::ResultModel::marksChanged, this,
           &MainWindow::RefreshMarkStatistics);
+  connect(result_model_, &QAbstractItemModel::modelReset, this, [this] {
+    FindWidestCells();
+    FitColumns();
+  });
   // Marks set by hand have no rule behind them: a group with every copy marked keeps its first.
   connect(result_model_, &results::ResultModel::marksChanged, this, [this] {
     if (!marking_by_rule_) keep_rule_ = fileops::KeepRule{};
@@ -509,12 +516,7 @@ void MainWindow::FitColumns() {
   const int outer_width = frameGeometry().width();
   ArrangeSearchOptions();
   criteria_page_->SetFolderColumnWidth(FolderColumnWidth(outer_width));
-  // "Date Modified" is read whole: it gets the room its widest text needs.
-  const int date_width =
-      result_list_->fontMetrics().horizontalAdvance(result_model_->WidestModifiedText()) +
-      2 * result_list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, result_list_) +
-      8;
-  const auto widths = ResultColumnWidths(outer_width, column_shares_, date_width);
+  const auto widths = ResultColumnWidths(outer_width, column_shares_, ColumnNeeds());
   const auto plain = ResultColumnWidths(outer_width, column_shares_);
   for (std::size_t c = 0; c < widths.size(); ++c) column_room_given_[c] = plain[c] - widths[c];
   fitting_columns_ = true;
@@ -522,6 +524,66 @@ void MainWindow::FitColumns() {
   fitting_columns_ = false;
   if (progress_bar_ && progress_bar_->parentWidget() == progress_panel_) {
     progress_bar_->setGeometry(progress_panel_->rect());
+  }
+}
+
+std::array<int, 6> MainWindow::ColumnNeeds() const {
+  // A column is read whole when its caption, with the sort arrow, and its widest cell fit.
+  const QHeaderView& header = *result_list_->horizontalHeader();
+  const QFontMetrics cells = result_list_->fontMetrics();
+  const int cell_margins =
+      2 * result_list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, result_list_) +
+      8;
+  std::array<int, 6> needs{};
+  for (int c : {results::ResultModel::kExt, results::ResultModel::kSize,
+                results::ResultModel::kModified, results::ResultModel::kGroup}) {
+    QStyleOptionHeader option;
+    option.initFrom(&header);
+    option.orientation = Qt::Horizontal;
+    option.section = c;
+    option.text = result_model_->headerData(c, Qt::Horizontal).toString();
+    // In bold, as the header measures: a highlighted caption is drawn so.
+    QFont bold = header.font();
+    bold.setBold(true);
+    option.fontMetrics = QFontMetrics(bold);
+    // The style makes room for the arrow, as the header does for a sorted column.
+    option.sortIndicator = QStyleOptionHeader::SortDown;
+    const int with_arrow =
+        header.style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), &header).width();
+    const QString widest = c == results::ResultModel::kModified
+                               ? result_model_->WidestModifiedText()
+                               : widest_cells_[static_cast<std::size_t>(c)];
+    needs[static_cast<std::size_t>(c)] =
+        std::max(with_arrow, cells.horizontalAdvance(widest) + cell_margins);
+  }
+  return needs;
+}
+
+void MainWindow::FindWidestCells() {
+  widest_cells_ = {};
+  const QFontMetrics metrics = result_list_->fontMetrics();
+  std::unordered_set<engine::PathString> extensions;
+  int widest_ext = 0;
+  int biggest = -1;
+  int last_group = -1;
+  for (int row = 0; row < result_model_->rowCount(); ++row) {
+    const engine::DuplicateFile& r = result_model_->Record(row);
+    if (extensions.insert(r.Ext).second) {
+      // A long extension is cut rather than take the room of the paths.
+      const QString text = result_model_->CellText(row, results::ResultModel::kExt).left(8);
+      if (const int width = metrics.horizontalAdvance(text); width > widest_ext) {
+        widest_ext = width;
+        widest_cells_[results::ResultModel::kExt] = text;
+      }
+    }
+    if (biggest < 0 || r.Size > result_model_->Record(biggest).Size) biggest = row;
+    if (last_group < 0 || r.Group > result_model_->Record(last_group).Group) last_group = row;
+  }
+  if (biggest >= 0) {
+    widest_cells_[results::ResultModel::kSize] =
+        result_model_->CellText(biggest, results::ResultModel::kSize);
+    widest_cells_[results::ResultModel::kGroup] =
+        result_model_->CellText(last_group, results::ResultModel::kGroup);
   }
 }
 

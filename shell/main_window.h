@@ -176,6 +176,10 @@ class MainWindow : public QMainWindow {
   void SyncChecksFromRecords();
   void FinishSetUp();
   void FitColumns();
+  // What the result columns that are read whole need, by the list's font.
+  std::array<int, 6> ColumnNeeds() const;
+  // The widest text of the extension, size and group columns, after the records changed.
+  void FindWidestCells();
   // The usual size where the screen has room for it, centred on the screen.
   void PlaceOnScreen();
   void ArrangeSearchOptions();
@@ -281,7 +285,9 @@ class MainWindow : public QMainWindow {
   fileops::MoveCopyOptions last_move_options_;
   ColumnShares column_shares_ = kDefaultColumnShares;  // as the user last dragged them
   bool fitting_columns_ = false;
-  std::array<int, 6> column_room_given_{};  // what each column gave "Date Modified" at the last fit
+  // What each column gave the columns that are read whole at the last fit.
+  std::array<int, 6> column_room_given_{};
+  std::array<QString, 6> widest_cells_;  // by column, of the records listed
   CompletionSound completion_sound_;
   std::unique_ptr<HelpLauncher> help_;
   fileops::KeepRule keep_rule_;

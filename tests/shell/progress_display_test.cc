@@ -1,5 +1,7 @@
 // The status texts, the column widths and the command states, without a window.
 #include <QtTest>
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "shell/column_widths.h"
@@ -119,24 +121,34 @@ class ProgressDisplayTest : public QObject {
 
   void columnWidthsFollowTheWindow_data() {
     QTest::addColumn<int>("width");
-    QTest::addColumn<int>("dateWidth");  // what the longest date needs
+    QTest::addColumn<QList<int>>("least");  // what the widest texts need
     QTest::addColumn<QList<int>>("result");
     QTest::addColumn<int>("folder");
-    QTest::newRow("980") << 980 << 0 << QList<int>{286, 40, 286, 81, 137, 66} << 300;
-    QTest::newRow("1280") << 1280 << 0 << QList<int>{376, 53, 376, 107, 181, 87} << 600;
+    const QList<int> none = {0, 0, 0, 0, 0, 0};
+    QTest::newRow("980") << 980 << none << QList<int>{286, 40, 286, 81, 137, 66} << 300;
+    QTest::newRow("1280") << 1280 << none << QList<int>{376, 53, 376, 107, 181, 87} << 600;
     // A date wider than its share takes the room from the two path columns.
-    QTest::newRow("980, wide date") << 980 << 150 << QList<int>{280, 40, 279, 81, 150, 66} << 300;
+    QTest::newRow("980, wide date")
+        << 980 << QList<int>{0, 0, 0, 0, 150, 0} << QList<int>{280, 40, 279, 81, 150, 66} << 300;
     QTest::newRow("1280, date fits")
-        << 1280 << 150 << QList<int>{376, 53, 376, 107, 181, 87} << 600;
+        << 1280 << QList<int>{0, 0, 0, 0, 150, 0} << QList<int>{376, 53, 376, 107, 181, 87}
+        << 600;
     // Narrow windows keep a readable folder column; the list scrolls instead.
-    QTest::newRow("700") << 700 << 120 << QList<int>{190, 28, 189, 57, 120, 46} << 240;
+    QTest::newRow("700") << 700 << QList<int>{0, 0, 0, 0, 120, 0}
+                         << QList<int>{190, 28, 189, 57, 120, 46} << 240;
+    // A large font on a small screen: extension, size, date and group all take what they
+    // need from the paths, whose own needs give nothing.
+    QTest::newRow("700, large font") << 700 << QList<int>{400, 50, 400, 80, 120, 60}
+                                     << QList<int>{160, 50, 160, 80, 120, 60} << 240;
   }
   void columnWidthsFollowTheWindow() {
     QFETCH(int, width);
-    QFETCH(int, dateWidth);
+    QFETCH(QList<int>, least);
     QFETCH(QList<int>, result);
     QFETCH(int, folder);
-    const auto widths = ResultColumnWidths(width, kDefaultColumnShares, dateWidth);
+    std::array<int, 6> needs{};
+    std::copy(least.begin(), least.end(), needs.begin());
+    const auto widths = ResultColumnWidths(width, kDefaultColumnShares, needs);
     QCOMPARE(QList<int>(widths.begin(), widths.end()), result);
     QCOMPARE(FolderColumnWidth(width), folder);
   }
