@@ -414,7 +414,7 @@ void MainWindow::BuildStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName(QStringLiteral("statusBar"));
   bar->setSizeGripEnabled(true);
-  message_panel_ = new QLabel(QStringLiteral(" "));
+  message_panel_ = new StatusField(QStringLiteral(" "));
   message_panel_->setObjectName(QStringLiteral("messagePanel"));
   // The panels keep their design widths where there is room and give way on small screens.
   message_panel_->setMinimumWidth(120);
@@ -422,16 +422,21 @@ void MainWindow::BuildStatusBar() {
   message_panel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   progress_panel_ = new QWidget;
   progress_panel_->setObjectName(QStringLiteral("progressPanel"));
-  progress_panel_->setMinimumWidth(100);
+  progress_panel_->setMinimumWidth(60);
   progress_panel_->setMaximumWidth(250);
   auto* panel1_layout = new QHBoxLayout(progress_panel_);
   panel1_layout->setContentsMargins(0, 0, 0, 0);
   progress_panel_text_ = new QLabel(QStringLiteral(" "));
   progress_panel_text_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   panel1_layout->addWidget(progress_panel_text_);
+  // The bytes read and the time left, and the time taken, are never cut: they are as wide as
+  // their texts, and the counts before them give way.
+  read_panel_ = new QLabel;
+  read_panel_->setObjectName(QStringLiteral("readPanel"));
+  read_panel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  read_panel_->hide();
   elapsed_panel_ = new QLabel(QStringLiteral(" "));
   elapsed_panel_->setObjectName(QStringLiteral("elapsedPanel"));
-  elapsed_panel_->setMinimumWidth(50);
   elapsed_panel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   not_checked_note_ = new QLabel;
   not_checked_note_->setObjectName(QStringLiteral("notCheckedNote"));
@@ -440,6 +445,7 @@ void MainWindow::BuildStatusBar() {
   connect(not_checked_note_, &QLabel::linkActivated, this, &MainWindow::OnNotChecked);
   bar->addWidget(message_panel_, 330);
   bar->addWidget(progress_panel_, 250);
+  bar->addWidget(read_panel_);
   bar->addWidget(elapsed_panel_, 50);
   bar->addPermanentWidget(not_checked_note_);
 }
@@ -1240,7 +1246,9 @@ void MainWindow::ShowProgress(const engine::ProgressValues& p) {
                           ? CompareTimeLeft(std::chrono::milliseconds(comparing_.elapsed()),
                                             p.bytes_done, p.bytes_total)
                           : std::nullopt;
-    message_panel_->setText(CompareProgressText(p, QLocale::system(), left));
+    message_panel_->setText(CompareCountText(p, QLocale::system()));
+    read_panel_->setText(CompareReadText(p, QLocale::system(), left));
+    read_panel_->setVisible(!read_panel_->text().isEmpty());
     if (progress_bar_ && progress_bar_->isVisible()) {
       // By bytes where there are any to read, since reading is where the time goes.
       constexpr int kSteps = 1000;
@@ -1279,6 +1287,8 @@ void MainWindow::PlaceProgressBar() {
 
 void MainWindow::FreeProgressBar() {
   if (progress_bar_) delete progress_bar_.data();
+  read_panel_->clear();
+  read_panel_->hide();
 }
 
 QString MainWindow::StatusText(int panel) const {
@@ -1287,6 +1297,8 @@ QString MainWindow::StatusText(int panel) const {
       return message_panel_->text();
     case 1:
       return progress_panel_text_->text();
+    case 3:
+      return read_panel_->text();
     default:
       return elapsed_panel_->text();
   }

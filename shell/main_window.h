@@ -68,6 +68,7 @@ class MainWindow : public QMainWindow {
     return *result_model_->SharedRecords();
   }
   CommandStates States() const { return states_; }
+  // 0 the message, 1 the summary beside the bar, 2 the time, 3 the bytes read.
   QString StatusText(int panel) const;
 
   // Shows a modal dialog (the summary, the notice); tests replace it to look at the dialog.
@@ -294,9 +295,10 @@ class MainWindow : public QMainWindow {
   // Set while the marker's marks are written to the list: they are not marks by hand.
   bool marking_by_rule_ = false;
 
-  QLabel* message_panel_ = nullptr;
+  StatusField* message_panel_ = nullptr;
   QWidget* progress_panel_ = nullptr;
   QLabel* progress_panel_text_ = nullptr;
+  QLabel* read_panel_ = nullptr;  // the bytes read and the time left, while files are compared
   QLabel* elapsed_panel_ = nullptr;
   QPointer<QProgressBar> progress_bar_;
   QLabel* not_checked_note_ = nullptr;

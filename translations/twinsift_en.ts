@@ -1067,7 +1067,7 @@ The copy that stays:
 <context>
     <name>twinsift::shell::MainWindow</name>
     <message>
-        <location filename="../shell/main_window.cc" line="+131"/>
+        <location filename="../shell/main_window.cc" line="+134"/>
         <location line="+91"/>
         <source>Export Result</source>
         <translation type="unfinished"></translation>
@@ -1306,23 +1306,23 @@ The copy that stays:
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+31"/>
+        <location line="+36"/>
         <source>Search Result</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+34"/>
         <source>Show the folders and files that were not checked</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+15"/>
         <source> Image 
 Preview</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+179"/>
+        <location line="+267"/>
         <source>Cannot search &quot;%1&quot;: %2.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1396,7 +1396,7 @@ Every file is first compared byte for byte with that copy. Afterwards the files 
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+90"/>
+        <location line="+101"/>
         <source>Cannot export the result to &quot;%1&quot;: %2</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1477,7 +1477,7 @@ Every file is first compared byte for byte with that copy. Afterwards the files 
 <context>
     <name>twinsift::shell::ProgressTexts</name>
     <message>
-        <location filename="../shell/progress_display.cc" line="+25"/>
+        <location filename="../shell/progress_display.cc" line="+27"/>
         <source>Loading List of Files ... %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1512,13 +1512,13 @@ Every file is first compared byte for byte with that copy. Afterwards the files 
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+14"/>
-        <source> – %1 of %2 read, %3</source>
+        <location line="+17"/>
+        <source>%1 of %2 read, %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+1"/>
-        <source> – %1 of %2 read</source>
+        <source>%1 of %2 read</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -66,27 +66,28 @@ class ProgressDisplayTest : public QObject {
     QTest::addColumn<qint64>("bytesDone");
     QTest::addColumn<bool>("lastGroup");
     QTest::addColumn<qint64>("elapsedMs");
-    QTest::addColumn<QString>("text");
-    const QString dash = QStringLiteral(" \u2013 ");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("read");
     QTest::newRow("first group still read: live counts")
         << qint64(0) << qint64(1024 * 1024) << false << qint64(1000)
-        << QStringLiteral("Searching of Files 0 in 10 of size 512.00KB (0.0%)") + dash +
-               QStringLiteral("1.00MB of 4.00MB read");
+        << QStringLiteral("Searching of Files 0 in 10 of size 512.00KB (0.0%)")
+        << QStringLiteral("1.00MB of 4.00MB read");
     QTest::newRow("after a group, with the time left")
         << qint64(4) << qint64(2 * 1024 * 1024) << true << qint64(10000)
-        << QStringLiteral("Searching of Files 4 in 10 of size 1.95KB (40.0%)") + dash +
-               QStringLiteral("2.00MB of 4.00MB read, about 10 s left");
+        << QStringLiteral("Searching of Files 4 in 10 of size 1.95KB (40.0%)")
+        << QStringLiteral("2.00MB of 4.00MB read, about 10 s left");
     QTest::newRow("nothing read yet")
         << qint64(3) << qint64(0) << true << qint64(10000)
-        << QStringLiteral("Searching of Files 4 in 10 of size 1.95KB (40.0%)") + dash +
-               QStringLiteral("0.00KB of 4.00MB read");
+        << QStringLiteral("Searching of Files 4 in 10 of size 1.95KB (40.0%)")
+        << QStringLiteral("0.00KB of 4.00MB read");
   }
   void compareLine() {
     QFETCH(qint64, done);
     QFETCH(qint64, bytesDone);
     QFETCH(bool, lastGroup);
     QFETCH(qint64, elapsedMs);
-    QFETCH(QString, text);
+    QFETCH(QString, count);
+    QFETCH(QString, read);
     twinsift::engine::ProgressValues p;
     p.phase = twinsift::engine::RunPhase::kComparing;
     p.done = done;
@@ -97,9 +98,37 @@ class ProgressDisplayTest : public QObject {
     if (lastGroup) p.last_group = twinsift::engine::GroupProgress{4, 10, 40.0f, 2000};
     const auto left =
         CompareTimeLeft(std::chrono::milliseconds(elapsedMs), p.bytes_done, p.bytes_total);
-    QCOMPARE(CompareProgressText(p, QLocale::c(), left), text);
+    QCOMPARE(CompareCountText(p, QLocale::c()), count);
+    QCOMPARE(CompareReadText(p, QLocale::c(), left), read);
     p.total = 0;  // still sorting, before the walk
-    if (!lastGroup) QCOMPARE(CompareProgressText(p, QLocale::c(), left), QString());
+    if (!lastGroup) {
+      QCOMPARE(CompareCountText(p, QLocale::c()), QString());
+      QCOMPARE(CompareReadText(p, QLocale::c(), left), QString());
+    }
+  }
+
+  // The percentage, or another closing bracket, stays whole while the rest gives way.
+  void fittedStatusText() {
+    const QFont font(QStringLiteral("DejaVu Sans"), 9);
+    const QFontMetrics metrics(font);
+    const QString line = QStringLiteral("Searching of Files 47145 in 300000 of size 0.03KB (15.7%)");
+    const int whole = metrics.horizontalAdvance(line);
+    QCOMPARE(FittedStatusText(line, metrics, whole), line);
+    const int tail = metrics.horizontalAdvance(QStringLiteral("(15.7%)"));
+    for (int width : {whole - 1, whole / 2, tail + (whole - tail) / 4}) {
+      const QString fitted = FittedStatusText(line, metrics, width);
+      QVERIFY2(metrics.horizontalAdvance(fitted) <= width, qPrintable(fitted));
+      QVERIFY2(fitted.endsWith(QStringLiteral("(15.7%)")), qPrintable(fitted));
+      QVERIFY2(fitted.startsWith(QLatin1Char('S')), qPrintable(fitted));
+      QVERIFY(fitted.contains(QChar(0x2026)));
+    }
+    // Without a closing bracket the middle goes; with no room even for the bracket, too.
+    const QString done = QStringLiteral("Search Completed. Checksums were not remembered.");
+    const QString cut = FittedStatusText(done, metrics, metrics.horizontalAdvance(done) / 2);
+    QVERIFY2(cut.startsWith(QStringLiteral("Search")) && cut.endsWith(QStringLiteral("bered.")) &&
+                 cut.contains(QChar(0x2026)),
+             qPrintable(cut));
+    QVERIFY(metrics.horizontalAdvance(FittedStatusText(line, metrics, tail / 2)) <= tail / 2);
   }
 
   void timeLeft() {

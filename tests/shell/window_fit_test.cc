@@ -1,21 +1,50 @@
-// The window's texts are read whole where they matter: the result list's short columns. Run at
-// the window's default width and again on a 1400 x 1000 screen at 200 % (see
-// tests/CMakeLists.txt).
+// The window's texts are read whole where they matter: the status bar while a big search runs
+// and when it is done, and the result list's short columns. Run at the window's default width
+// and again on a 1400 x 1000 screen at 200 % (see tests/CMakeLists.txt).
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
 
 #include "find_child.h"
 #include "shell/main_window.h"
+#include "shell/search_controller.h"
 #include "temp_tree.h"
 
 using twinsift::shell::MainWindow;
+using twinsift::shell::StatusField;
 
 namespace {
 
 bool Scaled() {
   return QGuiApplication::primaryScreen()->devicePixelRatio() > 1.5;
+}
+
+// What keeps a field's text from the frame's edge: a framed label indents by half an "x".
+int TextRoom(const QLabel& field) {
+  return field.contentsRect().width() - field.fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
+}
+
+// Empty when the field shows `piece` whole inside the window; otherwise what is wrong.
+QString Whole(const QWidget& window, const QLabel& field, const QString& piece) {
+  if (!field.isVisible()) return field.objectName() + QStringLiteral(" is hidden");
+  const QRect on_window(field.mapTo(&window, QPoint(0, 0)), field.size());
+  if (!window.rect().contains(on_window)) {
+    return field.objectName() + QStringLiteral(" reaches out of the window");
+  }
+  const auto* fitted = qobject_cast<const StatusField*>(&field);
+  const QString shown = fitted != nullptr ? fitted->ShownText() : field.text();
+  if (!shown.contains(piece)) return QStringLiteral("\"%1\" lacks \"%2\"").arg(shown, piece);
+  const int needed = field.fontMetrics().horizontalAdvance(shown);
+  if (needed > TextRoom(field)) {
+    return QStringLiteral("\"%1\" needs %2 px, %3 has %4")
+        .arg(shown)
+        .arg(needed)
+        .arg(field.objectName())
+        .arg(TextRoom(field));
+  }
+  return {};
 }
 
 }  // namespace
@@ -26,6 +55,8 @@ class WindowFitTest : public QObject {
  private:
   std::unique_ptr<twinsift::testing::TempTree> tree_;
   std::unique_ptr<MainWindow> w_;
+
+  QLabel* Field(const char* name) { return twinsift::testing::FindChild<QLabel>(*w_, name); }
 
  private slots:
   // A search that finds pictures with a long extension and files of millions of bytes, in a
@@ -50,6 +81,12 @@ class WindowFitTest : public QObject {
     twinsift::testing::FindChild<QPushButton>(*w_, "startSearchButton")->click();
     QTRY_COMPARE(w_->StatusText(0), QStringLiteral("Search Completed."));
     QCOMPARE(w_->Records().size(), std::size_t{4});
+  }
+
+  void doneTimeIsWhole() {
+    QVERIFY(w_->StatusText(2).startsWith(QStringLiteral("Done in ")));
+    QTRY_VERIFY2(Whole(*w_, *Field("elapsedPanel"), w_->StatusText(2)).isEmpty(),
+                 qPrintable(Whole(*w_, *Field("elapsedPanel"), w_->StatusText(2))));
   }
 
   // Extension, size and date with their captions fit, sorted by them or not.
@@ -78,6 +115,42 @@ class WindowFitTest : public QObject {
     QVERIFY(extensions.contains(QStringLiteral("JPEG")));
     // The paths still have room of their own.
     QVERIFY(list->columnWidth(0) >= 100 && list->columnWidth(2) >= 100);
+  }
+
+  // The progress of a big search: the counts give way, the percentage, the bytes read and the
+  // time left do not.
+  void bigSearchProgressIsWhole() {
+    // The time left needs two seconds of reading to go by.
+    QTest::qWait(2100);
+    twinsift::engine::ProgressValues values;
+    values.phase = twinsift::engine::RunPhase::kComparing;
+    values.done = 47145;
+    values.total = 300000;
+    values.last_group = twinsift::engine::GroupProgress{47145, 300000, 15.7f, 30};
+    values.bytes_done = 523LL * 1024 * 1024;
+    values.bytes_total = 46766LL * 1024 * 1024;
+    auto* search = w_->findChild<twinsift::shell::SearchController*>();
+    QVERIFY(search != nullptr);
+    emit search->progressed(values);
+    QVERIFY(w_->StatusText(0).endsWith(QStringLiteral("(15.7%)")));
+    QVERIFY2(w_->StatusText(3).startsWith(QStringLiteral("523.00MB of 45.67GB read, about ")) &&
+                 w_->StatusText(3).endsWith(QStringLiteral(" min left")),
+             qPrintable(w_->StatusText(3)));
+    const struct {
+      const char* field;
+      QString piece;
+    } pieces[] = {{"messagePanel", QStringLiteral("(15.7%)")},
+                  {"readPanel", w_->StatusText(3)},
+                  {"elapsedPanel", w_->StatusText(2)}};
+    for (const auto& p : pieces) {
+      QTRY_VERIFY2(Whole(*w_, *Field(p.field), p.piece).isEmpty(),
+                   qPrintable(Whole(*w_, *Field(p.field), p.piece)));
+    }
+    // The counts show as much as there is room for, from both ends.
+    const QString counts =
+        twinsift::testing::FindChild<StatusField>(*w_, "messagePanel")->ShownText();
+    QVERIFY2(counts.startsWith(QStringLiteral("Sea")) && counts.contains(QChar(0x2026)),
+             qPrintable(counts));
   }
 
   void cleanupTestCase() { w_.reset(); }
