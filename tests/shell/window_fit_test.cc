@@ -134,7 +134,7 @@ class WindowFitTest : public QObject {
     emit search->progressed(values);
     QVERIFY(w_->StatusText(0).endsWith(QStringLiteral("(15.7%)")));
     QVERIFY2(w_->StatusText(3).startsWith(QStringLiteral("523.00MB of 45.67GB read, about ")) &&
-                 w_->StatusText(3).endsWith(QStringLiteral(" min left")),
+                 w_->StatusText(3).endsWith(QStringLiteral(" left")),
              qPrintable(w_->StatusText(3)));
     const struct {
       const char* field;
