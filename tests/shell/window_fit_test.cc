@@ -146,6 +146,8 @@ class WindowFitTest : public QObject {
       QTRY_VERIFY2(Whole(*w_, *Field(p.field), p.piece).isEmpty(),
                    qPrintable(Whole(*w_, *Field(p.field), p.piece)));
     }
+    // The window made no room for them by growing past the small screen.
+    if (Scaled()) QVERIFY(w_->screen()->availableGeometry().contains(w_->frameGeometry()));
     // The counts show as much as there is room for, from both ends.
     const QString counts =
         twinsift::testing::FindChild<StatusField>(*w_, "messagePanel")->ShownText();
