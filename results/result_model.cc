@@ -468,10 +468,10 @@ QString StatisticsText(const MarkStatistics& stats, const QLocale& locale) {
   const QString marked = QString::number(stats.marked);
   const QString total = QString::number(stats.total);
   if (size != "N") {
-    return SummaryTexts::tr("%1 selected of %2 total files (%3)")
+    return SummaryTexts::tr("%1 marked of %2 total files (%3)")
         .arg(marked, total, QString::fromStdString(size));
   }
-  return SummaryTexts::tr("%1 selected of %2 total files (%3 bytes)")
+  return SummaryTexts::tr("%1 marked of %2 total files (%3 bytes)")
       .arg(marked, total, QString::fromStdString(fs::FormatGrouped(stats.bytes, numbers)));
 }
 

@@ -159,7 +159,7 @@ struct ResultCounts {
 };
 ResultCounts CountsOf(const std::vector<engine::DuplicateFile>& records);
 
-// "%d selected of %d total files (%s)" or "... (%s bytes)" below 1 KiB.
+// "%d marked of %d total files (%s)" or "... (%s bytes)" below 1 KiB.
 QString StatisticsText(const MarkStatistics& stats, const QLocale& locale);
 // The status-bar summary and the two lines of the summary dialog of a completed search.
 QString SummaryStatusText(std::int64_t extra_files, std::int64_t extra_bytes,

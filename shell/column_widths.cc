@@ -6,17 +6,21 @@
 namespace twinsift::shell {
 
 std::array<int, 6> ResultColumnWidths(int window_width, const ColumnShares& shares,
-                                      int date_width) {
+                                      const std::array<int, 6>& least) {
   const int w = window_width - 35;
   std::array<int, 6> widths{};
   for (std::size_t i = 0; i < widths.size(); ++i)
     widths[i] = static_cast<int>(w * shares[i] / 925.0);
-  const int missing = date_width - widths[4];
-  if (missing > 0) {
-    widths[4] = date_width;
-    widths[0] -= missing / 2;
-    widths[2] -= missing - missing / 2;
+  // The paths read well enough cut short; an extension, a size or a date cut is misread.
+  static constexpr std::size_t kFitted[] = {1, 3, 4, 5};
+  int missing = 0;
+  for (std::size_t i : kFitted) {
+    if (least[i] <= widths[i]) continue;
+    missing += least[i] - widths[i];
+    widths[i] = least[i];
   }
+  widths[0] -= missing / 2;
+  widths[2] -= missing - missing / 2;
   return widths;
 }
 

@@ -10,11 +10,11 @@ using ColumnShares = std::array<int, 6>;
 inline constexpr ColumnShares kDefaultColumnShares = {280, 40, 280, 80, 135, 65};
 
 // The result list's six columns, scaled from their shares to the window's outer width less 35.
-// "Date Modified" gets at least `date_width` pixels, taken in equal parts from "Filename" and
-// "In Folder".
+// Each column but "Filename" and "In Folder" gets at least its `least` pixels (what its widest
+// text needs), the room taken in equal parts from those two.
 std::array<int, 6> ResultColumnWidths(int window_width,
                                       const ColumnShares& shares = kDefaultColumnShares,
-                                      int date_width = 0);
+                                      const std::array<int, 6>& least = {});
 // The share a column the user dragged to `width` keeps when the window is resized later.
 int ColumnShare(int width, int window_width);
 // The criteria list's "Folder" column takes what its other columns leave, but never less than

@@ -8,7 +8,7 @@ struct CommandStates {
   bool searchOptions = true;  // the "Search Options" group
   bool newSearch = true;      // toolbar New Search and "Start a &New Search"
   bool stop = false;          // toolbar Stop and "Stop Searching"
-  bool fileCommands = false;  // toolbar Copy, Move, Delete, Rename, Export
+  bool fileCommands = false;  // toolbar Copy, Move, Delete, Rename, Export; "Export Result"
   bool options = true;        // "Options"
   bool resultMenus = false;   // "A&rchive", "&Mark", "&Action"
   bool saveSession = false;   // "Save Session As"

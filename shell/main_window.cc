@@ -21,14 +21,17 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 #include "fileops/action_dialogs.h"
 #include "fileops/destination.h"
@@ -324,6 +327,7 @@ void MainWindow::BuildPages() {
             if (fitting_columns_ || column < 0 || column >= 6) return;
             const auto c = static_cast<std::size_t>(column);
             column_shares_[c] = ColumnShare(width + column_room_given_[c], frameGeometry().width());
+            SaveSettingsSoon();
           });
   auto separator = [this] {
     auto* a = new QAction(this);
@@ -338,6 +342,10 @@ void MainWindow::BuildPages() {
                             rename_action_, export_action_});
   connect(result_model_, &results::ResultModel::marksChanged, this,
           &MainWindow::RefreshMarkStatistics);
+  connect(result_model_, &QAbstractItemModel::modelReset, this, [this] {
+    FindWidestCells();
+    FitColumns();
+  });
   // Marks set by hand have no rule behind them: a group with every copy marked keeps its first.
   connect(result_model_, &results::ResultModel::marksChanged, this, [this] {
     if (!marking_by_rule_) keep_rule_ = fileops::KeepRule{};
@@ -352,7 +360,7 @@ void MainWindow::BuildStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName(QStringLiteral("statusBar"));
   bar->setSizeGripEnabled(true);
-  message_panel_ = new QLabel(QStringLiteral(" "));
+  message_panel_ = new StatusField(QStringLiteral(" "));
   message_panel_->setObjectName(QStringLiteral("messagePanel"));
   // The panels keep their design widths where there is room and give way on small screens.
   message_panel_->setMinimumWidth(120);
@@ -360,16 +368,21 @@ void MainWindow::BuildStatusBar() {
   message_panel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   progress_panel_ = new QWidget;
   progress_panel_->setObjectName(QStringLiteral("progressPanel"));
-  progress_panel_->setMinimumWidth(100);
+  progress_panel_->setMinimumWidth(60);
   progress_panel_->setMaximumWidth(250);
   auto* panel1_layout = new QHBoxLayout(progress_panel_);
   panel1_layout->setContentsMargins(0, 0, 0, 0);
   progress_panel_text_ = new QLabel(QStringLiteral(" "));
   progress_panel_text_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   panel1_layout->addWidget(progress_panel_text_);
+  // The bytes read and the time left, and the time taken, are never cut: they are as wide as
+  // their texts, and the counts before them give way.
+  read_panel_ = new QLabel;
+  read_panel_->setObjectName(QStringLiteral("readPanel"));
+  read_panel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  read_panel_->hide();
   elapsed_panel_ = new QLabel(QStringLiteral(" "));
   elapsed_panel_->setObjectName(QStringLiteral("elapsedPanel"));
-  elapsed_panel_->setMinimumWidth(50);
   elapsed_panel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   not_checked_note_ = new QLabel;
   not_checked_note_->setObjectName(QStringLiteral("notCheckedNote"));
@@ -378,6 +391,7 @@ void MainWindow::BuildStatusBar() {
   connect(not_checked_note_, &QLabel::linkActivated, this, &MainWindow::OnNotChecked);
   bar->addWidget(message_panel_, 330);
   bar->addWidget(progress_panel_, 250);
+  bar->addWidget(read_panel_);
   bar->addWidget(elapsed_panel_, 50);
   bar->addPermanentWidget(not_checked_note_);
 }
@@ -407,6 +421,8 @@ void MainWindow::ApplyStates(const CommandStates& s) {
        {copy_button_, move_button_, delete_button_, rename_button_, export_button_}) {
     b->setEnabled(s.fileCommands);
   }
+  // Its File menu stays open during a search, and the list it would write is being replaced.
+  export_action_->setEnabled(s.fileCommands);
   options_action_->setEnabled(s.options);
   archive_menu_->setEnabled(s.resultMenus);
   mark_menu_->setEnabled(s.resultMenus);
@@ -433,6 +449,7 @@ void MainWindow::DisableResultCommands() {
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   FitColumns();
+  SaveSettingsSoon();
 }
 
 void MainWindow::changeEvent(QEvent* event) {
@@ -451,12 +468,7 @@ void MainWindow::FitColumns() {
   const int outer_width = frameGeometry().width();
   ArrangeSearchOptions();
   criteria_page_->SetFolderColumnWidth(FolderColumnWidth(outer_width));
-  // "Date Modified" is read whole: it gets the room its widest text needs.
-  const int date_width =
-      result_list_->fontMetrics().horizontalAdvance(result_model_->WidestModifiedText()) +
-      2 * result_list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, result_list_) +
-      8;
-  const auto widths = ResultColumnWidths(outer_width, column_shares_, date_width);
+  const auto widths = ResultColumnWidths(outer_width, column_shares_, ColumnNeeds());
   const auto plain = ResultColumnWidths(outer_width, column_shares_);
   for (std::size_t c = 0; c < widths.size(); ++c) column_room_given_[c] = plain[c] - widths[c];
   fitting_columns_ = true;
@@ -464,6 +476,66 @@ void MainWindow::FitColumns() {
   fitting_columns_ = false;
   if (progress_bar_ && progress_bar_->parentWidget() == progress_panel_) {
     progress_bar_->setGeometry(progress_panel_->rect());
+  }
+}
+
+std::array<int, 6> MainWindow::ColumnNeeds() const {
+  // A column is read whole when its caption, with the sort arrow, and its widest cell fit.
+  const QHeaderView& header = *result_list_->horizontalHeader();
+  const QFontMetrics cells = result_list_->fontMetrics();
+  const int cell_margins =
+      2 * result_list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, result_list_) +
+      8;
+  std::array<int, 6> needs{};
+  for (int c : {results::ResultModel::kExt, results::ResultModel::kSize,
+                results::ResultModel::kModified, results::ResultModel::kGroup}) {
+    QStyleOptionHeader option;
+    option.initFrom(&header);
+    option.orientation = Qt::Horizontal;
+    option.section = c;
+    option.text = result_model_->headerData(c, Qt::Horizontal).toString();
+    // In bold, as the header measures: a highlighted caption is drawn so.
+    QFont bold = header.font();
+    bold.setBold(true);
+    option.fontMetrics = QFontMetrics(bold);
+    // The style makes room for the arrow, as the header does for a sorted column.
+    option.sortIndicator = QStyleOptionHeader::SortDown;
+    const int with_arrow =
+        header.style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), &header).width();
+    const QString widest = c == results::ResultModel::kModified
+                               ? result_model_->WidestModifiedText()
+                               : widest_cells_[static_cast<std::size_t>(c)];
+    needs[static_cast<std::size_t>(c)] =
+        std::max(with_arrow, cells.horizontalAdvance(widest) + cell_margins);
+  }
+  return needs;
+}
+
+void MainWindow::FindWidestCells() {
+  widest_cells_ = {};
+  const QFontMetrics metrics = result_list_->fontMetrics();
+  std::unordered_set<engine::PathString> extensions;
+  int widest_ext = 0;
+  int biggest = -1;
+  int last_group = -1;
+  for (int row = 0; row < result_model_->rowCount(); ++row) {
+    const engine::DuplicateFile& r = result_model_->Record(row);
+    if (extensions.insert(r.Ext).second) {
+      // A long extension is cut rather than take the room of the paths.
+      const QString text = result_model_->CellText(row, results::ResultModel::kExt).left(8);
+      if (const int width = metrics.horizontalAdvance(text); width > widest_ext) {
+        widest_ext = width;
+        widest_cells_[results::ResultModel::kExt] = text;
+      }
+    }
+    if (biggest < 0 || r.Size > result_model_->Record(biggest).Size) biggest = row;
+    if (last_group < 0 || r.Group > result_model_->Record(last_group).Group) last_group = row;
+  }
+  if (biggest >= 0) {
+    widest_cells_[results::ResultModel::kSize] =
+        result_model_->CellText(biggest, results::ResultModel::kSize);
+    widest_cells_[results::ResultModel::kGroup] =
+        result_model_->CellText(last_group, results::ResultModel::kGroup);
   }
 }
 
@@ -506,6 +578,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  SaveSettingsSoon();
+}
+
 void MainWindow::RememberWith(QSettings* settings) {
   settings_ = settings;
   if (settings_ == nullptr) return;
@@ -522,6 +599,43 @@ void MainWindow::RememberWith(QSettings* settings) {
   result_list_->SortBy(r.sort_column, r.sort_order);
   criteria_page_->Model().Clear();
   for (const engine::CriteriaRow& row : r.rows) criteria_page_->Model().Append(row);
+
+  // A process that is killed never closes its window: every change is kept as it is made.
+  if (save_timer_ != nullptr) return;
+  save_timer_ = new QTimer(this);
+  save_timer_->setSingleShot(true);
+  save_timer_->setInterval(300);
+  connect(save_timer_, &QTimer::timeout, this, &MainWindow::SaveSettings);
+  QAbstractItemModel* rows = &criteria_page_->Model();
+  connect(rows, &QAbstractItemModel::rowsInserted, this, &MainWindow::SaveSettingsSoon);
+  connect(rows, &QAbstractItemModel::rowsRemoved, this, &MainWindow::SaveSettingsSoon);
+  connect(rows, &QAbstractItemModel::dataChanged, this, &MainWindow::SaveSettingsSoon);
+  connect(rows, &QAbstractItemModel::modelReset, this, &MainWindow::SaveSettingsSoon);
+  for (QCheckBox* box : {hidden_files_box_, protect_system_box_, byte_compare_box_})
+    connect(box, &QCheckBox::toggled, this, &MainWindow::SaveSettingsSoon);
+  // After the list has sorted itself, which it does on the same click.
+  connect(result_list_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          &MainWindow::SaveSettingsSoon);
+}
+
+void MainWindow::SaveSettings() {
+  if (settings_ == nullptr) return;
+  save_timer_->stop();
+  Remembered r;
+  r.geometry = saveGeometry();
+  r.window_state = saveState();
+  r.search_options = SearchOptionsFromBoxes();
+  r.options = options_;
+  r.move_options = last_move_options_;
+  r.result_columns = column_shares_;
+  r.sort_column = result_list_->SortColumn();
+  r.sort_order = result_list_->Direction();
+  r.rows = criteria_page_->Model().Rows();
+  SaveRemembered(*settings_, r);
+}
+
+void MainWindow::SaveSettingsSoon() {
+  if (save_timer_ != nullptr) save_timer_->start();
 }
 
 void MainWindow::UseFolders(const std::vector<std::filesystem::path>& folders) {
@@ -534,19 +648,7 @@ void MainWindow::UseFolders(const std::vector<std::filesystem::path>& folders) {
 }
 
 void MainWindow::ShutDown() {
-  if (settings_ != nullptr) {
-    Remembered r;
-    r.geometry = saveGeometry();
-    r.window_state = saveState();
-    r.search_options = SearchOptionsFromBoxes();
-    r.options = options_;
-    r.move_options = last_move_options_;
-    r.result_columns = column_shares_;
-    r.sort_column = result_list_->SortColumn();
-    r.sort_order = result_list_->Direction();
-    r.rows = criteria_page_->Model().Rows();
-    SaveRemembered(*settings_, r);
-  }
+  SaveSettings();
   help_->CloseAll();
   // The workers must be gone before anything they use is released.
   search_->Abort();
@@ -1067,9 +1169,20 @@ void MainWindow::OnResultDoubleClicked(const QModelIndex& index) {
 
 void MainWindow::OnOptions() {
   std::function<void()> forget;
-  if (settings_ != nullptr) forget = [this] { ForgetRememberedFolders(*settings_); };
+  bool forgot = false;
+  if (settings_ != nullptr) {
+    forget = [this, &forgot] {
+      ForgetRememberedFolders(*settings_);
+      forgot = true;
+    };
+  }
+  const AppOptions before = options_;
   OptionsUniversal(
       options_, [this](QDialog& dialog) { prompts_->RunDialog(dialog); }, this, std::move(forget));
+  if (options_ == before || settings_ == nullptr) return;
+  SaveSettings();
+  // The list on screen is kept again only when it changes or the window closes.
+  if (forgot) ForgetRememberedFolders(*settings_);
 }
 
 void MainWindow::OnManual() {
@@ -1151,7 +1264,9 @@ void MainWindow::ShowProgress(const engine::ProgressValues& p) {
                           ? CompareTimeLeft(std::chrono::milliseconds(comparing_.elapsed()),
                                             p.bytes_done, p.bytes_total)
                           : std::nullopt;
-    message_panel_->setText(CompareProgressText(p, QLocale::system(), left));
+    message_panel_->setText(CompareCountText(p, QLocale::system()));
+    read_panel_->setText(CompareReadText(p, QLocale::system(), left));
+    read_panel_->setVisible(!read_panel_->text().isEmpty());
     if (progress_bar_ && progress_bar_->isVisible()) {
       // By bytes where there are any to read, since reading is where the time goes.
       constexpr int kSteps = 1000;
@@ -1190,6 +1305,8 @@ void MainWindow::PlaceProgressBar() {
 
 void MainWindow::FreeProgressBar() {
   if (progress_bar_) delete progress_bar_.data();
+  read_panel_->clear();
+  read_panel_->hide();
 }
 
 QString MainWindow::StatusText(int panel) const {
@@ -1198,6 +1315,8 @@ QString MainWindow::StatusText(int panel) const {
       return message_panel_->text();
     case 1:
       return progress_panel_text_->text();
+    case 3:
+      return read_panel_->text();
     default:
       return elapsed_panel_->text();
   }

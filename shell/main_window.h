@@ -70,6 +70,7 @@ class MainWindow : public QMainWindow {
     return *result_model_->SharedRecords();
   }
   CommandStates States() const { return states_; }
+  // 0 the message, 1 the summary beside the bar, 2 the time, 3 the bytes read.
   QString StatusText(int panel) const;
 
   // What the window asks the person and hands to the desktop: the real dialogs unless another
@@ -128,6 +129,7 @@ class MainWindow : public QMainWindow {
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   void BuildMenus();
@@ -157,10 +159,18 @@ class MainWindow : public QMainWindow {
   void SyncChecksFromRecords();
   void FinishSetUp();
   void FitColumns();
+  // What the result columns that are read whole need, by the list's font.
+  std::array<int, 6> ColumnNeeds() const;
+  // The widest text of the extension, size and group columns, after the records changed.
+  void FindWidestCells();
   // The usual size where the screen has room for it, centred on the screen.
   void PlaceOnScreen();
   void ArrangeSearchOptions();
   void ShutDown();
+  // Writes the window's place, options, criteria rows and list layout to the settings now, or
+  // a moment after the last of a burst of changes.
+  void SaveSettings();
+  void SaveSettingsSoon();
   // Back to the result list when a dialog has taken the focus off the result page, so the
   // list's keys work at once.
   void FocusResultList();
@@ -192,6 +202,7 @@ class MainWindow : public QMainWindow {
 
   SearchController* search_ = nullptr;
   QSettings* settings_ = nullptr;
+  QTimer* save_timer_ = nullptr;
   results::GroupValidator* validator_ = nullptr;
   CommandStates states_;
   Spinner spinner_;
@@ -257,7 +268,9 @@ class MainWindow : public QMainWindow {
   fileops::MoveCopyOptions last_move_options_;
   ColumnShares column_shares_ = kDefaultColumnShares;  // as the user last dragged them
   bool fitting_columns_ = false;
-  std::array<int, 6> column_room_given_{};  // what each column gave "Date Modified" at the last fit
+  // What each column gave the columns that are read whole at the last fit.
+  std::array<int, 6> column_room_given_{};
+  std::array<QString, 6> widest_cells_;  // by column, of the records listed
   CompletionSound completion_sound_;
   std::unique_ptr<Prompts> prompts_;
   ActionRunner action_runner_;
@@ -266,9 +279,10 @@ class MainWindow : public QMainWindow {
   // Set while the marker's marks are written to the list: they are not marks by hand.
   bool marking_by_rule_ = false;
 
-  QLabel* message_panel_ = nullptr;
+  StatusField* message_panel_ = nullptr;
   QWidget* progress_panel_ = nullptr;
   QLabel* progress_panel_text_ = nullptr;
+  QLabel* read_panel_ = nullptr;  // the bytes read and the time left, while files are compared
   QLabel* elapsed_panel_ = nullptr;
   QPointer<QProgressBar> progress_bar_;
   QLabel* not_checked_note_ = nullptr;

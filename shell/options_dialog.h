@@ -20,6 +20,8 @@ struct AppOptions {
   bool RememberChecksums = true;
   // Trash folders are searched too; off, they are left out and named.
   bool SearchTrash = false;
+
+  friend bool operator==(const AppOptions&, const AppOptions&) = default;
 };
 
 class OptionsDialog : public QDialog {

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include <QCoreApplication>
+#include <QPainter>
+#include <QStyle>
 
 #include "fs/size_text.h"
 #include "results/result_model.h"
@@ -66,21 +68,61 @@ QString TimeLeftText(std::chrono::seconds left) {
   return ProgressTexts::tr("about %1 h %2 min left").arg(minutes / 60).arg(minutes % 60);
 }
 
-QString CompareProgressText(const engine::ProgressValues& values, const QLocale& locale,
-                            std::optional<std::chrono::seconds> left) {
-  const fs::NumberLocale numbers = results::NumberFormatOf(locale);
+QString CompareCountText(const engine::ProgressValues& values, const QLocale& locale) {
   const std::optional<engine::GroupProgress> g = engine::ShownGroupProgress(values);
   if (!g) return QString();  // still sorting: nothing to count yet
-  QString text = QString::fromStdString(
-      fs::CompareProgressLine(g->done, g->total, g->percent, g->group_size, numbers));
-  if (values.bytes_total > 0) {
-    const QString done = QString::fromStdString(fs::ProgressSizeText(values.bytes_done, numbers));
-    const QString total = QString::fromStdString(fs::ProgressSizeText(values.bytes_total, numbers));
-    text +=
-        left ? ProgressTexts::tr(" \u2013 %1 of %2 read, %3").arg(done, total, TimeLeftText(*left))
-             : ProgressTexts::tr(" \u2013 %1 of %2 read").arg(done, total);
+  return QString::fromStdString(fs::CompareProgressLine(g->done, g->total, g->percent,
+                                                        g->group_size,
+                                                        results::NumberFormatOf(locale)));
+}
+
+QString CompareReadText(const engine::ProgressValues& values, const QLocale& locale,
+                        std::optional<std::chrono::seconds> left) {
+  if (values.bytes_total <= 0 || !engine::ShownGroupProgress(values)) return QString();
+  const fs::NumberLocale numbers = results::NumberFormatOf(locale);
+  const QString done = QString::fromStdString(fs::ProgressSizeText(values.bytes_done, numbers));
+  const QString total = QString::fromStdString(fs::ProgressSizeText(values.bytes_total, numbers));
+  return left ? ProgressTexts::tr("%1 of %2 read, %3").arg(done, total, TimeLeftText(*left))
+              : ProgressTexts::tr("%1 of %2 read").arg(done, total);
+}
+
+QString FittedStatusText(const QString& text, const QFontMetrics& metrics, int width) {
+  if (metrics.horizontalAdvance(text) <= width) return text;
+  const qsizetype open = text.endsWith(QLatin1Char(')')) ? text.lastIndexOf(QLatin1Char('(')) : -1;
+  const QString tail = open > 0 ? text.mid(open) : QString();
+  const int tail_width = metrics.horizontalAdvance(tail);
+  if (tail.isEmpty() || tail_width >= width) return metrics.elidedText(text, Qt::ElideMiddle, width);
+  // Measured apart, the two parts may come out a pixel wider together.
+  for (int head_room = width - tail_width; head_room > 0; --head_room) {
+    const QString fitted = metrics.elidedText(text.left(open), Qt::ElideMiddle, head_room) + tail;
+    if (metrics.horizontalAdvance(fitted) <= width) return fitted;
   }
-  return text;
+  return tail;
+}
+
+QString StatusField::ShownText() const {
+  return FittedStatusText(text(), fontMetrics(), TextRoom().width());
+}
+
+QRect StatusField::TextRoom() const {
+  QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+  // A framed label keeps half an "x" from its frame, as QLabel does.
+  int inset = indent();
+  if (inset < 0 && frameWidth() > 0) inset = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
+  if (inset > 0) {
+    const Qt::Alignment side = QStyle::visualAlignment(layoutDirection(), alignment());
+    if (side & Qt::AlignLeft) room.setLeft(room.left() + inset);
+    if (side & Qt::AlignRight) room.setRight(room.right() - inset);
+  }
+  return room;
+}
+
+void StatusField::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  drawFrame(&painter);
+  style()->drawItemText(&painter, TextRoom(),
+                        static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment())),
+                        palette(), isEnabled(), ShownText(), foregroundRole());
 }
 
 }  // namespace twinsift::shell

@@ -763,7 +763,7 @@ The copy that stays:
 <context>
     <name>twinsift::results::ResultModel</name>
     <message>
-        <location filename="../results/result_model.cc" line="+337"/>
+        <location filename="../results/result_model.cc" line="+338"/>
         <source>  (%1 links)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -829,13 +829,13 @@ The copy that stays:
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+24"/>
-        <source>%1 selected of %2 total files (%3)</source>
+        <location line="+37"/>
+        <source>%1 marked of %2 total files (%3)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+3"/>
-        <source>%1 selected of %2 total files (%3 bytes)</source>
+        <source>%1 marked of %2 total files (%3 bytes)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1067,7 +1067,7 @@ The copy that stays:
 <context>
     <name>twinsift::shell::MainWindow</name>
     <message>
-        <location filename="../shell/main_window.cc" line="+166"/>
+        <location filename="../shell/main_window.cc" line="+171"/>
         <source>Export Result</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1298,23 +1298,23 @@ The copy that stays:
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+31"/>
+        <location line="+36"/>
         <source>Search Result</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+34"/>
         <source>Show the folders and files that were not checked</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+15"/>
         <source> Image 
 Preview</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+185"/>
+        <location line="+273"/>
         <source>Cannot search &quot;%1&quot;: %2.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1349,7 +1349,7 @@ Preview</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+12"/>
         <source>The files cannot be copied to &quot;%1&quot;: %2.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1388,22 +1388,22 @@ Every file is first compared byte for byte with that copy. Afterwards the files 
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+70"/>
+        <location line="+73"/>
         <source>The file cannot be renamed. May be a file called this name already.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>This is an executable file. Twinsift will not open it for safety behavior.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+91"/>
+        <location line="+104"/>
         <source>Cannot export the result to &quot;%1&quot;: %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../shell/main_window_session.cc" line="+101"/>
+        <location filename="../shell/main_window_session.cc" line="+102"/>
         <source>%1 changed on disk since the session was saved. They show in the colour of a file that differs in &quot;Validate a Group&quot;, and every action checks each file again before it touches it.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1474,7 +1474,7 @@ Every file is first compared byte for byte with that copy. Afterwards the files 
 <context>
     <name>twinsift::shell::ProgressTexts</name>
     <message>
-        <location filename="../shell/progress_display.cc" line="+25"/>
+        <location filename="../shell/progress_display.cc" line="+27"/>
         <source>Loading List of Files ... %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1509,20 +1509,20 @@ Every file is first compared byte for byte with that copy. Afterwards the files 
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+14"/>
-        <source> – %1 of %2 read, %3</source>
+        <location line="+17"/>
+        <source>%1 of %2 read, %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+1"/>
-        <source> – %1 of %2 read</source>
+        <source>%1 of %2 read</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>twinsift::shell::PromptTexts</name>
     <message>
-        <location filename="../shell/prompts.cc" line="+87"/>
+        <location filename="../shell/prompts.cc" line="+86"/>
         <source>Every file not acted on is listed with its reason.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1558,7 +1558,7 @@ Every file is first compared byte for byte with that copy. Afterwards the files 
 <context>
     <name>twinsift::shell::SessionTexts</name>
     <message>
-        <location filename="../shell/session_file.cc" line="+139"/>
+        <location filename="../shell/session_file.cc" line="+146"/>
         <source>%1 is missing</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1594,13 +1594,13 @@ Every file is first compared byte for byte with that copy. Afterwards the files 
     </message>
     <message>
         <location line="+1"/>
-        <location line="+133"/>
+        <location line="+145"/>
         <location line="+34"/>
         <source>a whole number of 1 or more</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-153"/>
+        <location line="-165"/>
         <source>base64 text</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1630,7 +1630,7 @@ Every file is first compared byte for byte with that copy. Afterwards the files 
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+21"/>
         <source>&quot;folder&quot; should be a whole path ending in /</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1640,7 +1640,7 @@ Every file is first compared byte for byte with that copy. Afterwards the files 
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="-18"/>
         <source>a whole number</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1650,7 +1650,7 @@ Every file is first compared byte for byte with that copy. Afterwards the files 
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+33"/>
         <source>a file of a reference folder is marked</source>
         <translation type="unfinished"></translation>
     </message>

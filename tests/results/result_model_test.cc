@@ -464,36 +464,36 @@ class ResultModelTest : public QObject {
     const QList<qint64> tenK(10, 1000);
     QTest::newRow("all ten of 1000 bytes")
         << kEnglish << tenK << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9} << qint64(10000)
-        << QStringLiteral("10 selected of 10 total files (9.77 KB)");
+        << QStringLiteral("10 marked of 10 total files (9.77 KB)");
     QTest::newRow("one of 500 bytes")
         << kEnglish << (QList<qint64>{500} + QList<qint64>(9, 1000)) << QList<int>{0} << qint64(500)
-        << QStringLiteral("1 selected of 10 total files (500 bytes)");
+        << QStringLiteral("1 marked of 10 total files (500 bytes)");
     QTest::newRow("empty list") << kEnglish << QList<qint64>{} << QList<int>{} << qint64(0)
-                                << QStringLiteral("0 selected of 0 total files (0 bytes)");
+                                << QStringLiteral("0 marked of 0 total files (0 bytes)");
     QTest::newRow("none checked") << kEnglish << QList<qint64>{5000, 5000, 7} << QList<int>{}
                                   << qint64(0)
-                                  << QStringLiteral("0 selected of 3 total files (0 bytes)");
+                                  << QStringLiteral("0 marked of 3 total files (0 bytes)");
     QTest::newRow("1023 bytes grouped")
         << kEnglish << QList<qint64>{1000, 23, 4000} << QList<int>{0, 1} << qint64(1023)
-        << QStringLiteral("2 selected of 3 total files (1,023 bytes)");
+        << QStringLiteral("2 marked of 3 total files (1,023 bytes)");
     QTest::newRow("1023 bytes, German")
         << kGerman << QList<qint64>{1000, 23, 4000} << QList<int>{0, 1} << qint64(1023)
-        << QStringLiteral("2 selected of 3 total files (1.023 bytes)");
+        << QStringLiteral("2 marked of 3 total files (1.023 bytes)");
     QTest::newRow("exactly 1 KB") << kEnglish << QList<qint64>{1024, 1024} << QList<int>{1}
                                   << qint64(1024)
-                                  << QStringLiteral("1 selected of 2 total files (1.00 KB)");
+                                  << QStringLiteral("1 marked of 2 total files (1.00 KB)");
     QTest::newRow("MB, German") << kGerman << QList<qint64>{768000, 768000, 1} << QList<int>{0, 1}
                                 << qint64(1536000)
-                                << QStringLiteral("2 selected of 3 total files (1,46 MB)");
+                                << QStringLiteral("2 marked of 3 total files (1,46 MB)");
     QList<int> all1200(1200);
     std::iota(all1200.begin(), all1200.end(), 0);
     QTest::newRow("counts without separators")
         << kEnglish << QList<qint64>(1200, 1) << all1200 << qint64(1200)
-        << QStringLiteral("1200 selected of 1200 total files (1.17 KB)");
+        << QStringLiteral("1200 marked of 1200 total files (1.17 KB)");
     const qint64 g3 = 3LL << 30;
     QTest::newRow("over 4 GB in total")
         << kEnglish << QList<qint64>{g3, g3, g3, 5} << QList<int>{0, 1, 2} << 3 * g3
-        << QStringLiteral("3 selected of 4 total files (9.00 GB)");
+        << QStringLiteral("3 marked of 4 total files (9.00 GB)");
   }
   void statistics() {
     QFETCH(QLocale, locale);

@@ -133,7 +133,7 @@ class ActionsByHandTest : public QObject {
     w_->activateWindow();
     w_->ResultList()->setFocus();
     KeyAsPerson(w_.get(), Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(w_->ResultList()->Model()->Statistics().marked, 7);
+    QTRY_COMPARE(w_->ResultList()->Model()->Statistics().marked, 7);
   }
 
  private slots:

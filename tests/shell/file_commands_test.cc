@@ -227,7 +227,7 @@ class FileCommandsTest : public QObject {
     QCOMPARE(ListedPaths(*w_, tree_->root()),
              (QStringList{QStringLiteral("a/three.dat"), QStringLiteral("c/deep/three.dat")}));
     // The file not acted on keeps its mark; the kept one was never marked.
-    QCOMPARE(w_->StatusText(0), QStringLiteral("1 selected of 2 total files (5 bytes)"));
+    QCOMPARE(w_->StatusText(0), QStringLiteral("1 marked of 2 total files (5 bytes)"));
     QVERIFY(w_->StatusText(1).startsWith(QStringLiteral("Duplicate Files: 1 ")));
   }
 
@@ -413,7 +413,7 @@ class FileCommandsTest : public QObject {
       if (rows->IsChecked(r)) marked << QString::fromStdString(rows->Record(r).Folder).right(2);
     }
     QCOMPARE(marked, (QStringList{QStringLiteral("a/"), QStringLiteral("a/")}));
-    QCOMPARE(w_->StatusText(0), QStringLiteral("2 selected of 4 total files (2.94 KB)"));
+    QCOMPARE(w_->StatusText(0), QStringLiteral("2 marked of 4 total files (2.94 KB)"));
     Trigger("markAllAction");
     QCOMPARE(w_->ActiveKeepRule().kind, twinsift::fileops::KeepRuleKind::kFirst);
   }

@@ -156,6 +156,51 @@ class MainWindowTest : public QObject {
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.ResultList()));
   }
 
+  // Export Result is off with the other result commands while a search replaces the list,
+  // in the File menu too and for its key.
+  void exportWaitsForTheSearch() {
+    twinsift::testing::TempTree tree;
+    tree.Write("a", "same");
+    tree.Write("b", "same");
+    MainWindow w;
+    Recorder recorder;
+    recorder.Attach(w);
+    int asked = 0;
+    twinsift::testing::Scripted(w).askExportFile = [&](QString*) {
+      ++asked;
+      return QString();
+    };
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto* exportAction = Find<QAction>(w, "exportAction");
+    QVERIFY(!exportAction->isEnabled());  // nothing found yet
+    AddFolders(w, {FolderFields(tree.root())});
+    Find<QPushButton>(w, "startSearchButton")->click();
+    QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
+    QVERIFY(exportAction->isEnabled());
+
+    // Searched again from the result page, whose list keeps the focus and so the key.
+    QCOMPARE(w.focusWidget(), static_cast<QWidget*>(w.ResultList()));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.ResultList()));
+    QTest::keyClick(w.ResultList(), Qt::Key_F5);
+    QVERIFY(w.Search().Running());
+    QVERIFY(!exportAction->isEnabled());
+    QVERIFY(Find<QMenu>(w, "fileMenu")->isEnabled());
+    QVERIFY(!Find<QToolButton>(w, "exportButton")->isEnabled());
+    QVERIFY(w.ResultList()->isVisible());
+    QTest::keyClick(w.ResultList(), Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(asked, 0);
+    QTRY_COMPARE(w.StatusText(0), QStringLiteral("Search Completed."));
+    QVERIFY(exportAction->isEnabled());
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.ResultList()));
+    QTest::keyClick(w.ResultList(), Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(asked, 1);
+  }
+
   void startWithoutRowsDoesNothing() {
     MainWindow w;
     Find<QPushButton>(w, "startSearchButton")->click();
@@ -445,20 +490,20 @@ class MainWindowTest : public QObject {
     QCOMPARE(rows->rowCount(), 5);
 
     Find<QAction>(w, "markAllAction")->trigger();
-    QCOMPARE(w.StatusText(0), QStringLiteral("5 selected of 5 total files (8.79 KB)"));
+    QCOMPARE(w.StatusText(0), QStringLiteral("5 marked of 5 total files (8.79 KB)"));
     for (const auto& r : w.Records()) QCOMPARE(r.Marked, std::uint8_t{1});
     Find<QAction>(w, "invertMarksAction")->trigger();
-    QCOMPARE(w.StatusText(0), QStringLiteral("0 selected of 5 total files (0 bytes)"));
+    QCOMPARE(w.StatusText(0), QStringLiteral("0 marked of 5 total files (0 bytes)"));
     // A click on one check box: the check event mirrors it into the record.
     rows->setData(rows->index(0, 0), Qt::Checked, Qt::CheckStateRole);
-    QCOMPARE(w.StatusText(0), QStringLiteral("1 selected of 5 total files (1,000 bytes)"));
+    QCOMPARE(w.StatusText(0), QStringLiteral("1 marked of 5 total files (1,000 bytes)"));
     QCOMPARE(rows->Record(0).Marked, std::uint8_t{1});
 
     // Ignore removes the marked row; the record stays, unmarked, and the others keep theirs.
     const auto removed_index = rows->RecordIndex(0);
     Find<QAction>(w, "ignoreMarkedAction")->trigger();
     QCOMPARE(rows->rowCount(), 4);
-    QCOMPARE(w.StatusText(0), QStringLiteral("0 selected of 4 total files (0 bytes)"));
+    QCOMPARE(w.StatusText(0), QStringLiteral("0 marked of 4 total files (0 bytes)"));
     QCOMPARE(w.Records()[static_cast<std::size_t>(removed_index)].Marked, std::uint8_t{0});
     for (int r = 0; r < 4; ++r) QVERIFY(rows->RecordIndex(r) != removed_index);
 

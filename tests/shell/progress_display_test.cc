@@ -1,5 +1,7 @@
 // The status texts, the column widths and the command states, without a window.
 #include <QtTest>
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "shell/column_widths.h"
@@ -64,27 +66,28 @@ class ProgressDisplayTest : public QObject {
     QTest::addColumn<qint64>("bytesDone");
     QTest::addColumn<bool>("lastGroup");
     QTest::addColumn<qint64>("elapsedMs");
-    QTest::addColumn<QString>("text");
-    const QString dash = QStringLiteral(" \u2013 ");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("read");
     QTest::newRow("first group still read: live counts")
         << qint64(0) << qint64(1024 * 1024) << false << qint64(1000)
-        << QStringLiteral("Searching of Files 0 in 10 of size 512.00KB (0.0%)") + dash +
-               QStringLiteral("1.00MB of 4.00MB read");
+        << QStringLiteral("Searching of Files 0 in 10 of size 512.00KB (0.0%)")
+        << QStringLiteral("1.00MB of 4.00MB read");
     QTest::newRow("after a group, with the time left")
         << qint64(4) << qint64(2 * 1024 * 1024) << true << qint64(10000)
-        << QStringLiteral("Searching of Files 4 in 10 of size 1.95KB (40.0%)") + dash +
-               QStringLiteral("2.00MB of 4.00MB read, about 10 s left");
+        << QStringLiteral("Searching of Files 4 in 10 of size 1.95KB (40.0%)")
+        << QStringLiteral("2.00MB of 4.00MB read, about 10 s left");
     QTest::newRow("nothing read yet")
         << qint64(3) << qint64(0) << true << qint64(10000)
-        << QStringLiteral("Searching of Files 4 in 10 of size 1.95KB (40.0%)") + dash +
-               QStringLiteral("0.00KB of 4.00MB read");
+        << QStringLiteral("Searching of Files 4 in 10 of size 1.95KB (40.0%)")
+        << QStringLiteral("0.00KB of 4.00MB read");
   }
   void compareLine() {
     QFETCH(qint64, done);
     QFETCH(qint64, bytesDone);
     QFETCH(bool, lastGroup);
     QFETCH(qint64, elapsedMs);
-    QFETCH(QString, text);
+    QFETCH(QString, count);
+    QFETCH(QString, read);
     twinsift::engine::ProgressValues p;
     p.phase = twinsift::engine::RunPhase::kComparing;
     p.done = done;
@@ -95,9 +98,37 @@ class ProgressDisplayTest : public QObject {
     if (lastGroup) p.last_group = twinsift::engine::GroupProgress{4, 10, 40.0f, 2000};
     const auto left =
         CompareTimeLeft(std::chrono::milliseconds(elapsedMs), p.bytes_done, p.bytes_total);
-    QCOMPARE(CompareProgressText(p, QLocale::c(), left), text);
+    QCOMPARE(CompareCountText(p, QLocale::c()), count);
+    QCOMPARE(CompareReadText(p, QLocale::c(), left), read);
     p.total = 0;  // still sorting, before the walk
-    if (!lastGroup) QCOMPARE(CompareProgressText(p, QLocale::c(), left), QString());
+    if (!lastGroup) {
+      QCOMPARE(CompareCountText(p, QLocale::c()), QString());
+      QCOMPARE(CompareReadText(p, QLocale::c(), left), QString());
+    }
+  }
+
+  // The percentage, or another closing bracket, stays whole while the rest gives way.
+  void fittedStatusText() {
+    const QFont font(QStringLiteral("DejaVu Sans"), 9);
+    const QFontMetrics metrics(font);
+    const QString line = QStringLiteral("Searching of Files 47145 in 300000 of size 0.03KB (15.7%)");
+    const int whole = metrics.horizontalAdvance(line);
+    QCOMPARE(FittedStatusText(line, metrics, whole), line);
+    const int tail = metrics.horizontalAdvance(QStringLiteral("(15.7%)"));
+    for (int width : {whole - 1, whole / 2, tail + (whole - tail) / 4}) {
+      const QString fitted = FittedStatusText(line, metrics, width);
+      QVERIFY2(metrics.horizontalAdvance(fitted) <= width, qPrintable(fitted));
+      QVERIFY2(fitted.endsWith(QStringLiteral("(15.7%)")), qPrintable(fitted));
+      QVERIFY2(fitted.startsWith(QLatin1Char('S')), qPrintable(fitted));
+      QVERIFY(fitted.contains(QChar(0x2026)));
+    }
+    // Without a closing bracket the middle goes; with no room even for the bracket, too.
+    const QString done = QStringLiteral("Search Completed. Checksums were not remembered.");
+    const QString cut = FittedStatusText(done, metrics, metrics.horizontalAdvance(done) / 2);
+    QVERIFY2(cut.startsWith(QStringLiteral("Search")) && cut.endsWith(QStringLiteral("bered.")) &&
+                 cut.contains(QChar(0x2026)),
+             qPrintable(cut));
+    QVERIFY(metrics.horizontalAdvance(FittedStatusText(line, metrics, tail / 2)) <= tail / 2);
   }
 
   void timeLeft() {
@@ -119,24 +150,34 @@ class ProgressDisplayTest : public QObject {
 
   void columnWidthsFollowTheWindow_data() {
     QTest::addColumn<int>("width");
-    QTest::addColumn<int>("dateWidth");  // what the longest date needs
+    QTest::addColumn<QList<int>>("least");  // what the widest texts need
     QTest::addColumn<QList<int>>("result");
     QTest::addColumn<int>("folder");
-    QTest::newRow("980") << 980 << 0 << QList<int>{286, 40, 286, 81, 137, 66} << 300;
-    QTest::newRow("1280") << 1280 << 0 << QList<int>{376, 53, 376, 107, 181, 87} << 600;
+    const QList<int> none = {0, 0, 0, 0, 0, 0};
+    QTest::newRow("980") << 980 << none << QList<int>{286, 40, 286, 81, 137, 66} << 300;
+    QTest::newRow("1280") << 1280 << none << QList<int>{376, 53, 376, 107, 181, 87} << 600;
     // A date wider than its share takes the room from the two path columns.
-    QTest::newRow("980, wide date") << 980 << 150 << QList<int>{280, 40, 279, 81, 150, 66} << 300;
+    QTest::newRow("980, wide date")
+        << 980 << QList<int>{0, 0, 0, 0, 150, 0} << QList<int>{280, 40, 279, 81, 150, 66} << 300;
     QTest::newRow("1280, date fits")
-        << 1280 << 150 << QList<int>{376, 53, 376, 107, 181, 87} << 600;
+        << 1280 << QList<int>{0, 0, 0, 0, 150, 0} << QList<int>{376, 53, 376, 107, 181, 87}
+        << 600;
     // Narrow windows keep a readable folder column; the list scrolls instead.
-    QTest::newRow("700") << 700 << 120 << QList<int>{190, 28, 189, 57, 120, 46} << 240;
+    QTest::newRow("700") << 700 << QList<int>{0, 0, 0, 0, 120, 0}
+                         << QList<int>{190, 28, 189, 57, 120, 46} << 240;
+    // A large font on a small screen: extension, size, date and group all take what they
+    // need from the paths, whose own needs give nothing.
+    QTest::newRow("700, large font") << 700 << QList<int>{400, 50, 400, 80, 120, 60}
+                                     << QList<int>{160, 50, 160, 80, 120, 60} << 240;
   }
   void columnWidthsFollowTheWindow() {
     QFETCH(int, width);
-    QFETCH(int, dateWidth);
+    QFETCH(QList<int>, least);
     QFETCH(QList<int>, result);
     QFETCH(int, folder);
-    const auto widths = ResultColumnWidths(width, kDefaultColumnShares, dateWidth);
+    std::array<int, 6> needs{};
+    std::copy(least.begin(), least.end(), needs.begin());
+    const auto widths = ResultColumnWidths(width, kDefaultColumnShares, needs);
     QCOMPARE(QList<int>(widths.begin(), widths.end()), result);
     QCOMPARE(FolderColumnWidth(width), folder);
   }

@@ -1,9 +1,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDropEvent>
+#include <QFile>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
+#include <functional>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdlib>
@@ -263,6 +266,57 @@ class StartAndRememberTest : public QObject {
       QVERIFY(!d.findChild<QPushButton*>(QStringLiteral("forgetFoldersButton"))->isEnabled());
     };
     twinsift::testing::FindChild<QAction>(plain, "optionsAction")->trigger();
+  }
+
+  // Each change reaches the settings file while the window stays open, so a process that is
+  // killed loses none. The file is read through a copy: QSettings objects of one process share
+  // what is not yet written.
+  void changesAreKeptWhileTheWindowIsOpen() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("k.conf"));
+    QSettings settings(file, QSettings::IniFormat);
+    int copies = 0;
+    const auto onDisk = [&] {
+      const QString copy = dir.filePath(QStringLiteral("copy%1.conf").arg(copies++));
+      QFile::copy(file, copy);
+      QSettings read(copy, QSettings::IniFormat);
+      return twinsift::shell::LoadRemembered(read);
+    };
+    MainWindow w;
+    w.RememberWith(&settings);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(!w.Options().SearchTrash);
+
+    // An option, through the real dialog left with OK.
+    bool answered = false;
+    std::function<void()> answer = [&] {
+      auto* dialog = qobject_cast<twinsift::shell::OptionsDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) {
+        QTimer::singleShot(20, &w, answer);
+        return;
+      }
+      twinsift::testing::FindChild<QCheckBox>(*dialog, "searchTrashBox")->click();
+      twinsift::testing::FindChild<QPushButton>(*dialog, "okButton")->click();
+      answered = true;
+    };
+    QTimer::singleShot(0, &w, answer);
+    twinsift::testing::FindChild<QAction>(w, "optionsAction")->trigger();
+    QVERIFY(answered);
+    QVERIFY(w.Options().SearchTrash);
+    QVERIFY(onDisk().options.SearchTrash);  // at once, not after a while
+
+    // The criteria rows, a search option, the window's place and a dragged column.
+    w.Criteria().Model().Append(Row("/data"));
+    QTRY_COMPARE(onDisk().rows.size(), std::size_t{1});
+    QCOMPARE(onDisk().rows[0].folder.native(), std::string("/data"));
+    twinsift::testing::FindChild<QCheckBox>(w, "hiddenFilesBox")->click();
+    QTRY_VERIFY(onDisk().search_options.IncludeHidden);
+    w.setGeometry(30, 40, 900, 600);
+    QTRY_COMPARE(w.geometry(), QRect(30, 40, 900, 600));
+    QTRY_COMPARE(onDisk().geometry, w.saveGeometry());
+    w.ResultList()->horizontalHeader()->resizeSection(2, 150);
+    QTRY_VERIFY(onDisk().result_columns[2] != twinsift::shell::kDefaultColumnShares[2]);
   }
 
   void foldersFromArguments() {

@@ -56,7 +56,9 @@ inline void ClickAsPerson(QWidget* widget) {
 }
 
 inline void KeyAsPerson(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+  // Keys go to the active window only, and the X server makes it active in its own time.
   window->activateWindow();
+  if (!QTest::qWaitForWindowActive(window)) qWarning("the window did not become active");
   QTest::keyClick(window->windowHandle(), key, modifiers);
 }
 

@@ -328,12 +328,12 @@ class TranslationTest : public QObject {
     values.bytes_done = 1 << 20;
     values.bytes_total = 4 << 20;
     const QLocale c(QLocale::C);
-    // The counts before come from the search's own line; the bytes read are the window's.
+    // The counts come from the search's own line; the bytes read are the window's.
+    QVERIFY(shell::CompareCountText(values, c).startsWith(QStringLiteral("Searching of Files 4 ")));
     for (const auto& left : {std::optional<std::chrono::seconds>(),
                              std::optional<std::chrono::seconds>(std::chrono::seconds(90))}) {
-      const QString text = shell::CompareProgressText(values, c, left);
-      QVERIFY2(text.endsWith(kClose) && text.contains(kOpen + QStringLiteral(" \u2013 ")),
-               qPrintable(text));
+      const QString text = shell::CompareReadText(values, c, left);
+      QVERIFY2(Marked(text), qPrintable(text));
     }
   }
 
