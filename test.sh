@@ -5,7 +5,7 @@
 #   TWINSIFT_WINDOWS_CHECK=1 ./test.sh    also tools/windows_check.sh: the Windows build under Wine
 set -euo pipefail
 cd "$(dirname "$0")"
-# GUI tests draw offscreen, so no display is needed.
+# GUI tests draw offscreen, or on an X server of their own (xvfb-run): no display is needed.
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 . ./tools/ensure_packages.sh
 ensure_packages g++ cmake ninja-build python3 libgtest-dev zlib1g-dev libbenchmark-dev \
@@ -13,7 +13,7 @@ ensure_packages g++ cmake ninja-build python3 libgtest-dev zlib1g-dev libbenchma
   qt6-l10n-tools qt6-tools-dev \
   libmagick++-6.q16-dev pkg-config libxxhash-dev libsqlite3-dev xfsprogs \
   librsvg2-bin desktop-file-utils appstream dpkg-dev jq python3-distributed \
-  fuse3 libfuse3-dev
+  fuse3 libfuse3-dev xvfb xauth
 
 sanitize="${TWINSIFT_SANITIZE:-}"
 dir=build${sanitize:+-$sanitize}

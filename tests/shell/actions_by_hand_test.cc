@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTableView>
 #include <QtTest>
 #include <filesystem>
@@ -116,10 +117,11 @@ class ActionsByHandTest : public QObject {
   }
 
   // The window searched the tree, its summary answered, and every file marked (Ctrl+A).
-  void SearchAndMarkAll() {
+  void SearchAndMarkAll(QSettings* settings = nullptr) {
     tree_ = std::make_unique<twinsift::testing::TempTree>();
     for (const auto& [path, content] : kFiles) tree_->Write(path, content);
     w_ = std::make_unique<MainWindow>();
+    if (settings != nullptr) w_->RememberWith(settings);
     w_->UseFolders({tree_->root()});
     w_->show();
     QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
@@ -146,11 +148,15 @@ class ActionsByHandTest : public QObject {
     qunsetenv("XDG_DATA_HOME");
   }
 
-  // Delete to the trash with every question asked: the first answered after more than a
-  // second, then "Yes to All"; a file changed since the search is refused and "Skip All"
-  // goes on. Every window takes its click, and the last one closes.
+  // Delete to the trash with every question asked, after the disk changed behind the
+  // program's back: one copy is gone, one rewritten in place. The gone file is refused, the
+  // next question answered after more than a second, then "Yes to All", and the changed file
+  // refused with "Skip All". Every window takes its click, the last one closes, and the list
+  // is then exactly the disk: the trashed and the gone files left it, with the groups left
+  // with one file, and the changed file stays in the "differs" colour with its reason.
   void trashWithEveryQuestion() {
     SearchAndMarkAll();
+    std::filesystem::remove(tree_->Path("b/one.txt"));
     RewriteInPlace(tree_->Path("b/four.dat"));
     ModalAnswers answers;
     answers
@@ -160,6 +166,7 @@ class ActionsByHandTest : public QObject {
                  SetBox(d, "trashRadio", true);
                }})
         .Then({QStringLiteral("Keep One in Each"), QStringLiteral("keepOneButton")})
+        .Then({QStringLiteral("gone since the search"), QStringLiteral("Skip")})
         .Then({QStringLiteral("Move to Trash this file?"), QStringLiteral("Yes"), 1200})
         .Then({QStringLiteral("Move to Trash this file?"), QStringLiteral("Yes to All")})
         .Then({QStringLiteral("was not acted on"), QStringLiteral("Skip All"), 1200})
@@ -167,14 +174,14 @@ class ActionsByHandTest : public QObject {
     KeyAsPerson(w_.get(), Qt::Key_Delete);
     QTRY_VERIFY2_WITH_TIMEOUT(answers.AllAnswered(), qPrintable(answers.unexpected), 15000);
     QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
-    for (const char* gone : {"b/one.txt", "b/two.bin", "c/two.bin"}) QVERIFY2(!Exists(gone), gone);
+    // No window stood in the way of the one the person had to answer.
+    QCOMPARE(answers.unexpected, QString());
+    for (const char* gone : {"b/two.bin", "c/two.bin"}) QVERIFY2(!Exists(gone), gone);
     for (const char* kept : {"a/one.txt", "a/two.bin", "a/four.dat", "b/four.dat"})
       QVERIFY2(Exists(kept), kept);
-    QVERIFY(std::filesystem::exists(data_home_->Path("Trash/files/one.txt")));
-    QVERIFY2(answers.seen.last().startsWith(QStringLiteral("Twinsift\n3 files moved to the trash")),
+    QVERIFY(std::filesystem::exists(data_home_->Path("Trash/files/two.bin")));
+    QVERIFY2(answers.seen.last().startsWith(QStringLiteral("Twinsift\n2 files moved to the trash")),
              qPrintable(answers.seen.last()));
-    // The list is the disk: the groups acted on are gone, the refused pair stays with the
-    // changed file in the "differs" colour and its reason.
     QCOMPARE(ListedPaths(*w_, tree_->root()),
              (QStringList{QStringLiteral("a/four.dat"), QStringLiteral("b/four.dat")}));
     const int changed = RowOf(*w_, tree_->Path("b/four.dat"));
@@ -184,6 +191,84 @@ class ActionsByHandTest : public QObject {
                 ->data(w_->ResultList()->Model()->index(changed, 0), Qt::ToolTipRole)
                 .toString()
                 .contains(QStringLiteral("differs from its kept copy")));
+  }
+
+  // What the Move dialog opens on: nothing the person did not choose, never "Yes to All", and
+  // the folder of the last Move or Copy, kept across a restart and offered even when gone.
+  void moveDialogOpenings() {
+    QTemporaryDir settings_dir;
+    QVERIFY(settings_dir.isValid());
+    const QString settings_file = settings_dir.filePath(QStringLiteral("twinsift.conf"));
+    auto settings = std::make_unique<QSettings>(settings_file, QSettings::IniFormat);
+    SearchAndMarkAll(settings.get());
+    twinsift::testing::TempTree destination;
+    const QString folder = QString::fromStdString(destination.Path("copies"));
+    std::filesystem::create_directory(destination.Path("copies"));
+
+    struct Opening {
+      QString box;
+      bool ok_enabled = false;
+      bool yes_to_all = true;
+    };
+    // Opens Move by its key, notes what it shows, and answers by the button given (and, for
+    // OK on a missing folder, the question that follows).
+    auto open_move = [&](const QString& button, const QString& then = {}) {
+      Opening seen;
+      ModalAnswers answers;
+      answers.Then({QStringLiteral("Move Files to"), button, 0, [&](QWidget* d) {
+                      seen.box = FindChild<QLineEdit>(*d, "destinationEdit")->text();
+                      seen.ok_enabled = FindChild<QPushButton>(*d, "okButton")->isEnabled();
+                      seen.yes_to_all = FindChild<QCheckBox>(*d, "yesToAllBox")->isChecked();
+                    }});
+      if (!then.isEmpty()) {
+        answers.Then({QStringLiteral("does not exist. Create it?"), then})
+            .Then({QStringLiteral("Move Files to"), QStringLiteral("cancelButton")});
+      }
+      w_->activateWindow();
+      KeyAsPerson(w_.get(), Qt::Key_V, Qt::ControlModifier);
+      [&] { QTRY_VERIFY2_WITH_TIMEOUT(answers.AllAnswered(), qPrintable(answers.unexpected), 10000); }();
+      return seen;
+    };
+
+    // First use: an empty box and OK waiting for a folder.
+    Opening first = open_move(QStringLiteral("cancelButton"));
+    QCOMPARE(first.box, QString());
+    QVERIFY(!first.ok_enabled);
+    QVERIFY(!first.yes_to_all);
+
+    // A Copy with "Yes to All" ticked: the next Move offers its folder, asking again.
+    ModalAnswers copy;
+    copy.Then({QStringLiteral("Copying Files to"), QStringLiteral("okButton"), 0,
+               [&](QWidget* d) {
+                 QTest::keyClicks(FindChild<QLineEdit>(*d, "destinationEdit"), folder);
+                 SetBox(d, "yesToAllBox", true);
+               }})
+        .Then({QStringLiteral("files copied"), QStringLiteral("OK")});
+    KeyAsPerson(w_.get(), Qt::Key_C, Qt::ControlModifier);
+    QTRY_VERIFY2_WITH_TIMEOUT(copy.AllAnswered(), qPrintable(copy.unexpected), 10000);
+    // Files copied are no longer marked: mark them again for the Move.
+    KeyAsPerson(w_.get(), Qt::Key_A, Qt::ControlModifier);
+    QTRY_COMPARE(w_->ResultList()->Model()->Statistics().marked, 7);
+    Opening after_copy = open_move(QStringLiteral("cancelButton"));
+    QCOMPARE(after_copy.box, folder);
+    QVERIFY(after_copy.ok_enabled);
+    QVERIFY(!after_copy.yes_to_all);
+
+    // The process ends without a clean quit; the next one offers the same folder.
+    w_.reset();
+    settings = std::make_unique<QSettings>(settings_file, QSettings::IniFormat);
+    SearchAndMarkAll(settings.get());
+    Opening after_restart = open_move(QStringLiteral("cancelButton"));
+    QCOMPARE(after_restart.box, folder);
+    QVERIFY(!after_restart.yes_to_all);
+
+    // The folder is gone: it is still shown, and OK asks before making it again.
+    std::filesystem::remove_all(destination.Path("copies"));
+    Opening gone = open_move(QStringLiteral("okButton"), QStringLiteral("No"));
+    QCOMPARE(gone.box, folder);
+    QVERIFY(!std::filesystem::exists(destination.Path("copies")));
+    // Nothing moved.
+    for (const auto& [path, content] : kFiles) QVERIFY2(Exists(path), path.c_str());
   }
 
   // Each action with its own dialog, answered by hand to the end.
@@ -242,6 +327,8 @@ class ActionsByHandTest : public QObject {
     }
     QTRY_VERIFY2_WITH_TIMEOUT(answers.AllAnswered(), qPrintable(answers.unexpected), 15000);
     QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
+    // No window stood in the way of the one the person had to answer.
+    QCOMPARE(answers.unexpected, QString());
     QVERIFY2(answers.seen.last().contains(report), qPrintable(answers.seen.last()));
     const bool goes = action == QLatin1String("delete") || action == QLatin1String("move");
     for (const char* other : {"b/one.txt", "b/two.bin", "c/two.bin"}) {

@@ -110,12 +110,14 @@ class ModalAnswers {
     const QString text = ShownText(modal);
     const bool expected = !steps_.empty() &&
                           (steps_.front().expect.isEmpty() || text.contains(steps_.front().expect));
-    // The action's progress is waited out, as a person does; anything else is a surprise,
-    // closed after a while so that a failing test ends rather than waits for ever.
+    // The action's progress is waited out, as a person does; anything else is a surprise.
+    // Either is closed after a while, so that a failing test ends rather than waits for ever.
     if (!expected) {
-      if (modal->objectName() == QLatin1String("actionProgress")) return;
-      unexpected = text;
+      const bool progress = modal->objectName() == QLatin1String("actionProgress");
+      if (!progress) unexpected = text;
       if (shown_for_.elapsed() > kGiveUpMs) {
+        // A person waiting this long on the progress presses its Stop.
+        if (progress) unexpected = QStringLiteral("waited on the progress: ") + text;
         answered_ = modal;
         if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
       }
