@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
-#include <future>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "fileops/action_dialogs.h"
@@ -13,14 +15,17 @@ namespace twinsift::shell {
 
 namespace {
 
-// The action core's side of the run, called on the worker. A question waits for its answer
-// from the window's thread; progress is only numbers the window reads on its own clock.
+// How often the window's thread looks for a question, the progress and the end of the run.
+constexpr int kLookMs = 30;
+
+// The action core's side of the run. A question is left here by the worker, which then waits;
+// the window's thread picks it up on its clock, asks it, and hands the answer back. Everything
+// between the two threads passes through this object's lock.
 class WorkerUi : public fileops::ActionUi {
  public:
-  WorkerUi(QObject* window_thread, Prompts& prompts, fileops::ActionKind action,
-           fileops::ActionProgressDialog& dialog)
-      : window_thread_(window_thread), prompts_(prompts), action_(action), dialog_(dialog) {}
+  WorkerUi(Prompts& prompts, fileops::ActionKind action) : prompts_(prompts), action_(action) {}
 
+  // ---- On the worker ----
   fileops::ErrorChoice OnSkip(const fileops::Outcome& outcome) override {
     return Ask<fileops::ErrorChoice>([&] { return prompts_.AskOnSkip(action_, outcome); });
   }
@@ -28,42 +33,72 @@ class WorkerUi : public fileops::ActionUi {
     return Ask<fileops::Confirmation>([&] { return prompts_.Confirm(action_, outcome); });
   }
   void Progress(std::size_t done, std::size_t total) override {
-    total_ = total;
+    std::lock_guard lock(mutex_);
     done_ = done;
+    total_ = total;
+  }
+  void Finished() {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
   }
 
-  std::size_t Done() const { return done_; }
-  std::size_t Total() const { return total_; }
+  // ---- On the window's thread ----
+  // Asks the waiting question, if there is one and none is open yet (the clock also ticks
+  // while a question's own window runs).
+  void AnswerWaiting(fileops::ActionProgressDialog& dialog) {
+    std::function<void()> question;
+    {
+      std::lock_guard lock(mutex_);
+      if (!waiting_ || asking_) return;
+      question = waiting_;
+      asking_ = true;
+    }
+    // One window at a time takes the person's clicks: the question, then the progress.
+    const bool shown = dialog.isVisible();
+    dialog.hide();
+    question();
+    if (shown && !dialog.StopAsked()) dialog.show();
+    {
+      std::lock_guard lock(mutex_);
+      waiting_ = nullptr;
+      asking_ = false;
+    }
+    answered_.notify_one();
+  }
+  bool IsFinished() {
+    std::lock_guard lock(mutex_);
+    return finished_;
+  }
+  std::pair<std::size_t, std::size_t> Count() {
+    std::lock_guard lock(mutex_);
+    return {done_, total_};
+  }
 
  private:
   template <typename Answer, typename Question>
   Answer Ask(Question question) {
-    std::promise<Answer> answer;
-    std::future<Answer> answered = answer.get_future();
-    QMetaObject::invokeMethod(
-        window_thread_,
-        [&] {
-          // One window at a time takes the person's clicks: the question, then the progress.
-          const bool shown = dialog_.isVisible();
-          dialog_.hide();
-          answer.set_value(question());
-          if (shown && !dialog_.StopAsked()) dialog_.show();
-        },
-        Qt::QueuedConnection);
-    return answered.get();
+    Answer answer{};
+    std::unique_lock lock(mutex_);
+    waiting_ = [&] { answer = question(); };
+    answered_.wait(lock, [this] { return !waiting_; });
+    return answer;
   }
 
-  QObject* window_thread_;
   Prompts& prompts_;
   const fileops::ActionKind action_;
-  fileops::ActionProgressDialog& dialog_;
-  std::atomic<std::size_t> done_{0};
-  std::atomic<std::size_t> total_{0};
+  std::mutex mutex_;
+  std::condition_variable answered_;
+  std::function<void()> waiting_;  // the question the worker waits on
+  bool asking_ = false;            // its window is open
+  std::size_t done_ = 0;
+  std::size_t total_ = 0;
+  bool finished_ = false;
 };
 
 }  // namespace
 
-fileops::ActionReport ActionRunner::Run(Prompts& prompts, const std::vector<fileops::Group>& groups,
+fileops::ActionReport ActionRunner::Run(Prompts& prompts,
+                                        const std::vector<fileops::Group>& groups,
                                         const fileops::Plan& plan,
                                         const fileops::ActionOptions& options,
                                         platform::FileSystem& fs) {
@@ -71,15 +106,18 @@ fileops::ActionReport ActionRunner::Run(Prompts& prompts, const std::vector<file
   stop_ = false;
   fileops::ActionProgressDialog dialog(owner_);
   QObject::connect(&dialog, &fileops::ActionProgressDialog::stopAsked, [this] { stop_ = true; });
-  WorkerUi ui(&dialog, prompts, plan.action, dialog);
+  WorkerUi ui(prompts, plan.action);
   dialog.ShowCount(0, plan.files.size());
 
   QEventLoop loop;
-  std::atomic<bool> finished{false};
   QTimer clock;
-  clock.setInterval(100);
-  QObject::connect(&clock, &QTimer::timeout, &dialog,
-                   [&] { dialog.ShowCount(ui.Done(), ui.Total()); });
+  clock.setInterval(kLookMs);
+  QObject::connect(&clock, &QTimer::timeout, &dialog, [&] {
+    const auto [done, total] = ui.Count();
+    if (total > 0) dialog.ShowCount(done, total);
+    if (ui.IsFinished()) loop.quit();
+    ui.AnswerWaiting(dialog);
+  });
   clock.start();
   // Shown at once and window-modal, so nothing in the window can change the result under the
   // run; a question hides it while it is open.
@@ -88,16 +126,14 @@ fileops::ActionReport ActionRunner::Run(Prompts& prompts, const std::vector<file
   fileops::ActionReport report;
   std::thread worker([&] {
     report = fileops::Execute(groups, plan, options, ui, fs, &stop_);
-    finished = true;
-    QMetaObject::invokeMethod(
-        &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    ui.Finished();
   });
+  loop.exec();
   // An application quitting ends every event loop: the run is asked to stop, and its last
   // question is still answered, before the worker is joined.
-  loop.exec();
-  if (!finished) {
+  if (!ui.IsFinished()) {
     stop_ = true;
-    while (!finished) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (!ui.IsFinished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   worker.join();
   clock.stop();
