@@ -141,6 +141,12 @@ class Sorter {
     constexpr std::size_t kFewKeys = 256;
     constexpr int kSlotBits = 10;
     constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+    // Only a slot whose id is set holds a key: leaving the keys unwritten saves clearing 8 KiB
+    // for every range, which GCC's sanitizer builds cannot see through.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
     std::array<std::uint64_t, kSlots> slot_key;
     std::array<std::int16_t, kSlots> slot_id;
     slot_id.fill(-1);
@@ -196,6 +202,9 @@ class Sorter {
     std::memcpy(a, t, n * sizeof(Item));
     return true;
   }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
   // Most significant byte first, from byte `byte` of the keys down: a range is dealt into 256
   // buckets by that byte, and each bucket is ordered by the bytes below, until it is small
