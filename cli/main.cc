@@ -346,7 +346,7 @@ int wmain(int argc, wchar_t** argv) {
 }
 #else
 int main(int argc, char** argv) {
-  twinsift::platform::RestartWithAllocatorSettings(argv);
+  twinsift::platform::TuneAllocator();
   return Run(std::vector<std::string>(argv + 1, argv + argc), true);
 }
 #endif

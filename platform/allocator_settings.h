@@ -1,21 +1,23 @@
-// A search touches thousands of fresh pages of memory, and on virtual machines a page fault can
-// cost some 12 µs: the 2,000 of a search of 20,000 files cost it about 25 ms. glibc's allocator
-// can hand out transparent huge pages, which removes most of them, but it reads that setting
-// only from the environment, when a program starts.
+// A search touches thousands of fresh pages of memory, and allocates from many threads at once.
+// glibc's allocator is set for that in the running program: its heap grows 4 MiB at a time, and
+// it keeps one arena a core rather than one for each of the many threads of a search on a slow
+// disk. (The program's own large arrays ask for huge pages themselves: platform/large_allocation.)
 #pragma once
-
-#include <string>
 
 namespace twinsift::platform {
 
-// Starts the program once more, with the same arguments, with those settings added in front of
-// any the user gave in GLIBC_TUNABLES (theirs, coming later, win). Returns at once in the
-// program so started, with the environment put back as the user gave it, and also where no
-// restart is made: another C library or system, no /proc, or an exec that fails.
-// To be called first thing in main, before any thread or file is opened.
-void RestartWithAllocatorSettings(char** argv);
+struct AllocatorTuning {
+  bool top_pad = false;    // grow the heap 4 MiB at a time
+  bool arena_max = false;  // at most `arenas` arenas
+  int arenas = 1;
+};
 
-// GLIBC_TUNABLES as the program is restarted with, given the user's own (null when unset).
-std::string AllocatorTunables(const char* user);
+// What TuneAllocator sets, given the user's GLIBC_TUNABLES (null when unset) and the cores
+// online: only what the user did not set there, so theirs win.
+AllocatorTuning AllocatorTuningFor(const char* user_tunables, long cores);
+
+// Sets it. To be called first thing in main, before any thread starts; does nothing on another
+// C library or system.
+void TuneAllocator();
 
 }  // namespace twinsift::platform

@@ -304,6 +304,23 @@ class KnownTree(TreeCase):
         os.symlink(b"../d1", cls.path(b"d2/dirlink"))
         os.mkfifo(cls.path(b"d1/pipe"))
 
+    def test_same_groups_started_through_the_dynamic_loader(self):
+        """Started by the loader by hand, or with the user's own allocator settings, the program
+        searches as started plainly: nothing restarts it behind the user's back."""
+        loader = "/lib64/ld-linux-x86-64.so.2"
+        plain = run(["-f", "json", self.root])
+        self.assertEqual(plain.returncode, 0, plain.stderr)
+        runs = [("by the loader", [loader, CLI]), ("with GLIBC_TUNABLES", [CLI])]
+        for name, command in runs:
+            if command[0] == loader and not os.path.exists(loader):
+                continue
+            env = dict(os.environ, GLIBC_TUNABLES="glibc.malloc.top_pad=0")
+            res = subprocess.run([*command, "-f", "json", self.root], stdin=subprocess.DEVNULL,
+                                 capture_output=True, timeout=TIMEOUT, env=env)
+            self.assertEqual(res.returncode, 0, (name, res.stderr))
+            self.assertEqual(as_groups(parse_json(res.stdout)),
+                             as_groups(parse_json(plain.stdout)), name)
+
     def test_groups_for_each_criterion(self):
         def top_level(p):
             return b"/" not in p
