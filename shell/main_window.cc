@@ -895,7 +895,8 @@ void MainWindow::MoveOrCopy(bool copy) {
   if (!prompts_->AskMoveOptions(copy, &options)) return;
   last_move_options_ = options;
   last_move_options_.YesToAll = false;
-  if (settings_ != nullptr) SaveMoveChoices(*settings_, last_move_options_);
+  // Written at once: they are what the next Move or Copy opens on.
+  SaveSettings();
   const platform::PathString destination = gui_common::NativePath(options.Destination);
   if (destination.empty()) {
     prompts_->ShowMessage(QMessageBox::Information, tr("You haven't selected a folder."));

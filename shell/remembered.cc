@@ -139,7 +139,15 @@ void SaveRemembered(QSettings& settings, const Remembered& r) {
   settings.setValue(QStringLiteral("sortColumn"), r.sort_column);
   settings.setValue(QStringLiteral("sortDescending"), r.sort_order == Qt::DescendingOrder);
   settings.endGroup();
-  SaveMoveChoices(settings, r.move_options);
+  settings.beginGroup(QStringLiteral("moveCopy"));
+  // "Yes to All" holds for one run only; an older version's saved choice is dropped.
+  settings.remove(QStringLiteral("yesToAll"));
+  settings.setValue(QStringLiteral("keepStructure"), r.move_options.KeepDirectoryStructure);
+  settings.setValue(QStringLiteral("openDestination"), r.move_options.OpenDestination);
+  settings.setValue(QStringLiteral("createFolders"), r.move_options.CreateFolders);
+  settings.setValue(QStringLiteral("removeEmpty"), r.move_options.RemoveEmptyDirectory);
+  settings.setValue(QStringLiteral("destination"), r.move_options.Destination);
+  settings.endGroup();
   settings.remove(QStringLiteral("criteria"));
   const int rows = r.options.RememberFolders ? static_cast<int>(r.rows.size()) : 0;
   settings.beginWriteArray(QStringLiteral("criteria"), rows);
@@ -163,19 +171,6 @@ void SaveRemembered(QSettings& settings, const Remembered& r) {
 
 void ForgetRememberedFolders(QSettings& settings) {
   settings.remove(QStringLiteral("criteria"));
-  settings.sync();
-}
-
-void SaveMoveChoices(QSettings& settings, const fileops::MoveCopyOptions& options) {
-  settings.beginGroup(QStringLiteral("moveCopy"));
-  // "Yes to All" holds for one run only; an older version's saved choice is dropped.
-  settings.remove(QStringLiteral("yesToAll"));
-  settings.setValue(QStringLiteral("keepStructure"), options.KeepDirectoryStructure);
-  settings.setValue(QStringLiteral("openDestination"), options.OpenDestination);
-  settings.setValue(QStringLiteral("createFolders"), options.CreateFolders);
-  settings.setValue(QStringLiteral("removeEmpty"), options.RemoveEmptyDirectory);
-  settings.setValue(QStringLiteral("destination"), options.Destination);
-  settings.endGroup();
   settings.sync();
 }
 

@@ -31,8 +31,6 @@ struct Remembered {
 Remembered LoadRemembered(QSettings& settings);
 // Rows are kept only while options.RememberFolders is on.
 void SaveRemembered(QSettings& settings, const Remembered& remembered);
-// The last Move/Copy choices, written at once: they are what the next Move or Copy opens on.
-void SaveMoveChoices(QSettings& settings, const fileops::MoveCopyOptions& options);
 // Empties the folder list kept for the next start, at once.
 void ForgetRememberedFolders(QSettings& settings);
 
