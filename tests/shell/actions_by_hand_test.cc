@@ -271,6 +271,29 @@ class ActionsByHandTest : public QObject {
     for (const auto& [path, content] : kFiles) QVERIFY2(Exists(path), path.c_str());
   }
 
+  // A move into a folder the files leave is refused in a message box before any file is
+  // touched, and the list stays as it was.
+  void moveIntoItsOwnFolderIsRefused() {
+    SearchAndMarkAll();
+    const QString own = QString::fromStdString(tree_->Path("b"));
+    ModalAnswers answers;
+    answers
+        .Then({QStringLiteral("Move Files to"), QStringLiteral("okButton"), 0,
+               [&](QWidget* d) {
+                 QTest::keyClicks(FindChild<QLineEdit>(*d, "destinationEdit"), own);
+               }})
+        .Then({QStringLiteral("a folder the files are moved from"), QStringLiteral("OK")});
+    KeyAsPerson(w_.get(), Qt::Key_V, Qt::ControlModifier);
+    QTRY_VERIFY2_WITH_TIMEOUT(answers.AllAnswered(), qPrintable(answers.unexpected), 10000);
+    QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(answers.unexpected, QString());
+    QVERIFY2(answers.seen.last().contains(QStringLiteral("The files cannot be moved to \"") + own),
+             qPrintable(answers.seen.last()));
+    for (const auto& [path, content] : kFiles) QVERIFY2(Exists(path), path.c_str());
+    QCOMPARE(w_->ResultList()->Model()->rowCount(), 7);
+    QCOMPARE(w_->ResultList()->Model()->Statistics().marked, 7);
+  }
+
   // Each action with its own dialog, answered by hand to the end.
   void eachAction_data() {
     QTest::addColumn<QString>("action");
