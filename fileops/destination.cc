@@ -72,7 +72,8 @@ std::string DestinationRefusal(const PathString& folder, ActionKind action,
   for (const PathString& source : sources) {
     const PathString real_source = Resolved(source);
     if (!real_source.empty() && Inside(real, real_source)) {
-      return "it is inside " + platform::PathText(fs::WithoutTrailingDelimiter(source)) +
+      return (real == fs::WithoutTrailingDelimiter(real_source) ? "it is " : "it is inside ") +
+             platform::PathText(fs::WithoutTrailingDelimiter(source)) +
              ", a folder the files are moved from";
     }
   }
