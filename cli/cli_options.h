@@ -9,7 +9,7 @@
 
 #include "engine/report.h"
 #include "engine/scan_limits.h"
-#include "engine/search_run.h"
+#include "engine/search.h"
 #include "fileops/actions.h"
 #include "fs/size_text.h"
 

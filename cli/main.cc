@@ -9,7 +9,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
+#include <optional>
 
 #include <cerrno>
 #include <cstdio>
@@ -22,7 +26,7 @@
 #include "cli/cli_options.h"
 #include "cli/output.h"
 #include "cli/worker_modes.h"
-#include "engine/search_run.h"
+#include "engine/search.h"
 #include "fs/path_utils.h"
 #include "fs/size_text.h"
 #include "platform/allocator_settings.h"
@@ -173,73 +177,81 @@ int Run(const std::vector<std::string>& args, bool terminal_escapes) {
 
   const bool show_progress = !options.quiet && terminal_escapes && ::isatty(STDERR_FILENO);
   bool progress_shown = false;
-  engine::SearchRun run;
+  engine::Search search;
   platform::HashKey key;
-  // Without a kept key the hashes are still sound within this run.
+  // Without a kept key the hashes are still sound within this search.
   std::string key_error, key_warning;
   const bool key_kept = platform::LoadOrCreateHashKey(platform::DefaultHashKeyFile(), &key,
                                                       &key_error, &key_warning);
   if (!key_warning.empty()) std::fprintf(stderr, "twinsift-cli: %s\n", key_warning.c_str());
-  run.SetHashKey(key);
-  // A key good for this run only would fill the cache with entries no later run can use.
+  search.SetHashKey(key);
+  // A key good for this search only would fill the cache with entries no later one can use.
   if (options.use_cache && !key_kept) {
     std::fprintf(stderr, "twinsift-cli: %s; checksums are not remembered\n", key_error.c_str());
   } else if (options.use_cache) {
-    run.SetHashCacheFile(options.cache_file.empty() ? engine::DefaultHashCacheFile()
-                                                    : options.cache_file);
+    search.SetHashCacheFile(options.cache_file.empty() ? engine::DefaultHashCacheFile()
+                                                       : options.cache_file);
   }
-  bool completed = false;
-  if (run.Start(rows, options.run)) {
-    for (;;) {
-      run.WaitForHandover(std::chrono::milliseconds(200));
+  std::mutex end_mutex;
+  std::condition_variable end_cv;
+  bool ended = false;
+  std::optional<engine::SearchResult> found;
+  engine::SearchCallbacks callbacks;
+  callbacks.progress_interval = std::chrono::milliseconds(200);
+  if (show_progress) {
+    // Lines come from the search's thread, one at a time, and none after Abort() returns.
+    callbacks.progressed = [&progress_shown](const engine::ProgressValues& p) {
+      std::string line;
+      if (p.phase == engine::SearchPhase::kListing) {
+        line = "Listing files... " + std::to_string(p.files_listed);
+      } else if (const auto g = engine::ShownGroupProgress(p); !g) {
+        line = "Comparing files...";  // sorting; the walk has not begun
+      } else {
+        line = fs::CompareProgressLine(g->done, g->total, g->percent, g->group_size, {});
+        if (p.bytes_total > 0) {
+          line += " - " + fs::ProgressSizeText(p.bytes_done, {}) + " of " +
+                  fs::ProgressSizeText(p.bytes_total, {}) + " read";
+        }
+      }
+      std::fprintf(stderr, "\r\033[K%s", line.c_str());
+      progress_shown = true;
+    };
+  }
+  callbacks.finished = [&](std::optional<engine::SearchResult> result) {
+    std::lock_guard<std::mutex> lock(end_mutex);
+    found = std::move(result);
+    ended = true;
+    end_cv.notify_all();
+  };
+  if (search.Start(rows, options.run, std::move(callbacks))) {
+    std::unique_lock<std::mutex> lock(end_mutex);
+    // A signal handler cannot wake the wait: Ctrl+C is seen within a fifth of a second.
+    while (!end_cv.wait_for(lock, std::chrono::milliseconds(200), [&] { return ended; })) {
       if (g_interrupted) {
-        run.Abort();
+        lock.unlock();
+        search.Abort();
         ClearProgressLine(progress_shown);
         std::fputs("twinsift-cli: interrupted\n", stderr);
         return 130;
       }
-      engine::DriverEvent event;
-      while ((event = run.Advance()) == engine::DriverEvent::kCompareStarted) {
-      }
-      if (event == engine::DriverEvent::kCompleted) {
-        completed = true;
-        break;
-      }
-      if (event == engine::DriverEvent::kCancelled) break;
-      if (show_progress) {
-        engine::ProgressValues p = run.Progress();
-        std::string line;
-        if (p.scanning) {
-          line = "Listing files... " + std::to_string(p.files_listed);
-        } else if (const auto g = engine::ShownGroupProgress(p); !g) {
-          line = "Comparing files...";  // sorting; the walk has not begun
-        } else {
-          line = fs::CompareProgressLine(g->done, g->total, g->percent, g->group_size, {});
-          if (p.bytes_total > 0) {
-            line += " - " + fs::ProgressSizeText(p.bytes_done, {}) + " of " +
-                    fs::ProgressSizeText(p.bytes_total, {}) + " read";
-          }
-        }
-        std::fprintf(stderr, "\r\033[K%s", line.c_str());
-        progress_shown = true;
-      }
     }
   }
   ClearProgressLine(progress_shown);
-  if (!completed || g_interrupted) {
+  if (!found || g_interrupted) {
     if (g_interrupted) std::fputs("twinsift-cli: interrupted\n", stderr);
     return 130;
   }
+  engine::SearchResult& result = *found;
 
-  if (!run.CacheWarning().empty()) {
-    std::fprintf(stderr, "twinsift-cli: %s\n", run.CacheWarning().c_str());
+  if (!result.cache_warning.empty()) {
+    std::fprintf(stderr, "twinsift-cli: %s\n", result.cache_warning.c_str());
   }
-  for (const auto& item : run.NotCheckedItems()) TellNotChecked(item);
-  if (!run.NotCheckedItems().empty()) status = 1;
+  for (const auto& item : result.not_checked) TellNotChecked(item);
+  if (!result.not_checked.empty()) status = 1;
 
   std::optional<fileops::ActionReport> report;
   if (options.action) {
-    std::vector<fileops::Group> groups = fileops::GroupsOf(run.Duplicates());
+    std::vector<fileops::Group> groups = fileops::GroupsOf(result.files);
     const fileops::Plan plan = PlanActions(options, groups);
     for (std::size_t g : plan.whole_groups) {
       std::fprintf(stderr,
@@ -291,9 +303,9 @@ int Run(const std::vector<std::string>& args, bool terminal_escapes) {
   run_report.created = std::time(nullptr);
   run_report.folders = std::move(rows);
   run_report.options = options.run;
-  run_report.records = &run.Duplicates();
-  run_report.digests = &run.GroupDigests();
-  run_report.not_checked = &run.NotCheckedItems();
+  run_report.records = &result.files;
+  run_report.digests = &result.digests;
+  run_report.not_checked = &result.not_checked;
   const bool written = report ? cli::WriteActions(sink, *report, options.format)
                               : engine::WriteReport(run_report, options.format, sink);
   if (!options.output.empty()) {
@@ -324,9 +336,10 @@ int Run(const std::vector<std::string>& args, bool terminal_escapes) {
   } else if (!options.quiet) {
     fs::NumberLocale locale;
     std::fprintf(stderr, "%lld groups, %lld files; %lld extra copies hold %s bytes\n",
-                 static_cast<long long>(run.GroupCount()), static_cast<long long>(run.DupFiles()),
-                 static_cast<long long>(run.ExtraFiles()),
-                 fs::FormatGrouped(run.ExtraBytes(), locale).c_str());
+                 static_cast<long long>(result.group_count),
+                 static_cast<long long>(result.duplicate_files),
+                 static_cast<long long>(result.extra_files),
+                 fs::FormatGrouped(result.extra_bytes, locale).c_str());
   }
   // Everything is written and closed. The search's lists go back with the process: freeing
   // them entry by entry would cost more than a small search's last step.

@@ -18,8 +18,8 @@
 #include "engine/hash_cache.h"
 #include "engine/parallel_for.h"
 #include "engine/report.h"
-#include "engine/scanner.h"
-#include "engine/search_run.h"
+#include "engine/search.h"
+#include "engine/stages.h"
 #include "platform/file_system_id.h"
 #include "platform/hash_key.h"
 #include "platform/path_text.h"
@@ -104,58 +104,40 @@ bool ReadWanted(const PathString& file, bool pairs, Wanted* wanted, std::string*
   return true;
 }
 
-struct Listing {
-  engine::FileTable table;
-  std::vector<engine::NotChecked> failures;
-};
-
-void ListRows(const CliOptions& options, const std::vector<engine::CriteriaRow>& rows,
-              Listing* listing) {
-  engine::ScanOptions scan_options{options.run.IncludeHidden, options.run.ProtectSystem};
-  scan_options.IncludeTrash = options.run.IncludeTrash;
-  engine::Scanner scanner(platform::RealFileSystem(), listing->table, scan_options,
-                          engine::SearchRun::DefaultSystemFolders());
-  scanner.SetTrashFolders(platform::TrashFolders());
-  for (const engine::CriteriaRow& row : rows) {
-    const engine::ScanLimits limits = engine::LimitsOf(row);
-    if (row.sub_folders) {
-      scanner.ScanFolderTree(row.folder.native(), limits);
-    } else {
-      scanner.ScanFolder(row.folder.native(), limits);
-    }
-  }
-  listing->failures = scanner.Failures();
+engine::FileListing ListRows(const CliOptions& options,
+                             const std::vector<engine::CriteriaRow>& rows) {
+  engine::ListOptions list_options;
+  list_options.include_hidden = options.run.IncludeHidden;
+  list_options.protect_system = options.run.ProtectSystem;
+  list_options.include_trash = options.run.IncludeTrash;
+  list_options.system_folders = engine::Search::DefaultSystemFolders();
+  list_options.trash_folders = platform::TrashFolders();
+  return engine::ListFiles(platform::RealFileSystem(), rows, list_options);
 }
-
-struct Candidate {
-  PathString path;
-  engine::ListedAs listed;
-  std::int64_t changed_ns = engine::kNoChangeTime;  // as listed
-};
 
 // The listed files of the wanted sizes, in path order; a file listed under several names
 // (a hard link, overlapping folders) is kept under its first name only, as the search does.
-std::vector<Candidate> CandidatesOf(const Listing& listing, const std::set<std::int64_t>& sizes,
-                                    const std::optional<std::int64_t>& changed_since,
-                                    std::vector<engine::NotChecked>* changed) {
-  std::vector<Candidate> all;
-  for (const engine::FileEntry& e : listing.table.Entries()) {
+std::vector<engine::CandidateFile> CandidatesOf(const engine::FileListing& listing,
+                                                const std::set<std::int64_t>& sizes,
+                                                const std::optional<std::int64_t>& changed_since,
+                                                std::vector<engine::NotChecked>* changed) {
+  std::vector<engine::CandidateFile> all;
+  const auto& entries = listing.table.Entries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const engine::FileEntry& e = entries[i];
     if (e.Size < 1) continue;
     if (changed_since && e.changed_ns != engine::kNoChangeTime && e.changed_ns >= *changed_since) {
       changed->push_back({listing.table.Path(e), engine::NotCheckedReason::kChangedSinceListed, 0});
       continue;
     }
     if (!sizes.contains(e.Size)) continue;
-    all.push_back({listing.table.Path(e), {e.Size, e.Modified(), e.id}, e.changed_ns});
+    for (engine::CandidateFile& f : engine::CandidatesOf(listing.table, {i, i + 1, e.Size})) {
+      all.push_back(std::move(f));
+    }
   }
-  std::sort(all.begin(), all.end(),
-            [](const Candidate& a, const Candidate& b) { return a.path < b.path; });
-  std::set<platform::FileId> seen;
-  std::vector<Candidate> kept;
-  for (Candidate& c : all) {
-    if (seen.insert(c.listed.id).second) kept.push_back(std::move(c));
-  }
-  return kept;
+  engine::MarkRepeats(all);
+  std::erase_if(all, [](const engine::CandidateFile& f) { return f.repeat; });
+  return all;
 }
 
 class Writer {
@@ -203,38 +185,54 @@ struct Checksums {
   std::optional<std::pair<std::uint32_t, engine::Hash128>> whole;
 };
 
-std::string FileLine(const Candidate& c, const engine::CrcResult& read, const Checksums& sums,
+std::string FileLine(const engine::CandidateFile& c, std::uint64_t links, const Checksums& sums,
                      platform::FileSystemIds& ids) {
-  const std::string fs = ids.IdOf(c.path, c.listed.id.dev);
-  std::string line = "{\"type\": \"file\", \"size\": " + std::to_string(c.listed.size) +
+  const std::string fs = ids.IdOf(c.path, c.id.dev);
+  std::string line = "{\"type\": \"file\", \"size\": " + std::to_string(c.size) +
                      ", \"quick\": \"" + Hex32(sums.quick) + "\"";
   if (sums.whole) {
     line += ", \"crc32\": \"" + Hex32(sums.whole->first) + "\", \"hash\": \"" +
             engine::HashHex(sums.whole->second) + "\"";
   }
   line += ", \"fs\": " + (fs.empty() ? std::string("null") : engine::JsonString(fs)) +
-          ", \"inode\": " + std::to_string(c.listed.id.ino) +
-          ", \"links\": " + std::to_string(read.info.links) +
-          ", \"mtime_s\": " + std::to_string(c.listed.modified.seconds) +
-          ", \"mtime_nsec\": " + std::to_string(c.listed.modified.nanoseconds) + ", " +
+          ", \"inode\": " + std::to_string(c.id.ino) + ", \"links\": " + std::to_string(links) +
+          ", \"mtime_s\": " + std::to_string(c.modified.seconds) +
+          ", \"mtime_nsec\": " + std::to_string(c.modified.nanoseconds) + ", " +
           engine::JsonNameMember("path", platform::PathText(c.path)) + "}";
   return line;
 }
 
-// Runs read(reader, candidate) for every candidate on a pool of threads, each with its reader.
-std::vector<engine::CrcResult> ReadAll(
-    const std::vector<Candidate>& candidates, unsigned helpers, const platform::HashKey& key,
-    const std::function<engine::CrcResult(engine::CrcReader&, const Candidate&)>& read) {
-  std::vector<engine::CrcResult> results(candidates.size());
-  engine::ParallelFor pool(candidates.size() > 1 ? helpers : 0);
+// The quick checksums of the files, read side by side: they mostly wait on the disk when it
+// is cold.
+std::vector<engine::CrcResult> QuickChecksumsOf(
+    const std::vector<const engine::CandidateFile*>& files, const platform::HashKey& key) {
+  engine::ParallelFor pool(files.size() > 1 ? engine::ParallelFor::DefaultWaitingHelpers() : 0);
   std::vector<std::unique_ptr<engine::CrcReader>> readers;
   for (unsigned w = 0; w < pool.Workers(); ++w) {
     readers.push_back(std::make_unique<engine::CrcReader>(platform::RealFileSystem(), key));
   }
-  pool.Run(candidates.size(), [&](unsigned worker, std::size_t i) {
-    results[i] = read(*readers[worker], candidates[i]);
-  });
-  return results;
+  std::vector<engine::QuickRead> reads;
+  for (const engine::CandidateFile* f : files) reads.push_back({f, {}});
+  return engine::QuickChecksums(pool, readers, reads);
+}
+
+// Each file read whole on its own: its twins, if any, are on other hosts.
+std::vector<engine::WholeRead> WholeChecksumsOf(
+    const std::vector<const engine::CandidateFile*>& files, const platform::HashKey& key) {
+  engine::ParallelFor pool(files.size() > 1 ? engine::ParallelFor::DefaultHelpers() : 0);
+  std::vector<std::unique_ptr<engine::LockStepReader>> readers;
+  for (unsigned w = 0; w < pool.Workers(); ++w) {
+    readers.push_back(std::make_unique<engine::LockStepReader>(platform::RealFileSystem(), key));
+  }
+  std::vector<engine::WholeRead> units(files.size());
+  std::vector<engine::WholeRead*> reads;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    units[i].files.push_back({files[i]->path, files[i]->Listed(), true, {}});
+    units[i].size = files[i]->size;
+    reads.push_back(&units[i]);
+  }
+  engine::WholeChecksums(pool, readers, reads);
+  return units;
 }
 
 // What earlier searches on this host remember of the files' quick CRCs. The quick CRC takes no
@@ -262,9 +260,10 @@ std::unique_ptr<engine::HashCache> OpenQuickCache(const CliOptions& options) {
 
 // The quick CRC a cache entry holds for the file, as a read would give it, when the entry
 // matches the listing and the file still does.
-std::optional<engine::CrcResult> RememberedQuick(engine::HashCache& cache, const Candidate& c) {
+std::optional<engine::CrcResult> RememberedQuick(engine::HashCache& cache,
+                                                 const engine::CandidateFile& c) {
   if (c.changed_ns == engine::kNoChangeTime) return std::nullopt;
-  const engine::CacheKey key{c.listed.id, c.listed.size, c.listed.modified, c.changed_ns};
+  const engine::CacheKey key{c.id, c.size, c.modified, c.changed_ns};
   const std::optional<engine::CachedDigests> found = cache.Find(key);
   if (!found) return std::nullopt;
   engine::CrcResult result;
@@ -295,9 +294,8 @@ int RunWorkerMode(const CliOptions& options, const std::vector<engine::CriteriaR
   const std::int64_t listed_at = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                      std::chrono::system_clock::now().time_since_epoch())
                                      .count();
-  Listing listing;
-  ListRows(options, rows, &listing);
-  std::vector<engine::NotChecked> not_checked = listing.failures;
+  const engine::FileListing listing = ListRows(options, rows);
+  std::vector<engine::NotChecked> not_checked = listing.not_checked;
   Writer writer(out);
   std::int64_t files = 0;
 
@@ -322,7 +320,7 @@ int RunWorkerMode(const CliOptions& options, const std::vector<engine::CriteriaR
   } else {
     platform::FileSystemIds ids;
     std::vector<engine::NotChecked> changed;
-    const std::vector<Candidate> candidates =
+    const std::vector<engine::CandidateFile> candidates =
         CandidatesOf(listing, wanted.sizes, options.changed_since_ns, &changed);
     std::sort(
         changed.begin(), changed.end(),
@@ -330,31 +328,26 @@ int RunWorkerMode(const CliOptions& options, const std::vector<engine::CriteriaR
     not_checked.insert(not_checked.end(), changed.begin(), changed.end());
     const platform::HashKey key = options.seed.value_or(platform::HashKey{});
     std::vector<engine::CrcResult> quick(candidates.size());
-    std::vector<Candidate> to_read;
+    std::vector<const engine::CandidateFile*> to_read;
     std::vector<std::size_t> to_read_of;  // the index in candidates
     {
       std::unique_ptr<engine::HashCache> cache = OpenQuickCache(options);
       for (std::size_t i = 0; i < candidates.size(); ++i) {
         // A short file's hash under the seed needs its bytes: the quick read is the whole read.
-        const bool short_file = candidates[i].listed.size <= 2 * engine::kQuickBlock;
+        const bool short_file = candidates[i].size <= 2 * engine::kQuickBlock;
         std::optional<engine::CrcResult> remembered;
         if (cache && !(pairs && short_file)) remembered = RememberedQuick(*cache, candidates[i]);
         if (remembered) {
           quick[i] = *remembered;
         } else {
-          to_read.push_back(candidates[i]);
+          to_read.push_back(&candidates[i]);
           to_read_of.push_back(i);
         }
       }
     }
-    // Quick reads are small and mostly wait on the disk when it is cold.
-    const std::vector<engine::CrcResult> read =
-        ReadAll(to_read, engine::ParallelFor::DefaultWaitingHelpers(), key,
-                [](engine::CrcReader& reader, const Candidate& c) {
-                  return reader.QuickCrc(c.path, &c.listed);
-                });
-    for (std::size_t j = 0; j < to_read.size(); ++j) quick[to_read_of[j]] = read[j];
-    std::vector<Candidate> whole;
+    std::vector<engine::CrcResult> read = QuickChecksumsOf(to_read, key);
+    for (std::size_t j = 0; j < to_read.size(); ++j) quick[to_read_of[j]] = std::move(read[j]);
+    std::vector<const engine::CandidateFile*> whole;
     std::vector<std::size_t> whole_of;  // the index in candidates
     std::vector<Checksums> sums(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -364,33 +357,34 @@ int RunWorkerMode(const CliOptions& options, const std::vector<engine::CriteriaR
       }
       sums[i].quick = quick[i].crc;
       if (!pairs) {
-        writer.Line(FileLine(candidates[i], quick[i], sums[i], ids));
+        writer.Line(FileLine(candidates[i], quick[i].info.links, sums[i], ids));
         ++files;
-      } else if (wanted.pairs.contains({candidates[i].listed.size, quick[i].crc})) {
+      } else if (wanted.pairs.contains({candidates[i].size, quick[i].crc})) {
         if (quick[i].hash) {
           // A short file was read whole by the quick pass.
           sums[i].whole.emplace(quick[i].crc, *quick[i].hash);
-          writer.Line(FileLine(candidates[i], quick[i], sums[i], ids));
+          writer.Line(FileLine(candidates[i], quick[i].info.links, sums[i], ids));
           ++files;
         } else {
-          whole.push_back(candidates[i]);
+          whole.push_back(&candidates[i]);
           whole_of.push_back(i);
         }
       }
     }
-    const std::vector<engine::CrcResult> full =
-        ReadAll(whole, engine::ParallelFor::DefaultHelpers(), key,
-                [](engine::CrcReader& reader, const Candidate& c) {
-                  return reader.FullCrc(c.path, nullptr, &c.listed);
-                });
+    const std::vector<engine::WholeRead> full = WholeChecksumsOf(whole, key);
     for (std::size_t j = 0; j < whole.size(); ++j) {
-      if (!full[j].ok || !full[j].hash) {
-        not_checked.push_back({whole[j].path, full[j].reason, full[j].error});
+      const std::size_t i = whole_of[j];
+      if (full[j].results.empty()) {
+        not_checked.push_back({whole[j]->path, engine::NotCheckedReason::kReadError, ECANCELED});
         continue;
       }
-      Checksums& s = sums[whole_of[j]];
-      s.whole.emplace(full[j].crc, *full[j].hash);
-      writer.Line(FileLine(whole[j], full[j], s, ids));
+      const engine::LockStepResult& r = full[j].results.front();
+      if (!r.ok) {
+        not_checked.push_back({whole[j]->path, r.reason, r.error});
+        continue;
+      }
+      sums[i].whole.emplace(r.crc, r.hash);
+      writer.Line(FileLine(*whole[j], quick[i].info.links, sums[i], ids));
       ++files;
     }
   }

@@ -14,7 +14,7 @@
 
 #include "engine/not_checked.h"
 #include "engine/scan_limits.h"
-#include "engine/search_run.h"
+#include "engine/search.h"
 
 namespace twinsift::engine {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/search_run.h"
+#include "engine/search_result.h"
 #include "platform/file_system.h"
 #include "platform/system_folders.h"
 

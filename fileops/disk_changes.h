@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/search_run.h"
+#include "engine/search_result.h"
 #include "platform/file_system.h"
 
 namespace twinsift::fileops {

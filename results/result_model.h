@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/search_run.h"
+#include "engine/search_result.h"
 #include "fs/size_text.h"
 #include "platform/large_allocation.h"
 #include "results/row_colours.h"

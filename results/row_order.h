@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/search_run.h"
+#include "engine/search_result.h"
 #include "platform/large_allocation.h"
 
 namespace twinsift::results {

@@ -725,7 +725,7 @@ void MainWindow::RunCompleted() {
   message_panel_->setText(tr("Search Completed."));
   // The result stands without the cache; the reason is there for whoever wonders why a
   // search did not get quicker.
-  if (const std::string& warning = search_->Run().CacheWarning(); !warning.empty()) {
+  if (const std::string& warning = search_->Result().cache_warning; !warning.empty()) {
     message_panel_->setText(tr("Search Completed. Checksums were not remembered."));
     message_panel_->setToolTip(QString::fromStdString(warning));
   } else if (const std::string& key = search_->KeyWarning(); !key.empty()) {
@@ -749,20 +749,20 @@ void MainWindow::RunCompleted() {
   result_list_->SortNewRecords();
   pages_->setCurrentWidget(result_page_);
   if (options_.NotifyBySound) prompts_->PlayCompletionSound();
-  SetNotChecked(results::NotCheckedRows(search_->Run().NotCheckedItems()));
-  search_facts_.digests = search_->Run().GroupDigests();
-  search_facts_.not_checked = search_->Run().NotCheckedItems();
+  SetNotChecked(results::NotCheckedRows(search_->Result().not_checked));
+  search_facts_.digests = search_->Result().digests;
+  search_facts_.not_checked = search_->Result().not_checked;
   ShowResult();
 }
 
 void MainWindow::ShowResult() {
   const QLocale locale = QLocale::system();
-  const engine::SearchRun& run = search_->Run();
+  const engine::SearchResult& result = search_->Result();
   progress_panel_text_->setText(
-      results::SummaryStatusText(run.ExtraFiles(), run.ExtraBytes(), locale));
+      results::SummaryStatusText(result.extra_files, result.extra_bytes, locale));
   results::ResultSummaryDialog dialog(
-      results::SummaryFilesText(run.DupFiles(), run.DupBytes(), locale),
-      results::SummaryGroupsText(run.DupFiles(), run.GroupCount()), this);
+      results::SummaryFilesText(result.duplicate_files, result.duplicate_bytes, locale),
+      results::SummaryGroupsText(result.duplicate_files, result.group_count), this);
   dialog.onShow = [this] { SyncChecksFromRecords(); };
   if (!not_checked_.empty()) {
     dialog.AddNotCheckedLine(results::NotCheckedSummaryText(not_checked_));
@@ -1260,7 +1260,7 @@ void MainWindow::SpinnerTick() {
 
 void MainWindow::ShowProgress(const engine::ProgressValues& p) {
   // While files are listed the spinner owns panel 0.
-  if (!p.scanning) {
+  if (p.phase != engine::SearchPhase::kListing) {
     const auto left = comparing_.isValid()
                           ? CompareTimeLeft(std::chrono::milliseconds(comparing_.elapsed()),
                                             p.bytes_done, p.bytes_total)

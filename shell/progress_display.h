@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/search_run.h"
+#include "engine/search.h"
 
 namespace twinsift::shell {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/scan_limits.h"
-#include "engine/search_run.h"
+#include "engine/search.h"
 #include "fileops/move_dialog.h"
 #include "shell/column_widths.h"
 #include "shell/options_dialog.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/report.h"
-#include "engine/search_run.h"
+#include "engine/search.h"
 
 namespace twinsift::shell {
 

@@ -1,13 +1,14 @@
-// Starts and stops search runs for the window, drives the engine's phases and turns its
-// progress into signals: the window only listens.
+// Starts and stops searches for the window and turns what the search's thread tells into
+// signals on the window's thread: the window only listens.
 #pragma once
 
 #include <QObject>
-#include <QTimer>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
-#include "engine/search_run.h"
+#include "engine/search.h"
 
 namespace twinsift::shell {
 
@@ -30,19 +31,22 @@ class SearchController : public QObject {
   void Stop();
   // Ends any run at once and waits for its workers; no signal follows.
   void Abort();
-  bool Running() const { return run_->Running(); }
+  // From Start until cancelled or completed.
+  bool Running() const { return running_; }
+  // The phase the running search last told of.
+  engine::SearchPhase Phase() const { return phase_; }
 
-  // The run's counters and what it could not check; valid after completed.
-  const engine::SearchRun& Run() const { return *run_; }
+  // The result's counters and what it could not check; valid after completed.
+  const engine::SearchResult& Result() const { return result_; }
   // What was wrong with the kept hash key when the run started (replaced, or left alone and
   // not used); empty when nothing was.
   const std::string& KeyWarning() const { return key_warning_; }
   // The kept key was no good and a new one was made.
   bool KeyReplaced() const { return key_replaced_; }
-  // The records of the completed run, handed over once: the run keeps none of them.
+  // The records of the completed search, handed over once: the controller keeps none of them.
   std::vector<engine::DuplicateFile> TakeDuplicates();
 
-  // Between two progress signals while a run goes on.
+  // Between two progress signals while a search goes on.
   static constexpr int kProgressInterval = 250;
 
  signals:
@@ -54,14 +58,15 @@ class SearchController : public QObject {
   void completed();
 
  private:
-  // The phase driver, every 2 ms while a run goes on.
-  void Advance();
-  void StopTimers();
+  // Each search has its number: what its threads queued before an Abort is dropped.
+  void OnPhase(std::uint64_t serial, engine::SearchPhase phase);
+  void OnFinished(std::uint64_t serial, std::optional<engine::SearchResult> result);
 
-  std::unique_ptr<engine::SearchRun> run_;
-  QTimer driver_;
-  QTimer progress_;
-  bool listing_ = false;
+  std::unique_ptr<engine::Search> search_;
+  std::uint64_t serial_ = 0;
+  bool running_ = false;
+  engine::SearchPhase phase_ = engine::SearchPhase::kIdle;
+  engine::SearchResult result_;
   std::string key_warning_;
   bool key_replaced_ = false;
 };

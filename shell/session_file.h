@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/scan_limits.h"
-#include "engine/search_run.h"
+#include "engine/search.h"
 #include "fileops/actions.h"
 
 namespace twinsift::shell {

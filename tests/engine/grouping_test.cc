@@ -10,7 +10,7 @@
 #include <random>
 
 #include "engine/crc32.h"
-#include "engine/search_run.h"
+#include "engine/search.h"
 #include "fs/size_text.h"
 #include "run_helpers.h"
 #include "temp_tree.h"
@@ -72,15 +72,26 @@ class GroupingTest : public ::testing::Test {
     // The folders held open while their files were read are closed with the search.
     EXPECT_EQ(fs_.folders_open, 0);
   }
+  // Searches the rows and keeps the result and the last progress told.
+  bool RunRows(std::vector<CriteriaRow> rows, const RunOptions& options = {}) {
+    testing::SearchEvents events;
+    EXPECT_TRUE(run_.Start(std::move(rows), options, events.Callbacks()));
+    if (!events.WaitForEnd() || !events.Result()) return false;
+    result_ = std::move(*events.Result());
+    progress_ = events.LastProgress().value_or(ProgressValues{});
+    return true;
+  }
   GroupMap Run(const RunOptions& options = {}) {
-    EXPECT_EQ(RunToEnd(run_, {Row(tree_.root())}, options), DriverEvent::kCompleted);
-    return Groups(run_);
+    EXPECT_TRUE(RunRows({Row(tree_.root())}, options));
+    return Groups(result_);
   }
   PathString P(const std::string& relative) { return tree_.Path(relative); }
 
   TempTree tree_;
   testing::FaultyFileSystem fs_;
-  SearchRun run_{fs_};
+  Search run_{fs_};
+  SearchResult result_;      // of the last search
+  ProgressValues progress_;  // the last told by it
 };
 
 TEST_F(GroupingTest, SizesAscendEmptyFilesNeverGroup) {
@@ -98,17 +109,17 @@ TEST_F(GroupingTest, SizesAscendEmptyFilesNeverGroup) {
   // Through their folders' handles, by their names alone.
   EXPECT_EQ(fs_.opened_through_folders, 5);
 #endif
-  EXPECT_EQ(run_.GroupCount(), 2);
-  EXPECT_EQ(run_.DupFiles(), 5);
-  EXPECT_EQ(run_.DupBytes(), 5 * 2 + 7 * 3);
-  EXPECT_EQ(run_.ExtraFiles(), 3);
-  EXPECT_EQ(run_.ExtraBytes(), 5 + 7 * 2);
-  const auto& rcds = run_.Duplicates();
-  for (std::size_t i = 0; i < rcds.size(); ++i)
-    EXPECT_EQ(rcds[i].Index, static_cast<std::int64_t>(i));
-  EXPECT_EQ(rcds[2].FileName, testing::P("s7a"));
-  EXPECT_EQ(rcds[2].Folder, tree_.root() + platform::kPathDelimiter);
-  EXPECT_EQ(rcds[2].Size, 7);
+  EXPECT_EQ(result_.group_count, 2);
+  EXPECT_EQ(result_.duplicate_files, 5);
+  EXPECT_EQ(result_.duplicate_bytes, 5 * 2 + 7 * 3);
+  EXPECT_EQ(result_.extra_files, 3);
+  EXPECT_EQ(result_.extra_bytes, 5 + 7 * 2);
+  const auto& files = result_.files;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    EXPECT_EQ(files[i].Index, static_cast<std::int64_t>(i));
+  EXPECT_EQ(files[2].FileName, testing::P("s7a"));
+  EXPECT_EQ(files[2].Folder, tree_.root() + platform::kPathDelimiter);
+  EXPECT_EQ(files[2].Size, 7);
 }
 
 TEST_F(GroupingTest, OnlyEqualContentGroups) {
@@ -152,14 +163,13 @@ TEST_F(GroupingTest, OneFileReachedTwiceIsReadOnceAndNeverItsOwnDuplicate) {
   tree_.Write("c/alone", Bytes(40000, 4));
   ASSERT_TRUE(testing::MakeHardLink(P("c/alone"), P("c/alone-link")));
   // Three rows reach a/file: the whole tree, folder a, and a/ spelled with a trailing slash.
-  ASSERT_EQ(RunToEnd(run_, {Row(tree_.root()), Row(P("a")), Row(P("a") + platform::PathChar{'/'})}),
-            DriverEvent::kCompleted);
-  GroupMap got = Groups(run_);
+  ASSERT_TRUE(RunRows({Row(tree_.root()), Row(P("a")), Row(P("a") + platform::PathChar{'/'})}));
+  GroupMap got = Groups(result_);
   ASSERT_EQ(got.size(), 1u);
   const std::set<PathString>& group = got.begin()->second;
   EXPECT_EQ(group.size(), 2u);
   EXPECT_EQ(group.count(P("b/copy")), 1u);
-  EXPECT_EQ(run_.Duplicates().size(), 2u);
+  EXPECT_EQ(result_.files.size(), 2u);
   // The inode behind a/file and a/hardlink was opened for one quick CRC and one full CRC.
   EXPECT_EQ(fs_.opens[P("a/file")] + fs_.opens[P("a/hardlink")], 2);
 }
@@ -180,8 +190,7 @@ TEST_F(GroupingTest, UnreadFilesNeverJoinAndAreNamed) {
     fs_.bad_ranges[P("breaks")] = {15000, 15001};  // head and tail read, the full read fails
     EXPECT_EQ(Run({false, true, byte_compare}), want);
     std::map<PathString, std::pair<NotCheckedReason, int>> told;
-    for (const NotChecked& item : run_.NotCheckedItems())
-      told[item.path] = {item.reason, item.error};
+    for (const NotChecked& item : result_.not_checked) told[item.path] = {item.reason, item.error};
     EXPECT_EQ(told, (std::map<PathString, std::pair<NotCheckedReason, int>>{
                         {P("locked"), {NotCheckedReason::kCannotOpen, EACCES}},
                         {P("breaks"), {NotCheckedReason::kReadError, EIO}}}));
@@ -252,12 +261,11 @@ TEST_F(GroupingTest, FilesThatChangeAfterTheListingAreNamedNotGrouped) {
 #endif
       Hooks& hooks = c.while_reading ? fs_.after_first_read : fs_.before_open;
       hooks[victim] = [&, victim] { c.change(tree_, victim); };
-      ASSERT_EQ(RunToEnd(run_, {Row(P(folder))}, {false, true, byte_compare}),
-                DriverEvent::kCompleted);
-      EXPECT_EQ(Groups(run_), (GroupMap{{1, {P(folder + "keep1"), P(folder + "keep2")}}}));
-      ASSERT_EQ(run_.NotCheckedItems().size(), 1u);
-      EXPECT_EQ(run_.NotCheckedItems()[0].path, victim);
-      EXPECT_EQ(run_.NotCheckedItems()[0].reason, c.reason);
+      ASSERT_TRUE(RunRows({Row(P(folder))}, {false, true, byte_compare}));
+      EXPECT_EQ(Groups(result_), (GroupMap{{1, {P(folder + "keep1"), P(folder + "keep2")}}}));
+      ASSERT_EQ(result_.not_checked.size(), 1u);
+      EXPECT_EQ(result_.not_checked[0].path, victim);
+      EXPECT_EQ(result_.not_checked[0].reason, c.reason);
       fs_.before_open.clear();
       fs_.after_first_read.clear();
     }
@@ -287,7 +295,7 @@ TEST_F(GroupingTest, ForcedCollisionsAndByteComparison) {
   GroupMap got = Run({false, true, true});
   EXPECT_EQ(sets(got), sets(confirmed));
   EXPECT_EQ(got[1], confirmed[1]);
-  EXPECT_EQ(run_.ExtraFiles(), 3);
+  EXPECT_EQ(result_.extra_files, 3);
   // Without byte comparison the content hash keeps the CRC twins apart.
   EXPECT_EQ(sets(Run({false, true, false})), sets(confirmed));
 
@@ -335,9 +343,8 @@ TEST_F(GroupingTest, CrcTwinsInEveryOrder) {
                                                   return Hash128{5, 6};
                                                 })
                                           : nullptr});
-          ASSERT_EQ(RunToEnd(run_, {Row(P(folder))}, {false, true, byte_compare}),
-                    DriverEvent::kCompleted);
-          EXPECT_EQ(Groups(run_), (GroupMap{{1, twins}}));
+          ASSERT_TRUE(RunRows({Row(P(folder))}, {false, true, byte_compare}));
+          EXPECT_EQ(Groups(result_), (GroupMap{{1, twins}}));
         }
       }
     } while (std::next_permutation(order.begin(), order.end()));
@@ -355,7 +362,7 @@ TEST_F(GroupingTest, InterleavedClassesOfOneRunAreAllFound) {
                      }});
   EXPECT_EQ(Run({false, true, true}),
             (GroupMap{{1, {P("1"), P("3"), P("5")}}, {2, {P("2"), P("4")}}}));
-  EXPECT_EQ(run_.ExtraFiles(), 3);
+  EXPECT_EQ(result_.extra_files, 3);
 }
 
 TEST_F(GroupingTest, RunOfThreeWhereOnlyTheFirstTwoAreEqual) {
@@ -365,7 +372,7 @@ TEST_F(GroupingTest, RunOfThreeWhereOnlyTheFirstTwoAreEqual) {
   tree_.Write("3", Bytes(20000, 6));
   run_.SetTestSeams({[](const PathString&, std::uint32_t) { return 9u; }, nullptr});
   EXPECT_EQ(Run({false, true, true}), (GroupMap{{1, {P("1"), P("2")}}}));
-  EXPECT_EQ(run_.DupFiles(), 2);
+  EXPECT_EQ(result_.duplicate_files, 2);
 }
 
 TEST_F(GroupingTest, GroupsEqualTheTruthOnRandomTrees) {
@@ -398,7 +405,7 @@ TEST_F(GroupingTest, GroupsEqualTheTruthOnRandomTrees) {
   ASSERT_GE(truth.size(), 10u);
   auto found = [&] {
     std::map<std::int64_t, std::set<platform::FileId>> groups;
-    for (const DuplicateFile& r : run_.Duplicates()) {
+    for (const DuplicateFile& r : result_.files) {
       platform::FileInfo info;
       int error = 0;
       EXPECT_TRUE(platform::RealFileSystem().Stat(r.Folder + r.FileName, &info, &error));
@@ -426,10 +433,9 @@ TEST_F(GroupingTest, GroupsEqualTheTruthOnRandomTrees) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     run_.SetTestSeams(c.seams);
-    ASSERT_EQ(RunToEnd(run_, {Row(tree_.root())}, {false, true, c.byte_compare}),
-              DriverEvent::kCompleted);
+    ASSERT_TRUE(RunRows({Row(tree_.root())}, {false, true, c.byte_compare}));
     EXPECT_EQ(found(), truth);
-    EXPECT_TRUE(run_.NotCheckedItems().empty());
+    EXPECT_TRUE(result_.not_checked.empty());
   }
 }
 
@@ -442,7 +448,7 @@ TEST_F(GroupingTest, SizeGroupsLargerThanOldCapacity) {
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[1].size(), 10000u);
   EXPECT_EQ(got[2].size(), 10000u);
-  EXPECT_EQ(run_.ExtraFiles(), 19998);
+  EXPECT_EQ(result_.extra_files, 19998);
 }
 
 // Quick reads of many small size groups are made together: each result must still reach its
@@ -469,9 +475,9 @@ TEST_F(GroupingTest, ManySmallSizeGroupsKeepTheirOwnResults) {
   }
   EXPECT_EQ(Run(), want);
   std::map<PathString, std::pair<NotCheckedReason, int>> told;
-  for (const NotChecked& item : run_.NotCheckedItems()) told[item.path] = {item.reason, item.error};
+  for (const NotChecked& item : result_.not_checked) told[item.path] = {item.reason, item.error};
   EXPECT_EQ(told, want_told);
-  EXPECT_EQ(run_.Progress().done, run_.Progress().total);
+  EXPECT_EQ(progress_.done, progress_.total);
 }
 
 // The progress keeps the size of the last group that had candidates (the 3,000-byte files all
@@ -483,8 +489,8 @@ TEST_F(GroupingTest, ProgressKeepsLastSizeWithCandidates) {
   tree_.Write("q2", Bytes(3000, 2));
   tree_.Write("lone", Bytes(1000, 3));  // no other file of its size: never read
   Run();
-  ProgressValues p = run_.Progress();
-  EXPECT_EQ(p.phase, RunPhase::kFinished);
+  ProgressValues p = progress_;
+  EXPECT_EQ(p.phase, SearchPhase::kComparing);
   EXPECT_EQ(p.total, 5);
   EXPECT_EQ(p.done, 5);
   EXPECT_EQ(p.bytes_total, 2 * 2000 + 2 * 3000);
@@ -517,18 +523,19 @@ TEST(ManyCopiesTest, LaterBatchesShareOneComparison) {
         };
       };
     }
-    SearchRun run(fs, {});
+    Search run(fs, {});
     RunOptions options;
     options.ByteCompare = true;
-    ASSERT_EQ(RunToEnd(run, {Row(tree.root())}, options), DriverEvent::kCompleted);
+    const std::optional<engine::SearchResult> result = RunToEnd(run, {Row(tree.root())}, options);
+    ASSERT_TRUE(result);
     std::set<PathString> expected;
     for (std::size_t i = 0; i < copies; ++i) {
       if (!(fail_first_of_batch && i == kMaxLockStepFiles)) expected.insert(tree.Path(name(i)));
     }
-    EXPECT_EQ(Groups(run), (GroupMap{{1, expected}}));
-    ASSERT_EQ(run.NotCheckedItems().size(), fail_first_of_batch ? 1u : 0u);
+    EXPECT_EQ(Groups(*result), (GroupMap{{1, expected}}));
+    ASSERT_EQ(result->not_checked.size(), fail_first_of_batch ? 1u : 0u);
     if (fail_first_of_batch) {
-      EXPECT_EQ(run.NotCheckedItems()[0].path, first_of_batch);
+      EXPECT_EQ(result->not_checked[0].path, first_of_batch);
     } else {
       // Quick checksum and side by side; the model and the second batch's first file once more.
       for (const auto& [path, opens] : fs.opens) {
@@ -552,12 +559,13 @@ TEST(NearMissTest, FileThatPartsFromTheRestIsNotReadToItsEnd) {
     const PathString near = tree.Write("c", ChangedAt(bytes, 10'000));
     testing::FaultyFileSystem fs;
     fs.bad_ranges[near] = {150'000, 180'000};
-    SearchRun run(fs, {});
+    Search run(fs, {});
     RunOptions options;
     options.ByteCompare = byte_compare;
-    ASSERT_EQ(RunToEnd(run, {Row(tree.root())}, options), DriverEvent::kCompleted);
-    EXPECT_EQ(Groups(run), (GroupMap{{1, {tree.Path("a"), tree.Path("b")}}}));
-    EXPECT_TRUE(run.NotCheckedItems().empty());
+    const std::optional<engine::SearchResult> result = RunToEnd(run, {Row(tree.root())}, options);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(Groups(*result), (GroupMap{{1, {tree.Path("a"), tree.Path("b")}}}));
+    EXPECT_TRUE(result->not_checked.empty());
   }
 }
 

@@ -14,7 +14,7 @@
 #include <functional>
 #include <thread>
 
-#include "engine/search_run.h"
+#include "engine/search.h"
 #include "run_helpers.h"
 #include "temp_tree.h"
 
@@ -59,7 +59,7 @@ class HashCacheTest : public ::testing::Test {
                  bool settled = true, FaultyFileSystem* given_fs = nullptr) {
     FaultyFileSystem own_fs;
     FaultyFileSystem& fs = given_fs != nullptr ? *given_fs : own_fs;
-    SearchRun run(fs, {});
+    engine::Search run(fs, {});
     // One helper: the cache is asked on a thread of its own ahead of the walk; none: as it goes.
     run.SetReadHelpers(helpers_, helpers_);
     run.SetHashKey(key);
@@ -68,16 +68,16 @@ class HashCacheTest : public ::testing::Test {
     if (settled) run.SetCacheSettleTime(std::chrono::nanoseconds(0));
     RunOptions options;
     options.ByteCompare = byte_compare;
-    EXPECT_EQ(
-        RunToEnd(run, {Row(tree_.Path("a")), Row(tree_.Path("b")), Row(tree_.Path("c"))}, options),
-        DriverEvent::kCompleted);
+    const std::optional<engine::SearchResult> result =
+        RunToEnd(run, {Row(tree_.Path("a")), Row(tree_.Path("b")), Row(tree_.Path("c"))}, options);
+    EXPECT_TRUE(result);
+    if (!result) return {};
     Outcome out;
-    out.groups = Groups(run);
-    for (const GroupDigest& d : run.GroupDigests()) out.digests.emplace_back(d.crc, d.hash);
-    for (const NotChecked& n : run.NotCheckedItems())
-      out.not_checked.emplace_back(n.path, n.reason);
+    out.groups = Groups(*result);
+    for (const GroupDigest& d : result->digests) out.digests.emplace_back(d.crc, d.hash);
+    for (const NotChecked& n : result->not_checked) out.not_checked.emplace_back(n.path, n.reason);
     for (const auto& [path, count] : fs.opens) out.opens += count;
-    out.warning = run.CacheWarning();
+    out.warning = result->cache_warning;
     return out;
   }
 
@@ -285,26 +285,22 @@ TEST_F(HashCacheTest, CacheThatCannotBeCreatedIsNamedAndTheSearchGoesOn) {
 
 TEST_F(HashCacheTest, TwoSearchesShareOneCacheAtOnce) {
   FaultyFileSystem fs1, fs2;
-  SearchRun one(fs1, {}), two(fs2, {});
-  for (SearchRun* run : {&one, &two}) {
+  engine::Search one(fs1, {}), two(fs2, {});
+  testing::SearchEvents one_events, two_events;
+  for (auto [run, events] : {std::pair{&one, &one_events}, std::pair{&two, &two_events}}) {
     run->SetHashKey(kKeyA);
     run->SetHashCacheFile(cache_);
     run->SetCacheSettleTime(std::chrono::nanoseconds(0));
-    ASSERT_TRUE(run->Start({Row(tree_.Path("a")), Row(tree_.Path("b")), Row(tree_.Path("c"))}, {}));
+    ASSERT_TRUE(run->Start({Row(tree_.Path("a")), Row(tree_.Path("b")), Row(tree_.Path("c"))}, {},
+                           events->Callbacks()));
   }
-  bool one_done = false, two_done = false;
-  const auto limit = std::chrono::steady_clock::now() + testing::kRunTimeLimit;
-  while (!(one_done && two_done) && std::chrono::steady_clock::now() < limit) {
-    one_done = one_done || one.Advance() == DriverEvent::kCompleted;
-    two_done = two_done || two.Advance() == DriverEvent::kCompleted;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_TRUE(one_done && two_done);
+  ASSERT_TRUE(one_events.WaitForEnd() && two_events.WaitForEnd());
+  ASSERT_TRUE(one_events.Result() && two_events.Result());
   const auto expected = Search("").groups;
-  EXPECT_EQ(Groups(one), expected);
-  EXPECT_EQ(Groups(two), expected);
-  EXPECT_EQ(one.CacheWarning(), "");
-  EXPECT_EQ(two.CacheWarning(), "");
+  EXPECT_EQ(Groups(*one_events.Result()), expected);
+  EXPECT_EQ(Groups(*two_events.Result()), expected);
+  EXPECT_EQ(one_events.Result()->cache_warning, "");
+  EXPECT_EQ(two_events.Result()->cache_warning, "");
   EXPECT_EQ(Search(cache_).opens, 0);
 }
 

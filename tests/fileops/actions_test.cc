@@ -45,9 +45,10 @@ platform::FileId IdOf(const PathString& path) {
 
 // Searches the tree's root the way the window does and returns its result.
 std::vector<engine::DuplicateFile> Search(const PathString& root) {
-  engine::SearchRun run;
-  EXPECT_EQ(testing::RunToEnd(run, {testing::Row(root)}), engine::DriverEvent::kCompleted);
-  return run.Duplicates();
+  engine::Search run;
+  const std::optional<engine::SearchResult> result = testing::RunToEnd(run, {testing::Row(root)});
+  EXPECT_TRUE(result);
+  return result ? result->files : std::vector<engine::DuplicateFile>{};
 }
 
 // File systems stamp change times from a clock that moves in ticks of a few milliseconds:
@@ -774,10 +775,11 @@ TEST(ReferenceFolders, AFileFoundUnderAReferenceRowIsAReferenceFileUnderAnyName)
   reference.reference = true;
   // The whole tree by another spelling, which sorts first and so names the files in the result.
   const PathString other = tree.root() + "/.";
-  engine::SearchRun run;
-  ASSERT_EQ(testing::RunToEnd(run, {reference, testing::Row(other)}),
-            engine::DriverEvent::kCompleted);
-  std::vector<Group> groups = GroupsOf(run.Duplicates());
+  engine::Search run;
+  const std::optional<engine::SearchResult> result =
+      testing::RunToEnd(run, {reference, testing::Row(other)});
+  ASSERT_TRUE(result);
+  std::vector<Group> groups = GroupsOf(result->files);
   ASSERT_EQ(groups.size(), 1u);
   std::map<PathString, bool> reference_of;
   for (const GroupFile& f : groups[0].files) reference_of[f.path] = f.reference;

@@ -57,10 +57,11 @@ class WindowsActions : public ::testing::Test {
     tree_.Write("two/a2.dat", a_);
     tree_.Write("\u00c4pfel/b1.txt", b_);
     tree_.Write("two/b2.txt", b_);
-    engine::SearchRun run;
-    EXPECT_EQ(testing::RunToEnd(run, {testing::Row(tree_.root())}),
-              engine::DriverEvent::kCompleted);
-    groups_ = GroupsOf(run.Duplicates());
+    engine::Search run;
+    const std::optional<engine::SearchResult> result =
+        testing::RunToEnd(run, {testing::Row(tree_.root())});
+    ASSERT_TRUE(result);
+    groups_ = GroupsOf(result->files);
     ASSERT_EQ(groups_.size(), 2u);
     // The keep rule's folder is typed with the other separator and in other case.
     PathString two = P("TWO");

@@ -198,9 +198,11 @@ TEST_F(RacingActions, NothingNeverShownEqualIsRemovedOrReplacedAtAnyStep) {
 
         std::vector<engine::DuplicateFile> records;
         {
-          engine::SearchRun run;
-          ASSERT_EQ(testing::RunToEnd(run, {testing::Row(dir)}), engine::DriverEvent::kCompleted);
-          records = run.Duplicates();
+          engine::Search run;
+          const std::optional<engine::SearchResult> result =
+              testing::RunToEnd(run, {testing::Row(dir)});
+          ASSERT_TRUE(result);
+          records = result->files;
         }
         std::vector<Group> groups = GroupsOf(records);
         ASSERT_EQ(groups.size(), 1u);
@@ -262,9 +264,10 @@ TEST_F(RacingActions, AKeptTwinThatVanishesWhenTheFileIsClaimedIsTheSameFileTwic
   // twin's name away as well.
   const PathString dir = base_ + "/tree";
   Fixture(dir);
-  engine::SearchRun run;
-  ASSERT_EQ(testing::RunToEnd(run, {testing::Row(dir)}), engine::DriverEvent::kCompleted);
-  std::vector<Group> groups = GroupsOf(run.Duplicates());
+  engine::Search run;
+  const std::optional<engine::SearchResult> result = testing::RunToEnd(run, {testing::Row(dir)});
+  ASSERT_TRUE(result);
+  std::vector<Group> groups = GroupsOf(result->files);
   ASSERT_EQ(groups.size(), 1u);
   ApplyKeepRule(groups[0], ParseKeepRule("name:keep.dat"));
   for (const ActionKind action : {ActionKind::kDelete, ActionKind::kLink}) {
@@ -291,10 +294,11 @@ TEST(ClaimedFiles, TheTrashRecordsTheNameTheFileHadNotItsPrivateOne) {
   const std::string bytes = testing::Bytes(30000, 31);
   tree.Write("a/keep.dat", bytes);
   const PathString go = tree.Write("a/go dat%.txt", bytes);
-  engine::SearchRun run;
-  ASSERT_EQ(testing::RunToEnd(run, {testing::Row(tree.Path("a"))}),
-            engine::DriverEvent::kCompleted);
-  std::vector<Group> groups = GroupsOf(run.Duplicates());
+  engine::Search run;
+  const std::optional<engine::SearchResult> result =
+      testing::RunToEnd(run, {testing::Row(tree.Path("a"))});
+  ASSERT_TRUE(result);
+  std::vector<Group> groups = GroupsOf(result->files);
   ASSERT_EQ(groups.size(), 1u);
   ApplyKeepRule(groups[0], ParseKeepRule("name:keep.dat"));
   ActionUi ui;
@@ -316,9 +320,11 @@ TEST(UnreadableFiles, AReadErrorIsNamedAsSuchForTheFileAndForItsTwin) {
   const std::string bytes = testing::Bytes(300000, 21);
   tree.Write("a/keep.dat", bytes);
   tree.Write("a/go.dat", bytes);
-  engine::SearchRun run;
-  ASSERT_EQ(testing::RunToEnd(run, {testing::Row(tree.root())}), engine::DriverEvent::kCompleted);
-  std::vector<Group> groups = GroupsOf(run.Duplicates());
+  engine::Search run;
+  const std::optional<engine::SearchResult> result =
+      testing::RunToEnd(run, {testing::Row(tree.root())});
+  ASSERT_TRUE(result);
+  std::vector<Group> groups = GroupsOf(result->files);
   ASSERT_EQ(groups.size(), 1u);
   ApplyKeepRule(groups[0], ParseKeepRule("name:keep.dat"));
   const struct {

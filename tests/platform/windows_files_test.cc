@@ -204,13 +204,15 @@ TEST(WindowsNames, AnUnpairedSurrogateIsFoundAndReportedWhole) {
   const PathString odd_name = L"odd\xD800.bin";
   MemoryFolder folder(L"C:\\data",
                       {{odd_name, "the same bytes"}, {L"plain.bin", "the same bytes"}});
-  engine::SearchRun run(folder, {});
-  ASSERT_EQ(testing::RunToEnd(run, {testing::Row(L"C:\\data")}), engine::DriverEvent::kCompleted);
-  ASSERT_EQ(run.Duplicates().size(), 2u);
-  EXPECT_EQ(run.Duplicates()[0].Folder + run.Duplicates()[0].FileName, L"C:\\data\\" + odd_name);
+  engine::Search run(folder, {});
+  const std::optional<engine::SearchResult> result =
+      testing::RunToEnd(run, {testing::Row(L"C:\\data")});
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->files.size(), 2u);
+  EXPECT_EQ(result->files[0].Folder + result->files[0].FileName, L"C:\\data\\" + odd_name);
 
   engine::RunReport report;
-  report.records = &run.Duplicates();
+  report.records = &result->files;
   std::string json;
   ASSERT_TRUE(engine::WriteReport(report, engine::ReportFormat::kJson, [&](std::string_view s) {
     json += s;

@@ -676,13 +676,13 @@ class ResultModelTest : public QObject {
     QFETCH(int, column);
     QFETCH(int, order);
     QFETCH(QList<qint64>, records);
-    std::vector<DuplicateFile> rcds = {
+    std::vector<DuplicateFile> files = {
         Rec(2, "b.jpg", 10, "/p/b/", Days(0.5)),           Rec(1, "A", 9, "/p/a/", Days(0.25)),
         Rec(2, "a.PNG", 4294967296LL, "/P/A/", Days(0.5)), Rec(1, "B.JPG", 100, "/p/", Days(1)),
         Rec(3, "_x.bmp", 9, "/p/a/b/", Days(0.25)),
     };
     ResultModel model;
-    model.SetRecords(Borrowed(rcds));
+    model.SetRecords(Borrowed(files));
     if (before >= 0) model.sort(before, Qt::SortOrder(beforeOrder));
     model.sort(column, Qt::SortOrder(order));
     QCOMPARE(ToList(RowRecords(model)), records);
@@ -982,10 +982,11 @@ class ResultModelTest : public QObject {
              {"one/a1", a}, {"two/a2", a}, {"two/a3", a}, {"one/b1", b}, {"two/b2", b}}) {
       std::ofstream(root + "/" + name, std::ios::binary) << bytes;
     }
-    twinsift::engine::SearchRun run;
-    QCOMPARE(int(twinsift::testing::RunToEnd(run, {twinsift::testing::Row(root)})),
-             int(twinsift::engine::DriverEvent::kCompleted));
-    std::vector<DuplicateFile> records = run.Duplicates();
+    twinsift::engine::Search run;
+    const std::optional<twinsift::engine::SearchResult> result =
+        twinsift::testing::RunToEnd(run, {twinsift::testing::Row(root)});
+    QVERIFY(result);
+    std::vector<DuplicateFile> records = result->files;
     const ResultCounts before = CountsOf(records);
     QCOMPARE(qint64(before.extra_files), qint64(3));
     QCOMPARE(qint64(before.extra_bytes), qint64(2 * 20000 + 50000));

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -462,9 +463,10 @@ class MainWindowTest : public QObject {
     w->show();
     AddFolders(*w, {FolderFields(tree.root())});
     Find<QCheckBox>(*w, "byteCompareBox")->setChecked(true);
+    QSignalSpy comparing(&w->Search(), &twinsift::shell::SearchController::compareStarted);
     Find<QPushButton>(*w, "startSearchButton")->click();
     // The listing is over and the files are being read.
-    QTRY_VERIFY(w->Search().Run().Phase() >= twinsift::engine::RunPhase::kSorting);
+    QTRY_COMPARE(comparing.count(), 1);
     QVERIFY(w->close());
     w.reset();  // no worker may outlive the window
   }

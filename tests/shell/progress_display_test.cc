@@ -89,7 +89,7 @@ class ProgressDisplayTest : public QObject {
     QFETCH(QString, count);
     QFETCH(QString, read);
     twinsift::engine::ProgressValues p;
-    p.phase = twinsift::engine::RunPhase::kComparing;
+    p.phase = twinsift::engine::SearchPhase::kComparing;
     p.done = done;
     p.total = 10;
     p.bytes_done = bytesDone;

@@ -10,7 +10,7 @@
 
 using twinsift::engine::CriteriaRow;
 using twinsift::engine::ProgressValues;
-using twinsift::engine::RunPhase;
+using twinsift::engine::SearchPhase;
 using twinsift::shell::SearchController;
 using twinsift::testing::Row;
 
@@ -52,11 +52,11 @@ class SearchControllerTest : public QObject {
     QVERIFY(!progress.isEmpty());
     bool saw_compare = false;
     for (const ProgressValues& p : progress) {
-      saw_compare |= p.phase == RunPhase::kComparing && !p.scanning && p.total == 4;
+      saw_compare |= p.phase == SearchPhase::kComparing && p.total == 4;
     }
     QVERIFY(saw_compare);
 
-    QCOMPARE(controller.Run().GroupCount(), 1);
+    QCOMPARE(controller.Result().group_count, 1);
     const std::vector<twinsift::engine::DuplicateFile> records = controller.TakeDuplicates();
     QCOMPARE(records.size(), std::size_t{3});
     // Handed over once: the run keeps nothing a later search could overwrite under a reader.
@@ -104,7 +104,7 @@ class SearchControllerTest : public QObject {
     QCOMPARE(mid.bytes_total, 3 * 512 * 1024);
     QCOMPARE(mid.current_size, 512 * 1024);
     QVERIFY(!mid.last_group.has_value());
-    QCOMPARE(controller.Run().GroupCount(), 1);
+    QCOMPARE(controller.Result().group_count, 1);
   }
 
   void stopEndsWithoutAResult() {

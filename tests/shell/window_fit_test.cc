@@ -124,7 +124,7 @@ class WindowFitTest : public QObject {
     // The time left needs two seconds of reading to go by.
     QTest::qWait(2100);
     twinsift::engine::ProgressValues values;
-    values.phase = twinsift::engine::RunPhase::kComparing;
+    values.phase = twinsift::engine::SearchPhase::kComparing;
     values.done = 47145;
     values.total = 300000;
     values.last_group = twinsift::engine::GroupProgress{47145, 300000, 15.7f, 30};

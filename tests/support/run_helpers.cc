@@ -2,24 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace twinsift::testing {
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-engine::DriverEvent DriveUntil(engine::SearchRun& run, Clock::time_point deadline) {
-  while (Clock::now() < deadline) {
-    run.WaitForHandover(std::chrono::milliseconds(20));
-    const engine::DriverEvent event = run.Advance();
-    if (event != engine::DriverEvent::kNone) return event;
-  }
-  ADD_FAILURE() << "the run reached no event within " << kRunTimeLimit.count() << " seconds";
-  run.Abort();
-  return engine::DriverEvent::kNone;
-}
-
-}  // namespace
 
 engine::CriteriaRow Row(const engine::PathString& folder, bool subfolders) {
   engine::CriteriaRow row;
@@ -28,23 +13,78 @@ engine::CriteriaRow Row(const engine::PathString& folder, bool subfolders) {
   return row;
 }
 
-engine::DriverEvent RunToEnd(engine::SearchRun& run, std::vector<engine::CriteriaRow> rows,
-                             const engine::RunOptions& options) {
-  EXPECT_TRUE(run.Start(std::move(rows), options));
-  const Clock::time_point deadline = Clock::now() + kRunTimeLimit;
-  engine::DriverEvent event;
-  while ((event = DriveUntil(run, deadline)) == engine::DriverEvent::kCompareStarted) {
+engine::SearchCallbacks SearchEvents::Callbacks(std::chrono::milliseconds interval) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    phases_.clear();
+    ended_ = false;
+    result_.reset();
+    last_progress_.reset();
   }
-  return event;
+  engine::SearchCallbacks callbacks;
+  callbacks.progress_interval = interval;
+  callbacks.phase_changed = [this](engine::SearchPhase phase) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    phases_.push_back(phase);
+    changed_.notify_all();
+  };
+  callbacks.progressed = [this](const engine::ProgressValues& values) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    last_progress_ = values;
+  };
+  callbacks.finished = [this](std::optional<engine::SearchResult> result) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    result_ = std::move(result);
+    ended_ = true;
+    changed_.notify_all();
+  };
+  return callbacks;
 }
 
-engine::DriverEvent DriveUntilEvent(engine::SearchRun& run) {
-  return DriveUntil(run, Clock::now() + kRunTimeLimit);
+bool SearchEvents::WaitForEnd() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (changed_.wait_for(lock, kRunTimeLimit, [this] { return ended_; })) return true;
+  ADD_FAILURE() << "the search did not end within " << kRunTimeLimit.count() << " seconds";
+  return false;
 }
 
-std::map<std::int64_t, std::set<engine::PathString>> Groups(const engine::SearchRun& run) {
+bool SearchEvents::WaitForPhase(engine::SearchPhase phase) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, kRunTimeLimit, [&] {
+    return std::find(phases_.begin(), phases_.end(), phase) != phases_.end();
+  });
+}
+
+std::vector<engine::SearchPhase> SearchEvents::Phases() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return phases_;
+}
+
+std::optional<engine::ProgressValues> SearchEvents::LastProgress() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return last_progress_;
+}
+
+bool SearchEvents::Ended() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ended_;
+}
+
+std::optional<engine::SearchResult> RunToEnd(engine::Search& search,
+                                             std::vector<engine::CriteriaRow> rows,
+                                             const engine::RunOptions& options) {
+  SearchEvents events;
+  EXPECT_TRUE(search.Start(std::move(rows), options, events.Callbacks()));
+  if (!events.WaitForEnd()) {
+    search.Abort();
+    return std::nullopt;
+  }
+  return std::move(events.Result());
+}
+
+std::map<std::int64_t, std::set<engine::PathString>> Groups(const engine::SearchResult& result) {
   std::map<std::int64_t, std::set<engine::PathString>> groups;
-  for (const auto& rcd : run.Duplicates()) groups[rcd.Group].insert(rcd.Folder + rcd.FileName);
+  for (const auto& file : result.files) groups[file.Group].insert(file.Folder + file.FileName);
   return groups;
 }
 

@@ -275,6 +275,11 @@ bool FaultyFileSystem::ListFolder(const PathString& folder,
                                   std::vector<platform::DirEntry>* entries, int* error) {
   PathString key = folder;
   while (key.size() > 1 && key.back() == platform::kPathDelimiter) key.pop_back();
+  if (const auto hook = before_list.find(key); hook != before_list.end()) hook->second();
+  {
+    std::lock_guard<std::mutex> lock(opens_mutex);
+    ++listings[key];
+  }
   if (unlistable.count(key) != 0) {
     *error = EACCES;
     return false;

@@ -92,7 +92,10 @@ class FaultyFileSystem : public platform::FileSystem {
   // Runs once, after the first read from the opened path (to change it while it is read).
   std::map<PathString, std::function<void()>> after_first_read;
   std::map<PathString, int> opens;  // how often each path was opened
-  std::mutex opens_mutex;           // files are opened from several threads
+  // Runs just before the folder (named without a trailing delimiter) is listed.
+  std::map<PathString, std::function<void()>> before_list;
+  std::map<PathString, int> listings;  // how often each folder was listed
+  std::mutex opens_mutex;              // files are opened and listed from several threads
 
   bool ListFolder(const PathString& folder, std::vector<platform::DirEntry>* entries,
                   int* error) override;
