@@ -31,30 +31,22 @@ bool SearchController::Start(std::vector<engine::CriteriaRow> rows,
   // Entries made with a key of this search alone would be of no use to any later search.
   search_->SetHashCacheFile(remember_checksums && key_kept ? engine::DefaultHashCacheFile()
                                                            : engine::PathString());
-  const std::uint64_t serial = ++serial_;
-  // Everything the search tells comes from its own threads: it is queued to this thread.
+  // Everything the search tells comes from its own threads and is taken up on this one.
   engine::SearchCallbacks callbacks;
   callbacks.progress_interval = std::chrono::milliseconds(kProgressInterval);
-  callbacks.phase_changed = [this, serial](engine::SearchPhase phase) {
-    QMetaObject::invokeMethod(
-        this, [this, serial, phase] { OnPhase(serial, phase); }, Qt::QueuedConnection);
+  callbacks.phase_changed = [this](engine::SearchPhase phase) {
+    Tell({Told::Kind::kPhase, phase, {}, std::nullopt});
   };
-  callbacks.progressed = [this, serial](const engine::ProgressValues& values) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, serial, values] {
-          if (serial == serial_ && running_) emit progressed(values);
-        },
-        Qt::QueuedConnection);
+  callbacks.progressed = [this](const engine::ProgressValues& values) {
+    Tell({Told::Kind::kProgress, engine::SearchPhase::kIdle, values, std::nullopt});
   };
-  callbacks.finished = [this, serial](std::optional<engine::SearchResult> result) {
-    auto held = std::make_shared<std::optional<engine::SearchResult>>(std::move(result));
-    QMetaObject::invokeMethod(
-        this, [this, serial, held] { OnFinished(serial, std::move(*held)); }, Qt::QueuedConnection);
+  callbacks.finished = [this](std::optional<engine::SearchResult> result) {
+    Tell({Told::Kind::kFinished, engine::SearchPhase::kIdle, {}, std::move(result)});
   };
   result_ = {};
   if (!search_->Start(std::move(rows), options, std::move(callbacks))) return false;
   running_ = true;
+  ++searches_;
   phase_ = engine::SearchPhase::kListing;
   return true;
 }
@@ -65,8 +57,11 @@ void SearchController::Stop() {
 
 void SearchController::Abort() {
   search_->Abort();
-  // Whatever the search queued before it was stopped belongs to no search now.
-  ++serial_;
+  // Whatever the search told before it was stopped belongs to no search now.
+  {
+    std::lock_guard<std::mutex> lock(told_mutex_);
+    told_.clear();
+  }
   running_ = false;
   phase_ = engine::SearchPhase::kIdle;
 }
@@ -77,24 +72,51 @@ std::vector<engine::DuplicateFile> SearchController::TakeDuplicates() {
   return records;
 }
 
-void SearchController::OnPhase(std::uint64_t serial, engine::SearchPhase phase) {
-  if (serial != serial_ || !running_) return;
-  phase_ = phase;
-  if (phase == engine::SearchPhase::kSorting) emit listingEnded();
-  if (phase == engine::SearchPhase::kComparing) emit compareStarted();
+void SearchController::Tell(Told told) {
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(told_mutex_);
+    wake = told_.empty();
+    told_.push_back(std::move(told));
+  }
+  if (wake) QMetaObject::invokeMethod(this, "TakeTold", Qt::QueuedConnection);
 }
 
-void SearchController::OnFinished(std::uint64_t serial,
-                                  std::optional<engine::SearchResult> result) {
-  if (serial != serial_ || !running_) return;
-  running_ = false;
-  phase_ = engine::SearchPhase::kIdle;
-  if (!result) {
-    emit cancelled();
-    return;
+void SearchController::TakeTold() {
+  std::vector<Told> told;
+  {
+    std::lock_guard<std::mutex> lock(told_mutex_);
+    told.swap(told_);
   }
-  result_ = std::move(*result);
-  emit completed();
+  // A slot may stop this search, or start another, while these are taken.
+  const std::uint64_t search = searches_;
+  for (Told& t : told) {
+    if (!running_ || searches_ != search) break;
+    Take(t);
+  }
+}
+
+void SearchController::Take(Told& told) {
+  switch (told.kind) {
+    case Told::Kind::kPhase:
+      phase_ = told.phase;
+      if (told.phase == engine::SearchPhase::kSorting) emit listingEnded();
+      if (told.phase == engine::SearchPhase::kComparing) emit compareStarted();
+      break;
+    case Told::Kind::kProgress:
+      emit progressed(told.progress);
+      break;
+    case Told::Kind::kFinished:
+      running_ = false;
+      phase_ = engine::SearchPhase::kIdle;
+      if (!told.result) {
+        emit cancelled();
+      } else {
+        result_ = std::move(*told.result);
+        emit completed();
+      }
+      break;
+  }
 }
 
 }  // namespace twinsift::shell

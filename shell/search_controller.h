@@ -5,6 +5,7 @@
 #include <QObject>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -58,13 +59,25 @@ class SearchController : public QObject {
   void completed();
 
  private:
-  // Each search has its number: what its threads queued before an Abort is dropped.
-  void OnPhase(std::uint64_t serial, engine::SearchPhase phase);
-  void OnFinished(std::uint64_t serial, std::optional<engine::SearchResult> result);
+  // Takes up what was told, on this object's thread.
+  Q_INVOKABLE void TakeTold();
+  // What the search's threads told, in order, waiting for this object's thread. It passes
+  // through a lock of the program's own; the wake-up is queued by name and carries nothing, so
+  // every byte of it is handed over where ThreadSanitizer sees it.
+  struct Told {
+    enum class Kind { kPhase, kProgress, kFinished } kind;
+    engine::SearchPhase phase = engine::SearchPhase::kIdle;
+    engine::ProgressValues progress;
+    std::optional<engine::SearchResult> result;
+  };
+  void Tell(Told told);
+  void Take(Told& told);
 
   std::unique_ptr<engine::Search> search_;
-  std::uint64_t serial_ = 0;
+  std::mutex told_mutex_;
+  std::vector<Told> told_;
   bool running_ = false;
+  std::uint64_t searches_ = 0;  // started so far
   engine::SearchPhase phase_ = engine::SearchPhase::kIdle;
   engine::SearchResult result_;
   std::string key_warning_;
