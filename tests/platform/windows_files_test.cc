@@ -293,7 +293,9 @@ TEST(WindowsKeyFile, CreatedOnceThenReadBackBelowAppData) {
   EXPECT_NE(first, HashKey{});
   // A damaged key file is replaced by a good one.
   tree.Write("roaming/Twinsift/content-hash-key", "short");
-  ASSERT_TRUE(LoadOrCreateHashKey(DefaultHashKeyFile(), &again, &error)) << error;
+  std::string warning;
+  ASSERT_TRUE(LoadOrCreateHashKey(DefaultHashKeyFile(), &again, &error, &warning)) << error;
+  EXPECT_NE(warning.find("held 5 bytes instead of 16"), std::string::npos) << warning;
   EXPECT_NE(first, again);
   EXPECT_EQ(Read(DefaultHashKeyFile()).size(), 16u);
 }
