@@ -86,8 +86,9 @@ PathString NumberedName(const PathString& path, int number) {
          path.substr(dot);
 }
 
-// Tries to at the first free numbered name (or at to alone, without rename_on_collision) until
-// place neither fails with EEXIST nor may go on; *placed receives the name that worked.
+// Places the item at to, or after a taken name (EEXIST) with rename_on_collision at the next
+// numbered name; *placed receives the name that worked. A name taken meanwhile is skipped, never
+// replaced, because place itself refuses taken names.
 template <typename Place>
 int AtAFreeName(const PathString& to, bool rename_on_collision, PathString* placed,
                 const Place& place) {
