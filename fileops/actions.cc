@@ -24,6 +24,7 @@
 
 #include "engine/compare.h"
 #include "fileops/checked_act.h"
+#include "fileops/file_operation.h"
 #include "fs/claim_names.h"
 #include "fs/path_utils.h"
 #include "fs/size_text.h"
@@ -98,10 +99,10 @@ bool IsUnder(const PathString& path, PathString folder) {
 }
 
 // Answers every question of the file operation with yes: the plan was the question.
-class SilentOperationUi : public platform::OperationUi {
+class SilentOperationUi : public FileOperationUi {
  public:
-  platform::Answer Confirm(const std::string&) override { return platform::Answer::kYes; }
-  platform::Answer ConfirmMakeFolder(const PathString&) override { return platform::Answer::kYes; }
+  Answer Confirm(const std::string&) override { return Answer::kYes; }
+  Answer ConfirmMakeFolder(const PathString&) override { return Answer::kYes; }
   void ProgressBegin(const std::string&) override {}
   void ProgressUpdate(double) override {}
   void ProgressEnd() override {}
@@ -649,7 +650,7 @@ int Claim(const GroupFile& file, const GroupFile& twin, PathString* claimed, std
 // Acts on one file that passed its checks; 0 or an errno value.
 int Act(ActionKind action, const GroupFile& file, const GroupFile& twin,
         const ActionOptions& options, PathString* placed, std::string* refusal) {
-  platform::FileOperation op;
+  FileOperation op;
   SilentOperationUi silent;
   PathString claimed;
   int error = 0;
@@ -659,10 +660,10 @@ int Act(ActionKind action, const GroupFile& file, const GroupFile& twin,
         *refusal = kReasonChanged;
         return -1;
       }
-      return platform::MoveToTrash(file.path);
+      return platform::MoveToTrash(file.path).value();
     case ActionKind::kDelete:
       if (error = Claim(file, twin, &claimed, refusal); error != 0) return error;
-      if (error = platform::DeleteFileForGood(claimed); error != 0) {
+      if (error = platform::DeleteFileForGood(claimed).value(); error != 0) {
         Unclaim(claimed, file.path, refusal);
       }
       return error;
@@ -671,13 +672,11 @@ int Act(ActionKind action, const GroupFile& file, const GroupFile& twin,
       if (action == ActionKind::kMove) {
         if (error = Claim(file, twin, &claimed, refusal); error != 0) return error;
       }
-      op.kind =
-          action == ActionKind::kMove ? platform::FileOpKind::kMove : platform::FileOpKind::kCopy;
+      op.kind = action == ActionKind::kMove ? FileOpKind::kMove : FileOpKind::kCopy;
       op.from = action == ActionKind::kMove ? claimed : file.path;
       op.to = TargetFor(file, options);
-      op.flags =
-          platform::kAskNothing | platform::kMakeFoldersSilently | platform::kRenameOnCollision;
-      error = platform::RunFileOperation(op, silent, placed);
+      op.flags = OpFlags::kAskNothing | OpFlags::kMakeFoldersSilently | OpFlags::kRenameOnCollision;
+      error = RunFileOperation(op, silent, placed);
       if (error != 0 && !claimed.empty()) Unclaim(claimed, file.path, refusal);
       return error;
     case ActionKind::kLink: {
@@ -701,7 +700,7 @@ int Act(ActionKind action, const GroupFile& file, const GroupFile& twin,
         Unclaim(claimed, file.path, refusal);
         return -1;
       }
-      return platform::DeleteFileForGood(claimed);
+      return platform::DeleteFileForGood(claimed).value();
     }
     case ActionKind::kReflink:
       *refusal = std::string(kReasonNoReflink);
@@ -712,13 +711,13 @@ int Act(ActionKind action, const GroupFile& file, const GroupFile& twin,
 #else
 // A copy takes nothing away: it is made from the file's name into a fresh file of ours.
 int CopyOut(const GroupFile& file, const ActionOptions& options, PathString* placed) {
-  platform::FileOperation op;
+  FileOperation op;
   SilentOperationUi silent;
-  op.kind = platform::FileOpKind::kCopy;
+  op.kind = FileOpKind::kCopy;
   op.from = file.path;
   op.to = TargetFor(file, options);
-  op.flags = platform::kAskNothing | platform::kMakeFoldersSilently | platform::kRenameOnCollision;
-  return platform::RunFileOperation(op, silent, placed);
+  op.flags = OpFlags::kAskNothing | OpFlags::kMakeFoldersSilently | OpFlags::kRenameOnCollision;
+  return RunFileOperation(op, silent, placed);
 }
 #endif
 
@@ -887,13 +886,13 @@ int RenameRecord(engine::DuplicateFile& record, const PathString& new_name) {
       new_name.find(platform::kPathDelimiter) != PathString::npos) {
     return EINVAL;
   }
-  platform::FileOperation op;
-  op.kind = platform::FileOpKind::kRename;
+  FileOperation op;
+  op.kind = FileOpKind::kRename;
   op.from = record.Folder + record.FileName;
   op.to = record.Folder + new_name;
-  op.flags = platform::kAskNothing;
+  op.flags = OpFlags::kAskNothing;
   SilentOperationUi silent;
-  if (const int error = platform::RunFileOperation(op, silent); error != 0) return error;
+  if (const int error = RunFileOperation(op, silent); error != 0) return error;
   record.FileName = new_name;
   record.Ext = fs::ExtensionOf(op.to);
   return 0;

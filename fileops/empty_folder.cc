@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fs/path_utils.h"
+#include "platform/file_operations.h"
 
 namespace twinsift::fileops {
 namespace {
@@ -134,15 +135,15 @@ int EmptyFolderStep::RemoveEmptyFolder(const PathString& folder) {
                                        std::int64_t size) { NoteFound(path, keep_going, size); });
   if (found_count_ > 0) return 0;
 
-  platform::FileOperation op;
-  op.kind = platform::FileOpKind::kDelete;
+  FileOperation op;
+  op.kind = FileOpKind::kDelete;
   op.from = target;
-  op.flags = platform::kToTrash | platform::kAskNothing;
-  return platform::RunFileOperation(op, ui_);
+  op.flags = OpFlags::kToTrash | OpFlags::kAskNothing;
+  return RunFileOperation(op, ui_);
 }
 
 std::vector<FolderNotRemoved> RemoveEmptiedFolders(const ActionReport& report,
-                                                   platform::OperationUi& ui) {
+                                                   FileOperationUi& ui) {
   EmptyFolderStep step(ui);
   std::set<PathString> tried;
   std::vector<FolderNotRemoved> kept;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fileops/actions.h"
-#include "platform/file_operations.h"
+#include "fileops/file_operation.h"
 
 namespace twinsift::fileops {
 
@@ -32,7 +32,7 @@ struct FoundFile {
 
 class EmptyFolderStep {
  public:
-  explicit EmptyFolderStep(platform::OperationUi& ui) : ui_(ui) {}
+  explicit EmptyFolderStep(FileOperationUi& ui) : ui_(ui) {}
 
   // 0 when the folder was removed or still holds a file; otherwise the errno of the failed
   // removal. Never removes "/" or a mount point.
@@ -45,7 +45,7 @@ class EmptyFolderStep {
   const FoundFile& Found(int n) const { return found_[static_cast<std::size_t>(n - 1)]; }
 
  private:
-  platform::OperationUi& ui_;
+  FileOperationUi& ui_;
   std::array<FoundFile, 127> found_;
   int found_count_ = 0;
 };
@@ -58,7 +58,6 @@ struct FolderNotRemoved {
 
 // After a delete or move: removes each folder a file was taken from once nothing is left below
 // it, each folder once.
-std::vector<FolderNotRemoved> RemoveEmptiedFolders(const ActionReport& report,
-                                                   platform::OperationUi& ui);
+std::vector<FolderNotRemoved> RemoveEmptiedFolders(const ActionReport& report, FileOperationUi& ui);
 
 }  // namespace twinsift::fileops

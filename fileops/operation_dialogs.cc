@@ -32,13 +32,13 @@ class OperationTexts {
   Q_DECLARE_TR_FUNCTIONS(twinsift::fileops::OperationTexts)
 };
 
-platform::Answer Ask(QWidget* owner, const QString& text) {
+Answer Ask(QWidget* owner, const QString& text) {
   const auto button = QMessageBox::question(
       owner, QStringLiteral("Twinsift"), text,
       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
-  return button == QMessageBox::Yes  ? platform::Answer::kYes
-         : button == QMessageBox::No ? platform::Answer::kNo
-                                     : platform::Answer::kCancel;
+  return button == QMessageBox::Yes  ? Answer::kYes
+         : button == QMessageBox::No ? Answer::kNo
+                                     : Answer::kCancel;
 }
 
 }  // namespace
@@ -47,11 +47,11 @@ QtOperationUi::~QtOperationUi() {
   ProgressEnd();
 }
 
-platform::Answer QtOperationUi::Confirm(const std::string& question) {
+Answer QtOperationUi::Confirm(const std::string& question) {
   return Ask(owner_, QString::fromStdString(question));
 }
 
-platform::Answer QtOperationUi::ConfirmMakeFolder(const platform::PathString& folder) {
+Answer QtOperationUi::ConfirmMakeFolder(const platform::PathString& folder) {
   return Ask(owner_, OperationTexts::tr("The folder \"%1\" does not exist. Create it?")
                          .arg(gui_common::ShownPath(folder)));
 }

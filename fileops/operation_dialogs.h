@@ -6,19 +6,19 @@
 #include <QPointer>
 #include <QString>
 
-#include "platform/file_operations.h"
+#include "fileops/file_operation.h"
 
 class QProgressDialog;
 
 namespace twinsift::fileops {
 
-class QtOperationUi : public platform::OperationUi {
+class QtOperationUi : public FileOperationUi {
  public:
   explicit QtOperationUi(QWidget* owner) : owner_(owner) {}
   ~QtOperationUi() override;
 
-  platform::Answer Confirm(const std::string& question) override;
-  platform::Answer ConfirmMakeFolder(const platform::PathString& folder) override;
+  Answer Confirm(const std::string& question) override;
+  Answer ConfirmMakeFolder(const platform::PathString& folder) override;
   void ProgressBegin(const std::string& title) override;
   void ProgressUpdate(double fraction) override;
   void ProgressEnd() override;

@@ -1,68 +1,109 @@
-// The program's own file operation: delete (to the desktop trash or for good), move, copy and
-// rename of one item, with the flag effects callers rely on. Every command that changes files
-// goes through it.
+// The system's side of the file commands: path syntax and single file calls. Each call does one
+// thing, asks nothing and shows nothing; it returns an errno value in the generic category (empty
+// on success). What to ask, which free name a copy gets and what progress to show is the file
+// command's business (fileops/file_operation.h).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <system_error>
 
 #include "platform/file_system.h"
 
 namespace twinsift::platform {
 
-enum class FileOpKind { kMove, kCopy, kDelete, kRename };
+// An errno value as the calls below return it; 0 gives the empty (success) code.
+inline std::error_code ErrnoCode(int error) {
+  return error == 0 ? std::error_code() : std::error_code(error, std::generic_category());
+}
 
-enum FileOpFlag : unsigned {
-  kRenameOnCollision = 0x8,      // an arriving item whose name is taken gets a free name
-  kAskNothing = 0x10,            // ask nothing; act as if every answer were yes
-  kToTrash = 0x40,               // a deleted item goes to the trash
-  kShowProgress = 0x100,         // a progress window shows the progress title
-  kMakeFoldersSilently = 0x200,  // create the folders a target needs without asking
-};
+// ---- Path syntax ----
 
-struct FileOperation {
-  FileOpKind kind = FileOpKind::kDelete;
-  PathString from;  // the item acted on
-  PathString to;    // move/copy: the full target name; rename: the new full name
-  unsigned flags = 0;
-  std::string progress_title;
-};
+// Without separators at the end; a root keeps its own.
+PathString WithoutTrailingSeparators(PathString path);
+// The folder part without its last separator, "." for a bare name; a root stays whole.
+PathString FolderOf(const PathString& path);
+// What follows the last separator.
+PathString NameOf(const PathString& path);
+// Everything up to and with the separator before the last part: what a new name in the same
+// folder must begin with.
+PathString FolderPrefixOf(const PathString& path);
+// "/" on Linux; "C:", "C:\", "\\server\share" and a lone separator on Windows.
+bool IsRootPath(const PathString& path);
 
-enum class Answer { kYes, kNo, kCancel };
+// ---- What is there ----
 
-// Questions and progress of an operation; the window shows them, tests answer them.
-class OperationUi {
+// Whether the entry itself (a link is not followed) is a folder; ENOENT and the like when it
+// cannot be looked at.
+std::error_code IsFolderEntry(const PathString& path, bool* folder);
+// Empty when folder (followed through links) is a folder; ENOTDIR when something else holds
+// the name, ENOENT when nothing does.
+std::error_code CheckFolder(const PathString& folder);
+// "/" or a mount point: folders the program never removes.
+bool IsRootOrMountPoint(const PathString& folder);
+
+// ---- Changing things ----
+
+// Makes folder and the folders above it that are missing; a file in the way is ENOTDIR.
+std::error_code MakeFolders(const PathString& folder);
+
+// Moves an entry to a name that must be free, on the same file system: EEXIST when the name is
+// taken (nothing is replaced), EXDEV across file systems.
+std::error_code RenameNoReplace(const PathString& from, const PathString& to);
+
+// Called with the share of the bytes copied so far, from 0 to 1; may be empty.
+using CopyProgress = std::function<void(double fraction)>;
+
+// A regular file held open to be copied, so every copy reads the file that was opened.
+class CopySource {
  public:
-  virtual ~OperationUi() = default;
-  // One question per item before acting (no kAskNothing).
-  virtual Answer Confirm(const std::string& question) = 0;
-  // Before creating a missing target folder (no kMakeFoldersSilently, no kAskNothing).
-  virtual Answer ConfirmMakeFolder(const PathString& folder) = 0;
-  // Around an operation with kShowProgress; fraction runs from 0 to 1.
-  virtual void ProgressBegin(const std::string& title) = 0;
-  virtual void ProgressUpdate(double fraction) = 0;
-  virtual void ProgressEnd() = 0;
+  CopySource() = default;
+  ~CopySource();
+  CopySource(const CopySource&) = delete;
+  CopySource& operator=(const CopySource&) = delete;
+
+  // EISDIR for a folder, ENOTSUP for anything else that is not a regular file. A link is not
+  // followed.
+  std::error_code Open(const PathString& path);
+
+ private:
+  friend std::error_code CopyToNewFile(CopySource&, const PathString&, const CopyProgress&);
+  friend std::error_code CopyToTemporary(CopySource&, const PathString&, PathString*,
+                                         const CopyProgress&);
+#ifdef _WIN32
+  PathString path_;
+#else
+  int fd_ = -1;
+#endif
 };
 
-// 0 on success, otherwise an errno value (ECANCELED when the user cancelled). A "No" answer
-// skips the item and counts as success. For a move or copy that was done, *placed (when given)
-// receives the name the item got, which differs from to after a name collision.
-int RunFileOperation(const FileOperation& op, OperationUi& ui, PathString* placed = nullptr);
+// Copies the bytes, the mode and the times of source into a new file named to and makes them
+// durable. EEXIST when the name is taken: nothing existing is ever written to. A failed copy
+// leaves nothing at to.
+std::error_code CopyToNewFile(CopySource& source, const PathString& to,
+                              const CopyProgress& progress);
+// The same into a new hidden file of the program in folder; *temporary receives its name.
+std::error_code CopyToTemporary(CopySource& source, const PathString& folder, PathString* temporary,
+                                const CopyProgress& progress);
 
-// Moves an item to the freedesktop.org trash that serves its file system, with its info file.
-// 0 on success, otherwise an errno value. Never copies across file systems.
-int MoveToTrash(const PathString& path);
+// Makes the names just placed in folder durable, where the system needs asking for that.
+std::error_code SyncFolder(const PathString& folder);
+
+// Removes one file (not a folder) for good, whatever its mode or read-only attribute, as long
+// as its folder may be changed.
+std::error_code DeleteFileForGood(const PathString& path);
+// Removes an entry for good: a file, a link (not what it points to), or a folder with all that
+// is in it, never leaving the folder's file system.
+std::error_code DeleteForGood(const PathString& path);
+
+// Moves an item to the system's trash (the freedesktop.org trash that serves its file system,
+// with its info file; the Recycle Bin on Windows). Never copies across file systems.
+std::error_code MoveToTrash(const PathString& path);
 
 #ifndef _WIN32
 // The same for entry, a name in the open folder: the trash records it as original_path (the
 // name it had before the program claimed it), in the folder's real place.
-int MoveToTrashIn(int folder, const PathString& entry, const PathString& original_path);
+std::error_code MoveToTrashIn(int folder, const PathString& entry, const PathString& original_path);
 #endif
-
-// Removes one file (not a folder) for good, whatever its mode or read-only attribute, as long
-// as its folder may be changed. 0 or an errno value.
-int DeleteFileForGood(const PathString& path);
-
-// "/" or a mount point: folders the program never removes.
-bool IsRootOrMountPoint(const PathString& folder);
 
 }  // namespace twinsift::platform

@@ -1,5 +1,4 @@
 #include "platform/file_operations.h"
-#include "platform/operation_steps.h"
 
 #include "platform/file_helpers.h"
 #include "platform/mounts.h"
@@ -76,8 +75,6 @@ CopyRangeCall copy_range = KernelCopyRange;
 
 namespace {
 
-constexpr int kMaxCollisionNumber = 100000;
-
 constexpr std::size_t kCopyBlock = 1 << 20;
 
 class Fd {
@@ -87,9 +84,10 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
-  void Adopt(int fd) {
-    Reset();
-    fd_ = fd;
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
   }
   void Reset() {
     if (fd_ >= 0) ::close(fd_);
@@ -106,55 +104,9 @@ class Fd {
   int fd_;
 };
 
-PathString StripTrailingSlashes(PathString path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
-PathString FolderOf(const PathString& path) {
-  const auto slash = path.rfind('/');
-  if (slash == PathString::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-PathString NameOf(const PathString& path) {
-  const auto slash = path.rfind('/');
-  return slash == PathString::npos ? path : path.substr(slash + 1);
-}
-
-// "a.jpg" -> "a (2).jpg"; a leading dot starts a name, not an extension.
-PathString NumberedName(const PathString& path, int number) {
-  if (number <= 1) return path;
-  const auto slash = path.rfind('/');
-  const std::size_t name_start = slash == PathString::npos ? 0 : slash + 1;
-  auto dot = path.rfind('.');
-  if (dot == PathString::npos || dot <= name_start) dot = path.size();
-  return path.substr(0, dot) + " (" + std::to_string(number) + ")" + path.substr(dot);
-}
-
-std::string Quoted(const PathString& text) { return "\"" + text + "\""; }
-
-// mkdir -p; folders that exist already are fine, anything else in the way is an error.
-int MakeFolders(const PathString& folder) {
-  std::size_t pos = 0;
-  while (pos != PathString::npos) {
-    pos = folder.find('/', pos + 1);
-    const PathString part = folder.substr(0, pos);
-    if (part.empty() || part == "/") continue;
-    if (::mkdir(part.c_str(), 0777) == 0) continue;
-    const int error = errno;
-    struct stat st {};
-    if (error == EEXIST && ::stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    return error == EEXIST ? ENOTDIR : error;
-  }
-  return 0;
-}
-
-// progress: null where nobody watches.
-void ReportCopied(ProgressScope* progress, std::int64_t done, const struct stat& src) {
-  if (progress != nullptr && src.st_size > 0) {
-    progress->Update(std::min(1.0, static_cast<double>(done) / static_cast<double>(src.st_size)));
+void ReportCopied(const CopyProgress& progress, std::int64_t done, const struct stat& src) {
+  if (progress && src.st_size > 0) {
+    progress(std::min(1.0, static_cast<double>(done) / static_cast<double>(src.st_size)));
   }
 }
 
@@ -168,7 +120,7 @@ constexpr int kReadTheRest = -1;
 // Lets the kernel copy from the current offsets (no trip through our memory, and a clone where
 // the file system can). 0 when done, kReadTheRest when reading must go on from where it
 // stopped, or an errno value.
-int CopyInKernel(int in, const struct stat& src, int out, ProgressScope* progress,
+int CopyInKernel(int in, const struct stat& src, int out, const CopyProgress& progress,
                  std::int64_t* done) {
   for (;;) {
     const ssize_t n = internal::copy_range(in, out, kCopyBlock);
@@ -188,7 +140,7 @@ int CopyInKernel(int in, const struct stat& src, int out, ProgressScope* progres
   }
 }
 
-int CopyByReading(int in, const struct stat& src, int out, ProgressScope* progress,
+int CopyByReading(int in, const struct stat& src, int out, const CopyProgress& progress,
                   std::int64_t* done) {
   std::vector<char> buffer(kCopyBlock);
   for (;;) {
@@ -205,9 +157,13 @@ int CopyByReading(int in, const struct stat& src, int out, ProgressScope* progre
   }
 }
 
-// Copies the bytes and the mode and times of an open source into an open, fresh target, and
-// makes them durable.
-int CopyContents(int in, const struct stat& src, int out, ProgressScope* progress) {
+// Copies the bytes and the mode and times of an open regular file, from its start, into an
+// open, fresh target, and makes them durable.
+int CopyContents(int in, int out, const CopyProgress& progress) {
+  struct stat src {};
+  if (::fstat(in, &src) != 0) return errno;
+  if (!S_ISREG(src.st_mode)) return ENOTSUP;
+  if (::lseek(in, 0, SEEK_SET) != 0) return errno;
   std::int64_t done = 0;
   int error = CopyInKernel(in, src, out, progress, &done);
   if (error == kReadTheRest) error = CopyByReading(in, src, out, progress, &done);
@@ -219,108 +175,15 @@ int CopyContents(int in, const struct stat& src, int out, ProgressScope* progres
   return 0;
 }
 
-}  // namespace
-
-int internal::CopyOpenFile(int in, int out) {
-  struct stat src {};
-  if (::fstat(in, &src) != 0) return errno;
-  if (!S_ISREG(src.st_mode)) return ENOTSUP;
-  if (::lseek(in, 0, SEEK_SET) != 0) return errno;
-  return CopyContents(in, src, out, nullptr);
-}
-
-namespace {
-
-int OpenSource(const PathString& from, Fd* in, struct stat* st) {
-  in->Adopt(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (in->get() < 0) return errno;
-  if (::fstat(in->get(), st) != 0) return errno;
-  if (S_ISDIR(st->st_mode)) return EISDIR;
-  if (!S_ISREG(st->st_mode)) return ENOTSUP;
-  return 0;
-}
-
-int Copy(const PathString& from, const PathString& to, bool rename_on_collision,
-         ProgressScope& progress, PathString* placed) {
-  Fd in;
-  struct stat src {};
-  if (int error = OpenSource(from, &in, &src); error != 0) return error;
-  for (int number = 1; number <= kMaxCollisionNumber; ++number) {
-    const PathString target = NumberedName(to, number);
-    // O_EXCL: the target is ours alone, nothing existing is ever written to.
-    Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (out.get() < 0) {
-      if (errno == EEXIST && rename_on_collision) continue;
-      return errno;
-    }
-    int error = CopyContents(in.get(), src, out.get(), &progress);
-    if (error == 0) error = out.Close();
-    if (error != 0) {
-      out.Reset();
-      ::unlink(target.c_str());
-    } else {
-      *placed = target;
-    }
-    return error;
-  }
-  return EEXIST;
-}
-
-int FsyncFolder(const PathString& folder) {
-  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) return errno;
-  return ::fsync(fd.get()) == 0 ? 0 : errno;
-}
-
-// Puts `from` at `to` or, when allowed, at the next free numbered name; never replaces.
-// *placed receives the name used.
-int PlaceNoReplace(const PathString& from, const PathString& to, bool rename_on_collision,
-                   PathString* placed) {
-  for (int number = 1; number <= kMaxCollisionNumber; ++number) {
-    const PathString target = NumberedName(to, number);
-    const int error = internal::RenameNoReplace(from, target);
-    if (error == EEXIST && rename_on_collision) continue;
-    if (error == 0) *placed = target;
-    return error;
-  }
-  return EEXIST;
-}
-
-// Copy to a hidden temporary beside the target, then rename it into place; the source goes
-// only once the copy is complete and durable.
-int MoveAcrossFileSystems(const PathString& from, const PathString& to, bool rename_on_collision,
-                          ProgressScope& progress, PathString* placed_as) {
-  Fd in;
-  struct stat src {};
-  if (int error = OpenSource(from, &in, &src); error != 0) return error;
-  const PathString folder = FolderOf(to);
-  PathString temp = folder + "/.twinsift-XXXXXX";
-  Fd out(::mkostemp(temp.data(), O_CLOEXEC));
-  if (out.get() < 0) return errno;
-  int error = CopyContents(in.get(), src, out.get(), &progress);
+// Copies into out, which was made at target for the copy; a failed copy removes it again.
+int FillNewFile(int in, Fd& out, const PathString& target, const CopyProgress& progress) {
+  int error = CopyContents(in, out.get(), progress);
   if (error == 0) error = out.Close();
-  PathString placed;
-  if (error == 0) error = PlaceNoReplace(temp, to, rename_on_collision, &placed);
   if (error != 0) {
     out.Reset();
-    ::unlink(temp.c_str());
-    return error;
+    ::unlink(target.c_str());
   }
-  if (error = FsyncFolder(folder); error == 0 && ::unlink(from.c_str()) != 0) error = errno;
-  if (error != 0) {
-    // The source is still there, so taking the copy back loses nothing.
-    ::unlink(placed.c_str());
-    return error;
-  }
-  *placed_as = placed;
-  return 0;
-}
-
-int Move(const PathString& from, const PathString& to, bool rename_on_collision,
-         ProgressScope& progress, PathString* placed) {
-  const int error = PlaceNoReplace(from, to, rename_on_collision, placed);
-  if (error != EXDEV) return error;
-  return MoveAcrossFileSystems(from, to, rename_on_collision, progress, placed);
+  return error;
 }
 
 // Removes the entries of an open folder without following links and without leaving its
@@ -364,92 +227,128 @@ int EmptyFolder(int fd, dev_t dev) {
   return 0;
 }
 
-int DeletePermanently(const PathString& path, const struct stat& st) {
-  if (!S_ISDIR(st.st_mode)) return ::unlink(path.c_str()) == 0 ? 0 : errno;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno;
-  if (int error = EmptyFolder(fd, st.st_dev); error != 0) return error;
-  return ::rmdir(path.c_str()) == 0 ? 0 : errno;
-}
-
-// Makes sure the target's folder exists; 0 to go on, -1 to skip, else an errno value.
-int PrepareTargetFolder(const FileOperation& op, OperationUi& ui, const PathString& folder) {
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-  if (errno != ENOENT) return errno;
-  if (const int answer = AskMakeFolder(op, ui, folder); answer != 0) return answer;
-  return MakeFolders(folder);
-}
-
-int Delete(const FileOperation& op, OperationUi& ui, const PathString& from,
-           const struct stat& st) {
-  if (S_ISDIR(st.st_mode) && IsRootOrMountPoint(from)) return EBUSY;
-  const bool to_trash = (op.flags & kToTrash) != 0;
-  const std::string what = S_ISDIR(st.st_mode) ? "the folder " + Quoted(NameOf(from)) +
-                                                     " and everything in it"
-                                               : Quoted(NameOf(from));
-  const std::string question =
-      to_trash ? "Move " + what + " to the trash?" : "Delete " + what + " permanently?";
-  if (int answer = AskItem(op, ui, question); answer != 0) return answer < 0 ? 0 : answer;
-  ProgressScope progress(op, ui);
-  return to_trash ? MoveToTrash(from) : DeletePermanently(from, st);
-}
-
-int MoveOrCopy(const FileOperation& op, OperationUi& ui, const PathString& from,
-               PathString* placed) {
-  const PathString to = StripTrailingSlashes(op.to);
-  const std::string name = NameOf(to);
-  if (name.empty() || name == "." || name == ".." || to == "/") return EINVAL;
-  const bool copy = op.kind == FileOpKind::kCopy;
-  const std::string question =
-      (copy ? "Copy " : "Move ") + Quoted(NameOf(from)) + " to " + Quoted(to) + "?";
-  if (int answer = AskItem(op, ui, question); answer != 0) return answer < 0 ? 0 : answer;
-  if (int ready = PrepareTargetFolder(op, ui, FolderOf(to)); ready != 0) {
-    return ready < 0 ? 0 : ready;
-  }
-  ProgressScope progress(op, ui);
-  const bool rename_on_collision = (op.flags & kRenameOnCollision) != 0;
-  return copy ? Copy(from, to, rename_on_collision, progress, placed)
-              : Move(from, to, rename_on_collision, progress, placed);
-}
-
-int Rename(const FileOperation& op, OperationUi& ui, const PathString& from) {
-  const PathString folder = FolderOf(from);
-  const PathString prefix = folder == "/" ? folder : folder + "/";
-  if (op.to.size() <= prefix.size() || op.to.compare(0, prefix.size(), prefix) != 0) {
-    return EINVAL;
-  }
-  const PathString name = op.to.substr(prefix.size());
-  if (name == "." || name == ".." || name.find('/') != PathString::npos) return EINVAL;
-  const std::string question = "Rename " + Quoted(NameOf(from)) + " to " + Quoted(name) + "?";
-  if (int answer = AskItem(op, ui, question); answer != 0) return answer < 0 ? 0 : answer;
-  ProgressScope progress(op, ui);
-  return internal::RenameNoReplace(from, op.to);
-}
-
 }  // namespace
 
-int DeleteFileForGood(const PathString& path) {
-  return ::unlink(path.c_str()) == 0 ? 0 : errno;
+int internal::CopyOpenFile(int in, int out) {
+  return CopyContents(in, out, CopyProgress());
 }
 
-int RunFileOperation(const FileOperation& op, OperationUi& ui, PathString* placed) {
-  PathString ignored;
-  if (placed == nullptr) placed = &ignored;
-  const PathString from = StripTrailingSlashes(op.from);
-  if (from.empty()) return EINVAL;
+PathString WithoutTrailingSeparators(PathString path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+PathString FolderOf(const PathString& path) {
+  const auto slash = path.rfind('/');
+  if (slash == PathString::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+PathString NameOf(const PathString& path) {
+  const auto slash = path.rfind('/');
+  return slash == PathString::npos ? path : path.substr(slash + 1);
+}
+
+PathString FolderPrefixOf(const PathString& path) {
+  const PathString folder = FolderOf(path);
+  return folder == "/" ? folder : folder + "/";
+}
+
+bool IsRootPath(const PathString& path) {
+  return path == "/";
+}
+
+std::error_code IsFolderEntry(const PathString& path, bool* folder) {
   struct stat st {};
-  if (::lstat(from.c_str(), &st) != 0) return errno;
-  switch (op.kind) {
-    case FileOpKind::kDelete:
-      return Delete(op, ui, from, st);
-    case FileOpKind::kMove:
-    case FileOpKind::kCopy:
-      return MoveOrCopy(op, ui, from, placed);
-    case FileOpKind::kRename:
-      return Rename(op, ui, from);
+  if (::lstat(path.c_str(), &st) != 0) return ErrnoCode(errno);
+  *folder = S_ISDIR(st.st_mode);
+  return {};
+}
+
+std::error_code CheckFolder(const PathString& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return ErrnoCode(errno);
+  return S_ISDIR(st.st_mode) ? std::error_code() : ErrnoCode(ENOTDIR);
+}
+
+// mkdir -p; folders that exist already are fine, anything else in the way is an error.
+std::error_code MakeFolders(const PathString& folder) {
+  std::size_t pos = 0;
+  while (pos != PathString::npos) {
+    pos = folder.find('/', pos + 1);
+    const PathString part = folder.substr(0, pos);
+    if (part.empty() || part == "/") continue;
+    if (::mkdir(part.c_str(), 0777) == 0) continue;
+    const int error = errno;
+    struct stat st {};
+    if (error == EEXIST && ::stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    return ErrnoCode(error == EEXIST ? ENOTDIR : error);
   }
-  return EINVAL;
+  return {};
+}
+
+std::error_code RenameNoReplace(const PathString& from, const PathString& to) {
+  return ErrnoCode(internal::RenameNoReplace(from, to));
+}
+
+CopySource::~CopySource() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::error_code CopySource::Open(const PathString& path) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (fd.get() < 0) return ErrnoCode(errno);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return ErrnoCode(errno);
+  if (S_ISDIR(st.st_mode)) return ErrnoCode(EISDIR);
+  if (!S_ISREG(st.st_mode)) return ErrnoCode(ENOTSUP);
+  fd_ = fd.Release();
+  return {};
+}
+
+std::error_code CopyToNewFile(CopySource& source, const PathString& to,
+                              const CopyProgress& progress) {
+  if (source.fd_ < 0) return ErrnoCode(EBADF);
+  // O_EXCL: the target is ours alone, nothing existing is ever written to.
+  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (out.get() < 0) return ErrnoCode(errno);
+  return ErrnoCode(FillNewFile(source.fd_, out, to, progress));
+}
+
+std::error_code CopyToTemporary(CopySource& source, const PathString& folder, PathString* temporary,
+                                const CopyProgress& progress) {
+  if (source.fd_ < 0) return ErrnoCode(EBADF);
+  PathString name = folder + "/.twinsift-XXXXXX";
+  Fd out(::mkostemp(name.data(), O_CLOEXEC));
+  if (out.get() < 0) return ErrnoCode(errno);
+  if (const int error = FillNewFile(source.fd_, out, name, progress); error != 0) {
+    return ErrnoCode(error);
+  }
+  *temporary = name;
+  return {};
+}
+
+std::error_code SyncFolder(const PathString& folder) {
+  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return ErrnoCode(errno);
+  return ::fsync(fd.get()) == 0 ? std::error_code() : ErrnoCode(errno);
+}
+
+std::error_code DeleteFileForGood(const PathString& path) {
+  return ::unlink(path.c_str()) == 0 ? std::error_code() : ErrnoCode(errno);
+}
+
+std::error_code DeleteForGood(const PathString& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return ErrnoCode(errno);
+  if (!S_ISDIR(st.st_mode)) return DeleteFileForGood(path);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return ErrnoCode(errno);
+  if (const int error = EmptyFolder(fd, st.st_dev); error != 0) return ErrnoCode(error);
+  return ::rmdir(path.c_str()) == 0 ? std::error_code() : ErrnoCode(errno);
 }
 
 namespace {
@@ -466,7 +365,7 @@ bool ListedAsMountPoint(const PathString& folder) {
 }  // namespace
 
 bool IsRootOrMountPoint(const PathString& folder) {
-  const PathString path = StripTrailingSlashes(folder);
+  const PathString path = WithoutTrailingSeparators(folder);
   if (path.empty() || path == "/") return !folder.empty();
   struct stat st {};
   struct stat parent {};

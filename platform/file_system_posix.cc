@@ -453,7 +453,7 @@ int FileSystem::SyncDescriptor(int fd) {
 }
 
 int FileSystem::TrashIn(int folder, const PathString& name, const PathString& original_path) {
-  return MoveToTrashIn(folder, name, original_path);
+  return MoveToTrashIn(folder, name, original_path).value();
 }
 
 FileSystem& RealFileSystem() {

@@ -5,9 +5,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
+#include "platform/file_operations.h"
 #include "platform/hash_key.h"
+#include "platform/key_file_calls.h"
 #include "platform/win_errors.h"
 
 namespace twinsift::platform {
@@ -17,10 +18,6 @@ namespace {
 using internal::LastErrno;
 using internal::Wide;
 
-std::string Reason(const std::string& what, const PathString& path, int error) {
-  return what + " " + PathText(path) + ": " + std::strerror(error);
-}
-
 // A folder named by an environment variable, which tests point elsewhere.
 PathString FolderFromEnvironment(const wchar_t* variable) {
   const wchar_t* value = ::_wgetenv(variable);
@@ -28,7 +25,7 @@ PathString FolderFromEnvironment(const wchar_t* variable) {
   return PathString(value) + L"\\Twinsift";
 }
 
-int MakeFolders(const PathString& folder) {
+int MakeKeyFolders(const PathString& folder) {
   std::size_t pos = 0;
   while (pos != PathString::npos) {
     pos = folder.find_first_of(L"\\/", pos + 1);
@@ -48,32 +45,6 @@ int MakeFolders(const PathString& folder) {
     return error == EEXIST ? ENOTDIR : error;
   }
   return 0;
-}
-
-PathString FolderOfFile(const PathString& file) {
-  const auto slash = file.find_last_of(L"\\/");
-  return slash == PathString::npos ? PathString(L".") : file.substr(0, slash);
-}
-
-// 1: read a good key; 0: no file; -1: a file that cannot be used.
-int ReadKey(const PathString& file, HashKey* key, int* error) {
-  HANDLE h = ::CreateFileW(Wide(file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    *error = LastErrno();
-    return *error == ENOENT ? 0 : -1;
-  }
-  BY_HANDLE_FILE_INFORMATION info;
-  bool good =
-      ::GetFileInformationByHandle(h, &info) &&
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-      info.nFileSizeHigh == 0 && info.nFileSizeLow == key->size();
-  DWORD got = 0;
-  good = good && ::ReadFile(h, key->data(), static_cast<DWORD>(key->size()), &got, nullptr) &&
-         got == key->size();
-  ::CloseHandle(h);
-  *error = 0;
-  return good ? 1 : -1;
 }
 
 }  // namespace
@@ -98,81 +69,79 @@ PathString CacheFolder() {
   return FolderFromEnvironment(L"LOCALAPPDATA");
 }
 
-int EnsurePrivateFile(const PathString& file) {
-  if (const int error = MakeFolders(FolderOfFile(file)); error != 0) return error;
-  // The profile's folders already keep others out; the file inherits that.
+namespace internal {
+
+std::string NoSettingsFolderReason() {
+  return "no settings folder (APPDATA is not set)";
+}
+
+// The profile's folders already keep others out; what is made below them inherits that.
+std::error_code MakeOwnerOnlyFolders(const PathString& folder) {
+  return ErrnoCode(MakeKeyFolders(folder));
+}
+
+OpenedKeyFile ReadKeyFile(const PathString& file, std::size_t want) {
+  OpenedKeyFile found;
+  HANDLE h = ::CreateFileW(Wide(file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    found.error = LastErrno();
+    return found;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(h, &info)) {
+    found.error = LastErrno();
+    ::CloseHandle(h);
+    return found;
+  }
+  found.regular =
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  found.size = (static_cast<std::int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  if (found.regular) {
+    found.bytes.resize(want);
+    DWORD got = 0;
+    if (!::ReadFile(h, found.bytes.data(), static_cast<DWORD>(want), &got, nullptr)) got = 0;
+    found.bytes.resize(got);
+  }
+  ::CloseHandle(h);
+  return found;
+}
+
+std::error_code CreatePrivateFile(const PathString& file) {
   HANDLE h = ::CreateFileW(Wide(file).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return LastErrno();
+  if (h == INVALID_HANDLE_VALUE) return ErrnoCode(LastErrno());
   ::CloseHandle(h);
-  return 0;
+  return {};
 }
 
-PathString DefaultHashKeyFile() {
-  const PathString folder = SettingsFolder();
-  return folder.empty() ? PathString() : folder + L"\\content-hash-key";
-}
-
-bool LoadOrCreateHashKey(const PathString& file, HashKey* key, std::string* error,
-                         std::string* /*warning*/) {
-  *key = RandomHashKey();
-  if (file.empty()) {
-    *error = "no settings folder (APPDATA is not set)";
-    return false;
-  }
-  HashKey stored;
-  int open_error = 0;
-  const int found = ReadKey(file, &stored, &open_error);
-  if (found == 1) {
-    *key = stored;
-    return true;
-  }
-  if (open_error != 0 && open_error != ENOENT) {
-    *error = Reason("cannot read", file, open_error);
-    return false;
-  }
-  const PathString folder = FolderOfFile(file);
-  if (const int folder_error = MakeFolders(folder); folder_error != 0) {
-    *error = Reason("cannot create", folder, folder_error);
-    return false;
-  }
-  const PathString temporary = file + L".new-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                               std::to_wstring(::GetTickCount64());
-  HANDLE h = ::CreateFileW(Wide(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+std::error_code WriteNewPrivateFile(const PathString& file, std::string_view bytes,
+                                    PathString* temporary, bool* created) {
+  *temporary = file + L".new-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+               std::to_wstring(::GetTickCount64());
+  *created = false;
+  HANDLE h = ::CreateFileW(Wide(*temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    *error = Reason("cannot create", temporary, LastErrno());
-    return false;
-  }
+  if (h == INVALID_HANDLE_VALUE) return ErrnoCode(LastErrno());
+  *created = true;
   DWORD written = 0;
-  int write_error = 0;
-  if (!::WriteFile(h, key->data(), static_cast<DWORD>(key->size()), &written, nullptr) ||
-      written != key->size() || !::FlushFileBuffers(h)) {
-    write_error = LastErrno();
-    if (write_error == 0) write_error = EIO;
+  int error = 0;
+  if (!::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+      written != bytes.size() || !::FlushFileBuffers(h)) {
+    error = LastErrno();
+    if (error == 0) error = EIO;
   }
   ::CloseHandle(h);
-  if (write_error != 0) {
-    ::DeleteFileW(Wide(temporary).c_str());
-    *error = Reason("cannot write", temporary, write_error);
-    return false;
-  }
-  // Two programs starting at once must end up with one key: the first to arrive wins. A key
-  // file that cannot be used is replaced.
-  const DWORD flags = MOVEFILE_WRITE_THROUGH | (found == 0 ? 0 : MOVEFILE_REPLACE_EXISTING);
-  if (!::MoveFileExW(Wide(temporary).c_str(), Wide(file).c_str(), flags)) {
-    const int rename_error = LastErrno();
-    ::DeleteFileW(Wide(temporary).c_str());
-    if (rename_error == EEXIST && ReadKey(file, &stored, &open_error) == 1) {
-      *key = stored;
-      return true;
-    }
-    *error = rename_error == EEXIST
-                 ? "the key file " + PathText(file) + " changed while it was created"
-                 : Reason("cannot create", file, rename_error);
-    return false;
-  }
-  return true;
+  if (error != 0) ::DeleteFileW(Wide(*temporary).c_str());
+  return ErrnoCode(error);
 }
+
+std::error_code PutInPlace(const PathString& temporary, const PathString& file, bool replace) {
+  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (::MoveFileExW(Wide(temporary).c_str(), Wide(file).c_str(), flags)) return {};
+  return ErrnoCode(LastErrno());
+}
+
+}  // namespace internal
 
 }  // namespace twinsift::platform

@@ -7,6 +7,7 @@
 // replaced or written into. A block device, a folder and a socket are refused.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,15 +34,15 @@ class ReplacementFile {
   bool Commit(std::string* error);
   void Discard();
 
+  // The system's descriptor or handle of an open file.
+  using Handle = std::intptr_t;
+  static constexpr Handle kNoHandle = -1;
+
  private:
   PathString target_;
   PathString temporary_;
-#ifdef _WIN32
-  void* handle_ = nullptr;
-#else
-  int fd_ = -1;
-  bool stream_ = false;  // fd_ is the target itself, not a temporary file
-#endif
+  Handle handle_ = kNoHandle;
+  bool stream_ = false;  // handle_ is the target itself, not a temporary file
   int write_error_ = 0;
   bool refused_ = false;
 };

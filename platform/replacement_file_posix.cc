@@ -1,4 +1,4 @@
-#include "platform/replacement_file.h"
+#include "platform/replacement_calls.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,19 +8,15 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <string_view>
 
 #include "platform/file_helpers.h"
+#include "platform/file_operations.h"
 #include "platform/path_text.h"
 
 namespace twinsift::platform {
 
 namespace {
-
-std::string Reason(const char* what, const PathString& path, int error) {
-  return std::string(what) + " " + path + ": " + std::strerror(error);
-}
 
 // What a new file would get from open(2): 0666 less the umask, which can only be read by
 // setting it.
@@ -77,123 +73,83 @@ const char* RefusedKind(mode_t mode) {
 
 }  // namespace
 
-ReplacementFile::~ReplacementFile() {
-  Discard();
-}
+namespace internal {
 
-bool ReplacementFile::Open(const PathString& requested, std::string* error) {
-  Discard();
-  refused_ = false;
-  stream_ = false;
-  target_ = requested;
+OutputPlan PlanOutput(const PathString& requested) {
+  OutputPlan plan;
   if (const int named = DescriptorNamed(requested); named >= 0) {
-    fd_ = ::fcntl(named, F_DUPFD_CLOEXEC, 3);
-    if (fd_ < 0) {
-      *error = Reason("cannot write", requested, errno);
-      return false;
-    }
-    stream_ = true;
-    write_error_ = 0;
-    return true;
+    plan.stream = ::fcntl(named, F_DUPFD_CLOEXEC, 3);
+    if (plan.stream < 0) plan.error = errno;
+    return plan;
   }
   PathString target;
   if (const int link_error = FollowLinks(requested, &target); link_error != 0) {
-    *error = Reason("cannot write", requested, link_error);
-    return false;
+    plan.error = link_error;
+    return plan;
   }
-  target_ = target;
+  plan.target = target;
   struct stat st {};
   const bool exists = ::lstat(target.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) {
-    *error = Reason("cannot write", requested, errno);
-    return false;
+    plan.error = errno;
+    return plan;
   }
   if (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
     // A FIFO's open waits for its reader, as the shell's redirection does.
-    fd_ = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     struct stat opened {};
-    if (fd_ >= 0 && (::fstat(fd_, &opened) != 0 || opened.st_dev != st.st_dev ||
-                     opened.st_ino != st.st_ino)) {
-      ::close(fd_);
-      fd_ = -1;
+    if (fd >= 0 &&
+        (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)) {
+      ::close(fd);
+      fd = -1;
       errno = EAGAIN;
     }
-    if (fd_ < 0) {
-      *error = Reason("cannot write", requested, errno);
-      return false;
+    if (fd < 0) {
+      plan.error = errno;
+    } else {
+      plan.stream = fd;
     }
-    stream_ = true;
-    write_error_ = 0;
-    return true;
+    return plan;
   }
   if (exists && !S_ISREG(st.st_mode)) {
-    refused_ = true;
-    *error = PathText(requested) + (target == requested ? "" : " (" + PathText(target) + ")") +
-             " is " + RefusedKind(st.st_mode) +
-             "; the output goes only into a regular file, a character device or a FIFO";
-    return false;
+    plan.refusal = PathText(requested) +
+                   (target == requested ? "" : " (" + PathText(target) + ")") + " is " +
+                   RefusedKind(st.st_mode) +
+                   "; the output goes only into a regular file, a character device or a FIFO";
+    return plan;
   }
-  const auto slash = target.find_last_of('/');
-  const PathString folder = slash == PathString::npos ? PathString() : target.substr(0, slash + 1);
-  const PathString name = slash == PathString::npos ? target : target.substr(slash + 1);
-  temporary_ = folder + "." + name + ".tmp-XXXXXX";
-  fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
-  if (fd_ < 0) {
-    const int open_error = errno;
-    temporary_.clear();
-    *error = Reason("cannot create a file beside", target, open_error);
-    return false;
-  }
-  // mkostemp makes the file private; the output keeps the mode of the file it replaces, or
-  // gets the one a new file would have.
-  ::fchmod(fd_, exists ? (st.st_mode & 07777) : NewFileMode());
-  write_error_ = 0;
-  return true;
+  // The output keeps the mode of the file it replaces, or gets the one a new file would have.
+  plan.mode = exists ? (st.st_mode & 07777) : NewFileMode();
+  return plan;
 }
 
-bool ReplacementFile::Write(std::string_view bytes) {
-  if (fd_ < 0 || write_error_ != 0) return false;
-  write_error_ = internal::WriteAll(fd_, bytes);
-  return write_error_ == 0;
+std::error_code CreateUniqueFile(const PathString& prefix, unsigned mode, PathString* name,
+                                 FileHandle* handle) {
+  *name = prefix + "XXXXXX";
+  const int fd = ::mkostemp(name->data(), O_CLOEXEC);
+  if (fd < 0) return ErrnoCode(errno);
+  // mkostemp makes the file private.
+  ::fchmod(fd, static_cast<mode_t>(mode));
+  *handle = fd;
+  return {};
 }
 
-bool ReplacementFile::Commit(std::string* error) {
-  if (fd_ < 0) {
-    *error = Reason("cannot write", target_, EBADF);
-    return false;
-  }
-  int failure = write_error_;
-  if (stream_) {
-    // Nothing to sync or rename: what a stream takes is gone already.
-    if (::close(fd_) != 0 && failure == 0) failure = errno;
-    fd_ = -1;
-    stream_ = false;
-    if (failure != 0) *error = Reason("cannot write", target_, failure);
-    return failure == 0;
-  }
-  if (failure == 0 && ::fsync(fd_) != 0) failure = errno;
-  if (::close(fd_) != 0 && failure == 0) failure = errno;
-  fd_ = -1;
-  if (failure != 0) {
-    *error = Reason("cannot write", target_, failure);
-    Discard();
-    return false;
-  }
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    *error = Reason("cannot write", target_, errno);
-    Discard();
-    return false;
-  }
-  temporary_.clear();
-  return true;
+std::error_code WriteAllTo(FileHandle handle, std::string_view bytes) {
+  return ErrnoCode(WriteAll(static_cast<int>(handle), bytes));
 }
 
-void ReplacementFile::Discard() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  stream_ = false;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
-  temporary_.clear();
+std::error_code FlushToDisk(FileHandle handle) {
+  return ::fsync(static_cast<int>(handle)) == 0 ? std::error_code() : ErrnoCode(errno);
 }
+
+std::error_code Close(FileHandle handle) {
+  return ::close(static_cast<int>(handle)) == 0 ? std::error_code() : ErrnoCode(errno);
+}
+
+std::error_code RenameOver(const PathString& from, const PathString& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code() : ErrnoCode(errno);
+}
+
+}  // namespace internal
 
 }  // namespace twinsift::platform

@@ -193,9 +193,7 @@ int TrashEntry(int item_folder, const PathString& entry, const PathString& name,
   return MoveInto(trash, item_folder, entry, name, info_path);
 }
 
-}  // namespace
-
-int MoveToTrash(const PathString& path) {
+int TrashPath(const PathString& path) {
   PathString item = path;
   while (item.size() > 1 && item.back() == '/') item.pop_back();
   const auto slash = item.rfind('/');
@@ -213,7 +211,7 @@ int MoveToTrash(const PathString& path) {
                     real_folder);
 }
 
-int MoveToTrashIn(int folder, const PathString& entry, const PathString& original_path) {
+int TrashIn(int folder, const PathString& entry, const PathString& original_path) {
   const auto slash = original_path.rfind('/');
   const PathString name = slash == PathString::npos ? original_path : original_path.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return EINVAL;
@@ -225,6 +223,17 @@ int MoveToTrashIn(int folder, const PathString& entry, const PathString& origina
   if (n <= 0 || static_cast<std::size_t>(n) >= real.size() || real[0] != '/') return ENOENT;
   real.resize(static_cast<std::size_t>(n));
   return TrashEntry(folder, entry, name, real);
+}
+
+}  // namespace
+
+std::error_code MoveToTrash(const PathString& path) {
+  return ErrnoCode(TrashPath(path));
+}
+
+std::error_code MoveToTrashIn(int folder, const PathString& entry,
+                              const PathString& original_path) {
+  return ErrnoCode(TrashIn(folder, entry, original_path));
 }
 
 namespace internal {

@@ -16,7 +16,7 @@
 #include "fileops/actions.h"
 #include "fileops/delete_dialog.h"
 #include "fileops/move_dialog.h"
-#include "platform/file_operations.h"
+#include "fileops/file_operation.h"
 #include "results/group_validator.h"
 #include "results/image_viewer.h"
 #include "results/not_checked_list.h"
@@ -78,7 +78,7 @@ class MainWindow : public QMainWindow {
   Prompts& Ask() const { return *prompts_; }
   void SetPrompts(std::unique_ptr<Prompts> prompts) { prompts_ = std::move(prompts); }
   // Questions and progress of the file operations.
-  std::unique_ptr<platform::OperationUi> operationUi;
+  std::unique_ptr<fileops::FileOperationUi> operationUi;
   // The screen saver is held off while a search runs; tests observe it.
   std::unique_ptr<ScreenSaverControl> screenSaver;
 

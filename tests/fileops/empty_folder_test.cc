@@ -29,17 +29,17 @@ using twinsift::testing::TempTree;
 
 // Any question or progress window would mean the removal was not sent as a silent trash move.
 // Questions are answered "Cancel", so an unexpected one also blocks the removal.
-class FakeUi : public platform::OperationUi {
+class FakeUi : public FileOperationUi {
  public:
   int questions = 0;
   int progress = 0;
-  platform::Answer Confirm(const std::string&) override {
+  Answer Confirm(const std::string&) override {
     ++questions;
-    return platform::Answer::kCancel;
+    return Answer::kCancel;
   }
-  platform::Answer ConfirmMakeFolder(const PathString&) override {
+  Answer ConfirmMakeFolder(const PathString&) override {
     ++questions;
-    return platform::Answer::kCancel;
+    return Answer::kCancel;
   }
   void ProgressBegin(const std::string&) override { ++progress; }
   void ProgressUpdate(double) override {}

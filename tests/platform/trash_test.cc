@@ -124,7 +124,7 @@ TEST_F(HomeTrashTest, MovesItemsAwayWithTheirPlaceAndDateRecorded) {
     SCOPED_TRACE(name);
     const PathString item = tree_.Write("photos/" + name, "bytes of " + name);
     const std::time_t before = std::time(nullptr);
-    ASSERT_EQ(MoveToTrash(item), 0);
+    ASSERT_EQ(MoveToTrash(item).value(), 0);
     const std::time_t after = std::time(nullptr);
 
     EXPECT_FALSE(Exists(item));
@@ -147,7 +147,7 @@ TEST_F(HomeTrashTest, MovesItemsAwayWithTheirPlaceAndDateRecorded) {
 TEST_F(HomeTrashTest, MovesAFolderWithEverythingInIt) {
   tree_.Write("album/x.jpg", "x");
   tree_.Write("album/deep/y.jpg", "y");
-  ASSERT_EQ(MoveToTrash(tree_.Path("album") + "/"), 0);
+  ASSERT_EQ(MoveToTrash(tree_.Path("album") + "/").value(), 0);
   EXPECT_FALSE(Exists(tree_.Path("album")));
   EXPECT_EQ(ReadBytes(TrashPath("files/album/deep/y.jpg")), "y");
   EXPECT_EQ(ReadInfo(TrashPath("info/album.trashinfo")).path, tree_.Path("album"));
@@ -156,7 +156,7 @@ TEST_F(HomeTrashTest, MovesAFolderWithEverythingInIt) {
 TEST_F(HomeTrashTest, RecordsTheRealPlaceOfARoundaboutPath) {
   tree_.Folder("sub");
   tree_.Write("a.jpg", "a");
-  ASSERT_EQ(MoveToTrash(tree_.Path("sub/../a.jpg")), 0);
+  ASSERT_EQ(MoveToTrash(tree_.Path("sub/../a.jpg")).value(), 0);
   EXPECT_EQ(ReadInfo(TrashPath("info/a.jpg.trashinfo")).path, tree_.Path("a.jpg"));
 }
 
@@ -166,8 +166,8 @@ TEST_F(HomeTrashTest, SameNamesGetDistinctEntriesAndLeftoversStayUntouched) {
   data_.Folder("share/Trash/info");
   const PathString first = tree_.Write("one/a.jpg", "first");
   const PathString second = tree_.Write("two/a.jpg", "second");
-  ASSERT_EQ(MoveToTrash(first), 0);
-  ASSERT_EQ(MoveToTrash(second), 0);
+  ASSERT_EQ(MoveToTrash(first).value(), 0);
+  ASSERT_EQ(MoveToTrash(second).value(), 0);
 
   EXPECT_EQ(ReadBytes(TrashPath("files/a.jpg")), "leftover");
   const std::set<PathString> files = Names(TrashPath("files"));
@@ -186,14 +186,14 @@ TEST_F(HomeTrashTest, SameNamesGetDistinctEntriesAndLeftoversStayUntouched) {
 }
 
 TEST_F(HomeTrashTest, AMissingItemFailsAndLeavesNoInfoFile) {
-  EXPECT_EQ(MoveToTrash(tree_.Path("missing.jpg")), ENOENT);
+  EXPECT_EQ(MoveToTrash(tree_.Path("missing.jpg")).value(), ENOENT);
   EXPECT_TRUE(Names(TrashPath("info")).empty());
 }
 
 TEST_F(HomeTrashTest, AVeryLongNameStillGetsAnInfoFile) {
   const PathString name = std::string(250, 'n') + ".jpg";
   const PathString item = tree_.Write(name, "long");
-  ASSERT_EQ(MoveToTrash(item), 0);
+  ASSERT_EQ(MoveToTrash(item).value(), 0);
   const std::set<PathString> files = Names(TrashPath("files"));
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(ReadBytes(TrashPath("files/" + *files.begin())), "long");
@@ -267,7 +267,7 @@ TEST_F(TopDirectoryTrashTest, UsesTheSharedTrashOnlyWhenItIsStickyAndReal) {
     const PathString item = folder_ + "/b c.jpg";
     std::ofstream(item) << "shm bytes";
 
-    ASSERT_EQ(MoveToTrash(item), 0);
+    ASSERT_EQ(MoveToTrash(item).value(), 0);
     EXPECT_FALSE(Exists(item));
     EXPECT_EQ(ReadBytes(c.trash + "/files/b c.jpg"), "shm bytes");
     const TrashInfo info = ReadInfo(c.trash + "/info/b c.jpg.trashinfo");

@@ -1,5 +1,5 @@
 // The Windows side of the platform layer on real files: listings with file IDs and the hidden
-// attribute, reads at offsets, the file operations, the key file and files replaced whole.
+// attribute, reads at offsets, the trash, the key file and files replaced whole.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -271,114 +271,16 @@ TEST(WindowsLongPaths, FilesPastMaxPathAreWrittenListedReadAndDeleted) {
   char buffer[16];
   EXPECT_EQ(read->Read(buffer, sizeof buffer), 8);
   read.reset();
-  EXPECT_EQ(DeleteFileForGood(file), 0);
+  EXPECT_EQ(DeleteFileForGood(file).value(), 0);
   EXPECT_FALSE(RealFileSystem().OpenRead(file, &list_error));
-}
-
-class Yes : public OperationUi {
- public:
-  Answer Confirm(const std::string&) override { return Answer::kYes; }
-  Answer ConfirmMakeFolder(const PathString&) override { return Answer::kYes; }
-  void ProgressBegin(const std::string&) override {}
-  void ProgressUpdate(double) override {}
-  void ProgressEnd() override {}
-};
-
-TEST(WindowsFileOperations, MoveAndCopyNeverReplaceAndNumberTheNewName) {
-  TempTree tree;
-  tree.Write("a.jpg", "new");
-  tree.Write("dest/a.jpg", "old");
-  Yes ui;
-  PathString placed;
-  FileOperation copy{FileOpKind::kCopy, tree.Path("a.jpg"), tree.Path("dest/a.jpg"),
-                     kAskNothing | kRenameOnCollision, ""};
-  ASSERT_EQ(RunFileOperation(copy, ui, &placed), 0);
-  EXPECT_EQ(placed, tree.Path("dest/a (2).jpg"));
-  FileOperation move{FileOpKind::kMove, tree.Path("a.jpg"), tree.Path("dest/a.jpg"), kAskNothing,
-                     ""};
-  EXPECT_EQ(RunFileOperation(move, ui, &placed), EEXIST);
-  move.flags |= kRenameOnCollision;
-  ASSERT_EQ(RunFileOperation(move, ui, &placed), 0);
-  EXPECT_EQ(placed, tree.Path("dest/a (3).jpg"));
-  EXPECT_EQ(Read(tree.Path("dest/a.jpg")), "old");
-  EXPECT_EQ(Read(tree.Path("dest/a (2).jpg")), "new");
-  EXPECT_EQ(Read(tree.Path("dest/a (3).jpg")), "new");
-  EXPECT_FALSE(Exists(tree.Path("a.jpg")));
-  // Missing folders of the target are made.
-  FileOperation deeper{FileOpKind::kMove, tree.Path("dest/a (3).jpg"),
-                       tree.Path("x/y/\u00e9t\u00e9.jpg"), kAskNothing, ""};
-  ASSERT_EQ(RunFileOperation(deeper, ui, &placed), 0);
-  EXPECT_EQ(Read(tree.Path("x/y/\u00e9t\u00e9.jpg")), "new");
-}
-
-TEST(WindowsFileOperations, AMoveToAnotherVolumeCopiesThenRemovesTheSource) {
-  // Under Wine, Z:\\dev\\shm is a tmpfs, another file system than the temporary folder's.
-  const PathString other = L"Z:\\dev\\shm";
-  FileInfo info;
-  int error = 0;
-  if (!RealFileSystem().Stat(other, &info, &error) || info.kind != EntryKind::kFolder) {
-    GTEST_SKIP() << "no second volume here";
-  }
-  TempTree tree;
-  const std::string bytes = testing::Bytes(100000, 9);
-  const PathString from = tree.Write("a.bin", bytes);
-  const PathString to =
-      other + L"\\twinsift-move-" + std::to_wstring(::GetCurrentProcessId()) + L".bin";
-  std::ofstream(std::filesystem::path(to), std::ios::binary) << "taken";
-  Yes ui;
-  PathString placed;
-  FileOperation move{FileOpKind::kMove, from, to, kAskNothing | kRenameOnCollision, ""};
-  ASSERT_EQ(RunFileOperation(move, ui, &placed), 0);
-  const PathString numbered = fs::WithExtension(to, L"") + L" (2).bin";
-  EXPECT_EQ(placed, numbered);
-  EXPECT_EQ(Read(numbered), bytes);
-  EXPECT_EQ(Read(to), "taken");
-  EXPECT_FALSE(Exists(from));
-  EXPECT_EQ(DeleteFileForGood(to), 0);
-  EXPECT_EQ(DeleteFileForGood(numbered), 0);
-  // Nothing of the copy's temporary name is left beside the target.
-  std::vector<DirEntry> entries;
-  ASSERT_TRUE(RealFileSystem().ListFolder(other, &entries, &error));
-  for (const DirEntry& e : entries) EXPECT_EQ(e.name.rfind(L".twinsift-", 0), PathString::npos);
-}
-
-TEST(WindowsFileOperations, DeleteRemovesAFolderTreeWithReadOnlyFilesButNeverARoot) {
-  TempTree tree;
-  tree.Write("gone/a.txt", "a");
-  tree.Write("gone/sub/b.txt", "b");
-  ASSERT_TRUE(
-      ::SetFileAttributesW(W(tree.Path("gone/sub/b.txt")).c_str(), FILE_ATTRIBUTE_READONLY));
-  Yes ui;
-  FileOperation del{FileOpKind::kDelete, tree.Path("gone"), {}, kAskNothing, ""};
-  EXPECT_EQ(RunFileOperation(del, ui), 0);
-  EXPECT_FALSE(Exists(tree.Path("gone")));
-  del.from = L"C:\\";
-  EXPECT_EQ(RunFileOperation(del, ui), EBUSY);
-  tree.Write("one.txt", "1");
-  EXPECT_EQ(DeleteFileForGood(tree.Path("one.txt")), 0);
-  EXPECT_EQ(DeleteFileForGood(tree.Path("one.txt")), ENOENT);
-}
-
-TEST(WindowsFileOperations, RenameRefusesATakenName) {
-  TempTree tree;
-  tree.Write("a.txt", "a");
-  tree.Write("b.txt", "b");
-  Yes ui;
-  FileOperation rename{FileOpKind::kRename, tree.Path("a.txt"), tree.Path("b.txt"), kAskNothing,
-                       ""};
-  EXPECT_EQ(RunFileOperation(rename, ui), EEXIST);
-  rename.to = tree.Path("c.txt");
-  EXPECT_EQ(RunFileOperation(rename, ui), 0);
-  EXPECT_EQ(Read(tree.Path("c.txt")), "a");
-  EXPECT_EQ(Read(tree.Path("b.txt")), "b");
 }
 
 TEST(WindowsFileOperations, TrashTakesTheItemAway) {
   TempTree tree;
   tree.Write("t/a.txt", "a");
-  EXPECT_EQ(MoveToTrash(tree.Path("t/a.txt")), 0);
+  EXPECT_EQ(MoveToTrash(tree.Path("t/a.txt")).value(), 0);
   EXPECT_FALSE(Exists(tree.Path("t/a.txt")));
-  EXPECT_EQ(MoveToTrash(tree.Path("t/a.txt")), ENOENT);
+  EXPECT_EQ(MoveToTrash(tree.Path("t/a.txt")).value(), ENOENT);
 }
 
 TEST(WindowsKeyFile, CreatedOnceThenReadBackBelowAppData) {
@@ -393,7 +295,9 @@ TEST(WindowsKeyFile, CreatedOnceThenReadBackBelowAppData) {
   EXPECT_NE(first, HashKey{});
   // A damaged key file is replaced by a good one.
   tree.Write("roaming/Twinsift/content-hash-key", "short");
-  ASSERT_TRUE(LoadOrCreateHashKey(DefaultHashKeyFile(), &again, &error)) << error;
+  std::string warning;
+  ASSERT_TRUE(LoadOrCreateHashKey(DefaultHashKeyFile(), &again, &error, &warning)) << error;
+  EXPECT_NE(warning.find("held 5 bytes instead of 16"), std::string::npos) << warning;
   EXPECT_NE(first, again);
   EXPECT_EQ(Read(DefaultHashKeyFile()).size(), 16u);
 }

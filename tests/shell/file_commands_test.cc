@@ -27,16 +27,16 @@ namespace platform = twinsift::platform;
 namespace {
 
 // Says yes to everything and counts the questions.
-class YesUi : public platform::OperationUi {
+class YesUi : public twinsift::fileops::FileOperationUi {
  public:
   int questions = 0;
-  platform::Answer Confirm(const std::string&) override {
+  twinsift::fileops::Answer Confirm(const std::string&) override {
     ++questions;
-    return platform::Answer::kYes;
+    return twinsift::fileops::Answer::kYes;
   }
-  platform::Answer ConfirmMakeFolder(const platform::PathString&) override {
+  twinsift::fileops::Answer ConfirmMakeFolder(const platform::PathString&) override {
     ++questions;
-    return platform::Answer::kYes;
+    return twinsift::fileops::Answer::kYes;
   }
   void ProgressBegin(const std::string&) override {}
   void ProgressUpdate(double) override {}
