@@ -707,6 +707,28 @@ class SessionTest : public QObject {
     QCOMPARE(QByteArray::fromStdString(back->keep_rule->folder), QByteArray("/media/b\xe9la"));
   }
 
+  // Any session is written as Qt's own writer lays out the same values, empty lists included,
+  // so files saved now read like the ones saved before.
+  void laidOutAsEarlierVersions_data() {
+    QTest::addColumn<int>("which");
+    QTest::newRow("nothing searched yet") << 0;
+    QTest::newRow("two groups") << 1;
+    QTest::newRow("rule by name, odd pattern") << 2;
+  }
+  void laidOutAsEarlierVersions() {
+    QFETCH(int, which);
+    Session session;
+    if (which >= 1) session = SmallSession();
+    if (which == 2) {
+      session.keep_rule = twinsift::fileops::KeepRule{};
+      session.keep_rule->kind = twinsift::fileops::KeepRuleKind::kNameMatches;
+      session.keep_rule->pattern = "*\t\x7f\xe9?";
+      session.rows.front().folder = "/\xef\xbb\xbf";
+    }
+    const QByteArray json = SessionJson(session, QStringLiteral("test \"1\""), QDateTime());
+    QCOMPARE(json, QJsonDocument::fromJson(json).toJson(QJsonDocument::Indented));
+  }
+
   // Files taken off the list stay off, and a group left with one file is no group any more:
   // the saved file holds what the list shows and loads again.
   void ignoredFilesStayOff() {
