@@ -317,8 +317,9 @@ std::string UsageText(HelpBuild build) {
       out += text;
       continue;
     }
-    std::string names = entry.short_name != 0 ? std::string{' ', ' ', '-', entry.short_name, ',', ' '}
-                                              : std::string(6, ' ');
+    std::string names = entry.short_name != 0
+                            ? std::string{' ', ' ', '-', entry.short_name, ',', ' '}
+                            : std::string(6, ' ');
     names += "--";
     names += entry.long_name;
     if (*entry.argument != '\0') names += std::string(" ") + entry.argument;

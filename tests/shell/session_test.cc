@@ -663,7 +663,7 @@ class SessionTest : public QObject {
     limited.from_date = Day(2020, 1, 1);
     limited.to_date = Day(2024, 12, 31);
     CriteriaRow odd;
-    odd.folder = "/\xef\xbb\xbf" "bom\x7f";
+    odd.folder = std::string("/\xef\xbb\xbf") + "bom\x7f";
     odd.mask = "tab\there;\x01\x1f;\"q\";back\\slash;\xc3(";
     session.rows = {plain, limited, odd};
     session.options.IncludeHidden = true;
@@ -684,7 +684,7 @@ class SessionTest : public QObject {
     DuplicateFile d = File(3, "/d/\xed\xa0\x80/", "\xc0\xaf\x7f", 1);
     d.Links = 3;
     d.Marked = 1;
-    DuplicateFile e = File(3, "/d/", "\xef\xbb\xbf" "bom.txt", 1);
+    DuplicateFile e = File(3, "/d/", std::string("\xef\xbb\xbf") + "bom.txt", 1);
     session.records = {a, b, lone, c, d, e};
     const QDateTime saved(QDate(2026, 12, 15), QTime(20, 0, 0), Qt::OffsetFromUTC, 3600);
     const QByteArray json = SessionJson(session, QStringLiteral("Twinsift 2.65.0"), saved);
