@@ -4,7 +4,6 @@
 #include <ctime>
 
 #include "fs/path_utils.h"
-#include "fs/utf8.h"
 #include "platform/path_text.h"
 
 namespace twinsift::engine {
@@ -12,15 +11,6 @@ namespace twinsift::engine {
 namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 16;
-
-bool IsUtf8(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t len = fs::Utf8SequenceLength(bytes, i);
-    if (len == 0) return false;
-    i += len;
-  }
-  return true;
-}
 
 std::string Hex(std::uint64_t value, int digits) {
   static const char kHex[] = "0123456789abcdef";
@@ -246,56 +236,6 @@ ReportSummary SummaryOf(const std::vector<DuplicateFile>& records) {
   return s;
 }
 
-std::string JsonString(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() + 2);
-  out.push_back('"');
-  for (std::size_t i = 0; i < bytes.size();) {
-    // Printable ASCII, most of any path, goes over a run at a time.
-    std::size_t plain = i;
-    while (plain < bytes.size() && bytes[plain] >= 0x20 && bytes[plain] < 0x7F &&
-           bytes[plain] != '"' && bytes[plain] != '\\')
-      ++plain;
-    out.append(bytes.data() + i, plain - i);
-    if (plain == bytes.size()) break;
-    i = plain;
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    const std::size_t len = fs::Utf8SequenceLength(bytes, i);
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";  // U+FFFD
-#ifdef _WIN32
-      // A Windows name holds no bytes that are not UTF-8, only unpaired surrogates, which its
-      // WTF-8 form spells in three bytes: one character each.
-      if (c == 0xED && i + 2 < bytes.size() &&
-          (static_cast<unsigned char>(bytes[i + 1]) & 0xE0) == 0xA0 &&
-          (static_cast<unsigned char>(bytes[i + 2]) & 0xC0) == 0x80) {
-        i += 2;
-      }
-#endif
-      ++i;
-      continue;
-    }
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x20 || c == 0x7F) {
-      out += "\\u" + Hex(c, 4);
-    } else {
-      out.append(bytes.substr(i, len));
-    }
-    i += len;
-  }
-  out.push_back('"');
-  return out;
-}
-
-std::string JsonNameMember(std::string_view key, std::string_view bytes) {
-  std::string out = JsonString(key) + ": " + JsonString(bytes);
-  if (!IsUtf8(bytes))
-    out += ", " + JsonString(std::string(key) + "_b64") + ": \"" + Base64(bytes) + "\"";
-  return out;
-}
-
 std::string CsvField(std::string_view bytes) {
   if (bytes.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(bytes);
   std::string out = "\"";
@@ -304,28 +244,6 @@ std::string CsvField(std::string_view bytes) {
     out.push_back(c);
   }
   out.push_back('"');
-  return out;
-}
-
-std::string Base64(std::string_view bytes) {
-  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  auto byte = [&](std::size_t k) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k]));
-  };
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t v = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
-    for (int shift = 18; shift >= 0; shift -= 6) out.push_back(kDigits[(v >> shift) & 63]);
-  }
-  if (const std::size_t rest = bytes.size() - i; rest > 0) {
-    const std::uint32_t v = byte(i) << 16 | (rest == 2 ? byte(i + 1) << 8 : 0);
-    out.push_back(kDigits[(v >> 18) & 63]);
-    out.push_back(kDigits[(v >> 12) & 63]);
-    out.push_back(rest == 2 ? kDigits[(v >> 6) & 63] : '=');
-    out.push_back('=');
-  }
   return out;
 }
 

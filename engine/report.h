@@ -15,6 +15,7 @@
 #include "engine/not_checked.h"
 #include "engine/scan_limits.h"
 #include "engine/search.h"
+#include "fs/json_text.h"
 
 namespace twinsift::engine {
 
@@ -47,17 +48,14 @@ struct ReportSummary {
 };
 ReportSummary SummaryOf(const std::vector<DuplicateFile>& records);
 
-// The pieces, for the action reports of the command line.
-//
-// A JSON string: quotes, backslashes and control characters escaped, U+FFFD for each byte that
-// is not valid UTF-8.
-std::string JsonString(std::string_view bytes);
-// "key": "..." and, for a name that is not valid UTF-8, , "key_b64": "<its bytes>".
-std::string JsonNameMember(std::string_view key, std::string_view bytes);
+// The pieces, for the action reports of the command line. The JSON ones are the writer that the
+// session files use too.
+using fs::Base64;
+using fs::JsonNameMember;
+using fs::JsonString;
 // RFC 4180: quoted when it holds a comma, a quote, CR or LF, with quotes doubled; otherwise
 // as it is.
 std::string CsvField(std::string_view bytes);
-std::string Base64(std::string_view bytes);
 // "2026-01-02T03:04:05+01:00": local time, cut to whole seconds, with the offset of that moment.
 std::string IsoLocalTime(std::int64_t seconds);
 // The 32 lower-case hex digits of the hash, its high half first.

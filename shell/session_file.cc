@@ -1,5 +1,6 @@
 #include "shell/session_file.h"
 
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
@@ -7,15 +8,15 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QSaveFile>
-#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <set>
 #include <string_view>
 
+#include "fs/json_text.h"
 #include "fs/path_utils.h"
-#include "fs/utf8.h"
 #include "gui_common/path_text.h"
 #include "platform/own_file.h"
 #include "shell/product_info.h"
@@ -33,96 +34,89 @@ class SessionTexts {
 // (JavaScript, jq): they are written as decimal text instead.
 constexpr std::uint64_t kExactInDouble = std::uint64_t{1} << 53;
 
-bool IsUtf8(std::string_view bytes) {
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    const std::size_t length = fs::Utf8SequenceLength(bytes, pos);
-    if (length == 0) return false;
-    pos += length;
+// A name's text and, when it is not UTF-8, its exact bytes beside it (fs/json_text.h).
+void PutBytes(fs::JsonValue& object, std::string_view key, std::string_view bytes) {
+  // Earlier versions left a leading byte order mark out of the text and so put the bytes
+  // beside it: kept, so a file saved now is the file they saved.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (!bytes.starts_with(kByteOrderMark)) {
+    object.SetName(key, bytes);
+    return;
   }
-  return true;
+  object.Set(key, fs::JsonValue::Text(bytes.substr(kByteOrderMark.size())));
+  object.Set(fs::BytesKey(key), fs::JsonValue::Text(fs::Base64(bytes)));
 }
 
-// A name is bytes: one that is not UTF-8 shows U+FFFD in the text, and its exact bytes go
-// beside it in base64, so every JSON reader can read the file and nothing is lost.
-void PutBytes(QJsonObject& object, const QString& key, std::string_view bytes) {
-  const QByteArray raw(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  const QString text = QString::fromUtf8(raw);
-  object[key] = text;
-  if (!IsUtf8(bytes) || text.toUtf8() != raw) {
-    object[key + QStringLiteral("_b64")] = QString::fromLatin1(raw.toBase64());
-  }
+fs::JsonValue Count(std::uint64_t value) {
+  if (value < kExactInDouble) return fs::JsonValue::Number(static_cast<std::int64_t>(value));
+  return fs::JsonValue::Text(std::to_string(value));
 }
 
-void PutCount(QJsonObject& object, const QString& key, std::uint64_t value) {
-  if (value < kExactInDouble) {
-    object[key] = static_cast<qint64>(value);
-  } else {
-    object[key] = QString::number(value);
-  }
-}
-
-QString KeepRuleName(fileops::KeepRuleKind kind) {
+std::string_view KeepRuleName(fileops::KeepRuleKind kind) {
   switch (kind) {
     case fileops::KeepRuleKind::kFirst:
-      return QStringLiteral("first");
+      return "first";
     case fileops::KeepRuleKind::kOldest:
-      return QStringLiteral("oldest");
+      return "oldest";
     case fileops::KeepRuleKind::kNewest:
-      return QStringLiteral("newest");
+      return "newest";
     case fileops::KeepRuleKind::kShortestPath:
-      return QStringLiteral("shortest-path");
+      return "shortest-path";
     case fileops::KeepRuleKind::kLongestPath:
-      return QStringLiteral("longest-path");
+      return "longest-path";
     case fileops::KeepRuleKind::kInFolder:
-      return QStringLiteral("in");
+      return "in";
     case fileops::KeepRuleKind::kNameMatches:
-      return QStringLiteral("name");
+      return "name";
   }
-  return QStringLiteral("first");
+  return "first";
 }
 
-QJsonValue DateValue(const std::optional<engine::CivilDate>& date) {
-  if (!date) return QJsonValue::Null;
-  return QString::asprintf("%04d-%02d-%02d", date->year, date->month, date->day);
+fs::JsonValue DateValue(const std::optional<engine::CivilDate>& date) {
+  if (!date) return {};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date->year, date->month, date->day);
+  return fs::JsonValue::Text(text);
 }
 
-QJsonValue SizeValue(const std::optional<std::int64_t>& size) {
-  if (!size || *size <= 0) return QJsonValue::Null;
-  return static_cast<qint64>(*size);
+fs::JsonValue SizeValue(const std::optional<std::int64_t>& size) {
+  if (!size || *size <= 0) return {};
+  return fs::JsonValue::Number(*size);
 }
 
-QJsonObject RowObject(const engine::CriteriaRow& row) {
-  QJsonObject o;
-  PutBytes(o, QStringLiteral("path"), row.folder.native());
-  o[QStringLiteral("subfolders")] = row.sub_folders;
-  o[QStringLiteral("reference")] = row.reference;
-  PutBytes(o, QStringLiteral("mask"), row.mask);
-  o[QStringLiteral("min_size")] = SizeValue(row.min_size);
-  o[QStringLiteral("max_size")] = SizeValue(row.max_size);
-  o[QStringLiteral("from")] = DateValue(row.from_date);
-  o[QStringLiteral("to")] = DateValue(row.to_date);
+fs::JsonValue RowObject(const engine::CriteriaRow& row) {
+  fs::JsonValue o = fs::JsonValue::Object();
+  PutBytes(o, "path", row.folder.native());
+  o.Set("subfolders", fs::JsonValue::Bool(row.sub_folders));
+  o.Set("reference", fs::JsonValue::Bool(row.reference));
+  PutBytes(o, "mask", row.mask);
+  o.Set("min_size", SizeValue(row.min_size));
+  o.Set("max_size", SizeValue(row.max_size));
+  o.Set("from", DateValue(row.from_date));
+  o.Set("to", DateValue(row.to_date));
   return o;
 }
 
-QJsonObject TimeObject(const platform::FileTime& time) {
-  return QJsonObject{{QStringLiteral("seconds"), static_cast<qint64>(time.seconds)},
-                     {QStringLiteral("nanoseconds"), time.nanoseconds}};
+fs::JsonValue TimeObject(const platform::FileTime& time) {
+  fs::JsonValue o = fs::JsonValue::Object();
+  o.Set("seconds", fs::JsonValue::Number(time.seconds));
+  o.Set("nanoseconds", fs::JsonValue::Number(time.nanoseconds));
+  return o;
 }
 
-QJsonObject FileObject(const engine::DuplicateFile& r) {
-  QJsonObject o;
-  PutBytes(o, QStringLiteral("folder"), r.Folder);
-  PutBytes(o, QStringLiteral("name"), r.FileName);
-  o[QStringLiteral("modified")] = TimeObject(r.Modified);
-  o[QStringLiteral("changed")] =
-      r.Changed ? QJsonValue(TimeObject(*r.Changed)) : QJsonValue(QJsonValue::Null);
+fs::JsonValue FileObject(const engine::DuplicateFile& r) {
+  fs::JsonValue o = fs::JsonValue::Object();
+  PutBytes(o, "folder", r.Folder);
+  PutBytes(o, "name", r.FileName);
+  o.Set("modified", TimeObject(r.Modified));
+  o.Set("changed", r.Changed ? TimeObject(*r.Changed) : fs::JsonValue());
   // Only when true, so an older reader skips it.
-  if (r.SharesData) o[QStringLiteral("shares_data")] = true;
-  PutCount(o, QStringLiteral("device"), r.Id.dev);
-  PutCount(o, QStringLiteral("inode"), r.Id.ino);
-  PutCount(o, QStringLiteral("links"), r.Links);
-  o[QStringLiteral("reference")] = r.Reference;
-  o[QStringLiteral("marked")] = r.Marked == 1 && !r.Reference;
+  if (r.SharesData) o.Set("shares_data", fs::JsonValue::Bool(true));
+  o.Set("device", Count(r.Id.dev));
+  o.Set("inode", Count(r.Id.ino));
+  o.Set("links", Count(r.Links));
+  o.Set("reference", fs::JsonValue::Bool(r.Reference));
+  o.Set("marked", fs::JsonValue::Bool(r.Marked == 1 && !r.Reference));
   return o;
 }
 
@@ -291,7 +285,8 @@ std::optional<fileops::KeepRule> KeepRuleFrom(const QJsonObject& root) {
         fileops::KeepRuleKind::kNewest, fileops::KeepRuleKind::kShortestPath,
         fileops::KeepRuleKind::kLongestPath, fileops::KeepRuleKind::kInFolder,
         fileops::KeepRuleKind::kNameMatches}) {
-    if (KeepRuleName(kind) != name) continue;
+    const std::string_view known = KeepRuleName(kind);
+    if (QString::fromLatin1(known.data(), static_cast<qsizetype>(known.size())) != name) continue;
     rule.kind = kind;
     if (kind == fileops::KeepRuleKind::kInFolder) {
       rule.folder = BytesField(o, where, QStringLiteral("folder"));
@@ -423,50 +418,52 @@ Session SessionFrom(const QJsonObject& root) {
 }  // namespace
 
 QByteArray SessionJson(const Session& session, const QString& program, const QDateTime& saved) {
-  QJsonObject root;
-  root[QStringLiteral("format")] = kSessionFormat;
-  root[QStringLiteral("program")] = program;
-  root[QStringLiteral("saved")] =
-      saved.toOffsetFromUtc(saved.offsetFromUtc()).toString(Qt::ISODate);
-  QJsonArray rows;
-  for (const engine::CriteriaRow& row : session.rows) rows.append(RowObject(row));
-  root[QStringLiteral("criteria")] = rows;
-  root[QStringLiteral("options")] =
-      QJsonObject{{QStringLiteral("hidden"), session.options.IncludeHidden},
-                  {QStringLiteral("protect_system"), session.options.ProtectSystem},
-                  {QStringLiteral("byte_compare"), session.options.ByteCompare}};
+  fs::JsonValue root = fs::JsonValue::Object();
+  root.Set("format", fs::JsonValue::Number(kSessionFormat));
+  root.Set("program", fs::JsonValue::Text(program.toStdString()));
+  root.Set("saved",
+           fs::JsonValue::Text(
+               saved.toOffsetFromUtc(saved.offsetFromUtc()).toString(Qt::ISODate).toStdString()));
+  fs::JsonValue rows = fs::JsonValue::Array();
+  for (const engine::CriteriaRow& row : session.rows) rows.Append(RowObject(row));
+  root.Set("criteria", std::move(rows));
+  fs::JsonValue options = fs::JsonValue::Object();
+  options.Set("hidden", fs::JsonValue::Bool(session.options.IncludeHidden));
+  options.Set("protect_system", fs::JsonValue::Bool(session.options.ProtectSystem));
+  options.Set("byte_compare", fs::JsonValue::Bool(session.options.ByteCompare));
+  root.Set("options", std::move(options));
+  fs::JsonValue rule;
   if (session.keep_rule) {
-    QJsonObject rule;
-    rule[QStringLiteral("rule")] = KeepRuleName(session.keep_rule->kind);
+    rule = fs::JsonValue::Object();
+    rule.Set("rule", fs::JsonValue::Text(KeepRuleName(session.keep_rule->kind)));
     if (session.keep_rule->kind == fileops::KeepRuleKind::kInFolder) {
-      PutBytes(rule, QStringLiteral("folder"), session.keep_rule->folder);
+      PutBytes(rule, "folder", session.keep_rule->folder);
     }
     if (session.keep_rule->kind == fileops::KeepRuleKind::kNameMatches) {
-      PutBytes(rule, QStringLiteral("pattern"), session.keep_rule->pattern);
+      PutBytes(rule, "pattern", session.keep_rule->pattern);
     }
-    root[QStringLiteral("keep_rule")] = rule;
-  } else {
-    root[QStringLiteral("keep_rule")] = QJsonValue::Null;
   }
-  QJsonArray groups;
+  root.Set("keep_rule", std::move(rule));
+  fs::JsonValue groups = fs::JsonValue::Array();
   const std::vector<engine::DuplicateFile>& records = session.records;
   for (std::size_t begin = 0; begin < records.size();) {
     std::size_t end = begin;
-    QJsonArray files;
+    fs::JsonValue files = fs::JsonValue::Array();
     while (end < records.size() && records[end].Group == records[begin].Group) {
-      files.append(FileObject(records[end]));
+      files.Append(FileObject(records[end]));
       ++end;
     }
-    if (files.size() >= 2) {
-      groups.append(
-          QJsonObject{{QStringLiteral("group"), static_cast<qint64>(records[begin].Group)},
-                      {QStringLiteral("size"), static_cast<qint64>(records[begin].Size)},
-                      {QStringLiteral("files"), files}});
+    if (files.Size() >= 2) {
+      fs::JsonValue group = fs::JsonValue::Object();
+      group.Set("group", fs::JsonValue::Number(records[begin].Group));
+      group.Set("size", fs::JsonValue::Number(records[begin].Size));
+      group.Set("files", std::move(files));
+      groups.Append(std::move(group));
     }
     begin = end;
   }
-  root[QStringLiteral("groups")] = groups;
-  return QJsonDocument(root).toJson(QJsonDocument::Indented);
+  root.Set("groups", std::move(groups));
+  return QByteArray::fromStdString(root.Indented());
 }
 
 bool WriteSessionFile(const QString& file_name, const Session& session, QString* error) {

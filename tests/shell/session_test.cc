@@ -647,6 +647,88 @@ class SessionTest : public QObject {
     QCOMPARE(DescribeAll(back->rows), DescribeAll(session.rows));
   }
 
+  // The bytes of a saved session stay as earlier versions wrote them, odd names, escapes, big
+  // counts and all, and such a file loads back to the same session.
+  void bytesOfAnEarlierVersion() {
+    Session session;
+    CriteriaRow plain;
+    plain.folder = "/home/ann/Pictures";
+    plain.reference = true;
+    CriteriaRow limited;
+    limited.folder = "/media/b\xe9la";
+    limited.sub_folders = false;
+    limited.mask = "*.jpg;*.png";
+    limited.min_size = 1024;
+    limited.max_size = 10'485'760;
+    limited.from_date = Day(2020, 1, 1);
+    limited.to_date = Day(2024, 12, 31);
+    CriteriaRow odd;
+    odd.folder = std::string("/\xef\xbb\xbf") + "bom\x7f";
+    odd.mask = "tab\there;\x01\x1f;\"q\";back\\slash;\xc3(";
+    session.rows = {plain, limited, odd};
+    session.options.IncludeHidden = true;
+    session.options.ByteCompare = true;
+    session.keep_rule = twinsift::fileops::KeepRule{};
+    session.keep_rule->kind = twinsift::fileops::KeepRuleKind::kInFolder;
+    session.keep_rule->folder = "/media/b\xe9la";
+    DuplicateFile a = File(1, "/home/ann/Pictures/", "cat.jpg", 24576);
+    a.Reference = true;
+    a.Changed = twinsift::platform::FileTime{1'767'319'445, 123'456'789};
+    DuplicateFile b = File(1, "/media/b\xe9la/", "new\nline \xe2\x82\xac\xff.jpg", 24576);
+    b.Marked = 1;
+    b.SharesData = true;
+    b.Id = {~std::uint64_t{0}, (std::uint64_t{1} << 53) + 1};
+    b.Modified = {-86'401, 5};
+    DuplicateFile lone = File(2, "/tmp/", "alone.txt", 3);
+    DuplicateFile c = File(3, "/d/", "\xf0\x9f\x98\x80 caf\xc3\xa9", 1);
+    DuplicateFile d = File(3, "/d/\xed\xa0\x80/", "\xc0\xaf\x7f", 1);
+    d.Links = 3;
+    d.Marked = 1;
+    DuplicateFile e = File(3, "/d/", std::string("\xef\xbb\xbf") + "bom.txt", 1);
+    session.records = {a, b, lone, c, d, e};
+    const QDateTime saved(QDate(2026, 12, 15), QTime(20, 0, 0), Qt::OffsetFromUTC, 3600);
+    const QByteArray json = SessionJson(session, QStringLiteral("Twinsift 2.65.0"), saved);
+    QFile earlier(QStringLiteral(TWINSIFT_SOURCE_DIR "/tests/shell/session_format2.twinsift"));
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    const QByteArray expected = earlier.readAll();
+    QCOMPARE(json, expected);
+
+    SessionReader reader;
+    const std::optional<Session> back = reader.ReadJson(expected);
+    QVERIFY2(back.has_value(), qPrintable(reader.Error()));
+    session.records.erase(session.records.begin() + 2);  // a group of one is no group
+    for (std::size_t i = 0; i < session.records.size(); ++i) {
+      session.records[i].Ext = twinsift::fs::ExtensionOf(session.records[i].FileName);
+      session.records[i].Index = static_cast<std::int64_t>(i);
+    }
+    QCOMPARE(DescribeAll(back->records), DescribeAll(session.records));
+    QCOMPARE(DescribeAll(back->rows), DescribeAll(session.rows));
+    QVERIFY(back->keep_rule.has_value());
+    QCOMPARE(QByteArray::fromStdString(back->keep_rule->folder), QByteArray("/media/b\xe9la"));
+  }
+
+  // Any session is written as Qt's own writer lays out the same values, empty lists included,
+  // so files saved now read like the ones saved before.
+  void laidOutAsEarlierVersions_data() {
+    QTest::addColumn<int>("which");
+    QTest::newRow("nothing searched yet") << 0;
+    QTest::newRow("two groups") << 1;
+    QTest::newRow("rule by name, odd pattern") << 2;
+  }
+  void laidOutAsEarlierVersions() {
+    QFETCH(int, which);
+    Session session;
+    if (which >= 1) session = SmallSession();
+    if (which == 2) {
+      session.keep_rule = twinsift::fileops::KeepRule{};
+      session.keep_rule->kind = twinsift::fileops::KeepRuleKind::kNameMatches;
+      session.keep_rule->pattern = "*\t\x7f\xe9?";
+      session.rows.front().folder = "/\xef\xbb\xbf";
+    }
+    const QByteArray json = SessionJson(session, QStringLiteral("test \"1\""), QDateTime());
+    QCOMPARE(json, QJsonDocument::fromJson(json).toJson(QJsonDocument::Indented));
+  }
+
   // Files taken off the list stay off, and a group left with one file is no group any more:
   // the saved file holds what the list shows and loads again.
   void ignoredFilesStayOff() {
