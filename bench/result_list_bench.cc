@@ -74,7 +74,6 @@ std::vector<DuplicateFile> MakeRecords(int n) {
       r.Modified = {base_day + static_cast<std::int64_t>(rng() % 86400) +
                         (rng() % 4 == 0 ? static_cast<std::int64_t>(rng() % 400) * 86400 : 0),
                     static_cast<std::int32_t>(rng() % 1'000'000'000)};
-      r.Index = static_cast<std::int64_t>(records.size());
       records.push_back(std::move(r));
     }
   }

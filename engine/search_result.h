@@ -34,8 +34,6 @@ struct DuplicateFile {
   // Replaced by a reflink of a twin since the search: it shares that twin's data, so taking it
   // away frees nothing more.
   bool SharesData = false;
-  std::uint8_t Marked = 0;
-  std::int64_t Index = 0;
 };
 
 // What every file of one group shares.

@@ -346,7 +346,6 @@ void GroupBuilder::Add(const std::vector<CandidateFile>& files,
     file.Links = f.links;
     file.Reference = f.reference;
     file.InTrash = f.in_trash;
-    file.Index = static_cast<std::int64_t>(r.files.size());
     r.files.push_back(std::move(file));
   }
 }

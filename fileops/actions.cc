@@ -110,7 +110,7 @@ class SilentOperationUi : public FileOperationUi {
 
 }  // namespace
 
-std::vector<Group> GroupsOf(const std::vector<engine::DuplicateFile>& records,
+std::vector<Group> GroupsOf(const std::vector<engine::DuplicateFile>& records, const Marks& marks,
                             const std::vector<PathString>& trash_folders) {
   std::vector<Group> groups;
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -128,7 +128,7 @@ std::vector<Group> GroupsOf(const std::vector<engine::DuplicateFile>& records,
     f.reference = r.Reference;
     // The search knows; a result saved before it did still has the path to go by.
     f.in_trash = r.InTrash || platform::SystemFolderContains(trash_folders, r.Folder);
-    f.marked = r.Marked == 1 && !r.Reference;
+    f.marked = i < marks.size() && marks[i] && !r.Reference;
     f.record = i;
     groups.back().files.push_back(std::move(f));
   }
@@ -915,8 +915,8 @@ bool LookAgain(engine::DuplicateFile& r) {
 
 }  // namespace
 
-void FollowDisk(std::vector<engine::DuplicateFile>& records, const std::vector<Group>& groups,
-                const ActionReport& report) {
+void FollowDisk(std::vector<engine::DuplicateFile>& records, Marks& marks,
+                const std::vector<Group>& groups, const ActionReport& report) {
   if (report.dry_run) return;
   std::vector<bool> gone(records.size(), false);
   // Records whose file an act of this report changed: the files linked, and every name of the
@@ -929,7 +929,7 @@ void FollowDisk(std::vector<engine::DuplicateFile>& records, const std::vector<G
     const std::size_t index = group.files[o.file].record;
     if (index >= records.size()) continue;
     engine::DuplicateFile& r = records[index];
-    r.Marked = 0;
+    if (index < marks.size()) marks[index] = false;
     switch (report.action) {
       case ActionKind::kTrash:
       case ActionKind::kDelete:
@@ -964,11 +964,13 @@ void FollowDisk(std::vector<engine::DuplicateFile>& records, const std::vector<G
     }
   }
   for (std::size_t index : to_look_at) LookAgain(records[index]);
-  DropRecords(records, gone);
+  DropRecords(records, marks, gone);
 }
 
-void DropRecords(std::vector<engine::DuplicateFile>& records, const std::vector<bool>& gone) {
+void DropRecords(std::vector<engine::DuplicateFile>& records, Marks& marks,
+                 const std::vector<bool>& gone) {
   std::vector<engine::DuplicateFile> kept;
+  Marks kept_marks;
   kept.reserve(records.size());
   for (std::size_t begin = 0; begin < records.size();) {
     std::size_t end = begin;
@@ -979,13 +981,15 @@ void DropRecords(std::vector<engine::DuplicateFile>& records, const std::vector<
     }
     if (left >= 2) {
       for (std::size_t i = begin; i < end; ++i) {
-        if (!gone[i]) kept.push_back(std::move(records[i]));
+        if (gone[i]) continue;
+        kept.push_back(std::move(records[i]));
+        kept_marks.push_back(i < marks.size() && marks[i]);
       }
     }
     begin = end;
   }
-  for (std::size_t i = 0; i < kept.size(); ++i) kept[i].Index = static_cast<std::int64_t>(i);
   records = std::move(kept);
+  marks = std::move(kept_marks);
 }
 
 }  // namespace twinsift::fileops

@@ -41,11 +41,13 @@ struct Group {
   std::vector<GroupFile> files;  // in search order
 };
 
-// The groups of a result, in record order; marks as the records hold them (never on a
-// reference file). A file the search found in the trash, or under one of trash_folders, is
-// known as in the trash.
+// Which files of a result are marked, by their place in it; a file past its end is not.
+using Marks = std::vector<bool>;
+
+// The groups of a result, in record order, with its marks (never on a reference file). A file
+// the search found in the trash, or under one of trash_folders, is known as in the trash.
 std::vector<Group> GroupsOf(
-    const std::vector<engine::DuplicateFile>& records,
+    const std::vector<engine::DuplicateFile>& records, const Marks& marks = {},
     const std::vector<PathString>& trash_folders = platform::TrashFolders());
 
 // ---- Keep rules ----
@@ -183,13 +185,14 @@ std::string SummaryText(const ActionReport& report);
 // at its new place, a file replaced by a hard link takes its twin's identity, one replaced by a
 // reflink is known to share its twin's data (SharesData), the twin shows its new link count,
 // files acted on show their change time as it now is, marks of files acted on are dropped, and
-// groups left with one file leave. Index is renumbered; group numbers stay.
-void FollowDisk(std::vector<engine::DuplicateFile>& records, const std::vector<Group>& groups,
-                const ActionReport& report);
+// groups left with one file leave; the marks follow their records. Group numbers stay.
+void FollowDisk(std::vector<engine::DuplicateFile>& records, Marks& marks,
+                const std::vector<Group>& groups, const ActionReport& report);
 
 // Drops the records flagged gone (one flag per record) and every group left with fewer than
-// two files. Index is renumbered; group numbers stay.
-void DropRecords(std::vector<engine::DuplicateFile>& records, const std::vector<bool>& gone);
+// two files; the marks follow their records. Group numbers stay.
+void DropRecords(std::vector<engine::DuplicateFile>& records, Marks& marks,
+                 const std::vector<bool>& gone);
 
 // Renames the record's file within its folder, never over another name, and the record
 // follows (name and extension). 0, or an errno value with the record unchanged.

@@ -77,30 +77,39 @@ fs::NumberLocale NumberFormatOf(const QLocale& locale) {
 ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void ResultModel::SetRecords(Records records) {
-  Bind(std::move(records), true);
+  Bind(std::move(records), {});
 }
 
-void ResultModel::RebindRecords(Records records) {
-  Bind(std::move(records), false);
+void ResultModel::RebindRecords(Records records, const fileops::Marks& marks) {
+  Bind(std::move(records), marks);
   emit marksChanged();
 }
 
-void ResultModel::Bind(Records records, bool clear_marks) {
+void ResultModel::Bind(Records records, const fileops::Marks& marks) {
   beginResetModel();
   differs_reasons_.clear();
   records_ = records ? std::move(records) : std::make_shared<std::vector<engine::DuplicateFile>>();
   rows_.clear();
   rows_.resize(records_->size());
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    engine::DuplicateFile& r = (*records_)[i];
-    // Written only when it changes: a fresh result has no marks, and a record left as it was
-    // costs no write back to memory.
-    if (r.Marked != 0 && (clear_marks || r.Reference)) r.Marked = 0;
+    const engine::DuplicateFile& r = (*records_)[i];
     rows_[i].index = static_cast<std::uint32_t>(i);
-    rows_[i].checked = r.Marked == 1;
     rows_[i].reference = r.Reference;
+    rows_[i].checked = i < marks.size() && marks[i] && !r.Reference;
   }
   endResetModel();
+}
+
+fileops::Marks ResultModel::Marks() const {
+  fileops::Marks marks(records_->size(), false);
+  for (const Row& r : rows_) {
+    if (r.checked) marks[r.index] = true;
+  }
+  return marks;
+}
+
+bool ResultModel::AnyMarked() const {
+  return std::any_of(rows_.begin(), rows_.end(), [](const Row& r) { return r.checked; });
 }
 
 void ResultModel::Clear() {
@@ -128,7 +137,6 @@ void ResultModel::SetChecked(int row, bool checked) {
   if (checked && Record(row).Reference) return;
   if (r.checked == checked) return;
   r.checked = checked;
-  (*records_)[static_cast<std::size_t>(r.index)].Marked = checked ? 1 : 0;
   const QModelIndex cell = index(row, kFileName);
   emit dataChanged(cell, cell, {Qt::CheckStateRole});
   emit marksChanged();
@@ -156,7 +164,6 @@ void ResultModel::MarkAll() {
   for (Row& r : rows_) {
     if (r.reference) continue;
     r.checked = true;
-    (*records_)[static_cast<std::size_t>(r.index)].Marked = 1;
   }
   NotifyAllChecks();
 }
@@ -166,7 +173,6 @@ void ResultModel::MarkRows(const std::vector<int>& rows) {
     Row& r = rows_[static_cast<std::size_t>(row)];
     if (r.reference) continue;
     r.checked = true;
-    (*records_)[static_cast<std::size_t>(r.index)].Marked = 1;
   }
   NotifyAllChecks();
 }
@@ -175,7 +181,6 @@ void ResultModel::InvertMarks() {
   for (Row& r : rows_) {
     if (r.reference) continue;
     r.checked = !r.checked;
-    (*records_)[static_cast<std::size_t>(r.index)].Marked = r.checked ? 1 : 0;
   }
   NotifyAllChecks();
 }
@@ -183,7 +188,6 @@ void ResultModel::InvertMarks() {
 void ResultModel::ClearMarks() {
   for (Row& r : rows_) {
     r.checked = false;
-    (*records_)[static_cast<std::size_t>(r.index)].Marked = 0;
   }
   NotifyAllChecks();
 }
@@ -198,9 +202,6 @@ int ResultModel::RemoveChecked() {
   // One reset instead of a removal per row: scattered removals from a long list cost a pass
   // over the view each.
   beginResetModel();
-  for (const Row& r : rows_) {
-    if (r.checked) (*records_)[static_cast<std::size_t>(r.index)].Marked = 0;
-  }
   rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [](const Row& r) { return r.checked; }),
               rows_.end());
   endResetModel();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/search_result.h"
+#include "fileops/actions.h"
 #include "fs/size_text.h"
 #include "platform/large_allocation.h"
 #include "results/row_colours.h"
@@ -50,11 +51,12 @@ class ResultModel : public QAbstractTableModel {
   // keeps them alive past a new search.
   using Records = std::shared_ptr<std::vector<engine::DuplicateFile>>;
 
-  // Binds row i to record i for every record, all unchecked, and clears every record's Marked.
+  // Binds row i to record i for every record, all unchecked.
   void SetRecords(Records records);
-  // Binds row i to record i like SetRecords, but a record's Marked stays and checks its row:
-  // after an action the marks of the files still there and not acted on survive.
-  void RebindRecords(Records records);
+  // Binds row i to record i like SetRecords, each row checked as marks says of its record
+  // (never a reference file): after an action the marks of the files still there and not acted
+  // on survive.
+  void RebindRecords(Records records, const fileops::Marks& marks);
   void Clear();
   // The records the rows are bound to; never null (empty without a result).
   const Records& SharedRecords() const { return records_; }
@@ -65,8 +67,7 @@ class ResultModel : public QAbstractTableModel {
   // The row bound to the record, or -1 when the list no longer shows it.
   int RowOfRecord(std::int64_t index) const;
   bool IsChecked(int row) const { return rows_[static_cast<std::size_t>(row)].checked; }
-  // The check event: mirrors the state into the record's Marked; raised for real changes only.
-  // A reference file is never checked.
+  // The check event, raised for real changes only. A reference file is never checked.
   void SetChecked(int row, bool checked);
   std::uint8_t Code(int row) const { return rows_[static_cast<std::size_t>(row)].code; }
   void SetCode(int row, std::uint8_t code);
@@ -80,8 +81,11 @@ class ResultModel : public QAbstractTableModel {
   void MarkRows(const std::vector<int>& rows);
   void InvertMarks();
   void ClearMarks();
-  // Removes the checked rows; their records stay, with Marked 0. Returns how many went.
+  // Removes the checked rows; their records stay, unmarked. Returns how many went.
   int RemoveChecked();
+  // The marks by record: a record is marked when its row is listed and checked.
+  fileops::Marks Marks() const;
+  bool AnyMarked() const;
 
   MarkStatistics Statistics() const;
 
@@ -120,9 +124,9 @@ class ResultModel : public QAbstractTableModel {
   void marksChanged();
 
  private:
-  // Row i to record i, each row checked as its record's Marked says (never a reference file);
-  // with clear_marks every record's Marked is cleared first. One pass over the records.
-  void Bind(Records records, bool clear_marks);
+  // Row i to record i, each row checked as marks says (never a reference file). One pass over
+  // the records.
+  void Bind(Records records, const fileops::Marks& marks);
 
   // Eight bytes: the view looks at every row after a reset or sort.
   struct Row {

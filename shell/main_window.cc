@@ -763,7 +763,6 @@ void MainWindow::ShowResult() {
   results::ResultSummaryDialog dialog(
       results::SummaryFilesText(result.duplicate_files, result.duplicate_bytes, locale),
       results::SummaryGroupsText(result.duplicate_files, result.group_count), this);
-  dialog.onShow = [this] { SyncChecksFromRecords(); };
   if (!not_checked_.empty()) {
     dialog.AddNotCheckedLine(results::NotCheckedSummaryText(not_checked_));
     connect(&dialog, &results::ResultSummaryDialog::notCheckedRequested, this,
@@ -789,15 +788,6 @@ void MainWindow::OnNotChecked() {
 void MainWindow::ShowNotChecked(QWidget* parent) {
   results::NotCheckedDialog dialog(not_checked_, parent);
   prompts_->RunDialog(dialog);
-}
-
-void MainWindow::SyncChecksFromRecords() {
-  // Through the regular setter: only rows whose state really changes raise the check event.
-  result_list_->setUpdatesEnabled(false);
-  for (int row = 0; row < result_model_->rowCount(); ++row) {
-    result_model_->SetChecked(row, result_model_->Record(row).Marked == 1);
-  }
-  result_list_->setUpdatesEnabled(true);
 }
 
 // ---- Marks ----
@@ -853,9 +843,7 @@ void MainWindow::OnValidateGroup() {
 // ---- File commands ----
 
 bool MainWindow::AnyMarked() {
-  for (const engine::DuplicateFile& r : *result_model_->SharedRecords()) {
-    if (r.Marked == 1) return true;
-  }
+  if (result_model_->AnyMarked()) return true;
   prompts_->ShowMessage(QMessageBox::Information, tr("No marked file(s)."));
   return false;
 }
@@ -903,8 +891,10 @@ void MainWindow::MoveOrCopy(bool copy) {
     return;
   }
   std::vector<platform::PathString> moving;
-  for (const engine::DuplicateFile& r : *result_model_->SharedRecords()) {
-    if (r.Marked == 1) moving.push_back(r.Folder + r.FileName);
+  const std::vector<engine::DuplicateFile>& records = *result_model_->SharedRecords();
+  const fileops::Marks marks = result_model_->Marks();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (marks[i]) moving.push_back(records[i].Folder + records[i].FileName);
   }
   const std::string refusal = fileops::DestinationRefusal(
       destination, copy ? fileops::ActionKind::kCopy : fileops::ActionKind::kMove, moving,
@@ -949,33 +939,29 @@ void MainWindow::ReplaceWithLinks(fileops::ActionKind action) {
   RunAction(action, {}, false);
 }
 
-void MainWindow::DropUnlistedRecords() {
+fileops::Marks MainWindow::DropUnlistedRecords() {
   // The records are about to be renumbered: answers of a validation would land on other rows.
   validator_->Stop();
   const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = result_model_->SharedRecords();
   std::vector<engine::DuplicateFile>& records = *shared;
-  if (static_cast<std::size_t>(result_model_->rowCount()) == records.size()) return;
-  std::vector<bool> listed(records.size(), false);
+  fileops::Marks marks = result_model_->Marks();
+  if (static_cast<std::size_t>(result_model_->rowCount()) == records.size()) return marks;
+  std::vector<bool> unlisted(records.size(), true);
   for (int row = 0; row < result_model_->rowCount(); ++row) {
-    listed[static_cast<std::size_t>(result_model_->RecordIndex(row))] = true;
-  }
-  std::vector<engine::DuplicateFile> kept;
-  kept.reserve(static_cast<std::size_t>(result_model_->rowCount()));
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (listed[i]) kept.push_back(std::move(records[i]));
+    unlisted[static_cast<std::size_t>(result_model_->RecordIndex(row))] = false;
   }
   result_model_->Clear();
-  records = std::move(kept);
   // A group the user thinned to one file is no longer a group of twins.
-  fileops::FollowDisk(records, fileops::GroupsOf(records), fileops::ActionReport{});
-  result_model_->RebindRecords(shared);
+  fileops::DropRecords(records, marks, unlisted);
+  result_model_->RebindRecords(shared, marks);
+  return marks;
 }
 
-void MainWindow::ShowRecordsAgain() {
+void MainWindow::ShowRecordsAgain(const fileops::Marks& marks) {
   const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = result_model_->SharedRecords();
   const std::vector<engine::DuplicateFile>& records = *shared;
   const int scroll = result_list_->verticalScrollBar()->value();
-  result_model_->RebindRecords(shared);
+  result_model_->RebindRecords(shared, marks);
   result_list_->verticalScrollBar()->setValue(scroll);
   const results::ResultCounts counts = results::CountsOf(records);
   progress_panel_text_->setText(
@@ -991,10 +977,10 @@ void MainWindow::ShowRecordsAgain() {
 bool MainWindow::RunAction(fileops::ActionKind action, const fileops::ActionOptions& options,
                            bool remove_empty_folders) {
   if (action_runner_.Running()) return false;
-  DropUnlistedRecords();
+  fileops::Marks marks = DropUnlistedRecords();
   const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = result_model_->SharedRecords();
   std::vector<engine::DuplicateFile>& records = *shared;
-  std::vector<fileops::Group> groups = fileops::GroupsOf(records);
+  std::vector<fileops::Group> groups = fileops::GroupsOf(records, marks);
   fileops::Plan plan = fileops::MakePlan(groups, action);
   QStringList not_done;
   std::size_t skipped_in_groups = 0;
@@ -1006,9 +992,7 @@ bool MainWindow::RunAction(fileops::ActionKind action, const fileops::ActionOpti
         fileops::KeepOneOf(groups, plan.whole_groups, keep_rule_);
         // The kept file shows unmarked from now on.
         for (std::size_t g : plan.whole_groups) {
-          for (const fileops::GroupFile& f : groups[g].files) {
-            records[f.record].Marked = f.marked ? 1 : 0;
-          }
+          for (const fileops::GroupFile& f : groups[g].files) marks[f.record] = f.marked;
         }
         plan = fileops::MakePlan(groups, action);
         break;
@@ -1041,14 +1025,14 @@ bool MainWindow::RunAction(fileops::ActionKind action, const fileops::ActionOpti
   }
   std::set<std::int64_t> touched;
   for (const fileops::PlannedFile& f : plan.files) touched.insert(groups[f.group].number);
-  fileops::FollowDisk(records, groups, report);
-  FollowDiskOfGroups(report, touched);
+  fileops::FollowDisk(records, marks, groups, report);
+  FollowDiskOfGroups(report, touched, marks);
   prompts_->ShowReport(summary, not_done);
   return true;
 }
 
 void MainWindow::FollowDiskOfGroups(const fileops::ActionReport& report,
-                                    const std::set<std::int64_t>& touched) {
+                                    const std::set<std::int64_t>& touched, fileops::Marks& marks) {
   const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = result_model_->SharedRecords();
   std::vector<engine::DuplicateFile>& records = *shared;
   // Files the run found changed or different keep their row, marked as differing with why.
@@ -1082,8 +1066,8 @@ void MainWindow::FollowDiskOfGroups(const fileops::ActionReport& report,
                       QString::fromStdString(c.reason));
     }
   }
-  fileops::DropRecords(records, gone);
-  ShowRecordsAgain();
+  fileops::DropRecords(records, marks, gone);
+  ShowRecordsAgain(marks);
   if (differs.empty()) return;
   for (int row = 0; row < result_model_->rowCount(); ++row) {
     const engine::DuplicateFile& r = result_model_->Record(row);
@@ -1197,18 +1181,17 @@ void MainWindow::OnAbout() {
 }
 
 void MainWindow::OnMarkByRule() {
-  DropUnlistedRecords();
+  fileops::Marks marks = DropUnlistedRecords();
   const std::shared_ptr<std::vector<engine::DuplicateFile>> shared = result_model_->SharedRecords();
-  std::vector<engine::DuplicateFile>& records = *shared;
-  KeepRuleDialog dialog(fileops::GroupsOf(records), keep_rule_, this);
+  KeepRuleDialog dialog(fileops::GroupsOf(*shared, marks), keep_rule_, this);
   prompts_->RunDialog(dialog);
   if (!dialog.Applied()) return;
   for (const fileops::Group& group : dialog.Groups()) {
-    for (const fileops::GroupFile& f : group.files) records[f.record].Marked = f.marked ? 1 : 0;
+    for (const fileops::GroupFile& f : group.files) marks[f.record] = f.marked;
   }
   marking_by_rule_ = true;
   const int scroll = result_list_->verticalScrollBar()->value();
-  result_model_->RebindRecords(shared);
+  result_model_->RebindRecords(shared, marks);
   result_list_->verticalScrollBar()->setValue(scroll);
   marking_by_rule_ = false;
   keep_rule_ = dialog.Rule();

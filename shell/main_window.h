@@ -148,15 +148,14 @@ class MainWindow : public QMainWindow {
   // After a run: every file of the groups it touched is looked at again; one gone leaves the
   // list, one changed or found different shows so, with why in its tooltip.
   void FollowDiskOfGroups(const fileops::ActionReport& report,
-                          const std::set<std::int64_t>& touched);
+                          const std::set<std::int64_t>& touched, fileops::Marks& marks);
   // Drops the records the user took off the list, so the records are what the list shows.
-  void DropUnlistedRecords();
+  fileops::Marks DropUnlistedRecords();
   // Rebinds the list to the records as they are now, with their marks, and recounts.
-  void ShowRecordsAgain();
+  void ShowRecordsAgain(const fileops::Marks& marks);
   bool AnyMarked();
   // The record of the focused row, or none.
   engine::DuplicateFile* FocusedRecord();
-  void SyncChecksFromRecords();
   void FinishSetUp();
   void FitColumns();
   // What the result columns that are read whole need, by the list's font.

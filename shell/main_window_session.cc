@@ -35,8 +35,11 @@ void MainWindow::OnSaveSession() {
   for (int row = 0; row < result_model_->rowCount(); ++row) {
     listed[static_cast<std::size_t>(result_model_->RecordIndex(row))] = true;
   }
+  const fileops::Marks marks = result_model_->Marks();
   for (std::size_t i = 0; i < records.size(); ++i) {
-    if (listed[i]) session.records.push_back(records[i]);
+    if (!listed[i]) continue;
+    session.records.push_back(records[i]);
+    session.marks.push_back(marks[i]);
   }
   QString error;
   if (!WriteSessionFile(file_name, session, &error))
@@ -73,7 +76,7 @@ void MainWindow::ShowSession(Session session) {
   QApplication::restoreOverrideCursor();
 
   const auto count = static_cast<long long>(records->size());
-  result_model_->RebindRecords(records);
+  result_model_->RebindRecords(records, session.marks);
   // After the rebind, which counts as marking by hand and would reset the rule.
   keep_rule_ = session.keep_rule.value_or(fileops::KeepRule{});
   CommandStates s = states_.Completed(count);

@@ -104,7 +104,7 @@ fs::JsonValue TimeObject(const platform::FileTime& time) {
   return o;
 }
 
-fs::JsonValue FileObject(const engine::DuplicateFile& r) {
+fs::JsonValue FileObject(const engine::DuplicateFile& r, bool marked) {
   fs::JsonValue o = fs::JsonValue::Object();
   PutBytes(o, "folder", r.Folder);
   PutBytes(o, "name", r.FileName);
@@ -116,7 +116,7 @@ fs::JsonValue FileObject(const engine::DuplicateFile& r) {
   o.Set("inode", Count(r.Id.ino));
   o.Set("links", Count(r.Links));
   o.Set("reference", fs::JsonValue::Bool(r.Reference));
-  o.Set("marked", fs::JsonValue::Bool(r.Marked == 1 && !r.Reference));
+  o.Set("marked", fs::JsonValue::Bool(marked && !r.Reference));
   return o;
 }
 
@@ -313,7 +313,8 @@ platform::FileTime TimeFrom(const QJsonObject& o, const QString& where, const QS
 }
 
 // format is the file's: before 2 no change time was kept.
-engine::DuplicateFile FileFrom(const QJsonObject& o, const QString& where, qint64 format) {
+engine::DuplicateFile FileFrom(const QJsonObject& o, const QString& where, qint64 format,
+                               bool* marked_file) {
   engine::DuplicateFile r;
   r.Folder = BytesField(o, where, QStringLiteral("folder"));
   if (r.Folder.empty() || r.Folder.front() != '/' || r.Folder.back() != '/') {
@@ -343,11 +344,12 @@ engine::DuplicateFile FileFrom(const QJsonObject& o, const QString& where, qint6
   if (marked && r.Reference)
     Fail(where, QCoreApplication::translate("twinsift::shell::SessionTexts",
                                             "a file of a reference folder is marked"));
-  r.Marked = marked ? 1 : 0;
+  *marked_file = marked;
   return r;
 }
 
-std::vector<engine::DuplicateFile> RecordsFrom(const QJsonObject& root, qint64 format) {
+std::vector<engine::DuplicateFile> RecordsFrom(const QJsonObject& root, qint64 format,
+                                               fileops::Marks* marks) {
   std::vector<engine::DuplicateFile> records;
   std::set<std::int64_t> numbers;
   std::set<std::string> paths;
@@ -372,15 +374,16 @@ std::vector<engine::DuplicateFile> RecordsFrom(const QJsonObject& root, qint64 f
     for (qsizetype f = 0; f < files.size(); ++f) {
       const QString at_file = at_group + QStringLiteral(".files[%1]").arg(f);
       if (!files[f].isObject()) Fail(at_file, SessionTexts::tr("should be an object"));
-      engine::DuplicateFile r = FileFrom(files[f].toObject(), at_file, format);
+      bool marked = false;
+      engine::DuplicateFile r = FileFrom(files[f].toObject(), at_file, format, &marked);
       if (!paths.insert(r.Folder + r.FileName).second) {
         Fail(at_file, SessionTexts::tr("the file \"%1\" is listed twice")
                           .arg(QString::fromUtf8(r.Folder + r.FileName)));
       }
       r.Group = number;
       r.Size = size;
-      r.Index = static_cast<std::int64_t>(records.size());
       records.push_back(std::move(r));
+      marks->push_back(marked);
     }
   }
   return records;
@@ -411,7 +414,7 @@ Session SessionFrom(const QJsonObject& root) {
   session.options.ProtectSystem = BoolField(options, at_options, QStringLiteral("protect_system"));
   session.options.ByteCompare = BoolField(options, at_options, QStringLiteral("byte_compare"));
   session.keep_rule = KeepRuleFrom(root);
-  session.records = RecordsFrom(root, *number);
+  session.records = RecordsFrom(root, *number, &session.marks);
   return session;
 }
 
@@ -450,7 +453,7 @@ QByteArray SessionJson(const Session& session, const QString& program, const QDa
     std::size_t end = begin;
     fs::JsonValue files = fs::JsonValue::Array();
     while (end < records.size() && records[end].Group == records[begin].Group) {
-      files.Append(FileObject(records[end]));
+      files.Append(FileObject(records[end], end < session.marks.size() && session.marks[end]));
       ++end;
     }
     if (files.Size() >= 2) {

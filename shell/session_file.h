@@ -22,9 +22,10 @@ struct Session {
   std::vector<engine::CriteriaRow> rows;
   engine::RunOptions options;
   std::optional<fileops::KeepRule> keep_rule;
-  // Group after group, the files of a group next to each other; Marked is 0 or 1 and Index the
-  // record's place in this list.
+  // Group after group, the files of a group next to each other.
   std::vector<engine::DuplicateFile> records;
+  // Which of the records are marked, by their place in records.
+  fileops::Marks marks;
 };
 
 // The file's text. Groups with fewer than two records are left out: they are no longer twins.

@@ -115,8 +115,6 @@ TEST_F(GroupingTest, SizesAscendEmptyFilesNeverGroup) {
   EXPECT_EQ(result_.extra_files, 3);
   EXPECT_EQ(result_.extra_bytes, 5 + 7 * 2);
   const auto& files = result_.files;
-  for (std::size_t i = 0; i < files.size(); ++i)
-    EXPECT_EQ(files[i].Index, static_cast<std::int64_t>(i));
   EXPECT_EQ(files[2].FileName, testing::P("s7a"));
   EXPECT_EQ(files[2].Folder, tree_.root() + platform::kPathDelimiter);
   EXPECT_EQ(files[2].Size, 7);

@@ -86,7 +86,6 @@ TEST(SearchTest, PhasesComeInOrderFromTheSearchsThreads) {
   ASSERT_EQ(result->files.size(), 2u);
   const DuplicateFile& first = result->files[0];
   EXPECT_EQ(first.FileName, testing::P("a"));
-  EXPECT_EQ(first.Marked, 0);
   EXPECT_EQ(first.Modified, when);
   // And the change time each file had when listed, which putting a time back cannot hide.
   for (const DuplicateFile& r : result->files) {

@@ -236,7 +236,6 @@ TEST(StagesTest, GroupBuilderNumbersGroupsAndCountsExtraCopies) {
   EXPECT_EQ(r.files[2].FileName, P("c.jpg"));
   EXPECT_EQ(r.files[2].Ext, P(".jpg"));
   EXPECT_EQ(r.files[1].Ext, P(""));
-  EXPECT_EQ(r.files[4].Index, 4);
 }
 
 }  // namespace

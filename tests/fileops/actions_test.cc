@@ -352,7 +352,7 @@ TEST(Groups, AFileIsInTheTrashByTheSearchOrByItsPath) {
   records[1].Folder = "/h/Trash/files/";
   records[2].Folder = "/elsewhere/";
   records[2].InTrash = true;
-  const std::vector<Group> groups = GroupsOf(records, {"/h/Trash"});
+  const std::vector<Group> groups = GroupsOf(records, {}, {"/h/Trash"});
   ASSERT_EQ(groups.size(), 1u);
   EXPECT_FALSE(groups[0].files[0].in_trash);
   EXPECT_TRUE(groups[0].files[1].in_trash);
@@ -414,7 +414,8 @@ TEST_F(ActionsOnDisk, DeleteKeepsOneOfEachAndTheListFollows) {
   EXPECT_EQ(SummaryText(report), "3 files deleted for good (87.89 KB)");
 
   // Both groups are down to one file each: nothing is left to show.
-  FollowDisk(records_, groups_, report);
+  Marks marks;
+  FollowDisk(records_, marks, groups_, report);
   EXPECT_TRUE(records_.empty());
 }
 
@@ -618,7 +619,8 @@ TEST_F(ActionsOnDisk, MoveNeverOverwritesAndTheRowFollowsTheFile) {
   EXPECT_EQ(Read(P("dest/b1.txt")), b_);
   EXPECT_FALSE(Exists(P("one/a1.dat")));
 
-  FollowDisk(records_, groups_, report);
+  Marks marks(records_.size(), true);
+  FollowDisk(records_, marks, groups_, report);
   // The rename moved the change time of each file moved: its record follows, so a session
   // saved now does not find it changed.
   EXPECT_TRUE(ChangesOnDisk(records_, platform::RealFileSystem()).empty());
@@ -627,9 +629,10 @@ TEST_F(ActionsOnDisk, MoveNeverOverwritesAndTheRowFollowsTheFile) {
   EXPECT_EQ(listed,
             (std::set<PathString>{P("dest/a1 (2).dat"), P("two/a2.dat"), P("two/deep/a3.dat"),
                                   P("dest/b1.txt"), P("two/b2.txt")}));
+  // The marks follow their records; the files moved lose theirs, the others keep them.
+  ASSERT_EQ(marks.size(), records_.size());
   for (std::size_t i = 0; i < records_.size(); ++i) {
-    EXPECT_EQ(records_[i].Index, static_cast<std::int64_t>(i));
-    EXPECT_EQ(records_[i].Marked, 0);
+    EXPECT_EQ(marks[i], records_[i].Folder != P("dest/")) << i;
   }
 }
 
@@ -664,7 +667,8 @@ TEST_F(ActionsOnDisk, HardLinksReplaceTheCopyButNeverAcrossOwnersOrModes) {
   for (const auto& entry : std::filesystem::directory_iterator(P("two"))) {
     EXPECT_EQ(entry.path().filename().string().rfind(".twinsift", 0), std::string::npos);
   }
-  FollowDisk(records_, groups_, report);
+  Marks marks;
+  FollowDisk(records_, marks, groups_, report);
   for (const auto& r : records_) {
     if (r.FileName == "a1.dat" || r.FileName == "a2.dat") {
       EXPECT_EQ(r.Links, 2u) << r.FileName;
@@ -676,7 +680,8 @@ TEST_F(ActionsOnDisk, HardLinksReplaceTheCopyButNeverAcrossOwnersOrModes) {
   ASSERT_EQ(::chmod(P("two/b2.txt").c_str(), 0644), 0);
   SetUp();
   MarkBy(groups_, *ParseKeepRule("first"));
-  FollowDisk(records_, groups_, Execute(groups_, MakePlan(groups_, ActionKind::kLink), {}, ui));
+  FollowDisk(records_, marks, groups_,
+             Execute(groups_, MakePlan(groups_, ActionKind::kLink), {}, ui));
   for (const auto& r : records_) {
     EXPECT_EQ(r.Links, r.Size == 20000 ? 3u : 2u) << r.FileName;
   }
@@ -702,7 +707,8 @@ TEST_F(ActionsOnDisk, ALinkMadeToTheKeptCopyEarlierInTheRunIsNoChangeOfIt) {
   ASSERT_TRUE(records_[groups_[0].files[0].record].Changed);
   EXPECT_NE(a1.changed, *records_[groups_[0].files[0].record].Changed);
 
-  FollowDisk(records_, groups_, report);
+  Marks marks;
+  FollowDisk(records_, marks, groups_, report);
   std::map<PathString, std::string> changed;
   for (const DiskChange& c : ChangesOnDisk(records_, platform::RealFileSystem())) {
     changed[records_[c.record].Folder + records_[c.record].FileName] = c.reason;

@@ -60,7 +60,6 @@ DuplicateFile Rec(std::int64_t group, std::string name, std::int64_t size = 100,
   r.Folder = std::move(folder);
   r.Size = size;
   r.Modified = modified;
-  r.Marked = 1;  // SetRecords must clear it
   return r;
 }
 
@@ -305,7 +304,7 @@ class ResultModelTest : public QObject {
       QCOMPARE(qint64(model.RecordIndex(row)), qint64(row));
       QCOMPARE(&model.Record(row), &second[static_cast<std::size_t>(row)]);
       QVERIFY(!model.IsChecked(row));
-      QCOMPARE(int(second[static_cast<std::size_t>(row)].Marked), 0);
+      QVERIFY(!model.Marks()[static_cast<std::size_t>(row)]);
     }
     QCOMPARE(model.CellText(2, 0), QStringLiteral("z.dat"));
     QCOMPARE(qint64(model.Statistics().marked), qint64(0));
@@ -344,7 +343,7 @@ class ResultModelTest : public QObject {
     QVERIFY(set(true));
     QVERIFY(model.IsChecked(1));
     for (std::size_t i = 0; i < records.size(); ++i)
-      QCOMPARE(int(records[i].Marked), i == 4 ? 1 : 0);
+      QCOMPARE(bool(model.Marks()[i]), i == 4);
     QCOMPARE(marks.count(), 1);
     QVERIFY(!changed.isEmpty());
     const auto topLeft = changed.last().at(0).value<QModelIndex>();
@@ -353,11 +352,11 @@ class ResultModelTest : public QObject {
 
     set(true);  // no change, no event
     QCOMPARE(marks.count(), 1);
-    QCOMPARE(int(records[4].Marked), 1);
+    QVERIFY(model.Marks()[4]);
 
     set(false);
     QVERIFY(!model.IsChecked(1));
-    QCOMPARE(int(records[4].Marked), 0);
+    QVERIFY(!model.Marks()[4]);
     QCOMPARE(marks.count(), 2);
     set(false);
     QCOMPARE(marks.count(), 2);
@@ -375,7 +374,7 @@ class ResultModelTest : public QObject {
     view.setCurrentIndex(model.index(3, 0));
     QTest::keyClick(view.viewport(), Qt::Key_Space);
     QVERIFY(model.IsChecked(3));
-    QCOMPARE(int(records[3].Marked), 1);
+    QVERIFY(model.Marks()[3]);
   }
 
   void markingCommands_data() {
@@ -427,8 +426,7 @@ class ResultModelTest : public QObject {
       QCOMPARE(model.IsChecked(row), on);
       QCOMPARE(model.data(model.index(row, 0), Qt::CheckStateRole).toInt(),
                int(on ? Qt::Checked : Qt::Unchecked));
-      QCOMPARE(int(model.Record(row).Marked), on ? 1 : 0);
-      QCOMPARE(int(records[static_cast<std::size_t>(5 - row)].Marked), on ? 1 : 0);
+      QCOMPARE(bool(model.Marks()[static_cast<std::size_t>(5 - row)]), on);
       if (on != before.contains(row)) {
         // A view repaints only what it is told about.
         const bool told =
@@ -451,7 +449,7 @@ class ResultModelTest : public QObject {
     for (int row = 0; row < 6; ++row) {
       const bool on = row == 0 || row == 3 || row == 4;
       QCOMPARE(model.IsChecked(row), on);
-      QCOMPARE(int(records[static_cast<std::size_t>(row)].Marked), on ? 1 : 0);
+      QCOMPARE(bool(model.Marks()[static_cast<std::size_t>(row)]), on);
     }
   }
 
@@ -551,7 +549,7 @@ class ResultModelTest : public QObject {
       QCOMPARE(model.CellText(row, 3), QString::number(10 * (i + 1)));
       QVERIFY(!model.IsChecked(row));
     }
-    for (int i : checked) QCOMPARE(int(records[static_cast<std::size_t>(i)].Marked), 0);
+    for (int i : checked) QVERIFY(!model.Marks()[static_cast<std::size_t>(i)]);
     QCOMPARE(qint64(model.Statistics().total), qint64(remaining.size()));
     if (!checked.isEmpty()) QVERIFY(marks.count() >= 1);
   }
@@ -760,7 +758,7 @@ class ResultModelTest : public QObject {
     for (int row = 0; row < model.rowCount(); ++row) {
       const std::int64_t r = model.RecordIndex(row);
       QCOMPARE(model.IsChecked(row), r % 3 == 0);
-      QCOMPARE(int(records[static_cast<std::size_t>(r)].Marked), r % 3 == 0 ? 1 : 0);
+      QCOMPARE(bool(model.Marks()[static_cast<std::size_t>(r)]), r % 3 == 0);
       QCOMPARE(int(model.Code(row)), int(r % 5));
     }
     for (qsizetype k = 0; k < watched.size(); ++k) {
@@ -1001,7 +999,8 @@ class ResultModelTest : public QObject {
     const twinsift::fileops::ActionReport report =
         twinsift::fileops::Execute(groups, twinsift::fileops::MakePlan(groups, kind), {}, ui);
     QCOMPARE(qint64(report.DoneFiles()), qint64(linked.size()));
-    twinsift::fileops::FollowDisk(records, groups, report);
+    twinsift::fileops::Marks marks;
+    twinsift::fileops::FollowDisk(records, marks, groups, report);
     QCOMPARE(records.size(), std::size_t{5});  // every file is still there
     const ResultCounts after = CountsOf(records);
     QCOMPARE(qint64(after.extra_files), extraFiles);

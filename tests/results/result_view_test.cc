@@ -42,7 +42,6 @@ std::shared_ptr<std::vector<DuplicateFile>> Files(
     r.Ext = ".txt";
     r.Folder = "/data/";
     r.Size = size;
-    r.Index = static_cast<std::int64_t>(records->size());
     records->push_back(r);
   }
   return records;

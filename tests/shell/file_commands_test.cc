@@ -471,7 +471,7 @@ class FileCommandsTest : public QObject {
     for (const Step& step : steps) {
       step.run();
       QVERIFY2(!rows->IsChecked(ref), step.name);
-      QVERIFY2(rows->Record(ref).Marked == 0, step.name);
+      QVERIFY2(!rows->Marks()[static_cast<std::size_t>(rows->RecordIndex(ref))], step.name);
       QCOMPARE(rows->Statistics().marked, step.marked);
     }
     // Both plain copies marked: the reference copy stays, so nothing is asked and both go.

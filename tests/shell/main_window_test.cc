@@ -493,20 +493,20 @@ class MainWindowTest : public QObject {
 
     Find<QAction>(w, "markAllAction")->trigger();
     QCOMPARE(w.StatusText(0), QStringLiteral("5 marked of 5 total files (8.79 KB)"));
-    for (const auto& r : w.Records()) QCOMPARE(r.Marked, std::uint8_t{1});
+    for (bool marked : rows->Marks()) QVERIFY(marked);
     Find<QAction>(w, "invertMarksAction")->trigger();
     QCOMPARE(w.StatusText(0), QStringLiteral("0 marked of 5 total files (0 bytes)"));
-    // A click on one check box: the check event mirrors it into the record.
+    // A click on one check box marks its record.
     rows->setData(rows->index(0, 0), Qt::Checked, Qt::CheckStateRole);
     QCOMPARE(w.StatusText(0), QStringLiteral("1 marked of 5 total files (1,000 bytes)"));
-    QCOMPARE(rows->Record(0).Marked, std::uint8_t{1});
+    QVERIFY(rows->Marks()[static_cast<std::size_t>(rows->RecordIndex(0))]);
 
     // Ignore removes the marked row; the record stays, unmarked, and the others keep theirs.
     const auto removed_index = rows->RecordIndex(0);
     Find<QAction>(w, "ignoreMarkedAction")->trigger();
     QCOMPARE(rows->rowCount(), 4);
     QCOMPARE(w.StatusText(0), QStringLiteral("0 marked of 4 total files (0 bytes)"));
-    QCOMPARE(w.Records()[static_cast<std::size_t>(removed_index)].Marked, std::uint8_t{0});
+    QVERIFY(!rows->Marks()[static_cast<std::size_t>(removed_index)]);
     for (int r = 0; r < 4; ++r) QVERIFY(rows->RecordIndex(r) != removed_index);
 
     // Validate group 1 after one of its files changed on disk.

@@ -62,7 +62,7 @@ QString Describe(const CriteriaRow& r) {
 }
 
 QString Describe(const DuplicateFile& r) {
-  return QStringLiteral("g%1 %2|%3 ext=%4 size=%5 mtime=%6.%7 id=%8:%9 links=%10 ref=%11 mark=%12")
+  return QStringLiteral("g%1 %2|%3 ext=%4 size=%5 mtime=%6.%7 id=%8:%9 links=%10 ref=%11")
              .arg(r.Group)
              .arg(Text(r.Folder), Text(r.FileName), Text(r.Ext))
              .arg(r.Size)
@@ -71,8 +71,7 @@ QString Describe(const DuplicateFile& r) {
              .arg(r.Id.dev)
              .arg(r.Id.ino)
              .arg(r.Links)
-             .arg(r.Reference)
-             .arg(int{r.Marked}) +
+             .arg(r.Reference) +
          (r.Changed
               ? QStringLiteral(" ctime=%1.%2").arg(r.Changed->seconds).arg(r.Changed->nanoseconds)
               : QStringLiteral(" ctime=none")) +
@@ -632,7 +631,7 @@ class SessionTest : public QObject {
     session.records[1].Changed = twinsift::platform::FileTime{-3, 999'999'999};
     session.records[2].Changed = twinsift::platform::FileTime{std::int64_t{1} << 40, 7};
     session.records[2].SharesData = true;
-    session.records[0].Marked = 1;
+    session.marks = {true, false, false, false};
     session.rows[0].min_size = std::int64_t{1} << 40;
     const QByteArray json = SessionJson(session, QStringLiteral("test"), QDateTime());
     QVERIFY(json.contains("\"inode\": \"18446744073709551615\""));
@@ -641,9 +640,9 @@ class SessionTest : public QObject {
     QVERIFY2(back.has_value(), qPrintable(reader.Error()));
     for (std::size_t i = 0; i < session.records.size(); ++i) {
       session.records[i].Ext = twinsift::fs::ExtensionOf(session.records[i].FileName);
-      session.records[i].Index = static_cast<std::int64_t>(i);
     }
     QCOMPARE(DescribeAll(back->records), DescribeAll(session.records));
+    QCOMPARE(back->marks, session.marks);
     QCOMPARE(DescribeAll(back->rows), DescribeAll(session.rows));
   }
 
@@ -675,7 +674,6 @@ class SessionTest : public QObject {
     a.Reference = true;
     a.Changed = twinsift::platform::FileTime{1'767'319'445, 123'456'789};
     DuplicateFile b = File(1, "/media/b\xe9la/", "new\nline \xe2\x82\xac\xff.jpg", 24576);
-    b.Marked = 1;
     b.SharesData = true;
     b.Id = {~std::uint64_t{0}, (std::uint64_t{1} << 53) + 1};
     b.Modified = {-86'401, 5};
@@ -683,9 +681,9 @@ class SessionTest : public QObject {
     DuplicateFile c = File(3, "/d/", "\xf0\x9f\x98\x80 caf\xc3\xa9", 1);
     DuplicateFile d = File(3, "/d/\xed\xa0\x80/", "\xc0\xaf\x7f", 1);
     d.Links = 3;
-    d.Marked = 1;
     DuplicateFile e = File(3, "/d/", std::string("\xef\xbb\xbf") + "bom.txt", 1);
     session.records = {a, b, lone, c, d, e};
+    session.marks = {false, true, false, false, true, false};
     const QDateTime saved(QDate(2026, 12, 15), QTime(20, 0, 0), Qt::OffsetFromUTC, 3600);
     const QByteArray json = SessionJson(session, QStringLiteral("Twinsift 2.65.0"), saved);
     QFile earlier(QStringLiteral(TWINSIFT_SOURCE_DIR "/tests/shell/session_format2.twinsift"));
@@ -697,11 +695,12 @@ class SessionTest : public QObject {
     const std::optional<Session> back = reader.ReadJson(expected);
     QVERIFY2(back.has_value(), qPrintable(reader.Error()));
     session.records.erase(session.records.begin() + 2);  // a group of one is no group
+    session.marks.erase(session.marks.begin() + 2);
     for (std::size_t i = 0; i < session.records.size(); ++i) {
       session.records[i].Ext = twinsift::fs::ExtensionOf(session.records[i].FileName);
-      session.records[i].Index = static_cast<std::int64_t>(i);
     }
     QCOMPARE(DescribeAll(back->records), DescribeAll(session.records));
+    QCOMPARE(back->marks, session.marks);
     QCOMPARE(DescribeAll(back->rows), DescribeAll(session.rows));
     QVERIFY(back->keep_rule.has_value());
     QCOMPARE(QByteArray::fromStdString(back->keep_rule->folder), QByteArray("/media/b\xe9la"));
