@@ -20,14 +20,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/cli_options.h"
 #include "cli/output.h"
 #include "cli/worker_modes.h"
 #include "engine/search.h"
-#include "fs/path_utils.h"
 #include "fs/size_text.h"
 #include "platform/allocator_settings.h"
 #include "platform/hash_key.h"
@@ -136,7 +137,8 @@ int Run(const std::vector<std::string>& args, bool terminal_escapes) {
   }
   if (options.action == fileops::ActionKind::kMove) {
 #ifdef _WIN32
-    if (!fs::FolderExists(options.move_to)) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(options.move_to, error)) {
 #else
     struct stat st {};
     if (::stat(options.move_to.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {

@@ -1,7 +1,7 @@
 #include "engine/not_checked.h"
 
 #include "fs/claim_names.h"
-#include "fs/path_utils.h"
+#include "platform/file_operations.h"
 #include "platform/path_text.h"
 
 #include <cstring>
@@ -34,7 +34,7 @@ std::string ReasonText(const NotChecked& item) {
     case NotCheckedReason::kChangedWhileRead:
       return "changed while read";
     case NotCheckedReason::kLeftClaimed: {
-      const auto leftover = fs::LeftoverOf(fs::FileNamePartOf(item.path));
+      const auto leftover = fs::LeftoverOf(platform::NameOf(item.path));
       return "left by an interrupted action: rename it back to " +
              platform::PathText(leftover ? leftover->original : item.path);
     }

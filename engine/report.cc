@@ -187,12 +187,12 @@ bool WriteLines(const RunReport& report, ReportFormat format, Output& out) {
     switch (format) {
       case ReportFormat::kText:
         text += std::to_string(r.Group) + '\t' + std::to_string(r.Size) + '\t' +
-                fs::FormatLocalTime(r.Modified) + '\t' + PathOf(r) + '\n';
+                fs::LocalTimeText(r.Modified) + '\t' + PathOf(r) + '\n';
         if (ends) text += '\n';
         break;
       case ReportFormat::kCsv:
         text += std::to_string(r.Group) + ',' + std::to_string(r.Size) + ',' +
-                fs::FormatLocalTime(r.Modified) + ',' + CsvField(PathOf(r)) + "\r\n";
+                fs::LocalTimeText(r.Modified) + ',' + CsvField(PathOf(r)) + "\r\n";
         break;
       default:  // kNullSeparated
         text += PathOf(r);
@@ -250,10 +250,10 @@ std::string CsvField(std::string_view bytes) {
 std::string IsoLocalTime(std::int64_t seconds) {
   const auto t = static_cast<std::time_t>(seconds);
   struct tm local;
-  if (!fs::ToLocalTime(t, &local)) return "?";
+  if (!fs::LocalFieldsOf(t, &local)) return "?";
 #ifdef _WIN32
   struct tm as_utc = local;
-  const long offset = static_cast<long>(fs::FromUtcTime(&as_utc) - t);
+  const long offset = static_cast<long>(fs::SecondsOfUtcFields(&as_utc) - t);
 #else
   const long offset = local.tm_gmtoff;
 #endif

@@ -17,7 +17,7 @@ CivilDate NextDay(CivilDate date) {
   t.tm_mday = date.day + 1;
   t.tm_hour = 12;  // noon: normalising must not trip over a daylight-saving change
   t.tm_isdst = -1;
-  fs::FromUtcTime(&t);
+  fs::SecondsOfUtcFields(&t);
   return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
 }
 

@@ -9,6 +9,7 @@
 
 #include "fs/claim_names.h"
 #include "fs/path_utils.h"
+#include "platform/file_operations.h"
 #include "platform/system_folders.h"
 
 namespace twinsift::engine {
@@ -25,7 +26,7 @@ PathString NativeRoot(PathString folder) {
 
 // A folder as the user would name it: no trailing delimiter, but "/" stays "/".
 PathString FolderName(const PathString& prefix) {
-  PathString name = fs::WithoutTrailingDelimiter(prefix);
+  PathString name = fs::WithoutEndingDelimiter(prefix);
   return name.empty() ? prefix : name;
 }
 
@@ -36,7 +37,7 @@ namespace {
 bool PassesNameTest(const platform::DirEntry& entry, const ScanLimits& limits,
                     bool include_hidden) {
   return (include_hidden || !platform::IsHidden(entry)) &&
-         fs::MatchesMaskList(entry.name, limits.Mask);
+         fs::MatchesAnyPattern(entry.name, limits.Mask);
 }
 
 }  // namespace
@@ -136,7 +137,7 @@ void Scanner::SetTrashFolders(std::vector<PathString> folders) {
   trash_folders_ = std::move(folders);
   trash_names_.clear();
   for (const PathString& folder : trash_folders_) {
-    trash_names_.push_back(fs::FileNamePartOf(fs::WithoutTrailingDelimiter(folder)));
+    trash_names_.push_back(platform::NameOf(fs::WithoutEndingDelimiter(folder)));
   }
 }
 
@@ -159,11 +160,11 @@ bool Scanner::IsTrash(const PathString& folder, platform::PathView name) const {
 }
 
 bool Scanner::BeginRoot(const PathString& root) {
-  root_prefix_ = fs::WithTrailingDelimiter(root);
+  root_prefix_ = fs::EndingInDelimiter(root);
   std::error_code error;
   std::filesystem::path real = std::filesystem::canonical(std::filesystem::path(root), error);
   if (error) real = std::filesystem::absolute(std::filesystem::path(root), error);
-  real_root_prefix_ = error ? root_prefix_ : fs::WithTrailingDelimiter(real.native());
+  real_root_prefix_ = error ? root_prefix_ : fs::EndingInDelimiter(real.native());
   root_in_trash_ = platform::SystemFolderContains(trash_folders_, real_root_prefix_) ||
                    platform::SystemFolderContains(trash_folders_, root_prefix_);
   if (!root_in_trash_ || options_.IncludeTrash) return false;
@@ -174,7 +175,7 @@ bool Scanner::BeginRoot(const PathString& root) {
 void Scanner::SerialFolderTree(const PathString& folder, const ScanLimits& limits, bool is_root,
                                bool in_trash) {
   if (Stopped()) return;
-  const PathString prefix = fs::WithTrailingDelimiter(folder);
+  const PathString prefix = fs::EndingInDelimiter(folder);
   // One listing serves both passes: the sub-folders first, depth first, then the files.
   std::vector<platform::DirEntry> entries;
   if (!List(prefix, &entries, is_root)) return;
@@ -246,7 +247,7 @@ class Scanner::ParallelWalk {
 
   void Run(const PathString& folder) {
     auto root = std::make_shared<Node>();
-    root->prefix = fs::WithTrailingDelimiter(folder);
+    root->prefix = fs::EndingInDelimiter(folder);
     root->is_root = true;
     root->in_trash = scanner_.root_in_trash_;
     Stitch(root);
@@ -449,7 +450,7 @@ void Scanner::ScanFolderTree(const PathString& folder, const ScanLimits& limits)
 }
 
 void Scanner::ScanFolder(const PathString& folder, const ScanLimits& limits) {
-  const PathString prefix = fs::WithTrailingDelimiter(NativeRoot(folder));
+  const PathString prefix = fs::EndingInDelimiter(NativeRoot(folder));
   if (limits.Mask.empty()) return;
   if (BeginRoot(prefix)) return;
   if (options_.ProtectSystem && platform::SystemFolderContains(system_folders_, prefix)) {

@@ -5,6 +5,7 @@
 
 #include "engine/scanner.h"
 #include "fs/path_utils.h"
+#include "platform/file_operations.h"
 
 namespace twinsift::engine {
 
@@ -336,8 +337,8 @@ void GroupBuilder::Add(const std::vector<CandidateFile>& files,
     first = false;
     DuplicateFile file;
     file.Group = r.group_count;
-    file.FileName = fs::FileNamePartOf(f.path);
-    file.Folder = fs::FolderPartOf(f.path);
+    file.FileName = platform::NameOf(f.path);
+    file.Folder = fs::FolderWithDelimiterOf(f.path);
     file.Size = f.size;
     file.Ext = fs::ExtensionOf(f.path);
     file.Modified = f.modified;

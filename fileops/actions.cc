@@ -220,10 +220,10 @@ std::size_t KeptIndex(const Group& group, const KeepRule& rule) {
       return first_where([&](const GroupFile& f) {
 #ifdef _WIN32
         // The shell's own pattern rules, as Explorer's search box uses them.
-        return ::PathMatchSpecW(fs::FileNamePartOf(f.path).c_str(),
+        return ::PathMatchSpecW(platform::NameOf(f.path).c_str(),
                                 platform::PathFromText(rule.pattern).c_str());
 #else
-        return ::fnmatch(rule.pattern.c_str(), fs::FileNamePartOf(f.path).c_str(), 0) == 0;
+        return ::fnmatch(rule.pattern.c_str(), platform::NameOf(f.path).c_str(), 0) == 0;
 #endif
       });
   }
@@ -513,7 +513,7 @@ PathString TargetFor(const GroupFile& file, const ActionOptions& options) {
   if (!destination.empty() && destination.back() == platform::kPathDelimiter) {
     destination.pop_back();
   }
-  const PathString name = fs::FileNamePartOf(file.path);
+  const PathString name = platform::NameOf(file.path);
   if (!options.keep_structure) return destination + L"\\" + name;
   std::error_code ec;
   PathString folder =
@@ -538,7 +538,7 @@ PathString TargetFor(const GroupFile& file, const ActionOptions& options) {
   while (destination.size() > 1 && destination.back() == platform::kPathDelimiter) {
     destination.pop_back();
   }
-  const PathString name = fs::FileNamePartOf(file.path);
+  const PathString name = platform::NameOf(file.path);
   if (!options.keep_structure) {
     return destination == "/" ? "/" + name : destination + "/" + name;
   }
@@ -623,7 +623,7 @@ void Unclaim(const PathString& claimed, const PathString& original, std::string*
 int Claim(const GroupFile& file, const GroupFile& twin, PathString* claimed, std::string* refusal) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const PathString candidate =
-        FolderOf(file.path) + L"\\" + fs::ClaimName(fs::FileNamePartOf(file.path));
+        FolderOf(file.path) + L"\\" + fs::ClaimName(platform::NameOf(file.path));
     const int error = MoveNoReplace(file.path, candidate);
     if (error == EEXIST) continue;  // the private name was taken
     if (error == ENOENT) {
@@ -936,8 +936,8 @@ void FollowDisk(std::vector<engine::DuplicateFile>& records, Marks& marks,
         gone[index] = true;
         break;
       case ActionKind::kMove:
-        r.Folder = fs::FolderPartOf(o.placed);
-        r.FileName = fs::FileNamePartOf(o.placed);
+        r.Folder = fs::FolderWithDelimiterOf(o.placed);
+        r.FileName = platform::NameOf(o.placed);
         r.Ext = fs::ExtensionOf(o.placed);
         // A rename moves the change time, and a move to another file system makes a new file.
         to_look_at.insert(index);

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
+#include <system_error>
 
 #include "fs/path_utils.h"
 #include "platform/path_text.h"
@@ -32,7 +34,7 @@ PathString Resolved(const PathString& path) {
 }
 
 bool Inside(const PathString& path, const PathString& folder) {
-  const PathString base = fs::WithoutTrailingDelimiter(folder);
+  const PathString base = fs::WithoutEndingDelimiter(folder);
   if (base.empty() || path == base) return true;
   return path.size() > base.size() && path.compare(0, base.size(), base) == 0 &&
          (path[base.size()] == '/' || base.back() == '/');
@@ -45,7 +47,8 @@ std::string DestinationRefusal(const PathString& folder, ActionKind action,
                                const std::vector<PathString>& system_folders) {
   if (folder.empty()) return "no folder is chosen";
 #ifdef _WIN32
-  if (!fs::FolderExists(folder)) return "it is not a folder that exists";
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) return "it is not a folder that exists";
   const PathString real = folder;
 #else
   const PathString real = Resolved(folder);
@@ -68,12 +71,12 @@ std::string DestinationRefusal(const PathString& folder, ActionKind action,
   }
   if (action != ActionKind::kMove) return {};
   std::set<PathString> sources;
-  for (const PathString& file : moving_files) sources.insert(fs::FolderPartOf(file));
+  for (const PathString& file : moving_files) sources.insert(fs::FolderWithDelimiterOf(file));
   for (const PathString& source : sources) {
     const PathString real_source = Resolved(source);
     if (!real_source.empty() && Inside(real, real_source)) {
-      return (real == fs::WithoutTrailingDelimiter(real_source) ? "it is " : "it is inside ") +
-             platform::PathText(fs::WithoutTrailingDelimiter(source)) +
+      return (real == fs::WithoutEndingDelimiter(real_source) ? "it is " : "it is inside ") +
+             platform::PathText(fs::WithoutEndingDelimiter(source)) +
              ", a folder the files are moved from";
     }
   }

@@ -28,7 +28,7 @@ struct DirCloser {
 
 // The folder's own name for a report: without the trailing delimiter, except for "/".
 PathString ReportName(const PathString& folder_with_slash) {
-  PathString stripped = fs::WithoutTrailingDelimiter(folder_with_slash);
+  PathString stripped = fs::WithoutEndingDelimiter(folder_with_slash);
   return stripped.empty() ? folder_with_slash : stripped;
 }
 
@@ -92,10 +92,10 @@ bool Walk(const PathString& folder, const std::string& masks, const FileFoundPro
   }
 
   for (int n = 1;; ++n) {
-    const std::string mask = fs::FieldOf(masks, ',', n);
+    const std::string mask = fs::NthField(masks, ',', n);
     if (mask.empty()) break;
     for (const Entry& entry : entries) {
-      if (entry.folder || !fs::MatchesMaskList(entry.name, mask)) continue;
+      if (entry.folder || !fs::MatchesAnyPattern(entry.name, mask)) continue;
       if (!Report(folder + entry.name, entry.size, callback)) return false;
     }
   }
@@ -106,7 +106,7 @@ bool Walk(const PathString& folder, const std::string& masks, const FileFoundPro
 
 void WalkFolderTree(const PathString& folder, const std::string& masks,
                     const FileFoundProc& callback) {
-  Walk(fs::WithTrailingDelimiter(folder), masks, callback, nullptr);
+  Walk(fs::EndingInDelimiter(folder), masks, callback, nullptr);
 }
 
 void EmptyFolderStep::NoteFound(const PathString& path, bool& keep_going, std::int64_t size) {
@@ -123,7 +123,7 @@ int EmptyFolderStep::RemoveEmptyFolder(const PathString& folder) {
   found_count_ = 0;
 
   PathString target = folder;
-  if (target != "/") target = fs::WithoutTrailingDelimiter(target);
+  if (target != "/") target = fs::WithoutEndingDelimiter(target);
   if (target == "/" || platform::IsRootOrMountPoint(target)) return 0;
   // A link to a folder is not the folder: only a real folder is a candidate.
   struct stat st {};
@@ -149,7 +149,7 @@ std::vector<FolderNotRemoved> RemoveEmptiedFolders(const ActionReport& report,
   std::vector<FolderNotRemoved> kept;
   for (const Outcome& o : report.outcomes) {
     if (!o.done) continue;
-    const PathString folder = fs::FolderPartOf(o.path);
+    const PathString folder = fs::FolderWithDelimiterOf(o.path);
     if (!tried.insert(folder).second) continue;
     if (const int error = step.RemoveEmptyFolder(folder); error != 0)
       kept.push_back({folder, error});

@@ -22,6 +22,7 @@
 #include "fs/file_stream.h"
 #include "fs/path_utils.h"
 #include "gui_common/path_text.h"
+#include "platform/file_operations.h"
 
 namespace twinsift::fileops {
 
@@ -89,8 +90,8 @@ PropertiesDialog::PropertiesDialog(const platform::PathString& path, QWidget* pa
   struct stat st = {};
   const bool found = ::lstat(path.c_str(), &st) == 0;
   const QLocale locale = QLocale::system();
-  form->addRow(tr("Name:"), new QLabel(gui_common::ShownPath(fs::FileNamePartOf(path))));
-  form->addRow(tr("Folder:"), new QLabel(gui_common::ShownPath(fs::FolderPartOf(path))));
+  form->addRow(tr("Name:"), new QLabel(gui_common::ShownPath(platform::NameOf(path))));
+  form->addRow(tr("Folder:"), new QLabel(gui_common::ShownPath(fs::FolderWithDelimiterOf(path))));
   if (found) {
     form->addRow(
         tr("Size:"),

@@ -24,6 +24,7 @@ constexpr std::string_view kDelimiters = "/";
 constexpr std::string_view kExtensionDelimiters = "./";
 #endif
 
+// 1-based position of the last character of text found in delimiters; 0 when none.
 template <typename Char>
 std::size_t LastOf(std::basic_string_view<Char> delimiters, std::basic_string_view<Char> text) {
   for (std::size_t i = text.size(); i > 0; --i) {
@@ -142,49 +143,29 @@ bool MatchPattern(const std::u32string& name, const std::u32string& pattern) {
 
 }  // namespace
 
-std::size_t LastDelimiterPosition(std::string_view delimiters, std::string_view text) {
-  return LastOf(delimiters, text);
-}
-
-#ifdef _WIN32
-std::size_t LastDelimiterPosition(std::wstring_view delimiters, std::wstring_view text) {
-  return LastOf(delimiters, text);
-}
-#endif
-
-PathString FolderPartOf(const PathString& path) {
-  return path.substr(0, LastDelimiterPosition(kDelimiters, path));
-}
-
-PathString FileNamePartOf(const PathString& path) {
-  return path.substr(LastDelimiterPosition(kDelimiters, path));
+PathString FolderWithDelimiterOf(const PathString& path) {
+  return path.substr(0, LastOf<PathChar>(kDelimiters, path));
 }
 
 PathString ExtensionOf(const PathString& path) {
-  std::size_t i = LastDelimiterPosition(kExtensionDelimiters, path);
+  std::size_t i = LastOf<PathChar>(kExtensionDelimiters, path);
   if (i > 0 && path[i - 1] == PathChar{'.'}) return path.substr(i - 1);
   return {};
 }
 
-PathString WithExtension(const PathString& path, const PathString& ext) {
-  std::size_t i = LastDelimiterPosition(kExtensionDelimiters, path);
-  if (i > 0 && path[i - 1] == PathChar{'.'}) return path.substr(0, i - 1) + ext;
-  return path + ext;
-}
-
-PathString WithTrailingDelimiter(const PathString& path) {
+PathString EndingInDelimiter(const PathString& path) {
   if (path.empty() || path.back() == platform::kPathDelimiter) return path;
   return path + platform::kPathDelimiter;
 }
 
-PathString WithoutTrailingDelimiter(const PathString& path) {
+PathString WithoutEndingDelimiter(const PathString& path) {
   if (!path.empty() && path.back() == platform::kPathDelimiter) {
     return path.substr(0, path.size() - 1);
   }
   return path;
 }
 
-std::string FieldOf(std::string_view text, char separator, int n) {
+std::string NthField(std::string_view text, char separator, int n) {
   if (n < 1) return {};
   std::size_t start = 0;
   for (int field = 1; field < n; ++field) {
@@ -240,25 +221,15 @@ bool MatchesMasks(std::basic_string_view<Char> name, std::string_view patterns) 
 
 }  // namespace
 
-bool MatchesMaskList(std::string_view name, std::string_view patterns) {
+bool MatchesAnyPattern(std::string_view name, std::string_view patterns) {
   return MatchesMasks(name, patterns);
 }
 
 #ifdef _WIN32
-bool MatchesMaskList(std::wstring_view name, std::string_view patterns) {
+bool MatchesAnyPattern(std::wstring_view name, std::string_view patterns) {
   return MatchesMasks(name, patterns);
 }
 #endif
-
-bool FolderExists(const PathString& path) {
-  platform::FileInfo info;
-  int error = 0;
-  // A link to a folder counts, as the user may type one as a search folder.
-  if (!platform::RealFileSystem().Stat(path, &info, &error)) return false;
-  if (info.kind == platform::EntryKind::kFolder) return true;
-  std::error_code ec;
-  return std::filesystem::is_directory(path, ec);
-}
 
 #ifdef _WIN32
 namespace {
@@ -303,7 +274,7 @@ void CivilFromSeconds(std::int64_t seconds, struct tm* out) {
 }  // namespace
 #endif
 
-bool ToLocalTime(std::time_t t, struct tm* out) {
+bool LocalFieldsOf(std::time_t t, struct tm* out) {
 #ifdef _WIN32
   // The C library knows local time from 1970 to 3000 only; outside it the zone's standard
   // offset stands, without summer time.
@@ -317,7 +288,7 @@ bool ToLocalTime(std::time_t t, struct tm* out) {
 #endif
 }
 
-std::time_t FromUtcTime(struct tm* t) {
+std::time_t SecondsOfUtcFields(struct tm* t) {
 #ifdef _WIN32
   // timegm for any year, out-of-range fields carried over as timegm does.
   const std::int64_t months = static_cast<std::int64_t>(t->tm_year) * 12 + t->tm_mon;
@@ -332,10 +303,10 @@ std::time_t FromUtcTime(struct tm* t) {
 #endif
 }
 
-std::string FormatLocalTime(platform::FileTime time) {
+std::string LocalTimeText(platform::FileTime time) {
   const auto t = static_cast<std::time_t>(time.seconds);
   struct tm local;
-  if (!ToLocalTime(t, &local)) return "?";
+  if (!LocalFieldsOf(t, &local)) return "?";
   char buf[80];
   // Whole seconds, cut rather than rounded: a file never looks newer than it is.
   std::snprintf(buf, sizeof buf, "%04lld-%02d-%02d %02d:%02d:%02d",

@@ -1112,7 +1112,7 @@ void MainWindow::OnOpenFolder() {
   const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
   prompts_->OpenUrl(
-      QUrl::fromLocalFile(gui_common::ShownPath(fs::WithoutTrailingDelimiter(record->Folder))));
+      QUrl::fromLocalFile(gui_common::ShownPath(fs::WithoutEndingDelimiter(record->Folder))));
 }
 
 void MainWindow::OnProperties() {

@@ -329,7 +329,7 @@ class RowDates : public ::testing::Test {
     entry.name = platform::AsciiPath("f.bin");
     entry.kind = platform::EntryKind::kFile;
     entry.size = 10;
-    entry.modified = {static_cast<std::int64_t>(fs::FromUtcTime(&t)), 0};
+    entry.modified = {static_cast<std::int64_t>(fs::SecondsOfUtcFields(&t)), 0};
     return engine::PassesFileTest(entry, engine::LimitsOf(rows.at(0)), false);
   }
 

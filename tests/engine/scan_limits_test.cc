@@ -20,7 +20,7 @@ class DateLimits : public ::testing::Test {
     t.tm_mon = mo - 1;
     t.tm_mday = d;
     t.tm_hour = h;
-    return {static_cast<std::int64_t>(fs::FromUtcTime(&t)), 0};
+    return {static_cast<std::int64_t>(fs::SecondsOfUtcFields(&t)), 0};
   }
 
   testing::ScopedTimeZone berlin_{"CET-1CEST,M3.5.0,M10.5.0/3"};

@@ -275,7 +275,7 @@ TEST_F(ScannerTest, FolderWhoseNamesAloneCanBeRead) {
   ASSERT_EQ(::chmod(tree_.root().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(tree_.Path("sub").c_str(), 0744), 0);
   for (PathString up = tree_.root(); up != "/";) {
-    up = fs::WithoutTrailingDelimiter(fs::FolderPartOf(up));
+    up = fs::WithoutEndingDelimiter(fs::FolderWithDelimiterOf(up));
     if (up.empty()) break;
     struct stat st {};
     // The test cannot be run by an ordinary user below a folder closed to others.
@@ -361,7 +361,7 @@ class StoppingFileSystem : public testing::FaultyFileSystem {
   bool ListFolder(const PathString& folder, std::vector<platform::DirEntry>* entries,
                   int* error) override {
     const bool ok = FaultyFileSystem::ListFolder(folder, entries, error);
-    if (fs::WithoutTrailingDelimiter(folder) == stop_in) stop = true;
+    if (fs::WithoutEndingDelimiter(folder) == stop_in) stop = true;
     return ok;
   }
 };

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "fileops/file_operation.h"
-#include "fs/path_utils.h"
 #include "platform/file_operations.h"
 #include "temp_tree.h"
 
@@ -86,7 +85,7 @@ TEST(WindowsFileOperations, AMoveToAnotherVolumeCopiesThenRemovesTheSource) {
   FileOperation move{FileOpKind::kMove, from, to,
                      OpFlags::kAskNothing | OpFlags::kRenameOnCollision, ""};
   ASSERT_EQ(RunFileOperation(move, ui, &placed), 0);
-  const PathString numbered = fs::WithExtension(to, L"") + L" (2).bin";
+  const PathString numbered = std::filesystem::path(to).replace_extension().native() + L" (2).bin";
   EXPECT_EQ(placed, numbered);
   EXPECT_EQ(Read(numbered), bytes);
   EXPECT_EQ(Read(to), "taken");

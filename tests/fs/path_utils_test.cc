@@ -4,6 +4,8 @@
 
 #include <ctime>
 
+#include "platform/file_operations.h"
+#include "platform/path_text.h"
 #include "temp_tree.h"
 
 namespace twinsift::fs {
@@ -31,39 +33,38 @@ TEST(PathParts, SplitsFolderNameAndExtension) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(FolderPartOf(P(c.path)), P(c.folder));
-    EXPECT_EQ(FileNamePartOf(P(c.path)), P(c.name));
+    EXPECT_EQ(FolderWithDelimiterOf(P(c.path)), P(c.folder));
+    EXPECT_EQ(platform::NameOf(P(c.path)), P(c.name));
     EXPECT_EQ(ExtensionOf(P(c.path)), P(c.ext));
   }
-  EXPECT_EQ(WithExtension(P("/d/a.tar.gz"), P(".bz2")), P("/d/a.tar.bz2"));
-  EXPECT_EQ(WithExtension(P("/d.x/a"), P(".png")), P("/d.x/a.png"));
 }
 
+TEST(PathParts, AddsAndStripsOneDelimiter) {
+  struct Case {
+    PathString path;
+    PathString ending_in;
+    PathString without;
+  };
+  // The root loses its delimiter: "inside the root" takes every path because of it.
+  const Case cases[] = {
 #ifndef _WIN32
-TEST(PathParts, AddsAndStripsOneDelimiter) {
-  EXPECT_EQ(WithTrailingDelimiter(""), "");
-  EXPECT_EQ(WithTrailingDelimiter("/a"), "/a/");
-  EXPECT_EQ(WithTrailingDelimiter("/a/"), "/a/");
-  EXPECT_EQ(WithoutTrailingDelimiter("/a/"), "/a");
-  EXPECT_EQ(WithoutTrailingDelimiter("/a//"), "/a/");
-  EXPECT_EQ(WithoutTrailingDelimiter("/a"), "/a");
-  EXPECT_EQ(LastDelimiterPosition("/.", "/a/b.c"), 5u);
-  EXPECT_EQ(LastDelimiterPosition("/", "abc"), 0u);
-}
+      {"", "", ""},         {"/", "/", ""},          {"/a", "/a/", "/a"},
+      {"/a/", "/a/", "/a"}, {"/a//", "/a//", "/a/"},
 #else
-TEST(PathParts, AddsAndStripsOneDelimiter) {
-  EXPECT_EQ(WithTrailingDelimiter(L""), L"");
-  EXPECT_EQ(WithTrailingDelimiter(L"C:\\a"), L"C:\\a\\");
-  EXPECT_EQ(WithTrailingDelimiter(L"C:\\a\\"), L"C:\\a\\");
-  EXPECT_EQ(WithoutTrailingDelimiter(L"C:\\a\\"), L"C:\\a");
-  EXPECT_EQ(WithoutTrailingDelimiter(L"C:\\a\\\\"), L"C:\\a\\");
-  EXPECT_EQ(WithoutTrailingDelimiter(L"C:\\a"), L"C:\\a");
-  EXPECT_EQ(LastDelimiterPosition(L"\\.", L"C:\\a\\b.c"), 7u);
-  EXPECT_EQ(LastDelimiterPosition(L"\\/", L"abc"), 0u);
-}
+      {L"", L"", L""},
+      {L"\\", L"\\", L""},
+      {L"C:\\a", L"C:\\a\\", L"C:\\a"},
+      {L"C:\\a\\", L"C:\\a\\", L"C:\\a"},
+      {L"C:\\a\\\\", L"C:\\a\\\\", L"C:\\a\\"},
 #endif
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EndingInDelimiter(c.path), c.ending_in) << platform::PathText(c.path);
+    EXPECT_EQ(WithoutEndingDelimiter(c.path), c.without) << platform::PathText(c.path);
+  }
+}
 
-TEST(PathParts, GetTokenPicksNthField) {
+TEST(PathParts, NthFieldCountsFromOne) {
   struct Case {
     const char* text;
     int n;
@@ -74,11 +75,11 @@ TEST(PathParts, GetTokenPicksNthField) {
       {"/a/b", 2, "a"},  {"a//b", 3, "b"},  {"", 1, ""},      {"abc", 0, ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FieldOf(c.text, '/', c.n), c.want) << c.text << " #" << c.n;
+    EXPECT_EQ(NthField(c.text, '/', c.n), c.want) << c.text << " #" << c.n;
   }
 }
 
-TEST(PathMatchSpecTest, FollowsShellPatternRules) {
+TEST(NamePatterns, FollowShellPatternRules) {
   struct Case {
     const char* name;
     const char* spec;
@@ -104,11 +105,11 @@ TEST(PathMatchSpecTest, FollowsShellPatternRules) {
       {"\xff.bin", "\xfe*", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(MatchesMaskList(c.name, c.spec), c.match) << c.name << " vs " << c.spec;
+    EXPECT_EQ(MatchesAnyPattern(c.name, c.spec), c.match) << c.name << " vs " << c.spec;
   }
 }
 
-TEST(PathMatchSpecTest, UpperCaseKeepsInvalidBytes) {
+TEST(NamePatterns, UpperCaseKeepsInvalidBytes) {
   EXPECT_EQ(UpperCaseUtf8("abc\xff"
                           "é"),
             "ABC\xff"
@@ -137,17 +138,8 @@ TEST(FileTimes, LocalTimeToTheSecondAnyYear) {
   };
   for (const Case& c : cases) {
     testing::ScopedTimeZone tz(c.zone);
-    EXPECT_EQ(FormatLocalTime(c.time), c.text) << c.zone << " " << c.time.seconds;
+    EXPECT_EQ(LocalTimeText(c.time), c.text) << c.zone << " " << c.time.seconds;
   }
-}
-
-TEST(FolderTest, FoldersNotFiles) {
-  testing::TempTree tree;
-  tree.Write("f", "x");
-  tree.Folder("d");
-  EXPECT_TRUE(FolderExists(tree.Path("d")));
-  EXPECT_FALSE(FolderExists(tree.Path("f")));
-  EXPECT_FALSE(FolderExists(tree.Path("missing")));
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ TEST(WindowsListing, TheHiddenAttributeHidesAndTheScanLeavesSuchFilesOut) {
     scanner.ScanFolderTree(tree.root(), {"*.*", 0, 0, {}, {}});
     std::vector<PathString> names;
     for (const engine::FileEntry& e : table.Entries()) {
-      names.push_back(fs::FileNamePartOf(table.Path(e)));
+      names.push_back(platform::NameOf(table.Path(e)));
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, include_hidden
@@ -119,7 +119,7 @@ class MemoryFolder final : public FileSystem {
 
   bool ListFolder(const PathString& folder, std::vector<DirEntry>* entries, int* error) override {
     entries->clear();
-    if (fs::WithTrailingDelimiter(folder) != fs::WithTrailingDelimiter(folder_)) {
+    if (fs::EndingInDelimiter(folder) != fs::EndingInDelimiter(folder_)) {
       *error = ENOENT;
       return false;
     }
@@ -136,8 +136,9 @@ class MemoryFolder final : public FileSystem {
   }
 
   std::unique_ptr<ReadableFile> OpenRead(const PathString& path, int* error) override {
-    const auto found = files_.find(fs::FileNamePartOf(path));
-    if (fs::FolderPartOf(path) != fs::WithTrailingDelimiter(folder_) || found == files_.end()) {
+    const auto found = files_.find(platform::NameOf(path));
+    if (fs::FolderWithDelimiterOf(path) != fs::EndingInDelimiter(folder_) ||
+        found == files_.end()) {
       *error = ENOENT;
       return nullptr;
     }
@@ -145,11 +146,11 @@ class MemoryFolder final : public FileSystem {
   }
 
   bool Stat(const PathString& path, FileInfo* info, int* error) override {
-    if (!files_.contains(fs::FileNamePartOf(path))) {
+    if (!files_.contains(platform::NameOf(path))) {
       *error = ENOENT;
       return false;
     }
-    *info = InfoOf(fs::FileNamePartOf(path));
+    *info = InfoOf(platform::NameOf(path));
     return true;
   }
 

@@ -2,6 +2,9 @@
 // only in case.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "fs/path_utils.h"
 #include "platform/file_operations.h"
 #include "platform/system_folders.h"
@@ -48,7 +51,7 @@ TEST(WindowsPaths, SystemFoldersAreTheWindowsAndProgramFolders) {
   EXPECT_TRUE(SystemFolderContains({folders.front()}, folders.front() + L"\\system32"));
   const auto named = [&](const wchar_t* name) {
     for (const PathString& f : folders) {
-      if (fs::FileNamePartOf(f) == name) return true;
+      if (platform::NameOf(f) == name) return true;
     }
     return false;
   };
@@ -56,7 +59,8 @@ TEST(WindowsPaths, SystemFoldersAreTheWindowsAndProgramFolders) {
   EXPECT_TRUE(named(L"Program Files"));
   EXPECT_TRUE(named(L"ProgramData"));
   for (const PathString& f : folders) {
-    EXPECT_TRUE(fs::FolderExists(f)) << f;
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::is_directory(f, error)) << f;
     EXPECT_FALSE(SystemFolderContains({f}, L"C:\\Users")) << f;
   }
 }
@@ -90,8 +94,8 @@ TEST(WindowsPaths, PartsOfAPathWithEitherSeparator) {
       {L"\\\\srv\\share\\x.tar.gz", L"\\\\srv\\share\\", L"x.tar.gz", L".gz"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(fs::FolderPartOf(c.path), c.folder) << c.path;
-    EXPECT_EQ(fs::FileNamePartOf(c.path), c.name) << c.path;
+    EXPECT_EQ(fs::FolderWithDelimiterOf(c.path), c.folder) << c.path;
+    EXPECT_EQ(platform::NameOf(c.path), c.name) << c.path;
     EXPECT_EQ(fs::ExtensionOf(c.path), c.extension) << c.path;
   }
 }
@@ -113,7 +117,7 @@ TEST(WindowsPaths, MasksFoldNonAsciiLettersWithoutTheCRuntimesLocale) {
       {L"a\xD800.txt", "a.txt", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(fs::MatchesMaskList(c.name, c.mask), c.matches) << c.name << " " << c.mask;
+    EXPECT_EQ(fs::MatchesAnyPattern(c.name, c.mask), c.matches) << c.name << " " << c.mask;
   }
 }
 
