@@ -66,12 +66,12 @@ std::vector<DuplicateFile> MakeRecords(int n) {
     const std::int64_t base_day = 1'104'537'600 + static_cast<std::int64_t>(rng() % 7300) * 86400;
     for (int m = 0; m < members && static_cast<int>(records.size()) < n; ++m) {
       DuplicateFile r;
-      r.Group = group;
-      r.FileName = (m > 0 && rng() % 3 == 0 ? stem + " (" + std::to_string(m) + ")" : stem) + ext;
-      r.Ext = ext;
-      r.Folder = std::string(pick(kTop)) + pick(kMid) + pick(kLeaf);
-      r.Size = size;
-      r.Modified = {base_day + static_cast<std::int64_t>(rng() % 86400) +
+      r.group = group;
+      r.name = (m > 0 && rng() % 3 == 0 ? stem + " (" + std::to_string(m) + ")" : stem) + ext;
+      r.extension = ext;
+      r.folder = std::string(pick(kTop)) + pick(kMid) + pick(kLeaf);
+      r.size = size;
+      r.modified = {base_day + static_cast<std::int64_t>(rng() % 86400) +
                         (rng() % 4 == 0 ? static_cast<std::int64_t>(rng() % 400) * 86400 : 0),
                     static_cast<std::int32_t>(rng() % 1'000'000'000)};
       records.push_back(std::move(r));

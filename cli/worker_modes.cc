@@ -125,13 +125,13 @@ std::vector<engine::CandidateFile> CandidatesOf(const engine::FileListing& listi
   const auto& entries = listing.table.Entries();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const engine::FileEntry& e = entries[i];
-    if (e.Size < 1) continue;
+    if (e.size < 1) continue;
     if (changed_since && e.changed_ns != engine::kNoChangeTime && e.changed_ns >= *changed_since) {
       changed->push_back({listing.table.Path(e), engine::NotCheckedReason::kChangedSinceListed, 0});
       continue;
     }
-    if (!sizes.contains(e.Size)) continue;
-    for (engine::CandidateFile& f : engine::CandidatesOf(listing.table, {i, i + 1, e.Size})) {
+    if (!sizes.contains(e.size)) continue;
+    for (engine::CandidateFile& f : engine::CandidatesOf(listing.table, {i, i + 1, e.size})) {
       all.push_back(std::move(f));
     }
   }
@@ -305,7 +305,7 @@ int RunWorkerMode(const CliOptions& options, const std::vector<engine::CriteriaR
     // Each file once, however many names it was listed under.
     std::vector<std::pair<platform::FileId, std::int64_t>> ids;
     for (const engine::FileEntry& e : listing.table.Entries()) {
-      if (e.Size >= 1) ids.emplace_back(e.id, e.Size);
+      if (e.size >= 1) ids.emplace_back(e.id, e.size);
     }
     std::sort(ids.begin(), ids.end());
     std::map<std::int64_t, std::int64_t> counts;

@@ -43,7 +43,7 @@ int CacheLookAhead::Finish() {
 void CacheLookAhead::Run() {
   for (std::size_t begin = first_; begin < last_ && !stop_;) {
     std::size_t end = begin + 1;
-    while (end < last_ && entries_[end].Size == entries_[begin].Size) ++end;
+    while (end < last_ && entries_[end].size == entries_[begin].size) ++end;
     const bool asked = end - begin >= 2;
     for (std::size_t i = begin; asked && i < end; ++i) {
       if (stop_.load(std::memory_order_relaxed)) return;

@@ -21,7 +21,7 @@ void FileTable::Add(std::uint32_t folder, platform::PathView name, std::int64_t 
   const std::size_t length = std::min<std::size_t>(name.size(), (1u << FileEntry::kLengthBits) - 1);
   entry.name = (static_cast<std::uint64_t>(names_.size()) << FileEntry::kLengthBits) | length;
   entry.folder = folder;
-  entry.Size = size;
+  entry.size = size;
   entry.id = id;
   entry.modified_seconds = modified.seconds;
   entry.modified_nanoseconds = modified.nanoseconds;

@@ -21,7 +21,7 @@ using platform::PathString;
 // Packed to 56 bytes: a million files take 56 MB here.
 struct FileEntry {
   std::uint64_t name = 0;  // the offset of the name in the table's text, then its length
-  std::int64_t Size = 0;
+  std::int64_t size = 0;
   platform::FileId id;
   std::int64_t modified_seconds = 0;  // as listed; a file read later must still show it
   std::int32_t modified_nanoseconds = 0;

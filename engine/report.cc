@@ -46,11 +46,11 @@ std::string NanosecondsOrNull(platform::FileTime time) {
 }
 
 std::string PathOf(const DuplicateFile& r) {
-  return platform::PathText(r.Folder + r.FileName);
+  return platform::PathText(r.folder + r.name);
 }
 
 bool GroupEnds(const std::vector<DuplicateFile>& records, std::size_t i) {
-  return i + 1 == records.size() || records[i + 1].Group != records[i].Group;
+  return i + 1 == records.size() || records[i + 1].group != records[i].group;
 }
 
 const GroupDigest* DigestOf(const RunReport& report, std::int64_t group) {
@@ -128,10 +128,10 @@ bool WriteJson(const RunReport& report, Output& out) {
           "},\n\"groups\": [";
   for (std::size_t i = 0; i < records.size(); ++i) {
     const DuplicateFile& r = records[i];
-    if (i == 0 || records[i - 1].Group != r.Group) {
-      const GroupDigest* digest = DigestOf(report, r.Group);
+    if (i == 0 || records[i - 1].group != r.group) {
+      const GroupDigest* digest = DigestOf(report, r.group);
       text += i == 0 ? "\n" : ",\n";
-      text += "{\"group\": " + std::to_string(r.Group) + ", \"size\": " + std::to_string(r.Size) +
+      text += "{\"group\": " + std::to_string(r.group) + ", \"size\": " + std::to_string(r.size) +
               ", \"crc32\": " + (digest ? "\"" + Hex(digest->crc, 8) + "\"" : "null") +
               ", \"hash\": " + (digest ? "\"" + HashHex(digest->hash) + "\"" : "null") +
               ", \"files\": [\n";
@@ -139,9 +139,9 @@ bool WriteJson(const RunReport& report, Output& out) {
       text += ",\n";
     }
     text += " {" + JsonNameMember("path", PathOf(r)) +
-            ", \"modified\": " + JsonString(IsoLocalTime(r.Modified.seconds)) +
-            ", \"mtime_ns\": " + NanosecondsOrNull(r.Modified) +
-            ", \"inode\": " + std::to_string(r.Id.ino) + ", \"links\": " + std::to_string(r.Links) +
+            ", \"modified\": " + JsonString(IsoLocalTime(r.modified.seconds)) +
+            ", \"mtime_ns\": " + NanosecondsOrNull(r.modified) +
+            ", \"inode\": " + std::to_string(r.id.ino) + ", \"links\": " + std::to_string(r.links) +
             "}";
     if (GroupEnds(records, i)) text += "]}";
     if (!out.Flush(false)) return false;
@@ -161,9 +161,9 @@ bool WriteJson(const RunReport& report, Output& out) {
 bool WriteJsonLines(const RunReport& report, Output& out) {
   std::string& text = out.Text();
   for (const DuplicateFile& r : *report.records) {
-    text += "{\"type\": \"file\", \"group\": " + std::to_string(r.Group) +
-            ", \"size\": " + std::to_string(r.Size) + ", " + JsonNameMember("path", PathOf(r)) +
-            ", \"modified\": " + JsonString(IsoLocalTime(r.Modified.seconds)) + "}\n";
+    text += "{\"type\": \"file\", \"group\": " + std::to_string(r.group) +
+            ", \"size\": " + std::to_string(r.size) + ", " + JsonNameMember("path", PathOf(r)) +
+            ", \"modified\": " + JsonString(IsoLocalTime(r.modified.seconds)) + "}\n";
     if (!out.Flush(false)) return false;
   }
   if (report.not_checked) {
@@ -186,13 +186,13 @@ bool WriteLines(const RunReport& report, ReportFormat format, Output& out) {
     const bool ends = GroupEnds(records, i);
     switch (format) {
       case ReportFormat::kText:
-        text += std::to_string(r.Group) + '\t' + std::to_string(r.Size) + '\t' +
-                fs::LocalTimeText(r.Modified) + '\t' + PathOf(r) + '\n';
+        text += std::to_string(r.group) + '\t' + std::to_string(r.size) + '\t' +
+                fs::LocalTimeText(r.modified) + '\t' + PathOf(r) + '\n';
         if (ends) text += '\n';
         break;
       case ReportFormat::kCsv:
-        text += std::to_string(r.Group) + ',' + std::to_string(r.Size) + ',' +
-                fs::LocalTimeText(r.Modified) + ',' + CsvField(PathOf(r)) + "\r\n";
+        text += std::to_string(r.group) + ',' + std::to_string(r.size) + ',' +
+                fs::LocalTimeText(r.modified) + ',' + CsvField(PathOf(r)) + "\r\n";
         break;
       default:  // kNullSeparated
         text += PathOf(r);
@@ -226,11 +226,11 @@ ReportSummary SummaryOf(const std::vector<DuplicateFile>& records) {
   ReportSummary s;
   for (std::size_t i = 0; i < records.size(); ++i) {
     ++s.files;
-    if (i == 0 || records[i - 1].Group != records[i].Group) {
+    if (i == 0 || records[i - 1].group != records[i].group) {
       ++s.groups;
     } else {
       ++s.extra_files;
-      s.extra_bytes += records[i].Size;
+      s.extra_bytes += records[i].size;
     }
   }
   return s;

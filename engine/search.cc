@@ -208,7 +208,7 @@ void Search::Compare(FileTable& table, GroupBuilder& groups) {
   if (cache_ && pool_->Workers() > 1) {
     look_ahead_ = CacheLookAhead::Start(
         *cache_, table.Entries(), walk.Position(), walk.End(), [this](const FileEntry& e) {
-          return CacheKeyOf(CacheKey{e.id, e.Size, e.Modified(), e.changed_ns});
+          return CacheKeyOf(CacheKey{e.id, e.size, e.Modified(), e.changed_ns});
         });
   }
   std::size_t discarded_before = 0;

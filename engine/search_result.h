@@ -17,23 +17,23 @@ using platform::PathString;
 
 // One duplicate file of the result.
 struct DuplicateFile {
-  std::int64_t Group = 0;
-  PathString FileName;
-  PathString Folder;  // with its trailing delimiter
-  std::int64_t Size = 0;
-  PathString Ext;               // with its dot; empty when the name has none
-  platform::FileTime Modified;  // the last write, as listed and checked
+  std::int64_t group = 0;
+  PathString name;
+  PathString folder;  // with its trailing delimiter
+  std::int64_t size = 0;
+  PathString extension;             // with its dot; empty when the name has none
+  platform::FileTime modified;  // the last write, as listed and checked
   // The last change of the file or of its status, as listed; none where it is not known (a
   // session saved before it was kept). No one can set it back, so a file rewritten with its
   // size and last write put back shows here.
-  std::optional<platform::FileTime> Changed;
-  platform::FileId Id;      // as listed: an action first checks the file is still this one
-  std::uint64_t Links = 1;  // names of the file; more than one frees nothing when deleted
-  bool Reference = false;   // under a reference row: never marked or acted on
-  bool InTrash = false;     // in a trash folder: never the copy that stays
+  std::optional<platform::FileTime> changed;
+  platform::FileId id;      // as listed: an action first checks the file is still this one
+  std::uint64_t links = 1;  // names of the file; more than one frees nothing when deleted
+  bool reference = false;   // under a reference row: never marked or acted on
+  bool in_trash = false;     // in a trash folder: never the copy that stays
   // Replaced by a reflink of a twin since the search: it shares that twin's data, so taking it
   // away frees nothing more.
-  bool SharesData = false;
+  bool shares_data = false;
 };
 
 // What every file of one group shares.

@@ -36,21 +36,21 @@ FileListing ListFiles(platform::FileSystem& fs, const std::vector<CriteriaRow>& 
 void SortBySize(FileTable& table) {
   auto& entries = table.Entries();
   std::sort(entries.begin(), entries.end(),
-            [](const FileEntry& a, const FileEntry& b) { return a.Size < b.Size; });
+            [](const FileEntry& a, const FileEntry& b) { return a.size < b.size; });
 }
 
 SizeGroups::SizeGroups(const FileTable& table) : table_(table) {
   const auto& entries = table.Entries();
   // Empty files have no content to tell them apart: they are never duplicates.
   auto first = std::lower_bound(entries.begin(), entries.end(), std::int64_t{1},
-                                [](const FileEntry& e, std::int64_t v) { return e.Size < v; });
+                                [](const FileEntry& e, std::int64_t v) { return e.size < v; });
   begin_ = next_ = static_cast<std::size_t>(first - entries.begin());
   end_ = entries.size();
   for (std::size_t i = begin_; i < end_;) {
     std::size_t j = i + 1;
-    while (j < end_ && entries[j].Size == entries[i].Size) ++j;
+    while (j < end_ && entries[j].size == entries[i].size) ++j;
     if (j - i >= 2) {
-      candidate_bytes_ += entries[i].Size * static_cast<std::int64_t>(j - i);
+      candidate_bytes_ += entries[i].size * static_cast<std::int64_t>(j - i);
       candidate_files_ += j - i;
     }
     i = j;
@@ -59,8 +59,8 @@ SizeGroups::SizeGroups(const FileTable& table) : table_(table) {
 
 SizeRun SizeGroups::Next() {
   const auto& entries = table_.Entries();
-  SizeRun run{next_, next_, entries[next_].Size};
-  while (run.end < end_ && entries[run.end].Size == run.size) ++run.end;
+  SizeRun run{next_, next_, entries[next_].size};
+  while (run.end < end_ && entries[run.end].size == run.size) ++run.end;
   next_ = run.end;
   return run;
 }
@@ -73,7 +73,7 @@ std::vector<CandidateFile> CandidatesOf(const FileTable& table, SizeRun run) {
     CandidateFile f;
     f.path = table.Path(entries[i]);
     f.folder = entries[i].folder;
-    f.size = entries[i].Size;
+    f.size = entries[i].size;
     f.id = entries[i].id;
     f.modified = entries[i].Modified();
     f.changed_ns = entries[i].changed_ns;
@@ -336,17 +336,17 @@ void GroupBuilder::Add(const std::vector<CandidateFile>& files,
     }
     first = false;
     DuplicateFile file;
-    file.Group = r.group_count;
-    file.FileName = platform::NameOf(f.path);
-    file.Folder = fs::FolderWithDelimiterOf(f.path);
-    file.Size = f.size;
-    file.Ext = fs::ExtensionOf(f.path);
-    file.Modified = f.modified;
-    file.Changed = TimeOfKey(f.changed_ns);
-    file.Id = f.id;
-    file.Links = f.links;
-    file.Reference = f.reference;
-    file.InTrash = f.in_trash;
+    file.group = r.group_count;
+    file.name = platform::NameOf(f.path);
+    file.folder = fs::FolderWithDelimiterOf(f.path);
+    file.size = f.size;
+    file.extension = fs::ExtensionOf(f.path);
+    file.modified = f.modified;
+    file.changed = TimeOfKey(f.changed_ns);
+    file.id = f.id;
+    file.links = f.links;
+    file.reference = f.reference;
+    file.in_trash = f.in_trash;
     r.files.push_back(std::move(file));
   }
 }

@@ -115,20 +115,20 @@ std::vector<Group> GroupsOf(const std::vector<engine::DuplicateFile>& records, c
   std::vector<Group> groups;
   for (std::size_t i = 0; i < records.size(); ++i) {
     const engine::DuplicateFile& r = records[i];
-    if (groups.empty() || groups.back().number != r.Group) {
-      groups.push_back({r.Group, {}});
+    if (groups.empty() || groups.back().number != r.group) {
+      groups.push_back({r.group, {}});
     }
     GroupFile f;
-    f.path = r.Folder + r.FileName;
-    f.size = r.Size;
-    f.modified = r.Modified;
-    f.changed = r.Changed;
-    f.id = r.Id;
-    f.links = r.Links;
-    f.reference = r.Reference;
+    f.path = r.folder + r.name;
+    f.size = r.size;
+    f.modified = r.modified;
+    f.changed = r.changed;
+    f.id = r.id;
+    f.links = r.links;
+    f.reference = r.reference;
     // The search knows; a result saved before it did still has the path to go by.
-    f.in_trash = r.InTrash || platform::SystemFolderContains(trash_folders, r.Folder);
-    f.marked = i < marks.size() && marks[i] && !r.Reference;
+    f.in_trash = r.in_trash || platform::SystemFolderContains(trash_folders, r.folder);
+    f.marked = i < marks.size() && marks[i] && !r.reference;
     f.record = i;
     groups.back().files.push_back(std::move(f));
   }
@@ -888,13 +888,13 @@ int RenameRecord(engine::DuplicateFile& record, const PathString& new_name) {
   }
   FileOperation op;
   op.kind = FileOpKind::kRename;
-  op.from = record.Folder + record.FileName;
-  op.to = record.Folder + new_name;
+  op.from = record.folder + record.name;
+  op.to = record.folder + new_name;
   op.flags = OpFlags::kAskNothing;
   SilentOperationUi silent;
   if (const int error = RunFileOperation(op, silent); error != 0) return error;
-  record.FileName = new_name;
-  record.Ext = fs::ExtensionOf(op.to);
+  record.name = new_name;
+  record.extension = fs::ExtensionOf(op.to);
   return 0;
 }
 
@@ -905,11 +905,11 @@ namespace {
 bool LookAgain(engine::DuplicateFile& r) {
   platform::FileInfo info;
   int error = 0;
-  if (!platform::RealFileSystem().Stat(r.Folder + r.FileName, &info, &error)) return false;
-  r.Id = info.id;
-  r.Links = info.links;
-  r.Modified = info.modified;
-  r.Changed = info.changed;
+  if (!platform::RealFileSystem().Stat(r.folder + r.name, &info, &error)) return false;
+  r.id = info.id;
+  r.links = info.links;
+  r.modified = info.modified;
+  r.changed = info.changed;
   return true;
 }
 
@@ -936,9 +936,9 @@ void FollowDisk(std::vector<engine::DuplicateFile>& records, Marks& marks,
         gone[index] = true;
         break;
       case ActionKind::kMove:
-        r.Folder = fs::FolderWithDelimiterOf(o.placed);
-        r.FileName = platform::NameOf(o.placed);
-        r.Ext = fs::ExtensionOf(o.placed);
+        r.folder = fs::FolderWithDelimiterOf(o.placed);
+        r.name = platform::NameOf(o.placed);
+        r.extension = fs::ExtensionOf(o.placed);
         // A rename moves the change time, and a move to another file system makes a new file.
         to_look_at.insert(index);
         break;
@@ -949,10 +949,10 @@ void FollowDisk(std::vector<engine::DuplicateFile>& records, Marks& marks,
         to_look_at.insert(index);
         // A reflink is a file of its own that shares the twin's data: taking it away frees
         // nothing more. A hard link shows as much by taking the twin's identity.
-        if (report.action == ActionKind::kReflink) r.SharesData = true;
+        if (report.action == ActionKind::kReflink) r.shares_data = true;
         for (const GroupFile& f : group.files) {
           if (f.path == o.kept && f.record < records.size()) {
-            twins.insert({o.group, records[f.record].Id});
+            twins.insert({o.group, records[f.record].id});
           }
         }
         break;
@@ -960,7 +960,7 @@ void FollowDisk(std::vector<engine::DuplicateFile>& records, Marks& marks,
   }
   for (const auto& [g, id] : twins) {
     for (const GroupFile& f : groups[g].files) {
-      if (f.record < records.size() && records[f.record].Id == id) to_look_at.insert(f.record);
+      if (f.record < records.size() && records[f.record].id == id) to_look_at.insert(f.record);
     }
   }
   for (std::size_t index : to_look_at) LookAgain(records[index]);
@@ -975,7 +975,7 @@ void DropRecords(std::vector<engine::DuplicateFile>& records, Marks& marks,
   for (std::size_t begin = 0; begin < records.size();) {
     std::size_t end = begin;
     std::size_t left = 0;
-    while (end < records.size() && records[end].Group == records[begin].Group) {
+    while (end < records.size() && records[end].group == records[begin].group) {
       left += !gone[end];
       ++end;
     }

@@ -183,7 +183,7 @@ std::string SummaryText(const ActionReport& report);
 
 // The records after the report: deleted and trashed files leave, a moved file's record points
 // at its new place, a file replaced by a hard link takes its twin's identity, one replaced by a
-// reflink is known to share its twin's data (SharesData), the twin shows its new link count,
+// reflink is known to share its twin's data (shares_data), the twin shows its new link count,
 // files acted on show their change time as it now is, marks of files acted on are dropped, and
 // groups left with one file leave; the marks follow their records. Group numbers stay.
 void FollowDisk(std::vector<engine::DuplicateFile>& records, Marks& marks,

@@ -14,19 +14,19 @@ std::vector<DiskChange> ChangesOnDisk(const std::vector<engine::DuplicateFile>& 
     int error = 0;
     std::string reason;
     bool gone = false;
-    if (!fs.Stat(r.Folder + r.FileName, &info, &error)) {
+    if (!fs.Stat(r.folder + r.name, &info, &error)) {
       gone = error == ENOENT || error == ENOTDIR;
       reason = gone ? "gone " + std::string(since)
                     : std::string("cannot be examined: ") + std::strerror(error);
     } else if (info.kind != platform::EntryKind::kFile) {
       reason = "no longer a regular file";
-    } else if (info.id != r.Id) {
+    } else if (info.id != r.id) {
       reason = "another file has taken its name " + std::string(since);
-    } else if (info.size != r.Size) {
+    } else if (info.size != r.size) {
       reason = "size changed " + std::string(since);
-    } else if (info.modified != r.Modified) {
+    } else if (info.modified != r.modified) {
       reason = "modified " + std::string(since);
-    } else if (r.Changed && info.changed != *r.Changed) {
+    } else if (r.changed && info.changed != *r.changed) {
       // Rewritten with its size and last write put back, or its owner, mode or links changed:
       // the change time shows what no one can set back.
       reason = "changed " + std::string(since) + ", though its size and time are as they were";

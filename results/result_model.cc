@@ -63,9 +63,9 @@ int CompareTimes(platform::FileTime a, platform::FileTime b) {
 }
 
 const engine::PathString& TextField(const engine::DuplicateFile& r, int column) {
-  return column == ResultModel::kFileName ? r.FileName
-         : column == ResultModel::kExt    ? r.Ext
-                                          : r.Folder;
+  return column == ResultModel::kFileName ? r.name
+         : column == ResultModel::kExt    ? r.extension
+                                          : r.folder;
 }
 
 }  // namespace
@@ -94,8 +94,8 @@ void ResultModel::Bind(Records records, const fileops::Marks& marks) {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const engine::DuplicateFile& r = (*records_)[i];
     rows_[i].index = static_cast<std::uint32_t>(i);
-    rows_[i].reference = r.Reference;
-    rows_[i].checked = i < marks.size() && marks[i] && !r.Reference;
+    rows_[i].reference = r.reference;
+    rows_[i].checked = i < marks.size() && marks[i] && !r.reference;
   }
   endResetModel();
 }
@@ -134,7 +134,7 @@ const engine::DuplicateFile& ResultModel::Record(int row) const {
 
 void ResultModel::SetChecked(int row, bool checked) {
   Row& r = rows_[static_cast<std::size_t>(row)];
-  if (checked && Record(row).Reference) return;
+  if (checked && Record(row).reference) return;
   if (r.checked == checked) return;
   r.checked = checked;
   const QModelIndex cell = index(row, kFileName);
@@ -215,7 +215,7 @@ MarkStatistics ResultModel::Statistics() const {
   for (const Row& r : rows_) {
     if (!r.checked) continue;
     ++s.marked;
-    s.bytes += (*records_)[static_cast<std::size_t>(r.index)].Size;
+    s.bytes += (*records_)[static_cast<std::size_t>(r.index)].size;
   }
   return s;
 }
@@ -228,11 +228,11 @@ int ResultModel::CompareRecords(const engine::DuplicateFile& a, const engine::Du
     case kFolder:
       return CompareKeys(FoldedKey(TextField(a, column)), FoldedKey(TextField(b, column)));
     case kSize:
-      return Sign(a.Size, b.Size);
+      return Sign(a.size, b.size);
     case kModified:
-      return CompareTimes(a.Modified, b.Modified);
+      return CompareTimes(a.modified, b.modified);
     case kGroup:
-      return Sign(a.Group, b.Group);
+      return Sign(a.group, b.group);
     default:
       return 0;
   }
@@ -292,19 +292,19 @@ QString ResultModel::CellText(int row, int column) const {
   const engine::DuplicateFile& r = Record(row);
   switch (column) {
     case kFileName:
-      return Text(r.FileName);
+      return Text(r.name);
     case kExt:
-      return r.Ext.empty() ? QString() : Text(r.Ext).mid(1).toUpper();
+      return r.extension.empty() ? QString() : Text(r.extension).mid(1).toUpper();
     case kFolder:
-      return Text(r.Folder);
+      return Text(r.folder);
     case kSize:
-      return QString::number(r.Size);
+      return QString::number(r.size);
     case kModified: {
-      const auto [date, time] = LocalDateAndTime(r.Modified);
+      const auto [date, time] = LocalDateAndTime(r.modified);
       return ModifiedText(date, time);
     }
     case kGroup:
-      return QString::number(r.Group);
+      return QString::number(r.group);
     default:
       return {};
   }
@@ -334,10 +334,10 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
       // Quiet for the usual single name; several names share one copy of the data.
-      if (index.column() == kFileName && Record(index.row()).Links > 1) {
+      if (index.column() == kFileName && Record(index.row()).links > 1) {
         return CellText(index.row(), kFileName) +
                QCoreApplication::translate("twinsift::results::ResultModel", "  (%1 links)")
-                   .arg(Record(index.row()).Links);
+                   .arg(Record(index.row()).links);
       }
       return CellText(index.row(), index.column());
     case Qt::CheckStateRole:
@@ -348,22 +348,22 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
       if (index.column() >= kSize) return int(Qt::AlignRight | Qt::AlignVCenter);
       return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::BackgroundRole:
-      if (Record(index.row()).Group % 2 == 0) return colours_.band;
+      if (Record(index.row()).group % 2 == 0) return colours_.band;
       return {};
     case Qt::ToolTipRole: {
       const engine::DuplicateFile& rec = Record(index.row());
       QStringList notes;
-      if (rec.Reference)
+      if (rec.reference)
         notes << QCoreApplication::translate("twinsift::results::ResultModel",
                                              "In a reference folder: never marked or changed");
-      if (rec.Links > 1) notes << LinksNote(rec.Links);
+      if (rec.links > 1) notes << LinksNote(rec.links);
       if (const auto why = differs_reasons_.find(r.index); why != differs_reasons_.end())
         notes << why->second;
       if (notes.isEmpty()) return {};
       return notes.join(QLatin1Char('\n'));
     }
     case Qt::ForegroundRole:
-      if (r.code == kNotValidated && Record(index.row()).Reference) {
+      if (r.code == kNotValidated && Record(index.row()).reference) {
         return colours_.reference_folder;
       }
       switch (r.code) {
@@ -374,7 +374,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
         case kIdentical:
           return colours_.identical;
         default:
-          if (Record(index.row()).Group % 2 == 0 && colours_.band_text != colours_.text) {
+          if (Record(index.row()).group % 2 == 0 && colours_.band_text != colours_.text) {
             return colours_.band_text;
           }
           return {};
@@ -443,20 +443,20 @@ ResultCounts CountsOf(const std::vector<engine::DuplicateFile>& records) {
   bool owner_seen = false;
   for (std::size_t i = 0; i < records.size(); ++i) {
     const engine::DuplicateFile& r = records[i];
-    const bool first = i == 0 || records[i - 1].Group != r.Group;
+    const bool first = i == 0 || records[i - 1].group != r.group;
     if (first) {
       owners.clear();
       owner_seen = false;
     }
     counts.groups += first;
     ++counts.dup_files;
-    counts.dup_bytes += r.Size;
+    counts.dup_bytes += r.size;
     // Records made up without an identity (all zero) are told apart by nothing.
-    const bool known = r.Id != platform::FileId{};
-    if (r.SharesData || (known && !owners.insert(r.Id).second)) continue;
+    const bool known = r.id != platform::FileId{};
+    if (r.shares_data || (known && !owners.insert(r.id).second)) continue;
     if (owner_seen) {
       ++counts.extra_files;
-      counts.extra_bytes += r.Size;
+      counts.extra_bytes += r.size;
     }
     owner_seen = true;
   }

@@ -439,10 +439,10 @@ class NumberKeys {
       for (std::size_t r = from; r < to; ++r) {
         const DuplicateFile& record = records[r];
         if (column == ResultModel::kModified) {
-          keys_[0][r] = Unsigned(record.Modified.seconds) ^ flip;
-          keys_[1][r] = Unsigned(record.Modified.nanoseconds) ^ flip;
+          keys_[0][r] = Unsigned(record.modified.seconds) ^ flip;
+          keys_[1][r] = Unsigned(record.modified.nanoseconds) ^ flip;
         } else {
-          keys_[0][r] = Unsigned(column == ResultModel::kSize ? record.Size : record.Group) ^ flip;
+          keys_[0][r] = Unsigned(column == ResultModel::kSize ? record.size : record.group) ^ flip;
         }
       }
     });
@@ -825,11 +825,11 @@ LargeVector<std::uint32_t> RowOrder(const std::vector<DuplicateFile>& records,
                                : 0);
   switch (column) {
     case ResultModel::kFileName:
-      return TextOrder(records, record_of_row, &DuplicateFile::FileName, descending, pool);
+      return TextOrder(records, record_of_row, &DuplicateFile::name, descending, pool);
     case ResultModel::kExt:
-      return TextOrder(records, record_of_row, &DuplicateFile::Ext, descending, pool);
+      return TextOrder(records, record_of_row, &DuplicateFile::extension, descending, pool);
     case ResultModel::kFolder:
-      return TextOrder(records, record_of_row, &DuplicateFile::Folder, descending, pool);
+      return TextOrder(records, record_of_row, &DuplicateFile::folder, descending, pool);
     case ResultModel::kSize:
     case ResultModel::kModified:
     case ResultModel::kGroup: {

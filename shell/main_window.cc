@@ -520,7 +520,7 @@ void MainWindow::FindWidestCells() {
   int last_group = -1;
   for (int row = 0; row < result_model_->rowCount(); ++row) {
     const engine::DuplicateFile& r = result_model_->Record(row);
-    if (extensions.insert(r.Ext).second) {
+    if (extensions.insert(r.extension).second) {
       // A long extension is cut rather than take the room of the paths.
       const QString text = result_model_->CellText(row, results::ResultModel::kExt).left(8);
       if (const int width = metrics.horizontalAdvance(text); width > widest_ext) {
@@ -528,8 +528,8 @@ void MainWindow::FindWidestCells() {
         widest_cells_[results::ResultModel::kExt] = text;
       }
     }
-    if (biggest < 0 || r.Size > result_model_->Record(biggest).Size) biggest = row;
-    if (last_group < 0 || r.Group > result_model_->Record(last_group).Group) last_group = row;
+    if (biggest < 0 || r.size > result_model_->Record(biggest).size) biggest = row;
+    if (last_group < 0 || r.group > result_model_->Record(last_group).group) last_group = row;
   }
   if (biggest >= 0) {
     widest_cells_[results::ResultModel::kSize] =
@@ -828,12 +828,12 @@ void MainWindow::OnValidateGroup() {
   if (!focused.isValid()) return;
   const int reference_row = focused.row();
   const engine::DuplicateFile& reference = result_model_->Record(reference_row);
-  const engine::PathString reference_path = reference.Folder + reference.FileName;
+  const engine::PathString reference_path = reference.folder + reference.name;
   std::vector<results::GroupValidator::Item> items;
   for (int row = 0; row < result_model_->rowCount(); ++row) {
     const engine::DuplicateFile& r = result_model_->Record(row);
-    const engine::PathString path = r.Folder + r.FileName;
-    if (r.Group != reference.Group || path == reference_path) continue;
+    const engine::PathString path = r.folder + r.name;
+    if (r.group != reference.group || path == reference_path) continue;
     items.push_back({result_model_->RecordIndex(row), path});
   }
   result_model_->SetCode(reference_row, results::kReference);
@@ -894,7 +894,7 @@ void MainWindow::MoveOrCopy(bool copy) {
   const std::vector<engine::DuplicateFile>& records = *result_model_->SharedRecords();
   const fileops::Marks marks = result_model_->Marks();
   for (std::size_t i = 0; i < records.size(); ++i) {
-    if (marks[i]) moving.push_back(records[i].Folder + records[i].FileName);
+    if (marks[i]) moving.push_back(records[i].folder + records[i].name);
   }
   const std::string refusal = fileops::DestinationRefusal(
       destination, copy ? fileops::ActionKind::kCopy : fileops::ActionKind::kMove, moving,
@@ -1050,7 +1050,7 @@ void MainWindow::FollowDiskOfGroups(const fileops::ActionReport& report,
   std::vector<std::size_t> looked;
   std::vector<engine::DuplicateFile> subset;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    if (touched.count(records[i].Group) == 0) continue;
+    if (touched.count(records[i].group) == 0) continue;
     looked.push_back(i);
     subset.push_back(records[i]);
   }
@@ -1062,7 +1062,7 @@ void MainWindow::FollowDiskOfGroups(const fileops::ActionReport& report,
       gone[index] = true;
     } else {
       // What the run itself found says more than a look at the file.
-      differs.emplace(records[index].Folder + records[index].FileName,
+      differs.emplace(records[index].folder + records[index].name,
                       QString::fromStdString(c.reason));
     }
   }
@@ -1071,7 +1071,7 @@ void MainWindow::FollowDiskOfGroups(const fileops::ActionReport& report,
   if (differs.empty()) return;
   for (int row = 0; row < result_model_->rowCount(); ++row) {
     const engine::DuplicateFile& r = result_model_->Record(row);
-    const auto why = differs.find(r.Folder + r.FileName);
+    const auto why = differs.find(r.folder + r.name);
     if (why != differs.end()) result_model_->SetDiffers(row, why->second);
   }
 }
@@ -1080,8 +1080,8 @@ void MainWindow::OnRename() {
   engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
   QString new_name;
-  if (!prompts_->AskNewName(gui_common::ShownPath(record->Folder + record->FileName),
-                            gui_common::ShownPath(record->FileName), &new_name)) {
+  if (!prompts_->AskNewName(gui_common::ShownPath(record->folder + record->name),
+                            gui_common::ShownPath(record->name), &new_name)) {
     return;
   }
   // A validation still comparing would read the old name and call the file different.
@@ -1098,7 +1098,7 @@ void MainWindow::OnRename() {
 void MainWindow::OnOpenFile() {
   const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
-  const platform::PathString path = record->Folder + record->FileName;
+  const platform::PathString path = record->folder + record->name;
   if (fileops::WouldRunRatherThanOpen(path)) {
     prompts_->ShowMessage(
         QMessageBox::Warning,
@@ -1112,13 +1112,13 @@ void MainWindow::OnOpenFolder() {
   const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
   prompts_->OpenUrl(
-      QUrl::fromLocalFile(gui_common::ShownPath(fs::WithoutEndingDelimiter(record->Folder))));
+      QUrl::fromLocalFile(gui_common::ShownPath(fs::WithoutEndingDelimiter(record->folder))));
 }
 
 void MainWindow::OnProperties() {
   const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
-  prompts_->ShowProperties(record->Folder + record->FileName);
+  prompts_->ShowProperties(record->folder + record->name);
 }
 
 // ---- Preview, options, help ----
@@ -1137,16 +1137,16 @@ void MainWindow::OnResultClicked(const QModelIndex&) {
   }
   const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
-  const platform::PathString path = record->Folder + record->FileName;
+  const platform::PathString path = record->folder + record->name;
   if (path.empty()) return;
-  image_viewer_->Preview(path, gui_common::ShownPath(record->FileName));
+  image_viewer_->Preview(path, gui_common::ShownPath(record->name));
 }
 
 void MainWindow::OnResultDoubleClicked(const QModelIndex& index) {
   if (index.column() != results::ResultModel::kFileName) return;
   const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
-  const platform::PathString path = record->Folder + record->FileName;
+  const platform::PathString path = record->folder + record->name;
   // A double click never starts a program, and says nothing when it refuses.
   if (path.empty() || fileops::WouldRunRatherThanOpen(path)) return;
   prompts_->OpenUrl(QUrl::fromLocalFile(gui_common::ShownPath(path)));

@@ -106,17 +106,17 @@ fs::JsonValue TimeObject(const platform::FileTime& time) {
 
 fs::JsonValue FileObject(const engine::DuplicateFile& r, bool marked) {
   fs::JsonValue o = fs::JsonValue::Object();
-  PutBytes(o, "folder", r.Folder);
-  PutBytes(o, "name", r.FileName);
-  o.Set("modified", TimeObject(r.Modified));
-  o.Set("changed", r.Changed ? TimeObject(*r.Changed) : fs::JsonValue());
+  PutBytes(o, "folder", r.folder);
+  PutBytes(o, "name", r.name);
+  o.Set("modified", TimeObject(r.modified));
+  o.Set("changed", r.changed ? TimeObject(*r.changed) : fs::JsonValue());
   // Only when true, so an older reader skips it.
-  if (r.SharesData) o.Set("shares_data", fs::JsonValue::Bool(true));
-  o.Set("device", Count(r.Id.dev));
-  o.Set("inode", Count(r.Id.ino));
-  o.Set("links", Count(r.Links));
-  o.Set("reference", fs::JsonValue::Bool(r.Reference));
-  o.Set("marked", fs::JsonValue::Bool(marked && !r.Reference));
+  if (r.shares_data) o.Set("shares_data", fs::JsonValue::Bool(true));
+  o.Set("device", Count(r.id.dev));
+  o.Set("inode", Count(r.id.ino));
+  o.Set("links", Count(r.links));
+  o.Set("reference", fs::JsonValue::Bool(r.reference));
+  o.Set("marked", fs::JsonValue::Bool(marked && !r.reference));
   return o;
 }
 
@@ -316,32 +316,32 @@ platform::FileTime TimeFrom(const QJsonObject& o, const QString& where, const QS
 engine::DuplicateFile FileFrom(const QJsonObject& o, const QString& where, qint64 format,
                                bool* marked_file) {
   engine::DuplicateFile r;
-  r.Folder = BytesField(o, where, QStringLiteral("folder"));
-  if (r.Folder.empty() || r.Folder.front() != '/' || r.Folder.back() != '/') {
+  r.folder = BytesField(o, where, QStringLiteral("folder"));
+  if (r.folder.empty() || r.folder.front() != '/' || r.folder.back() != '/') {
     Fail(where, QCoreApplication::translate("twinsift::shell::SessionTexts",
                                             "\"folder\" should be a whole path ending in /"));
   }
-  r.FileName = BytesField(o, where, QStringLiteral("name"));
-  if (r.FileName.empty() || r.FileName.find('/') != std::string::npos || r.FileName == "." ||
-      r.FileName == "..") {
+  r.name = BytesField(o, where, QStringLiteral("name"));
+  if (r.name.empty() || r.name.find('/') != std::string::npos || r.name == "." ||
+      r.name == "..") {
     Fail(where, QCoreApplication::translate("twinsift::shell::SessionTexts",
                                             "\"name\" should be a file name"));
   }
-  r.Ext = fs::ExtensionOf(r.FileName);
-  r.Modified = TimeFrom(o, where, QStringLiteral("modified"));
+  r.extension = fs::ExtensionOf(r.name);
+  r.modified = TimeFrom(o, where, QStringLiteral("modified"));
   if (format >= 2 && !Field(o, where, QStringLiteral("changed")).isNull()) {
-    r.Changed = TimeFrom(o, where, QStringLiteral("changed"));
+    r.changed = TimeFrom(o, where, QStringLiteral("changed"));
   }
   if (o.contains(QStringLiteral("shares_data"))) {
-    r.SharesData = BoolField(o, where, QStringLiteral("shares_data"));
+    r.shares_data = BoolField(o, where, QStringLiteral("shares_data"));
   }
-  r.Id.dev = CountField(o, where, QStringLiteral("device"), 0);
-  r.Id.ino = CountField(o, where, QStringLiteral("inode"), 0);
-  r.Links = CountField(o, where, QStringLiteral("links"), 1);
-  r.Reference = BoolField(o, where, QStringLiteral("reference"));
+  r.id.dev = CountField(o, where, QStringLiteral("device"), 0);
+  r.id.ino = CountField(o, where, QStringLiteral("inode"), 0);
+  r.links = CountField(o, where, QStringLiteral("links"), 1);
+  r.reference = BoolField(o, where, QStringLiteral("reference"));
   const bool marked = BoolField(o, where, QStringLiteral("marked"));
   // The writer never marks a reference file; a file that does was made or changed elsewhere.
-  if (marked && r.Reference)
+  if (marked && r.reference)
     Fail(where, QCoreApplication::translate("twinsift::shell::SessionTexts",
                                             "a file of a reference folder is marked"));
   *marked_file = marked;
@@ -376,12 +376,12 @@ std::vector<engine::DuplicateFile> RecordsFrom(const QJsonObject& root, qint64 f
       if (!files[f].isObject()) Fail(at_file, SessionTexts::tr("should be an object"));
       bool marked = false;
       engine::DuplicateFile r = FileFrom(files[f].toObject(), at_file, format, &marked);
-      if (!paths.insert(r.Folder + r.FileName).second) {
+      if (!paths.insert(r.folder + r.name).second) {
         Fail(at_file, SessionTexts::tr("the file \"%1\" is listed twice")
-                          .arg(QString::fromUtf8(r.Folder + r.FileName)));
+                          .arg(QString::fromUtf8(r.folder + r.name)));
       }
-      r.Group = number;
-      r.Size = size;
+      r.group = number;
+      r.size = size;
       records.push_back(std::move(r));
       marks->push_back(marked);
     }
@@ -452,14 +452,14 @@ QByteArray SessionJson(const Session& session, const QString& program, const QDa
   for (std::size_t begin = 0; begin < records.size();) {
     std::size_t end = begin;
     fs::JsonValue files = fs::JsonValue::Array();
-    while (end < records.size() && records[end].Group == records[begin].Group) {
+    while (end < records.size() && records[end].group == records[begin].group) {
       files.Append(FileObject(records[end], end < session.marks.size() && session.marks[end]));
       ++end;
     }
     if (files.Size() >= 2) {
       fs::JsonValue group = fs::JsonValue::Object();
-      group.Set("group", fs::JsonValue::Number(records[begin].Group));
-      group.Set("size", fs::JsonValue::Number(records[begin].Size));
+      group.Set("group", fs::JsonValue::Number(records[begin].group));
+      group.Set("size", fs::JsonValue::Number(records[begin].size));
       group.Set("files", std::move(files));
       groups.Append(std::move(group));
     }

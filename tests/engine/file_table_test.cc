@@ -28,7 +28,7 @@ TEST(FileTableTest, EntriesGivenBackLeaveEveryLaterEntryWhole) {
     ASSERT_EQ(table.FileCount(), kFiles);
     for (std::size_t i = cut; i < kFiles; ++i) {
       const FileEntry& e = table.Entries()[i];
-      ASSERT_EQ(e.Size, static_cast<std::int64_t>(i) + 1) << i;
+      ASSERT_EQ(e.size, static_cast<std::int64_t>(i) + 1) << i;
       ASSERT_EQ(e.id.ino, i + 1) << i;
       if (i % 997 == 0) {
         ASSERT_EQ(table.Path(e), testing::P("/data/f" + std::to_string(i)));

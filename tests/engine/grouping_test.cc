@@ -115,9 +115,9 @@ TEST_F(GroupingTest, SizesAscendEmptyFilesNeverGroup) {
   EXPECT_EQ(result_.extra_files, 3);
   EXPECT_EQ(result_.extra_bytes, 5 + 7 * 2);
   const auto& files = result_.files;
-  EXPECT_EQ(files[2].FileName, testing::P("s7a"));
-  EXPECT_EQ(files[2].Folder, tree_.root() + platform::kPathDelimiter);
-  EXPECT_EQ(files[2].Size, 7);
+  EXPECT_EQ(files[2].name, testing::P("s7a"));
+  EXPECT_EQ(files[2].folder, tree_.root() + platform::kPathDelimiter);
+  EXPECT_EQ(files[2].size, 7);
 }
 
 TEST_F(GroupingTest, OnlyEqualContentGroups) {
@@ -406,8 +406,8 @@ TEST_F(GroupingTest, GroupsEqualTheTruthOnRandomTrees) {
     for (const DuplicateFile& r : result_.files) {
       platform::FileInfo info;
       int error = 0;
-      EXPECT_TRUE(platform::RealFileSystem().Stat(r.Folder + r.FileName, &info, &error));
-      EXPECT_TRUE(groups[r.Group].insert(info.id).second) << "an inode listed twice";
+      EXPECT_TRUE(platform::RealFileSystem().Stat(r.folder + r.name, &info, &error));
+      EXPECT_TRUE(groups[r.group].insert(info.id).second) << "an inode listed twice";
     }
     std::set<std::set<platform::FileId>> out;
     for (const auto& [group, inodes] : groups) out.insert(inodes);

@@ -152,11 +152,11 @@ TEST(HashHex, HighHalfFirstLowerCase) {
 DuplicateFile Record(std::int64_t group, const std::string& folder, const std::string& name,
                      std::int64_t size, platform::FileTime modified) {
   DuplicateFile r;
-  r.Group = group;
-  r.Folder = testing::P(folder);
-  r.FileName = testing::P(name);
-  r.Size = size;
-  r.Modified = modified;
+  r.group = group;
+  r.folder = testing::P(folder);
+  r.name = testing::P(name);
+  r.size = size;
+  r.modified = modified;
   return r;
 }
 

@@ -403,7 +403,7 @@ class ParallelWalkTest : public ::testing::Test {
     scanner.ScanFolderTree(folder, {"*.*", 0, 0, {}, {}});
     WalkResult result;
     for (const FileEntry& e : table.Entries()) {
-      result.files.emplace_back(table.Path(e), e.Size, e.id, table.IsReference(e));
+      result.files.emplace_back(table.Path(e), e.size, e.id, table.IsReference(e));
     }
     for (const NotChecked& f : scanner.Failures()) {
       result.failures.emplace_back(f.path, f.reason, f.error);

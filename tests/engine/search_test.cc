@@ -85,15 +85,15 @@ TEST(SearchTest, PhasesComeInOrderFromTheSearchsThreads) {
   ASSERT_TRUE(result);
   ASSERT_EQ(result->files.size(), 2u);
   const DuplicateFile& first = result->files[0];
-  EXPECT_EQ(first.FileName, testing::P("a"));
-  EXPECT_EQ(first.Modified, when);
+  EXPECT_EQ(first.name, testing::P("a"));
+  EXPECT_EQ(first.modified, when);
   // And the change time each file had when listed, which putting a time back cannot hide.
   for (const DuplicateFile& r : result->files) {
     platform::FileInfo info;
     int error = 0;
-    ASSERT_TRUE(platform::RealFileSystem().Stat(r.Folder + r.FileName, &info, &error));
-    ASSERT_TRUE(r.Changed.has_value());
-    EXPECT_EQ(*r.Changed, info.changed);
+    ASSERT_TRUE(platform::RealFileSystem().Stat(r.folder + r.name, &info, &error));
+    ASSERT_TRUE(r.changed.has_value());
+    EXPECT_EQ(*r.changed, info.changed);
   }
 }
 

@@ -231,11 +231,11 @@ TEST(StagesTest, GroupBuilderNumbersGroupsAndCountsExtraCopies) {
   ASSERT_EQ(r.digests.size(), 2u);
   EXPECT_EQ(r.digests[1].crc, 2u);
   ASSERT_EQ(r.files.size(), 5u);
-  EXPECT_EQ(r.files[2].Group, 2);
-  EXPECT_EQ(r.files[2].Folder, P("/y/"));
-  EXPECT_EQ(r.files[2].FileName, P("c.jpg"));
-  EXPECT_EQ(r.files[2].Ext, P(".jpg"));
-  EXPECT_EQ(r.files[1].Ext, P(""));
+  EXPECT_EQ(r.files[2].group, 2);
+  EXPECT_EQ(r.files[2].folder, P("/y/"));
+  EXPECT_EQ(r.files[2].name, P("c.jpg"));
+  EXPECT_EQ(r.files[2].extension, P(".jpg"));
+  EXPECT_EQ(r.files[1].extension, P(""));
 }
 
 }  // namespace

@@ -347,11 +347,11 @@ TEST(Summary, ANameWhoseFileHasOtherLinksCountsNoBytes) {
 // path to go by.
 TEST(Groups, AFileIsInTheTrashByTheSearchOrByItsPath) {
   std::vector<engine::DuplicateFile> records(3);
-  for (engine::DuplicateFile& r : records) r.Group = 1;
-  records[0].Folder = "/h/docs/";
-  records[1].Folder = "/h/Trash/files/";
-  records[2].Folder = "/elsewhere/";
-  records[2].InTrash = true;
+  for (engine::DuplicateFile& r : records) r.group = 1;
+  records[0].folder = "/h/docs/";
+  records[1].folder = "/h/Trash/files/";
+  records[2].folder = "/elsewhere/";
+  records[2].in_trash = true;
   const std::vector<Group> groups = GroupsOf(records, {}, {"/h/Trash"});
   ASSERT_EQ(groups.size(), 1u);
   EXPECT_FALSE(groups[0].files[0].in_trash);
@@ -586,9 +586,9 @@ TEST_F(ActionsOnDisk, RenameNeverTakesAnotherNameAndTheRecordFollows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(RenameRecord(a1, c.name), c.error);
-    EXPECT_EQ(a1.FileName, c.file_name);
-    EXPECT_EQ(a1.Ext, c.ext);
-    EXPECT_EQ(Read(a1.Folder + a1.FileName), a_);
+    EXPECT_EQ(a1.name, c.file_name);
+    EXPECT_EQ(a1.extension, c.ext);
+    EXPECT_EQ(Read(a1.folder + a1.name), a_);
   }
   EXPECT_EQ(Read(P("one/u.bin")), testing::Bytes(20000, 3));
 }
@@ -625,14 +625,14 @@ TEST_F(ActionsOnDisk, MoveNeverOverwritesAndTheRowFollowsTheFile) {
   // saved now does not find it changed.
   EXPECT_TRUE(ChangesOnDisk(records_, platform::RealFileSystem()).empty());
   std::set<PathString> listed;
-  for (const auto& r : records_) listed.insert(r.Folder + r.FileName);
+  for (const auto& r : records_) listed.insert(r.folder + r.name);
   EXPECT_EQ(listed,
             (std::set<PathString>{P("dest/a1 (2).dat"), P("two/a2.dat"), P("two/deep/a3.dat"),
                                   P("dest/b1.txt"), P("two/b2.txt")}));
   // The marks follow their records; the files moved lose theirs, the others keep them.
   ASSERT_EQ(marks.size(), records_.size());
   for (std::size_t i = 0; i < records_.size(); ++i) {
-    EXPECT_EQ(marks[i], records_[i].Folder != P("dest/")) << i;
+    EXPECT_EQ(marks[i], records_[i].folder != P("dest/")) << i;
   }
 }
 
@@ -670,8 +670,8 @@ TEST_F(ActionsOnDisk, HardLinksReplaceTheCopyButNeverAcrossOwnersOrModes) {
   Marks marks;
   FollowDisk(records_, marks, groups_, report);
   for (const auto& r : records_) {
-    if (r.FileName == "a1.dat" || r.FileName == "a2.dat") {
-      EXPECT_EQ(r.Links, 2u) << r.FileName;
+    if (r.name == "a1.dat" || r.name == "a2.dat") {
+      EXPECT_EQ(r.links, 2u) << r.name;
     }
   }
 
@@ -683,7 +683,7 @@ TEST_F(ActionsOnDisk, HardLinksReplaceTheCopyButNeverAcrossOwnersOrModes) {
   FollowDisk(records_, marks, groups_,
              Execute(groups_, MakePlan(groups_, ActionKind::kLink), {}, ui));
   for (const auto& r : records_) {
-    EXPECT_EQ(r.Links, r.Size == 20000 ? 3u : 2u) << r.FileName;
+    EXPECT_EQ(r.links, r.size == 20000 ? 3u : 2u) << r.name;
   }
 }
 
@@ -704,14 +704,14 @@ TEST_F(ActionsOnDisk, ALinkMadeToTheKeptCopyEarlierInTheRunIsNoChangeOfIt) {
   platform::FileInfo a1;
   int error = 0;
   ASSERT_TRUE(platform::RealFileSystem().Stat(P("one/a1.dat"), &a1, &error));
-  ASSERT_TRUE(records_[groups_[0].files[0].record].Changed);
-  EXPECT_NE(a1.changed, *records_[groups_[0].files[0].record].Changed);
+  ASSERT_TRUE(records_[groups_[0].files[0].record].changed);
+  EXPECT_NE(a1.changed, *records_[groups_[0].files[0].record].changed);
 
   Marks marks;
   FollowDisk(records_, marks, groups_, report);
   std::map<PathString, std::string> changed;
   for (const DiskChange& c : ChangesOnDisk(records_, platform::RealFileSystem())) {
-    changed[records_[c.record].Folder + records_[c.record].FileName] = c.reason;
+    changed[records_[c.record].folder + records_[c.record].name] = c.reason;
   }
   EXPECT_EQ(changed, (std::map<PathString, std::string>{
                          {P("two/deep/a3.dat"),

@@ -44,12 +44,12 @@ class TableFileSystem : public platform::FileSystem {
 
 engine::DuplicateFile Record(const std::string& name) {
   engine::DuplicateFile r;
-  r.Folder = platform::PathFromText("/data/");
-  r.FileName = platform::PathFromText(name);
-  r.Size = 100;
-  r.Modified = {1'700'000'000, 5};
-  r.Changed = platform::FileTime{1'700'000'100, 9};
-  r.Id = {7, 42};
+  r.folder = platform::PathFromText("/data/");
+  r.name = platform::PathFromText(name);
+  r.size = 100;
+  r.modified = {1'700'000'000, 5};
+  r.changed = platform::FileTime{1'700'000'100, 9};
+  r.id = {7, 42};
   return r;
 }
 
@@ -115,7 +115,7 @@ TEST(ChangesOnDisk, NamesEachChangedFileWithItsReason) {
   std::vector<engine::DuplicateFile> records;
   for (const Case& c : cases) {
     records.push_back(Record(c.name));
-    if (!c.change_time_known) records.back().Changed.reset();
+    if (!c.change_time_known) records.back().changed.reset();
     fs.files[platform::PathFromText("/data/" + std::string(c.name))] = AsRecorded();
     c.change(fs, platform::PathFromText("/data/" + std::string(c.name)));
   }

@@ -53,13 +53,13 @@ DuplicateFile Rec(std::int64_t group, std::string name, std::int64_t size = 100,
                   std::string folder = "/data/",
                   twinsift::platform::FileTime modified = Days(0.5)) {
   DuplicateFile r;
-  r.Group = group;
+  r.group = group;
   const auto dot = name.rfind('.');
-  r.Ext = dot == std::string::npos ? std::string() : name.substr(dot);
-  r.FileName = std::move(name);
-  r.Folder = std::move(folder);
-  r.Size = size;
-  r.Modified = modified;
+  r.extension = dot == std::string::npos ? std::string() : name.substr(dot);
+  r.name = std::move(name);
+  r.folder = std::move(folder);
+  r.size = size;
+  r.modified = modified;
   return r;
 }
 
@@ -148,17 +148,17 @@ class ResultModelTest : public QObject {
     };
     QTest::newRow("name, not Latin-1") << kEnglish << base << 0 << QStringLiteral("Grüße 1.jpg");
     QTest::newRow("ext upper-cased without dot") << kEnglish << base << 1 << QStringLiteral("JPG");
-    QTest::newRow("mixed-case ext") << kEnglish << with([](DuplicateFile& r) { r.Ext = ".Jpeg"; })
+    QTest::newRow("mixed-case ext") << kEnglish << with([](DuplicateFile& r) { r.extension = ".Jpeg"; })
                                     << 1 << QStringLiteral("JPEG");
-    QTest::newRow("no ext") << kEnglish << with([](DuplicateFile& r) { r.Ext.clear(); }) << 1
+    QTest::newRow("no ext") << kEnglish << with([](DuplicateFile& r) { r.extension.clear(); }) << 1
                             << QString();
     QTest::newRow("folder") << kEnglish << base << 2 << QStringLiteral("/home/ann/Bilder/");
     QTest::newRow("size without separators") << kEnglish << base << 3 << QStringLiteral("1234567");
     QTest::newRow("size, German locale") << kGerman << base << 3 << QStringLiteral("1234567");
     QTest::newRow("size over 4 GB")
-        << kEnglish << with([](DuplicateFile& r) { r.Size = 5000000000LL; }) << 3
+        << kEnglish << with([](DuplicateFile& r) { r.size = 5000000000LL; }) << 3
         << QStringLiteral("5000000000");
-    QTest::newRow("size 0") << kEnglish << with([](DuplicateFile& r) { r.Size = 0; }) << 3
+    QTest::newRow("size 0") << kEnglish << with([](DuplicateFile& r) { r.size = 0; }) << 3
                             << QStringLiteral("0");
     // The time to the second, with no zone name: every time shown is local.
     const struct {
@@ -177,21 +177,21 @@ class ResultModelTest : public QObject {
     };
     for (const auto& s : stamps) {
       QTest::newRow(s.name) << s.locale
-                            << with([&](DuplicateFile& r) { r.Modified = Stamp(s.date, s.time); })
+                            << with([&](DuplicateFile& r) { r.modified = Stamp(s.date, s.time); })
                             << 4
                             << s.locale.toString(s.date, QLocale::ShortFormat) + QLatin1Char(' ') +
                                    QString::fromUtf8(s.time_text);
     }
     QTest::newRow("midnight: date only") << kEnglish << with([](DuplicateFile& r) {
-      r.Modified = Stamp(QDate(2024, 2, 29), QTime(0, 0));
+      r.modified = Stamp(QDate(2024, 2, 29), QTime(0, 0));
     }) << 4 << kEnglish.toString(QDate(2024, 2, 29), QLocale::ShortFormat);
     // The time is shown to the second, so a fraction of a second after midnight is midnight.
     QTest::newRow("midnight to the second: date only") << kEnglish << with([](DuplicateFile& r) {
-      r.Modified = Stamp(QDate(2022, 5, 1), QTime(0, 0), 400'000'000);
+      r.modified = Stamp(QDate(2022, 5, 1), QTime(0, 0), 400'000'000);
     }) << 4 << kEnglish.toString(QDate(2022, 5, 1), QLocale::ShortFormat);
     QTest::newRow("group") << kEnglish << base << 5 << QStringLiteral("7");
     QTest::newRow("large group, German")
-        << kGerman << with([](DuplicateFile& r) { r.Group = 123456; }) << 5
+        << kGerman << with([](DuplicateFile& r) { r.group = 123456; }) << 5
         << QStringLiteral("123456");
   }
   void cellTexts() {
@@ -572,10 +572,10 @@ class ResultModelTest : public QObject {
     for (int row = 0; row < model.rowCount(); ++row) {
       const DuplicateFile& r = records[static_cast<std::size_t>(model.RecordIndex(row))];
       QCOMPARE(&model.Record(row), &r);
-      QCOMPARE(model.CellText(row, 0), QString::fromStdString(r.FileName));
-      QCOMPARE(model.CellText(row, 2), QString::fromStdString(r.Folder));
-      QCOMPARE(model.CellText(row, 3), QString::number(r.Size));
-      QCOMPARE(model.CellText(row, 5), QString::number(r.Group));
+      QCOMPARE(model.CellText(row, 0), QString::fromStdString(r.name));
+      QCOMPARE(model.CellText(row, 2), QString::fromStdString(r.folder));
+      QCOMPARE(model.CellText(row, 3), QString::number(r.size));
+      QCOMPARE(model.CellText(row, 5), QString::number(r.group));
       QCOMPARE(int(model.Code(row)), model.RecordIndex(row) == coded ? int(kReference) : 0);
     }
   }
@@ -588,7 +588,7 @@ class ResultModelTest : public QObject {
     auto name = [](const char* n) { return Rec(1, n); };
     auto ext = [](const char* e) {
       DuplicateFile r = Rec(1, "x");
-      r.Ext = e;
+      r.extension = e;
       return r;
     };
     auto folder = [](const char* f) { return Rec(1, "x", 1, f); };
@@ -821,7 +821,7 @@ class ResultModelTest : public QObject {
       DuplicateFile r =
           Rec(static_cast<std::int64_t>(next(50)) - 10, text(), sizes[next(7)], text(),
               {seconds[next(5)], static_cast<std::int32_t>(next(3) * 499'999'999)});
-      r.Ext = traps[next(traps.size())];
+      r.extension = traps[next(traps.size())];
       records.push_back(std::move(r));
     }
     ResultModel model;
@@ -829,7 +829,7 @@ class ResultModelTest : public QObject {
     for (int column = 0; column < 6; ++column) {
       // Equal texts share a rank: CompareRecords orders the distinct texts once.
       auto field = [column](const DuplicateFile& r) -> const std::string& {
-        return column == 0 ? r.FileName : column == 1 ? r.Ext : r.Folder;
+        return column == 0 ? r.name : column == 1 ? r.extension : r.folder;
       };
       std::vector<int> rank(records.size());
       if (column <= 2) {

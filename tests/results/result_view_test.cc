@@ -37,11 +37,11 @@ std::shared_ptr<std::vector<DuplicateFile>> Files(
   auto records = std::make_shared<std::vector<DuplicateFile>>();
   for (const auto& [name, size] : files) {
     DuplicateFile r;
-    r.Group = static_cast<std::int64_t>(records->size()) / 2 + 1;
-    r.FileName = name;
-    r.Ext = ".txt";
-    r.Folder = "/data/";
-    r.Size = size;
+    r.group = static_cast<std::int64_t>(records->size()) / 2 + 1;
+    r.name = name;
+    r.extension = ".txt";
+    r.folder = "/data/";
+    r.size = size;
     records->push_back(r);
   }
   return records;
@@ -115,10 +115,10 @@ class ResultViewTest : public QObject {
     auto records = std::make_shared<std::vector<DuplicateFile>>();
     for (int i = 0; i < 5000; ++i) {
       DuplicateFile r;
-      r.Group = i / 2 + 1;
-      r.FileName = "file" + std::to_string(i) + ".txt";
-      r.Folder = "/data/";
-      r.Size = 100;
+      r.group = i / 2 + 1;
+      r.name = "file" + std::to_string(i) + ".txt";
+      r.folder = "/data/";
+      r.size = 100;
       records->push_back(r);
     }
     ResultPage page;
@@ -308,10 +308,10 @@ class ResultViewTest : public QObject {
       auto r = std::make_shared<std::vector<DuplicateFile>>();
       for (int i = 0; i < count; ++i) {
         DuplicateFile d;
-        d.Group = i / 2 + 1;
-        d.FileName = "f" + std::to_string((i * 7919 + salt) % count) + ".txt";
-        d.Folder = "/data/";
-        d.Size = 100 + (i * 31) % 977;
+        d.group = i / 2 + 1;
+        d.name = "f" + std::to_string((i * 7919 + salt) % count) + ".txt";
+        d.folder = "/data/";
+        d.size = 100 + (i * 31) % 977;
         r->push_back(d);
       }
       return r;

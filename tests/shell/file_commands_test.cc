@@ -54,7 +54,7 @@ QStringList ListedPaths(MainWindow& w, const std::string& root) {
   auto* rows = w.ResultList()->Model();
   for (int r = 0; r < rows->rowCount(); ++r) {
     const auto& rec = rows->Record(r);
-    paths << QString::fromStdString((rec.Folder + rec.FileName).substr(root.size() + 1));
+    paths << QString::fromStdString((rec.folder + rec.name).substr(root.size() + 1));
   }
   paths.sort();
   return paths;
@@ -148,7 +148,7 @@ class FileCommandsTest : public QObject {
     auto* rows = w_->ResultList()->Model();
     for (int r = 0; r < rows->rowCount(); ++r) {
       const auto& rec = rows->Record(r);
-      const QString path = QString::fromStdString(rec.Folder + rec.FileName);
+      const QString path = QString::fromStdString(rec.folder + rec.name);
       for (const QString& s : suffixes) {
         if (path.endsWith(s)) rows->SetChecked(r, true);
       }
@@ -158,7 +158,7 @@ class FileCommandsTest : public QObject {
     auto* rows = w_->ResultList()->Model();
     for (int r = 0; r < rows->rowCount(); ++r) {
       const auto& rec = rows->Record(r);
-      if (QString::fromStdString(rec.Folder + rec.FileName).endsWith(suffix)) {
+      if (QString::fromStdString(rec.folder + rec.name).endsWith(suffix)) {
         w_->ResultList()->setCurrentIndex(rows->index(r, 0));
       }
     }
@@ -341,9 +341,9 @@ class FileCommandsTest : public QObject {
     auto* rows = w_->ResultList()->Model();
     for (int r = 0; r < rows->rowCount(); ++r) {
       const auto& rec = rows->Record(r);
-      QVERIFY(std::filesystem::exists(rec.Folder + rec.FileName));
-      if ((rec.Folder + rec.FileName).starts_with(dest.root()))
-        moved << QString::fromStdString(rec.FileName);
+      QVERIFY(std::filesystem::exists(rec.folder + rec.name));
+      if ((rec.folder + rec.name).starts_with(dest.root()))
+        moved << QString::fromStdString(rec.name);
     }
     QCOMPARE(rows->rowCount(), 4);
     QCOMPARE(moved.size(), 2);
@@ -365,10 +365,10 @@ class FileCommandsTest : public QObject {
     auto* rows = w_->ResultList()->Model();
     QCOMPARE(rows->rowCount(), 4);
     for (int r = 0; r < rows->rowCount(); ++r) {
-      QCOMPARE(rows->Record(r).Links, std::uint64_t{2});
+      QCOMPARE(rows->Record(r).links, std::uint64_t{2});
       QVERIFY(rows->data(rows->index(r, 0)).toString().endsWith(QStringLiteral("  (2 links)")));
       QCOMPARE(rows->CellText(r, 3),
-               rows->Record(r).Size == 10 ? QStringLiteral("10") : QStringLiteral("3000"));
+               rows->Record(r).size == 10 ? QStringLiteral("10") : QStringLiteral("3000"));
     }
     QCOMPARE(rows->Statistics().marked, 0);
     // Each copy now shares its twin's data: nothing is left to gain by taking it away.
@@ -410,7 +410,7 @@ class FileCommandsTest : public QObject {
     auto* rows = w_->ResultList()->Model();
     QStringList marked;
     for (int r = 0; r < rows->rowCount(); ++r) {
-      if (rows->IsChecked(r)) marked << QString::fromStdString(rows->Record(r).Folder).right(2);
+      if (rows->IsChecked(r)) marked << QString::fromStdString(rows->Record(r).folder).right(2);
     }
     QCOMPARE(marked, (QStringList{QStringLiteral("a/"), QStringLiteral("a/")}));
     QCOMPARE(w_->StatusText(0), QStringLiteral("2 marked of 4 total files (2.94 KB)"));
@@ -441,10 +441,10 @@ class FileCommandsTest : public QObject {
     QCOMPARE(rows->rowCount(), 3);
     int ref = -1;
     for (int r = 0; r < rows->rowCount(); ++r) {
-      if (rows->Record(r).Reference) ref = r;
+      if (rows->Record(r).reference) ref = r;
     }
     QVERIFY(ref >= 0);
-    QCOMPARE(rows->Record(ref).Folder, tree_->Path("ref") + "/");
+    QCOMPARE(rows->Record(ref).folder, tree_->Path("ref") + "/");
     const QModelIndex cell = rows->index(ref, 0);
     QVERIFY(!(rows->flags(cell) & Qt::ItemIsUserCheckable));
     QVERIFY(rows->data(cell, Qt::ForegroundRole).isValid());

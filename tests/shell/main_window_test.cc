@@ -512,12 +512,12 @@ class MainWindowTest : public QObject {
     // Validate group 1 after one of its files changed on disk.
     int reference = -1, changed = -1, other = -1;
     for (int r = 0; r < rows->rowCount(); ++r) {
-      if (rows->Record(r).Group != 1) continue;
+      if (rows->Record(r).group != 1) continue;
       (reference < 0 ? reference : changed < 0 ? changed : other) = r;
     }
     QVERIFY(reference >= 0 && changed >= 0);
     const auto& rc = rows->Record(changed);
-    tree.Write((rc.Folder + rc.FileName).substr(tree.root().size() + 1), std::string(1000, 'x'));
+    tree.Write((rc.folder + rc.name).substr(tree.root().size() + 1), std::string(1000, 'x'));
     list->setCurrentIndex(rows->index(reference, 0));
     Find<QAction>(w, "validateGroupAction")->trigger();
     // The comparison runs beside the window, which answers meanwhile.
@@ -525,7 +525,7 @@ class MainWindowTest : public QObject {
     QTRY_COMPARE(rows->Code(changed), std::uint8_t{twinsift::results::kDiffers});
     if (other >= 0) QTRY_COMPARE(rows->Code(other), std::uint8_t{twinsift::results::kIdentical});
     for (int r = 0; r < rows->rowCount(); ++r) {
-      if (rows->Record(r).Group != 1) QCOMPARE(rows->Code(r), std::uint8_t{0});
+      if (rows->Record(r).group != 1) QCOMPARE(rows->Code(r), std::uint8_t{0});
     }
     QCOMPARE(rows->data(rows->index(changed, 3), Qt::ForegroundRole).value<QColor>(),
              rows->Colours().differs);

@@ -63,19 +63,19 @@ QString Describe(const CriteriaRow& r) {
 
 QString Describe(const DuplicateFile& r) {
   return QStringLiteral("g%1 %2|%3 ext=%4 size=%5 mtime=%6.%7 id=%8:%9 links=%10 ref=%11")
-             .arg(r.Group)
-             .arg(Text(r.Folder), Text(r.FileName), Text(r.Ext))
-             .arg(r.Size)
-             .arg(r.Modified.seconds)
-             .arg(r.Modified.nanoseconds)
-             .arg(r.Id.dev)
-             .arg(r.Id.ino)
-             .arg(r.Links)
-             .arg(r.Reference) +
-         (r.Changed
-              ? QStringLiteral(" ctime=%1.%2").arg(r.Changed->seconds).arg(r.Changed->nanoseconds)
+             .arg(r.group)
+             .arg(Text(r.folder), Text(r.name), Text(r.extension))
+             .arg(r.size)
+             .arg(r.modified.seconds)
+             .arg(r.modified.nanoseconds)
+             .arg(r.id.dev)
+             .arg(r.id.ino)
+             .arg(r.links)
+             .arg(r.reference) +
+         (r.changed
+              ? QStringLiteral(" ctime=%1.%2").arg(r.changed->seconds).arg(r.changed->nanoseconds)
               : QStringLiteral(" ctime=none")) +
-         (r.SharesData ? QStringLiteral(" shares-data") : QString());
+         (r.shares_data ? QStringLiteral(" shares-data") : QString());
 }
 
 template <typename T>
@@ -104,12 +104,12 @@ twinsift::engine::CivilDate Day(int y, int m, int d) {
 DuplicateFile File(std::int64_t group, const std::string& folder, const std::string& name,
                    std::int64_t size) {
   DuplicateFile r;
-  r.Group = group;
-  r.Folder = folder;
-  r.FileName = name;
-  r.Size = size;
-  r.Modified = {1'700'000'000, 123'456'789};
-  r.Id = {64769, 1000 + static_cast<std::uint64_t>(name.size())};
+  r.group = group;
+  r.folder = folder;
+  r.name = name;
+  r.size = size;
+  r.modified = {1'700'000'000, 123'456'789};
+  r.id = {64769, 1000 + static_cast<std::uint64_t>(name.size())};
   return r;
 }
 
@@ -195,7 +195,7 @@ class SessionTest : public QObject {
     auto* model = w.ResultList()->Model();
     for (int row = 0; row < model->rowCount(); ++row) {
       const DuplicateFile& r = model->Record(row);
-      if (r.Folder + r.FileName == path) return row;
+      if (r.folder + r.name == path) return row;
     }
     return -1;
   }
@@ -559,7 +559,7 @@ class SessionTest : public QObject {
     Trigger(*loader, "loadSessionAction");
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('\n'))));
     QCOMPARE(loader->Records().size(), std::size_t{3});
-    for (const DuplicateFile& r : loader->Records()) QCOMPARE(r.Changed.has_value(), format >= 2);
+    for (const DuplicateFile& r : loader->Records()) QCOMPARE(r.changed.has_value(), format >= 2);
     const bool flagged = format >= 2 && rewrite;
     for (const char* name : {"a/one.txt", "b/one.txt", "c/one.txt"}) {
       const int row_of = RowOf(*loader, tree.Path(name));
@@ -623,14 +623,14 @@ class SessionTest : public QObject {
   // and 64-bit inode numbers.
   void numbersComeBackExact() {
     Session session = SmallSession();
-    session.records[0].Id = {0, (std::uint64_t{1} << 53) + 1};
-    session.records[1].Id = {~std::uint64_t{0}, ~std::uint64_t{0}};
-    session.records[2].Modified = {-1, 999'999'999};
-    session.records[3].Modified = {std::int64_t{1} << 40, 1};
-    session.records[3].Links = 7;
-    session.records[1].Changed = twinsift::platform::FileTime{-3, 999'999'999};
-    session.records[2].Changed = twinsift::platform::FileTime{std::int64_t{1} << 40, 7};
-    session.records[2].SharesData = true;
+    session.records[0].id = {0, (std::uint64_t{1} << 53) + 1};
+    session.records[1].id = {~std::uint64_t{0}, ~std::uint64_t{0}};
+    session.records[2].modified = {-1, 999'999'999};
+    session.records[3].modified = {std::int64_t{1} << 40, 1};
+    session.records[3].links = 7;
+    session.records[1].changed = twinsift::platform::FileTime{-3, 999'999'999};
+    session.records[2].changed = twinsift::platform::FileTime{std::int64_t{1} << 40, 7};
+    session.records[2].shares_data = true;
     session.marks = {true, false, false, false};
     session.rows[0].min_size = std::int64_t{1} << 40;
     const QByteArray json = SessionJson(session, QStringLiteral("test"), QDateTime());
@@ -639,7 +639,7 @@ class SessionTest : public QObject {
     const std::optional<Session> back = reader.ReadJson(json);
     QVERIFY2(back.has_value(), qPrintable(reader.Error()));
     for (std::size_t i = 0; i < session.records.size(); ++i) {
-      session.records[i].Ext = twinsift::fs::ExtensionOf(session.records[i].FileName);
+      session.records[i].extension = twinsift::fs::ExtensionOf(session.records[i].name);
     }
     QCOMPARE(DescribeAll(back->records), DescribeAll(session.records));
     QCOMPARE(back->marks, session.marks);
@@ -671,16 +671,16 @@ class SessionTest : public QObject {
     session.keep_rule->kind = twinsift::fileops::KeepRuleKind::kInFolder;
     session.keep_rule->folder = "/media/b\xe9la";
     DuplicateFile a = File(1, "/home/ann/Pictures/", "cat.jpg", 24576);
-    a.Reference = true;
-    a.Changed = twinsift::platform::FileTime{1'767'319'445, 123'456'789};
+    a.reference = true;
+    a.changed = twinsift::platform::FileTime{1'767'319'445, 123'456'789};
     DuplicateFile b = File(1, "/media/b\xe9la/", "new\nline \xe2\x82\xac\xff.jpg", 24576);
-    b.SharesData = true;
-    b.Id = {~std::uint64_t{0}, (std::uint64_t{1} << 53) + 1};
-    b.Modified = {-86'401, 5};
+    b.shares_data = true;
+    b.id = {~std::uint64_t{0}, (std::uint64_t{1} << 53) + 1};
+    b.modified = {-86'401, 5};
     DuplicateFile lone = File(2, "/tmp/", "alone.txt", 3);
     DuplicateFile c = File(3, "/d/", "\xf0\x9f\x98\x80 caf\xc3\xa9", 1);
     DuplicateFile d = File(3, "/d/\xed\xa0\x80/", "\xc0\xaf\x7f", 1);
-    d.Links = 3;
+    d.links = 3;
     DuplicateFile e = File(3, "/d/", std::string("\xef\xbb\xbf") + "bom.txt", 1);
     session.records = {a, b, lone, c, d, e};
     session.marks = {false, true, false, false, true, false};
@@ -697,7 +697,7 @@ class SessionTest : public QObject {
     session.records.erase(session.records.begin() + 2);  // a group of one is no group
     session.marks.erase(session.marks.begin() + 2);
     for (std::size_t i = 0; i < session.records.size(); ++i) {
-      session.records[i].Ext = twinsift::fs::ExtensionOf(session.records[i].FileName);
+      session.records[i].extension = twinsift::fs::ExtensionOf(session.records[i].name);
     }
     QCOMPARE(DescribeAll(back->records), DescribeAll(session.records));
     QCOMPARE(back->marks, session.marks);
@@ -751,7 +751,7 @@ class SessionTest : public QObject {
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('\n'))));
     QStringList loaded;
     for (const DuplicateFile& r : loader->Records()) {
-      loaded << QString::fromStdString((r.Folder + r.FileName).substr(tree.root().size() + 1));
+      loaded << QString::fromStdString((r.folder + r.name).substr(tree.root().size() + 1));
     }
     QCOMPARE(loaded, (QStringList{QStringLiteral("a/one.txt"), QStringLiteral("c/one.txt")}));
   }

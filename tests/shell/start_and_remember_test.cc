@@ -185,7 +185,7 @@ class StartAndRememberTest : public QObject {
     const auto names = [](MainWindow& w) {
       std::vector<std::string> out;
       for (int row = 0; row < w.ResultList()->model()->rowCount(); ++row)
-        out.push_back(w.ResultList()->Model()->Record(row).FileName);
+        out.push_back(w.ResultList()->Model()->Record(row).name);
       return out;
     };
     int dragged = 0;
