@@ -46,7 +46,7 @@ std::string NanosecondsOrNull(platform::FileTime time) {
 }
 
 std::string PathOf(const DuplicateFile& r) {
-  return platform::PathText(r.folder + r.name);
+  return platform::PathText(r.Path());
 }
 
 bool GroupEnds(const std::vector<DuplicateFile>& records, std::size_t i) {

@@ -119,7 +119,7 @@ std::vector<Group> GroupsOf(const std::vector<engine::DuplicateFile>& records, c
       groups.push_back({r.group, {}});
     }
     GroupFile f;
-    f.path = r.folder + r.name;
+    f.path = r.Path();
     f.size = r.size;
     f.modified = r.modified;
     f.changed = r.changed;
@@ -888,7 +888,7 @@ int RenameRecord(engine::DuplicateFile& record, const PathString& new_name) {
   }
   FileOperation op;
   op.kind = FileOpKind::kRename;
-  op.from = record.folder + record.name;
+  op.from = record.Path();
   op.to = record.folder + new_name;
   op.flags = OpFlags::kAskNothing;
   SilentOperationUi silent;
@@ -905,7 +905,7 @@ namespace {
 bool LookAgain(engine::DuplicateFile& r) {
   platform::FileInfo info;
   int error = 0;
-  if (!platform::RealFileSystem().Stat(r.folder + r.name, &info, &error)) return false;
+  if (!platform::RealFileSystem().Stat(r.Path(), &info, &error)) return false;
   r.id = info.id;
   r.links = info.links;
   r.modified = info.modified;

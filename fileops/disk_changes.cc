@@ -14,7 +14,7 @@ std::vector<DiskChange> ChangesOnDisk(const std::vector<engine::DuplicateFile>& 
     int error = 0;
     std::string reason;
     bool gone = false;
-    if (!fs.Stat(r.folder + r.name, &info, &error)) {
+    if (!fs.Stat(r.Path(), &info, &error)) {
       gone = error == ENOENT || error == ENOTDIR;
       reason = gone ? "gone " + std::string(since)
                     : std::string("cannot be examined: ") + std::strerror(error);

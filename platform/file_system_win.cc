@@ -210,7 +210,7 @@ class WinFileSystem final : public FileSystem {
 
  private:
   static void Add(DWORD volume, const FILE_ID_BOTH_DIR_INFO& d, std::vector<DirEntry>* entries) {
-    const std::wstring_view name(d.name, d.FileNameLength / sizeof(WCHAR));
+    const std::wstring_view name(d.FileName, d.FileNameLength / sizeof(WCHAR));
     if (name == L"." || name == L"..") return;
     // For a reparse point the listing gives its tag where the extended attributes' size goes.
     const DWORD tag = (d.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? d.EaSize : 0;

@@ -828,11 +828,11 @@ void MainWindow::OnValidateGroup() {
   if (!focused.isValid()) return;
   const int reference_row = focused.row();
   const engine::DuplicateFile& reference = result_model_->Record(reference_row);
-  const engine::PathString reference_path = reference.folder + reference.name;
+  const engine::PathString reference_path = reference.Path();
   std::vector<results::GroupValidator::Item> items;
   for (int row = 0; row < result_model_->rowCount(); ++row) {
     const engine::DuplicateFile& r = result_model_->Record(row);
-    const engine::PathString path = r.folder + r.name;
+    const engine::PathString path = r.Path();
     if (r.group != reference.group || path == reference_path) continue;
     items.push_back({result_model_->RecordIndex(row), path});
   }
@@ -894,7 +894,7 @@ void MainWindow::MoveOrCopy(bool copy) {
   const std::vector<engine::DuplicateFile>& records = *result_model_->SharedRecords();
   const fileops::Marks marks = result_model_->Marks();
   for (std::size_t i = 0; i < records.size(); ++i) {
-    if (marks[i]) moving.push_back(records[i].folder + records[i].name);
+    if (marks[i]) moving.push_back(records[i].Path());
   }
   const std::string refusal = fileops::DestinationRefusal(
       destination, copy ? fileops::ActionKind::kCopy : fileops::ActionKind::kMove, moving,
@@ -1062,7 +1062,7 @@ void MainWindow::FollowDiskOfGroups(const fileops::ActionReport& report,
       gone[index] = true;
     } else {
       // What the run itself found says more than a look at the file.
-      differs.emplace(records[index].folder + records[index].name,
+      differs.emplace(records[index].Path(),
                       QString::fromStdString(c.reason));
     }
   }
@@ -1071,7 +1071,7 @@ void MainWindow::FollowDiskOfGroups(const fileops::ActionReport& report,
   if (differs.empty()) return;
   for (int row = 0; row < result_model_->rowCount(); ++row) {
     const engine::DuplicateFile& r = result_model_->Record(row);
-    const auto why = differs.find(r.folder + r.name);
+    const auto why = differs.find(r.Path());
     if (why != differs.end()) result_model_->SetDiffers(row, why->second);
   }
 }
@@ -1080,7 +1080,7 @@ void MainWindow::OnRename() {
   engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
   QString new_name;
-  if (!prompts_->AskNewName(gui_common::ShownPath(record->folder + record->name),
+  if (!prompts_->AskNewName(gui_common::ShownPath(record->Path()),
                             gui_common::ShownPath(record->name), &new_name)) {
     return;
   }
@@ -1098,7 +1098,7 @@ void MainWindow::OnRename() {
 void MainWindow::OnOpenFile() {
   const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
-  const platform::PathString path = record->folder + record->name;
+  const platform::PathString path = record->Path();
   if (fileops::WouldRunRatherThanOpen(path)) {
     prompts_->ShowMessage(
         QMessageBox::Warning,
@@ -1118,7 +1118,7 @@ void MainWindow::OnOpenFolder() {
 void MainWindow::OnProperties() {
   const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
-  prompts_->ShowProperties(record->folder + record->name);
+  prompts_->ShowProperties(record->Path());
 }
 
 // ---- Preview, options, help ----
@@ -1137,7 +1137,7 @@ void MainWindow::OnResultClicked(const QModelIndex&) {
   }
   const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
-  const platform::PathString path = record->folder + record->name;
+  const platform::PathString path = record->Path();
   if (path.empty()) return;
   image_viewer_->Preview(path, gui_common::ShownPath(record->name));
 }
@@ -1146,7 +1146,7 @@ void MainWindow::OnResultDoubleClicked(const QModelIndex& index) {
   if (index.column() != results::ResultModel::kFileName) return;
   const engine::DuplicateFile* record = FocusedRecord();
   if (record == nullptr) return;
-  const platform::PathString path = record->folder + record->name;
+  const platform::PathString path = record->Path();
   // A double click never starts a program, and says nothing when it refuses.
   if (path.empty() || fileops::WouldRunRatherThanOpen(path)) return;
   prompts_->OpenUrl(QUrl::fromLocalFile(gui_common::ShownPath(path)));

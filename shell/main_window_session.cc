@@ -98,7 +98,7 @@ void MainWindow::ShowSession(Session session) {
   QStringList changed;
   for (const fileops::DiskChange& change : changes) {
     const engine::DuplicateFile& r = (*records)[change.record];
-    changed << gui_common::ShownPath(r.folder + r.name) + QStringLiteral(": ") +
+    changed << gui_common::ShownPath(r.Path()) + QStringLiteral(": ") +
                    QString::fromStdString(change.reason);
   }
   prompts_->ShowChangedFiles(

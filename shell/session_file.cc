@@ -376,9 +376,9 @@ std::vector<engine::DuplicateFile> RecordsFrom(const QJsonObject& root, qint64 f
       if (!files[f].isObject()) Fail(at_file, SessionTexts::tr("should be an object"));
       bool marked = false;
       engine::DuplicateFile r = FileFrom(files[f].toObject(), at_file, format, &marked);
-      if (!paths.insert(r.folder + r.name).second) {
+      if (!paths.insert(r.Path()).second) {
         Fail(at_file, SessionTexts::tr("the file \"%1\" is listed twice")
-                          .arg(QString::fromUtf8(r.folder + r.name)));
+                          .arg(QString::fromUtf8(r.Path())));
       }
       r.group = number;
       r.size = size;

@@ -406,7 +406,7 @@ TEST_F(GroupingTest, GroupsEqualTheTruthOnRandomTrees) {
     for (const DuplicateFile& r : result_.files) {
       platform::FileInfo info;
       int error = 0;
-      EXPECT_TRUE(platform::RealFileSystem().Stat(r.folder + r.name, &info, &error));
+      EXPECT_TRUE(platform::RealFileSystem().Stat(r.Path(), &info, &error));
       EXPECT_TRUE(groups[r.group].insert(info.id).second) << "an inode listed twice";
     }
     std::set<std::set<platform::FileId>> out;

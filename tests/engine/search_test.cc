@@ -91,7 +91,7 @@ TEST(SearchTest, PhasesComeInOrderFromTheSearchsThreads) {
   for (const DuplicateFile& r : result->files) {
     platform::FileInfo info;
     int error = 0;
-    ASSERT_TRUE(platform::RealFileSystem().Stat(r.folder + r.name, &info, &error));
+    ASSERT_TRUE(platform::RealFileSystem().Stat(r.Path(), &info, &error));
     ASSERT_TRUE(r.changed.has_value());
     EXPECT_EQ(*r.changed, info.changed);
   }

@@ -588,7 +588,7 @@ TEST_F(ActionsOnDisk, RenameNeverTakesAnotherNameAndTheRecordFollows) {
     EXPECT_EQ(RenameRecord(a1, c.name), c.error);
     EXPECT_EQ(a1.name, c.file_name);
     EXPECT_EQ(a1.extension, c.ext);
-    EXPECT_EQ(Read(a1.folder + a1.name), a_);
+    EXPECT_EQ(Read(a1.Path()), a_);
   }
   EXPECT_EQ(Read(P("one/u.bin")), testing::Bytes(20000, 3));
 }
@@ -625,7 +625,7 @@ TEST_F(ActionsOnDisk, MoveNeverOverwritesAndTheRowFollowsTheFile) {
   // saved now does not find it changed.
   EXPECT_TRUE(ChangesOnDisk(records_, platform::RealFileSystem()).empty());
   std::set<PathString> listed;
-  for (const auto& r : records_) listed.insert(r.folder + r.name);
+  for (const auto& r : records_) listed.insert(r.Path());
   EXPECT_EQ(listed,
             (std::set<PathString>{P("dest/a1 (2).dat"), P("two/a2.dat"), P("two/deep/a3.dat"),
                                   P("dest/b1.txt"), P("two/b2.txt")}));
@@ -711,7 +711,7 @@ TEST_F(ActionsOnDisk, ALinkMadeToTheKeptCopyEarlierInTheRunIsNoChangeOfIt) {
   FollowDisk(records_, marks, groups_, report);
   std::map<PathString, std::string> changed;
   for (const DiskChange& c : ChangesOnDisk(records_, platform::RealFileSystem())) {
-    changed[records_[c.record].folder + records_[c.record].name] = c.reason;
+    changed[records_[c.record].Path()] = c.reason;
   }
   EXPECT_EQ(changed, (std::map<PathString, std::string>{
                          {P("two/deep/a3.dat"),

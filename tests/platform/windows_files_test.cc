@@ -210,7 +210,7 @@ TEST(WindowsNames, AnUnpairedSurrogateIsFoundAndReportedWhole) {
       testing::RunToEnd(run, {testing::Row(L"C:\\data")});
   ASSERT_TRUE(result);
   ASSERT_EQ(result->files.size(), 2u);
-  EXPECT_EQ(result->files[0].folder + result->files[0].name, L"C:\\data\\" + odd_name);
+  EXPECT_EQ(result->files[0].Path(), L"C:\\data\\" + odd_name);
 
   engine::RunReport report;
   report.records = &result->files;

@@ -87,7 +87,7 @@ QStringList ListedPaths(const MainWindow& w, const std::string& root) {
   const auto* model = w.ResultList()->Model();
   for (int row = 0; row < model->rowCount(); ++row) {
     const auto& r = model->Record(row);
-    paths << QString::fromStdString((r.folder + r.name).substr(root.size() + 1));
+    paths << QString::fromStdString((r.Path()).substr(root.size() + 1));
   }
   paths.sort();
   return paths;
@@ -97,7 +97,7 @@ int RowOf(const MainWindow& w, const std::string& path) {
   const auto* model = w.ResultList()->Model();
   for (int row = 0; row < model->rowCount(); ++row) {
     const auto& r = model->Record(row);
-    if (r.folder + r.name == path) return row;
+    if (r.Path() == path) return row;
   }
   return -1;
 }

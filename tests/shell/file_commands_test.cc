@@ -54,7 +54,7 @@ QStringList ListedPaths(MainWindow& w, const std::string& root) {
   auto* rows = w.ResultList()->Model();
   for (int r = 0; r < rows->rowCount(); ++r) {
     const auto& rec = rows->Record(r);
-    paths << QString::fromStdString((rec.folder + rec.name).substr(root.size() + 1));
+    paths << QString::fromStdString((rec.Path()).substr(root.size() + 1));
   }
   paths.sort();
   return paths;
@@ -148,7 +148,7 @@ class FileCommandsTest : public QObject {
     auto* rows = w_->ResultList()->Model();
     for (int r = 0; r < rows->rowCount(); ++r) {
       const auto& rec = rows->Record(r);
-      const QString path = QString::fromStdString(rec.folder + rec.name);
+      const QString path = QString::fromStdString(rec.Path());
       for (const QString& s : suffixes) {
         if (path.endsWith(s)) rows->SetChecked(r, true);
       }
@@ -158,7 +158,7 @@ class FileCommandsTest : public QObject {
     auto* rows = w_->ResultList()->Model();
     for (int r = 0; r < rows->rowCount(); ++r) {
       const auto& rec = rows->Record(r);
-      if (QString::fromStdString(rec.folder + rec.name).endsWith(suffix)) {
+      if (QString::fromStdString(rec.Path()).endsWith(suffix)) {
         w_->ResultList()->setCurrentIndex(rows->index(r, 0));
       }
     }
@@ -341,8 +341,8 @@ class FileCommandsTest : public QObject {
     auto* rows = w_->ResultList()->Model();
     for (int r = 0; r < rows->rowCount(); ++r) {
       const auto& rec = rows->Record(r);
-      QVERIFY(std::filesystem::exists(rec.folder + rec.name));
-      if ((rec.folder + rec.name).starts_with(dest.root()))
+      QVERIFY(std::filesystem::exists(rec.Path()));
+      if ((rec.Path()).starts_with(dest.root()))
         moved << QString::fromStdString(rec.name);
     }
     QCOMPARE(rows->rowCount(), 4);

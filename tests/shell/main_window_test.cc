@@ -517,7 +517,7 @@ class MainWindowTest : public QObject {
     }
     QVERIFY(reference >= 0 && changed >= 0);
     const auto& rc = rows->Record(changed);
-    tree.Write((rc.folder + rc.name).substr(tree.root().size() + 1), std::string(1000, 'x'));
+    tree.Write((rc.Path()).substr(tree.root().size() + 1), std::string(1000, 'x'));
     list->setCurrentIndex(rows->index(reference, 0));
     Find<QAction>(w, "validateGroupAction")->trigger();
     // The comparison runs beside the window, which answers meanwhile.

@@ -195,7 +195,7 @@ class SessionTest : public QObject {
     auto* model = w.ResultList()->Model();
     for (int row = 0; row < model->rowCount(); ++row) {
       const DuplicateFile& r = model->Record(row);
-      if (r.folder + r.name == path) return row;
+      if (r.Path() == path) return row;
     }
     return -1;
   }
@@ -751,7 +751,7 @@ class SessionTest : public QObject {
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('\n'))));
     QStringList loaded;
     for (const DuplicateFile& r : loader->Records()) {
-      loaded << QString::fromStdString((r.folder + r.name).substr(tree.root().size() + 1));
+      loaded << QString::fromStdString((r.Path()).substr(tree.root().size() + 1));
     }
     QCOMPARE(loaded, (QStringList{QStringLiteral("a/one.txt"), QStringLiteral("c/one.txt")}));
   }

@@ -84,7 +84,7 @@ std::optional<engine::SearchResult> RunToEnd(engine::Search& search,
 
 std::map<std::int64_t, std::set<engine::PathString>> Groups(const engine::SearchResult& result) {
   std::map<std::int64_t, std::set<engine::PathString>> groups;
-  for (const auto& file : result.files) groups[file.group].insert(file.folder + file.name);
+  for (const auto& file : result.files) groups[file.group].insert(file.Path());
   return groups;
 }
 
