@@ -123,17 +123,14 @@ std::vector<engine::CandidateFile> CandidatesOf(const engine::FileListing& listi
                                                 std::vector<engine::NotChecked>* changed) {
   std::vector<engine::CandidateFile> all;
   const auto& entries = listing.table.Entries();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const engine::FileEntry& e = entries[i];
+  for (const engine::FileEntry& e : entries) {
     if (e.size < 1) continue;
     if (changed_since && e.changed_ns != engine::kNoChangeTime && e.changed_ns >= *changed_since) {
       changed->push_back({listing.table.Path(e), engine::NotCheckedReason::kChangedSinceListed, 0});
       continue;
     }
     if (!sizes.contains(e.size)) continue;
-    for (engine::CandidateFile& f : engine::CandidatesOf(listing.table, {i, i + 1, e.size})) {
-      all.push_back(std::move(f));
-    }
+    all.push_back(engine::CandidateOf(listing.table, e));
   }
   engine::MarkRepeats(all);
   std::erase_if(all, [](const engine::CandidateFile& f) { return f.repeat; });

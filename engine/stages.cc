@@ -65,21 +65,24 @@ SizeRun SizeGroups::Next() {
   return run;
 }
 
+CandidateFile CandidateOf(const FileTable& table, const FileEntry& entry) {
+  CandidateFile f;
+  f.path = table.Path(entry);
+  f.folder = entry.folder;
+  f.size = entry.size;
+  f.id = entry.id;
+  f.modified = entry.Modified();
+  f.changed_ns = entry.changed_ns;
+  f.reference = table.IsReference(entry);
+  f.in_trash = table.InTrash(entry);
+  return f;
+}
+
 std::vector<CandidateFile> CandidatesOf(const FileTable& table, SizeRun run) {
-  const auto& entries = table.Entries();
   std::vector<CandidateFile> files;
   files.reserve(run.Count());
   for (std::size_t i = run.begin; i < run.end; ++i) {
-    CandidateFile f;
-    f.path = table.Path(entries[i]);
-    f.folder = entries[i].folder;
-    f.size = entries[i].size;
-    f.id = entries[i].id;
-    f.modified = entries[i].Modified();
-    f.changed_ns = entries[i].changed_ns;
-    f.reference = table.IsReference(entries[i]);
-    f.in_trash = table.InTrash(entries[i]);
-    files.push_back(std::move(f));
+    files.push_back(CandidateOf(table, table.Entries()[i]));
   }
   return files;
 }

@@ -109,6 +109,8 @@ struct CandidateFile {
   ListedAs Listed() const { return {size, modified, id}; }
 };
 
+// One listed file, with its path built.
+CandidateFile CandidateOf(const FileTable& table, const FileEntry& entry);
 // The files of the run, with their paths built, in table order.
 std::vector<CandidateFile> CandidatesOf(const FileTable& table, SizeRun run);
 
