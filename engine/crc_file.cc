@@ -84,7 +84,11 @@ void CrcReader::CheckUnchanged(fs::ReadStream& stream, const ListedAs* listed,
   }
 }
 
-CrcResult CrcReader::QuickCrc(const platform::PathString& name, const ListedAs* listed, FileAt at) {
+CrcResult CrcReader::QuickCrc(const platform::PathString& name, const ListedAs* listed, FileAt at,
+                              std::optional<platform::FileTime> listed_changed) {
+  if (listed != nullptr && listed_changed && listed->size <= 2 * kQuickBlock) {
+    return SmallCrc(name, *listed, *listed_changed, at);
+  }
   CrcResult result;
   auto stream = Open(name, listed, &result, at);
   if (!stream) return result;
@@ -116,6 +120,60 @@ CrcResult CrcReader::QuickCrc(const platform::PathString& name, const ListedAs* 
     Fail(&result, NotCheckedReason::kChangedWhileRead);
   }
   CheckUnchanged(*stream, listed, &result);
+  result.from_disk = stream->BroughtIn();
+  return result;
+}
+
+CrcResult CrcReader::SmallCrc(const platform::PathString& name, const ListedAs& listed,
+                              platform::FileTime listed_changed, FileAt at) {
+  CrcResult result;
+  platform::FileInfo as_listed;
+  as_listed.kind = platform::EntryKind::kFile;
+  as_listed.size = listed.size;
+  as_listed.modified = listed.modified;
+  as_listed.changed = listed_changed;
+  as_listed.id = listed.id;
+  int error = 0;
+  auto stream = fs::ReadStream::OpenListed(fs_, at.folder, name, at.name_at, as_listed, &error);
+  if (!stream) {
+    Fail(&result, error == ENOENT ? NotCheckedReason::kVanished : NotCheckedReason::kCannotOpen,
+         error);
+    return result;
+  }
+  char* buffer = Buffer();
+  // Not a byte more: asking past the end costs a second call, and a file grown since the
+  // listing shows in its size after the read.
+  const std::int64_t got = stream->ReadAt(buffer, static_cast<std::size_t>(listed.size), 0);
+  const int read_error = errno;
+  // What was read counts only if the open file is the one listed, as listed, after the read:
+  // a file changed before or during it is not as listed, whatever the read gave.
+  platform::FileInfo now;
+  if (!stream->StatNow(&now, &error)) {
+    Fail(&result, NotCheckedReason::kReadError, error);
+    return result;
+  }
+  result.info = now;
+  auto as_listed_now = [&](const platform::FileInfo& info) {
+    return info.kind == platform::EntryKind::kFile && info.size == listed.size &&
+           info.modified == listed.modified && info.id == listed.id &&
+           info.changed == listed_changed;
+  };
+  if (!as_listed_now(now)) {
+    // Opened without a look, the file cannot tell whether it changed before the read or
+    // during it; only a look at the open tells the second apart.
+    const bool before_open = stream->InfoIsListed() || !as_listed_now(stream->Info());
+    Fail(&result,
+         before_open ? NotCheckedReason::kChangedSinceListed : NotCheckedReason::kChangedWhileRead);
+    return result;
+  }
+  if (got < 0) {
+    Fail(&result, NotCheckedReason::kReadError, read_error);
+  } else if (got != listed.size) {
+    Fail(&result, NotCheckedReason::kChangedWhileRead);
+  } else {
+    result.ok = true;
+    result.hash = hasher_.HashWhole(buffer, static_cast<std::size_t>(got), &result.crc);
+  }
   result.from_disk = stream->BroughtIn();
   return result;
 }

@@ -71,14 +71,20 @@ class CrcReader {
   // Over the first and last 8 KiB when the file is longer than 16 KiB, otherwise over all of it
   // (and then with the hash). With listed, a file whose size, time or identity differ from it,
   // at open or after the read, is not ok.
+  // listed_changed, the change time as listed, lets a file read whole be checked just once,
+  // after the read, against the listing alone.
   CrcResult QuickCrc(const platform::PathString& name, const ListedAs* listed = nullptr,
-                     FileAt at = {});
+                     FileAt at = {},
+                     std::optional<platform::FileTime> listed_changed = std::nullopt);
   // The whole file, with the hash. stop, when set while the file is read, ends the read with ok
   // false.
   CrcResult FullCrc(const platform::PathString& name, const std::atomic<bool>* stop = nullptr,
                     const ListedAs* listed = nullptr);
 
  private:
+  // QuickCrc of a file read whole in one go, checked against listed once, after the read.
+  CrcResult SmallCrc(const platform::PathString& name, const ListedAs& listed,
+                     platform::FileTime listed_changed, FileAt at);
   char* Buffer();
   // Opens the file and checks it against the listing; nullptr with result's reason on failure.
   std::unique_ptr<fs::ReadStream> Open(const platform::PathString& name, const ListedAs* listed,

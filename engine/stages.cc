@@ -159,7 +159,8 @@ std::vector<CrcResult> QuickChecksums(ParallelFor& pool,
       [&](unsigned worker, std::size_t i) {
         if (abort != nullptr && *abort) return;
         const ListedAs listed = files[i].file->Listed();
-        results[i] = readers[worker]->QuickCrc(files[i].file->path, &listed, files[i].at);
+        results[i] = readers[worker]->QuickCrc(files[i].file->path, &listed, files[i].at,
+                                               TimeOfKey(files[i].file->changed_ns));
       },
       first);
   return results;

@@ -48,6 +48,18 @@ std::unique_ptr<ReadStream> ReadStream::Open(platform::FileSystem& fs,
   return std::unique_ptr<ReadStream>(new ReadStream(std::move(file)));
 }
 
+std::unique_ptr<ReadStream> ReadStream::OpenListed(platform::FileSystem& fs,
+                                                   platform::FolderHandle folder,
+                                                   const platform::PathString& name,
+                                                   std::size_t name_at,
+                                                   const platform::FileInfo& listed, int* error) {
+  *error = 0;
+  std::unique_ptr<platform::ReadableFile> file =
+      fs.OpenListedIn(folder, name, name_at, listed, error);
+  if (!file) return nullptr;
+  return std::unique_ptr<ReadStream>(new ReadStream(std::move(file)));
+}
+
 std::unique_ptr<ReadStream> ReadStream::Open(const platform::PathString& name, int* error) {
   return Open(platform::RealFileSystem(), name, error);
 }

@@ -28,6 +28,12 @@ class ReadStream {
   static std::unique_ptr<ReadStream> Open(platform::FileSystem& fs, platform::FolderHandle folder,
                                           const platform::PathString& name, std::size_t name_at,
                                           int* error);
+  // Checked only after it is read (see FileSystem::OpenListedIn): Info() is listed until then.
+  static std::unique_ptr<ReadStream> OpenListed(platform::FileSystem& fs,
+                                                platform::FolderHandle folder,
+                                                const platform::PathString& name,
+                                                std::size_t name_at,
+                                                const platform::FileInfo& listed, int* error);
 
   std::int64_t Size() const { return file_->Info().size; }
   const platform::FileInfo& Info() const { return file_->Info(); }
@@ -43,6 +49,7 @@ class ReadStream {
   bool BroughtIn() const { return file_->BroughtIn(); }
   // The system's descriptor of the open file; -1 when there is none.
   int Descriptor() const { return file_->Descriptor(); }
+  bool InfoIsListed() const { return file_->InfoIsListed(); }
 
  private:
   explicit ReadStream(std::unique_ptr<platform::ReadableFile> file) : file_(std::move(file)) {}

@@ -102,6 +102,8 @@ class ReadableFile {
   // The system's descriptor of the open file, for acting on the very file that was read; -1
   // when there is none.
   virtual int Descriptor() const { return -1; }
+  // Info() is what the listing said (FileSystem::OpenListedIn), not what the open file was.
+  virtual bool InfoIsListed() const { return false; }
 };
 
 // A folder held open while files in it are read, so that each of them is opened by its name
@@ -129,6 +131,14 @@ class FileSystem {
   virtual std::unique_ptr<ReadableFile> OpenReadIn(FolderHandle /*folder*/, const PathString& path,
                                                    std::size_t /*name_at*/, int* error) {
     return OpenRead(path, error);
+  }
+  // The same for a file the caller checks only once it has read it (StatNow against what was
+  // listed): until then Info() gives listed back instead of asking the system. One call less per
+  // file, where most small files are read whole in one go.
+  virtual std::unique_ptr<ReadableFile> OpenListedIn(FolderHandle folder, const PathString& path,
+                                                     std::size_t name_at,
+                                                     const FileInfo& /*listed*/, int* error) {
+    return OpenReadIn(folder, path, name_at, error);
   }
 
 #ifndef _WIN32

@@ -94,8 +94,14 @@ class MountTypes {
 class PosixFile final : public ReadableFile {
  public:
   // status_flags: the flags the file was opened with that F_SETFL can change.
-  PosixFile(int fd, const FileInfo& info, int status_flags)
-      : fd_(fd), info_(info), status_flags_(status_flags) {}
+  // unchecked: info is what was listed, not what the open file is, so the file may be no
+  // regular file at all.
+  PosixFile(int fd, const FileInfo& info, int status_flags, bool unchecked = false)
+      : fd_(fd),
+        info_(info),
+        status_flags_(status_flags),
+        unchecked_(unchecked),
+        info_is_listed_(unchecked) {}
   ~PosixFile() override { ::close(fd_); }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -134,6 +140,16 @@ class PosixFile final : public ReadableFile {
         // Opened without blocking, in case a FIFO had taken the file's place: a file system that
         // honours that for a regular file reads on once it is cleared.
         if (errno == EAGAIN && (status_flags_ & O_NONBLOCK) != 0) {
+          // A FIFO that took the file's name would then hang the read: only a regular file
+          // reads on.
+          if (unchecked_) {
+            struct stat st;
+            if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+              errno = EINVAL;
+              return -1;
+            }
+            unchecked_ = false;
+          }
           status_flags_ &= ~O_NONBLOCK;
           if (::fcntl(fd_, F_SETFL, status_flags_) == 0) continue;
           errno = EAGAIN;
@@ -162,6 +178,7 @@ class PosixFile final : public ReadableFile {
   }
   bool BroughtIn() const override { return brought_in_from_ != kNothingBroughtIn; }
   int Descriptor() const override { return fd_; }
+  bool InfoIsListed() const override { return info_is_listed_; }
 
   bool Seek(std::int64_t position) override {
     if (position < 0) return false;
@@ -184,6 +201,8 @@ class PosixFile final : public ReadableFile {
   int fd_;
   FileInfo info_;
   int status_flags_;
+  bool unchecked_;  // not yet known to be a regular file
+  const bool info_is_listed_;
   std::int64_t position_ = 0;
   bool ask_cache_first_ = true;
   static constexpr std::int64_t kNothingBroughtIn = INT64_MAX;
@@ -195,67 +214,79 @@ class PosixFileSystem final : public FileSystem {
  public:
   bool ListFolder(const PathString& folder, std::vector<DirEntry>* entries, int* error) override {
     entries->clear();
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
       *error = errno;
       return false;
     }
-    struct stat self;
-    if (::fstat(fd, &self) != 0) {
-      *error = errno;
-      ::close(fd);
-      return false;
-    }
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-      *error = errno;
-      ::close(fd);
-      return false;
-    }
+    struct Close {
+      int fd;
+      ~Close() { ::close(fd); }
+    } close_folder{fd};
+    // The folder's own device tells a mount point below it; most folders have no sub-folder,
+    // so it is asked for only when one comes.
+    dev_t self_device = 0;
+    bool self_known = false;
     PathString prefix = folder;
     if (prefix.empty() || prefix.back() != kPathDelimiter) prefix.push_back(kPathDelimiter);
-    errno = 0;
-    while (struct dirent* d = ::readdir(dir)) {
-      const char* name = d->d_name;
-      if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-      // Links, FIFOs, sockets and devices are neither listed nor followed.
-      if (d->d_type != DT_UNKNOWN && d->d_type != DT_REG && d->d_type != DT_DIR) continue;
-      struct stat st;
-      if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        // Gone since the listing named it, like a file deleted a moment earlier; any other
-        // failure is the entry's, not the folder's.
-        if (errno != ENOENT) {
-          DirEntry entry;
-          entry.name = name;
-          entry.kind = d->d_type == DT_REG   ? EntryKind::kFile
-                       : d->d_type == DT_DIR ? EntryKind::kFolder
-                                             : EntryKind::kOther;
-          entry.error = errno;
-          entries->push_back(std::move(entry));
+    // getdents64 itself, not readdir(): fdopendir() costs two more calls per folder, and a
+    // tree has tens of thousands of folders.
+    alignas(struct dirent64) char buffer[32 * 1024];
+    for (;;) {
+      const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+      if (got == 0) break;
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        *error = errno;
+        return false;
+      }
+      for (ssize_t at = 0; at < got;) {
+        const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
+        at += d->d_reclen;
+        const char* name = d->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        // Links, FIFOs, sockets and devices are neither listed nor followed.
+        if (d->d_type != DT_UNKNOWN && d->d_type != DT_REG && d->d_type != DT_DIR) continue;
+        struct stat st;
+        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+          // Gone since the listing named it, like a file deleted a moment earlier; any other
+          // failure is the entry's, not the folder's.
+          if (errno != ENOENT) {
+            DirEntry entry;
+            entry.name = name;
+            entry.kind = d->d_type == DT_REG   ? EntryKind::kFile
+                         : d->d_type == DT_DIR ? EntryKind::kFolder
+                                               : EntryKind::kOther;
+            entry.error = errno;
+            entries->push_back(std::move(entry));
+          }
+          continue;
         }
-        errno = 0;
-        continue;
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
+        DirEntry entry;
+        entry.name = name;
+        FileInfo info = InfoFromStat(st);
+        entry.kind = info.kind;
+        entry.size = info.size;
+        entry.modified = info.modified;
+        entry.changed = info.changed;
+        entry.id = info.id;
+        if (info.kind == EntryKind::kFolder) {
+          if (!self_known) {
+            struct stat self;
+            if (::fstat(fd, &self) != 0) {
+              *error = errno;
+              return false;
+            }
+            self_device = self.st_dev;
+            self_known = true;
+          }
+          if (st.st_dev != self_device) {
+            entry.system = mounts_.IsPseudo(st.st_dev, prefix + entry.name);
+          }
+        }
+        entries->push_back(std::move(entry));
       }
-      if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
-      DirEntry entry;
-      entry.name = name;
-      FileInfo info = InfoFromStat(st);
-      entry.kind = info.kind;
-      entry.size = info.size;
-      entry.modified = info.modified;
-      entry.changed = info.changed;
-      entry.id = info.id;
-      if (info.kind == EntryKind::kFolder && st.st_dev != self.st_dev) {
-        entry.system = mounts_.IsPseudo(st.st_dev, prefix + entry.name);
-      }
-      entries->push_back(std::move(entry));
-      errno = 0;
-    }
-    int read_error = errno;
-    ::closedir(dir);
-    if (read_error != 0) {
-      *error = read_error;
-      return false;
     }
     return true;
   }
@@ -290,6 +321,20 @@ class PosixFileSystem final : public FileSystem {
     return OpenAt(folder, path.c_str() + name_at, error);
   }
 
+  std::unique_ptr<ReadableFile> OpenListedIn(FolderHandle folder, const PathString& path,
+                                             std::size_t name_at, const FileInfo& listed,
+                                             int* error) override {
+    const bool whole = folder == kNoFolder || name_at >= path.size();
+    int status_flags = 0;
+    const int fd = OpenDescriptor(whole ? AT_FDCWD : folder,
+                                  whole ? path.c_str() : path.c_str() + name_at, &status_flags);
+    if (fd < 0) {
+      *error = errno;
+      return nullptr;
+    }
+    return std::make_unique<PosixFile>(fd, listed, status_flags, /*unchecked=*/true);
+  }
+
   bool Stat(const PathString& path, FileInfo* info, int* error) override {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) {
@@ -303,19 +348,8 @@ class PosixFileSystem final : public FileSystem {
  private:
   // path: relative to folder, or whole with AT_FDCWD.
   std::unique_ptr<ReadableFile> OpenAt(int folder, const char* path, int* error) {
-    // O_NONBLOCK: if a FIFO took the file's place since the scan, opening it must not hang.
-    // Regular files ignore it on the usual file systems, so it stays set until a read says
-    // otherwise, which spares a system call per file.
-    // O_NOATIME: reading files to compare them is not the kind of access users look for in the
-    // access time. Only the file's owner may ask for it; anyone may read without it.
-    int status_flags =
-        O_NONBLOCK | (no_access_time_.load(std::memory_order_relaxed) ? O_NOATIME : 0);
-    int fd = ::openat(folder, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | status_flags);
-    if (fd < 0 && errno == EPERM && (status_flags & O_NOATIME) != 0) {
-      status_flags &= ~O_NOATIME;
-      fd = ::openat(folder, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | status_flags);
-      if (fd >= 0) RefusedNoAccessTime();
-    }
+    int status_flags = 0;
+    const int fd = OpenDescriptor(folder, path, &status_flags);
     if (fd < 0) {
       *error = errno;
       return nullptr;
@@ -332,6 +366,26 @@ class PosixFileSystem final : public FileSystem {
       return nullptr;
     }
     return std::make_unique<PosixFile>(fd, InfoFromStat(st), status_flags);
+  }
+
+  // The descriptor, or -1 with errno; *status_flags: those it was opened with that F_SETFL
+  // can change.
+  int OpenDescriptor(int folder, const char* path, int* status_flags_out) {
+    // O_NONBLOCK: if a FIFO took the file's place since the scan, opening it must not hang.
+    // Regular files ignore it on the usual file systems, so it stays set until a read says
+    // otherwise, which spares a system call per file.
+    // O_NOATIME: reading files to compare them is not the kind of access users look for in the
+    // access time. Only the file's owner may ask for it; anyone may read without it.
+    int status_flags =
+        O_NONBLOCK | (no_access_time_.load(std::memory_order_relaxed) ? O_NOATIME : 0);
+    int fd = ::openat(folder, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | status_flags);
+    if (fd < 0 && errno == EPERM && (status_flags & O_NOATIME) != 0) {
+      status_flags &= ~O_NOATIME;
+      fd = ::openat(folder, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | status_flags);
+      if (fd >= 0) RefusedNoAccessTime();
+    }
+    *status_flags_out = status_flags;
+    return fd;
   }
 
   // A user who owns few of the files read would pay a second open for most of them: after a

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "engine/lockstep_read.h"
 
@@ -148,6 +153,81 @@ TEST(CrcFile, AFileUnlikeItsListingIsNotRead) {
       }
     }
   }
+}
+
+// A small file is opened without a look and checked only after its read: whatever holds its
+// name by then must be named, never read as the listed file, and must not hang the read.
+TEST(CrcFile, ASmallFileReadBeforeItsCheckIsStillComparedWithItsListing) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs and renames over open files are POSIX cases";
+#else
+  namespace sfs = std::filesystem;
+  const std::string content = testing::Bytes(5000, 9);
+  struct Case {
+    const char* name;
+    std::function<void(testing::TempTree&, const platform::PathString&)> change;
+    bool ok;
+    NotCheckedReason reason;
+  };
+  const Case cases[] = {
+      {"as listed", [](testing::TempTree&, const platform::PathString&) {}, true, {}},
+      {"deleted", [](testing::TempTree&, const platform::PathString& p) { sfs::remove(p); }, false,
+       NotCheckedReason::kVanished},
+      {"a FIFO in its place",
+       [](testing::TempTree&, const platform::PathString& p) {
+         sfs::remove(p);
+         ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+       },
+       false, NotCheckedReason::kChangedSinceListed},
+      {"a folder in its place",
+       [](testing::TempTree&, const platform::PathString& p) {
+         sfs::remove(p);
+         sfs::create_directory(p);
+       },
+       false, NotCheckedReason::kChangedSinceListed},
+      {"another file of the same size and time in its place",
+       [&](testing::TempTree& tree, const platform::PathString& p) {
+         const auto other = tree.Write("other", content);
+         sfs::last_write_time(other, sfs::last_write_time(p));
+         sfs::rename(other, p);
+       },
+       false, NotCheckedReason::kChangedSinceListed},
+      {"rewritten with its time put back",
+       [&](testing::TempTree&, const platform::PathString& p) {
+         const auto time = sfs::last_write_time(p);
+         platform::FileInfo before, after;
+         int error = 0;
+         ASSERT_TRUE(platform::RealFileSystem().Stat(p, &before, &error));
+         do {  // the change time's clock may be coarse
+           std::ofstream(p, std::ios::binary) << testing::Bytes(5000, 10);
+           sfs::last_write_time(p, time);
+           ASSERT_TRUE(platform::RealFileSystem().Stat(p, &after, &error));
+         } while (after.changed == before.changed);
+       },
+       false, NotCheckedReason::kChangedSinceListed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempTree tree;
+    CrcReader reader(platform::RealFileSystem());
+    const auto path = tree.Write("f", content);
+    platform::FileInfo info;
+    int error = 0;
+    ASSERT_TRUE(platform::RealFileSystem().Stat(path, &info, &error));
+    const ListedAs listed{info.size, info.modified, info.id};
+    c.change(tree, path);
+    const CrcResult r = reader.QuickCrc(path, &listed, {}, info.changed);
+    EXPECT_EQ(r.ok, c.ok);
+    if (c.ok) {
+      EXPECT_EQ(r.crc, Zlib(content));
+      EXPECT_EQ(r.hash, reader.FullCrc(path).hash);
+      EXPECT_EQ(r.info.links, 1u);
+    } else {
+      EXPECT_EQ(r.reason, c.reason);
+      EXPECT_FALSE(r.hash.has_value());
+    }
+  }
+#endif
 }
 
 // Files read side by side must get exactly what reading each alone gives, and share a content
