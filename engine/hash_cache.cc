@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -265,6 +266,15 @@ bool HashCache::Prepare() {
     return false;
   }
   sqlite3_finalize(format);
+  sqlite3_stmt* any = nullptr;
+  rc = sqlite3_prepare_v2(db_, "SELECT 1 FROM hashes LIMIT 1", -1, &any, nullptr);
+  if (rc == SQLITE_OK && (rc = sqlite3_step(any)) != SQLITE_ROW && rc != SQLITE_DONE) {
+    sqlite3_finalize(any);
+    Fail(rc, "read");
+    return false;
+  }
+  had_entries_ = rc == SQLITE_ROW;
+  sqlite3_finalize(any);
   rc = sqlite3_prepare_v3(db_, kFindSql, -1, SQLITE_PREPARE_PERSISTENT, &find_, nullptr);
   if (rc == SQLITE_OK) {
     rc = sqlite3_prepare_v3(db_,
@@ -317,7 +327,7 @@ bool HashCache::Trusts(const CacheKey& key) const {
 }
 
 std::optional<CachedDigests> HashCache::Find(const CacheKey& key) {
-  if (db_ == nullptr || !Trusts(key)) return std::nullopt;
+  if (db_ == nullptr || !had_entries_ || !Trusts(key)) return std::nullopt;
   if (!reading_) {
     if (const int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
       Fail(rc, "read");
@@ -427,6 +437,10 @@ void HashCache::Flush() {
     }
   }
   if (pending_.empty()) return;
+  // In key order, rows land beside each other in the table's tree instead of all over it;
+  // stable, so that the later of two rows for one file is still written last.
+  std::stable_sort(pending_.begin(), pending_.end(),
+                   [](const Pending& a, const Pending& b) { return a.key.id < b.key.id; });
   int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   if ((rc & 0xFF) == SQLITE_BUSY) return;  // kept for the next flush
   for (std::size_t i = 0; rc == SQLITE_OK && i < pending_.size(); ++i) {

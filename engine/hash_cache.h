@@ -99,6 +99,9 @@ class HashCache {
   bool Trusts(const CacheKey& key) const;
   // False once the database failed; the search then goes on without it.
   bool Usable() const { return db_ != nullptr; }
+  // Whether it held any entry when opened. A search's first cache, the one most people fill,
+  // has none, and asking it about every file would only slow that search down.
+  bool HadEntries() const { return had_entries_; }
   // What went wrong, for the user; empty when nothing did.
   const std::string& Warning() const { return warning_; }
 
@@ -135,6 +138,7 @@ class HashCache {
   // Lookups share one read transaction until the next flush: each of its own would take and
   // give back the database's locks, which costs more than the lookup.
   bool reading_ = false;
+  bool had_entries_ = true;
   std::chrono::steady_clock::time_point last_flush_;
   std::string warning_;
 };

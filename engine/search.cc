@@ -204,8 +204,9 @@ void Search::Compare(FileTable& table, GroupBuilder& groups) {
     std::lock_guard<std::mutex> lock(progress_mutex_);
     bytes_total_ = walk.CandidateBytes();
   }
-  // With a core to spare, the cache is asked about the files ahead of the walk.
-  if (cache_ && pool_->Workers() > 1) {
+  // With a core to spare, the cache is asked about the files ahead of the walk; an empty one
+  // has nothing to tell.
+  if (cache_ && cache_->HadEntries() && pool_->Workers() > 1) {
     look_ahead_ = CacheLookAhead::Start(
         *cache_, table.Entries(), walk.Position(), walk.End(), [this](const FileEntry& e) {
           return CacheKeyOf(CacheKey{e.id, e.size, e.Modified(), e.changed_ns});
