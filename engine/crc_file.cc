@@ -58,8 +58,11 @@ bool StillAsListed(fs::ReadStream& stream, const ListedAs* listed, ReadProblem* 
   return true;
 }
 
-char* CrcReader::Buffer() {
-  if (!buffer_) buffer_.reset(new char[kFullReadBlock]);
+char* CrcReader::Buffer(std::size_t size) {
+  if (size > buffer_size_) {
+    buffer_.reset(new char[size]);
+    buffer_size_ = size;
+  }
   return buffer_.get();
 }
 
@@ -92,7 +95,7 @@ CrcResult CrcReader::QuickCrc(const platform::PathString& name, const ListedAs* 
   CrcResult result;
   auto stream = Open(name, listed, &result, at);
   if (!stream) return result;
-  char* buffer = Buffer();
+  char* buffer = Buffer(2 * kQuickBlock);
   const std::int64_t size = stream->Size();
   std::int64_t wanted, got;
   if (size > 2 * kQuickBlock) {
@@ -140,7 +143,7 @@ CrcResult CrcReader::SmallCrc(const platform::PathString& name, const ListedAs& 
          error);
     return result;
   }
-  char* buffer = Buffer();
+  char* buffer = Buffer(2 * kQuickBlock);
   // Not a byte more: asking past the end costs a second call, and a file grown since the
   // listing shows in its size after the read.
   const std::int64_t got = stream->ReadAt(buffer, static_cast<std::size_t>(listed.size), 0);
@@ -188,7 +191,7 @@ CrcResult CrcReader::FullCrc(const platform::PathString& name, const std::atomic
     fs::ReadStream& stream;
     ~Release() { stream.ReleaseCache(); }
   } release{*stream};
-  char* buffer = Buffer();
+  char* buffer = Buffer(kFullReadBlock);
   const std::int64_t size = stream->Size();
   hasher_.Reset();
   std::int64_t position = 0;

@@ -85,7 +85,9 @@ class CrcReader {
   // QuickCrc of a file read whole in one go, checked against listed once, after the read.
   CrcResult SmallCrc(const platform::PathString& name, const ListedAs& listed,
                      platform::FileTime listed_changed, FileAt at);
-  char* Buffer();
+  // At least size bytes. Most readers only ever read the quick blocks: a search runs dozens
+  // of them at once, so the full block is taken only when needed.
+  char* Buffer(std::size_t size);
   // Opens the file and checks it against the listing; nullptr with result's reason on failure.
   std::unique_ptr<fs::ReadStream> Open(const platform::PathString& name, const ListedAs* listed,
                                        CrcResult* result, FileAt at = {});
@@ -95,6 +97,7 @@ class CrcReader {
   platform::FileSystem& fs_;
   ContentHasher hasher_;
   std::unique_ptr<char[]> buffer_;
+  std::size_t buffer_size_ = 0;
 };
 
 }  // namespace twinsift::engine
