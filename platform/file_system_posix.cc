@@ -94,8 +94,9 @@ class MountTypes {
 class PosixFile final : public ReadableFile {
  public:
   // status_flags: the flags the file was opened with that F_SETFL can change.
-  PosixFile(int fd, const FileInfo& info, int status_flags)
-      : fd_(fd), info_(info), status_flags_(status_flags) {}
+  // may_have_holes: its blocks cover less than its size, so asking where its data lies can pay.
+  PosixFile(int fd, const FileInfo& info, int status_flags, bool may_have_holes)
+      : fd_(fd), info_(info), status_flags_(status_flags), may_have_holes_(may_have_holes) {}
   ~PosixFile() override { ::close(fd_); }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -152,6 +153,23 @@ class PosixFile final : public ReadableFile {
     return static_cast<std::int64_t>(total);
   }
 
+  // Moves the descriptor's offset, which no reader here relies on (they read at offsets).
+  Extent DataAt(std::int64_t offset, std::int64_t limit) override {
+    if (!may_have_holes_ || offset >= limit) return {offset, limit};
+    const off_t data = ::lseek(fd_, offset, SEEK_DATA);
+    if (data < 0) {
+      // No data after offset: a hole runs to the end (from offset 0, the whole file is one).
+      if (errno == ENXIO) return {limit, limit};
+      // EINVAL or EOPNOTSUPP: a file system that cannot tell; read it all from here on.
+      may_have_holes_ = false;
+      return {offset, limit};
+    }
+    if (data >= limit) return {limit, limit};
+    const off_t hole = ::lseek(fd_, data, SEEK_HOLE);
+    if (hole <= data) return {data, limit};
+    return {data, std::min<std::int64_t>(hole, limit)};
+  }
+
   // Pages before the first one the reading fetched were cached by someone else and stay; those
   // after it are dropped to the end, read-ahead included.
   void ReleaseCache() override {
@@ -184,6 +202,7 @@ class PosixFile final : public ReadableFile {
   int fd_;
   FileInfo info_;
   int status_flags_;
+  bool may_have_holes_;
   std::int64_t position_ = 0;
   bool ask_cache_first_ = true;
   static constexpr std::int64_t kNothingBroughtIn = INT64_MAX;
@@ -331,7 +350,10 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
       return nullptr;
     }
-    return std::make_unique<PosixFile>(fd, InfoFromStat(st), status_flags);
+    // A file whose blocks cover its size has no hole worth a look, which spares two system
+    // calls per file read whole. Preallocated space past the end may hide one: then it is read.
+    const bool may_have_holes = static_cast<std::int64_t>(st.st_blocks) * 512 < st.st_size;
+    return std::make_unique<PosixFile>(fd, InfoFromStat(st), status_flags, may_have_holes);
   }
 
   // A user who owns few of the files read would pay a second open for most of them: after a
