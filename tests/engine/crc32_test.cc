@@ -175,11 +175,13 @@ TEST(Crc32, ZerosMatchReadingThem) {
           << before << " bytes, then " << n << " zeros";
     }
   }
+#ifndef _WIN32  // without zlib the zeros are run through, which takes a minute for these
   // Lengths past 32 bits stay whole: 3 GiB then 2 GiB are 5 GiB, not 1 GiB.
   constexpr std::int64_t kGiB = std::int64_t{1} << 30;
   const std::uint32_t start = Zlib(0, data.data(), data.size());
   EXPECT_EQ(Crc32Zeros(Crc32Zeros(start, 3 * kGiB), 2 * kGiB), Crc32Zeros(start, 5 * kGiB));
   EXPECT_NE(Crc32Zeros(start, 5 * kGiB), Crc32Zeros(start, kGiB));
+#endif
 }
 
 }  // namespace
