@@ -1,12 +1,16 @@
 #include "engine/compare.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
 #include "fs/block_equal.h"
+#include "fs/data_walk.h"
 #include "fs/file_stream.h"
 
 namespace twinsift::engine {
+
+static_assert(kCompareBlockSize <= fs::kZeroBlockSize, "a block of a hole stands for it whole");
 
 namespace {
 
@@ -37,7 +41,6 @@ CompareResult FileComparer::CompareOpen(fs::ReadStream& a, const ListedAs* liste
   ReadProblem problem;
   fs::ReadStream* fa = &a;
   fs::ReadStream* fb = &b;
-  if (!fa->Seek(0) || !fb->Seek(0)) return {CompareOutcome::kDifferent};
   // However the comparison ends, what it brought into the page cache goes back.
   struct Release {
     fs::ReadStream& a;
@@ -65,26 +68,40 @@ CompareResult FileComparer::CompareOpen(fs::ReadStream& a, const ListedAs* liste
     first_.reset(new char[kCompareBlockSize]);
     second_.reset(new char[kCompareBlockSize]);
   }
+  fs::DataWalk walk_a(*fa, size), walk_b(*fb, size);
   std::int64_t position = 0;
   while (position < size) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
       return {CompareOutcome::kStopped};
     }
-    const std::int64_t na = fa->Read(first_.get(), kCompareBlockSize);
+    // Where both have a hole there is nothing to compare; where one has, the other's data is
+    // compared with zeros. Holes in one place and not the other tell nothing of a difference.
+    const std::int64_t hole =
+        walk_b.HoleAt(position, walk_a.HoleAt(position, std::min(size - position, kHoleStep)));
+    if (hole > 0) {
+      position += hole;
+      continue;
+    }
+    const std::int64_t expected = std::min<std::int64_t>(kCompareBlockSize, size - position);
+    const auto n = static_cast<std::size_t>(expected);
+    bool zeros_a = false, zeros_b = false;
+    const std::int64_t na = walk_a.Read(first_.get(), n, position, &zeros_a);
     if (na < 0) return Failed(true, NotCheckedReason::kReadError, errno);
-    const std::int64_t nb = fb->Read(second_.get(), kCompareBlockSize);
+    const std::int64_t nb = walk_b.Read(second_.get(), n, position, &zeros_b);
     if (nb < 0) return Failed(false, NotCheckedReason::kReadError, errno);
     // A short read means the file shrank under us; never call that equal.
-    const std::int64_t expected = std::min<std::int64_t>(kCompareBlockSize, size - position);
     if (na != expected) return Failed(true, NotCheckedReason::kChangedWhileRead);
     if (nb != expected) return Failed(false, NotCheckedReason::kChangedWhileRead);
-    if (!fs::BlockEqual(first_.get(), second_.get(), na)) return different();
+    if (!fs::BlockEqual(zeros_a ? fs::ZeroBlock() : first_.get(),
+                        zeros_b ? fs::ZeroBlock() : second_.get(), na)) {
+      return different();
+    }
     position += na;
   }
   // Both must end where they were measured: a file that grew is no longer the one grouped.
   char probe;
-  if (fa->Read(&probe, 1) != 0) return Failed(true, NotCheckedReason::kChangedWhileRead);
-  if (fb->Read(&probe, 1) != 0) return Failed(false, NotCheckedReason::kChangedWhileRead);
+  if (fa->ReadAt(&probe, 1, size) != 0) return Failed(true, NotCheckedReason::kChangedWhileRead);
+  if (fb->ReadAt(&probe, 1, size) != 0) return Failed(false, NotCheckedReason::kChangedWhileRead);
   return unchanged().value_or(CompareResult{CompareOutcome::kEqual});
 }
 

@@ -16,6 +16,7 @@
 #include <new>
 
 #include "engine/crc32.h"
+#include "fs/block_equal.h"
 
 namespace twinsift::engine {
 
@@ -50,6 +51,18 @@ void ContentHasher::Update(const void* data, std::size_t n) {
     XXH3_128bits_update_dispatch(&state_->xxh, bytes, take);
     bytes += take;
     n -= take;
+  }
+}
+
+void ContentHasher::UpdateZeros(std::int64_t n) {
+  crc_ = Crc32Zeros(crc_, n);
+  const char* zeros = fs::ZeroBlock();
+  while (n > 0) {
+    const std::size_t take = n < static_cast<std::int64_t>(fs::kZeroBlockSize)
+                                 ? static_cast<std::size_t>(n)
+                                 : fs::kZeroBlockSize;
+    XXH3_128bits_update_dispatch(&state_->xxh, zeros, take);
+    n -= static_cast<std::int64_t>(take);
   }
 }
 

@@ -28,6 +28,9 @@ class ContentHasher {
 
   void Reset();
   void Update(const void* data, std::size_t n);
+  // As Update over n zero bytes (a hole), without a buffer of them: the hash still passes over
+  // every byte, the CRC-32 takes them at once.
+  void UpdateZeros(std::int64_t n);
   // Takes over where other stands, so two files equal so far need to be hashed only once.
   // Both must have been made with the same key.
   void ContinueFrom(const ContentHasher& other);

@@ -6,6 +6,9 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+#if TWINSIFT_HAVE_ZLIB
+#include <zlib.h>
+#endif
 
 namespace twinsift {
 namespace {
@@ -331,6 +334,26 @@ std::uint32_t Crc32Update(std::uint32_t crc, const void* data, std::size_t len) 
 
 const std::vector<Crc32Variant>& Crc32Variants() {
   return SupportedVariants();
+}
+
+std::uint32_t Crc32Zeros(std::uint32_t crc, std::int64_t n) noexcept {
+  if (n <= 0) return crc;
+#if TWINSIFT_HAVE_ZLIB
+  // zlib's combination multiplies a CRC by x^(8n) mod P, which is what n zero bytes do to the
+  // shift register; the register is kept inverted, so the inversion goes on both sides.
+  static_assert(sizeof(z_off_t) >= sizeof(std::int64_t), "zlib without 64-bit lengths");
+  const uLong op = crc32_combine_gen(static_cast<z_off_t>(n));
+  return static_cast<std::uint32_t>(crc32_combine_op(~crc & 0xFFFFFFFFu, 0xFFFFFFFFu, op));
+#else
+  alignas(64) static const unsigned char zeros[64 * 1024] = {};
+  while (n > 0) {
+    const std::size_t step =
+        n < static_cast<std::int64_t>(sizeof zeros) ? static_cast<std::size_t>(n) : sizeof zeros;
+    crc = Crc32Update(crc, zeros, step);
+    n -= static_cast<std::int64_t>(step);
+  }
+  return crc;
+#endif
 }
 
 std::uint32_t Crc32UpdatePortable(std::uint32_t crc, const void* data, std::size_t len) noexcept {

@@ -13,6 +13,11 @@ namespace twinsift {
 // is the CRC of a followed by b. Initial value 0; CRC of "abc" is 0x352441C2.
 std::uint32_t Crc32Update(std::uint32_t crc, const void* data, std::size_t len) noexcept;
 
+// The CRC that Crc32Update gives for crc's data followed by n zero bytes, without running them
+// through: a hole's bytes are never read. O(log n) with zlib; the build without zlib (MinGW),
+// whose files report no holes, runs the zeros through Crc32Update.
+std::uint32_t Crc32Zeros(std::uint32_t crc, std::int64_t n) noexcept;
+
 // The portable table-driven path (slicing-by-8), always available; used as fallback and in tests.
 std::uint32_t Crc32UpdatePortable(std::uint32_t crc, const void* data, std::size_t len) noexcept;
 

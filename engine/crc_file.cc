@@ -4,6 +4,8 @@
 #include <cerrno>
 
 #include "engine/crc32.h"
+#include "fs/block_equal.h"
+#include "fs/data_walk.h"
 
 namespace twinsift::engine {
 
@@ -194,23 +196,30 @@ CrcResult CrcReader::FullCrc(const platform::PathString& name, const std::atomic
   char* buffer = Buffer(kFullReadBlock);
   const std::int64_t size = stream->Size();
   hasher_.Reset();
+  fs::DataWalk walk(*stream, size);
   std::int64_t position = 0;
   while (position < size) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
       Fail(&result, NotCheckedReason::kReadError, ECANCELED);
       return result;
     }
+    if (const std::int64_t hole = walk.HoleAt(position, kHoleStep); hole > 0) {
+      hasher_.UpdateZeros(hole);
+      position += hole;
+      continue;
+    }
     // Not past the size: a read that reaches beyond the end comes back short and costs
     // another call to learn that it was the end.
-    const std::int64_t got = stream->ReadAt(
+    bool all_hole = false;
+    const std::int64_t got = walk.Read(
         buffer, static_cast<std::size_t>(std::min<std::int64_t>(size - position, kFullReadBlock)),
-        position);
+        position, &all_hole);
     if (got < 0) {
       Fail(&result, NotCheckedReason::kReadError, errno);
       return result;
     }
     if (got == 0) break;
-    hasher_.Update(buffer, static_cast<std::size_t>(got));
+    hasher_.Update(all_hole ? fs::ZeroBlock() : buffer, static_cast<std::size_t>(got));
     position += got;
   }
   if (position != size) {

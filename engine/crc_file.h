@@ -18,6 +18,9 @@ inline constexpr std::int64_t kQuickBlock = 8192;
 // Full reads from the page cache are several times faster in large blocks than in 8 KiB ones,
 // and a block that stays in the second-level cache lets the CRC and the hash both read it there.
 inline constexpr std::size_t kFullReadBlock = 128 * 1024;
+// The most of a hole taken at once between looks at the stop flag: its zeros are hashed, not
+// read, at several GiB a second.
+inline constexpr std::int64_t kHoleStep = 64 * 1024 * 1024;
 
 // What the listing saw of a file. A file that no longer matches it, when opened or after it
 // was read, is not the file that was listed and must not be grouped on what was read.

@@ -2,8 +2,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+
+#include "fs/block_equal.h"
+#include "fs/data_walk.h"
 
 namespace twinsift::engine {
+
+static_assert(kFullReadBlock <= fs::kZeroBlockSize, "a block of a hole stands for it whole");
 
 std::unique_ptr<ContentHasher> LockStepReader::NewHasher() {
   if (spare_.empty()) return std::make_unique<ContentHasher>(key_);
@@ -19,6 +25,9 @@ std::vector<LockStepResult> LockStepReader::Read(const std::vector<LockStepFile>
   const std::size_t n = files.size();
   std::vector<LockStepResult> results(n);
   std::vector<std::unique_ptr<fs::ReadStream>> streams(n);
+  std::vector<std::optional<fs::DataWalk>> walks(n);
+  // Each file's block: its buffer, or the zero block where all of it is a hole.
+  std::vector<const char*> blocks(n);
   while (buffers_.size() < n) buffers_.push_back(std::make_unique<char[]>(kFullReadBlock));
 
   auto fail = [&](std::size_t f, NotCheckedReason reason, int error) {
@@ -26,6 +35,7 @@ std::vector<LockStepResult> LockStepReader::Read(const std::vector<LockStepFile>
     results[f].reason = reason;
     results[f].error = error;
     if (streams[f]) streams[f]->ReleaseCache();
+    walks[f].reset();
     streams[f].reset();
   };
 
@@ -39,6 +49,7 @@ std::vector<LockStepResult> LockStepReader::Read(const std::vector<LockStepFile>
       fail(f, problem.reason, problem.error);
       continue;
     }
+    walks[f].emplace(*streams[f], size);
     results[f].ok = true;
     contents.front().members.push_back(f);
   }
@@ -57,17 +68,39 @@ std::vector<LockStepResult> LockStepReader::Read(const std::vector<LockStepFile>
         if (files[f].read_whole) continue;
         results[f].alone = true;
         streams[f]->ReleaseCache();
+        walks[f].reset();
         streams[f].reset();
         content.members.clear();
       }
+    }
+    // Where every file still read has a hole, nothing is read: each content takes the zeros,
+    // and none parts, since zeros equal zeros.
+    std::int64_t hole = std::min(size - position, kHoleStep);
+    std::int64_t live = 0;
+    for (const Content& content : contents) {
+      for (std::size_t f : content.members) {
+        if (hole > 0) hole = walks[f]->HoleAt(position, hole);
+        ++live;
+      }
+    }
+    if (live == 0) break;
+    if (hole > 0) {
+      for (Content& content : contents) {
+        if (!content.members.empty()) content.hasher->UpdateZeros(hole);
+      }
+      if (bytes_read != nullptr) bytes_read->fetch_add(hole * live, std::memory_order_relaxed);
+      position += hole;
+      continue;
     }
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::int64_t>(size - position, kFullReadBlock));
     for (Content& content : contents) {
       std::erase_if(content.members, [&](std::size_t f) {
         if (!streams[f]) return true;
-        // The stream reads on to n bytes or the end: a short count means the file ended early.
-        const std::int64_t got = streams[f]->ReadAt(buffers_[f].get(), want, position);
+        // The walk reads on to n bytes or the end: a short count means the file ended early.
+        bool all_hole = false;
+        const std::int64_t got = walks[f]->Read(buffers_[f].get(), want, position, &all_hole);
+        blocks[f] = all_hole ? fs::ZeroBlock() : buffers_[f].get();
         if (bytes_read != nullptr && got > 0) bytes_read->fetch_add(got, std::memory_order_relaxed);
         if (got == static_cast<std::int64_t>(want)) return false;
         // A file that ends early has shrunk since it was listed.
@@ -85,19 +118,19 @@ std::vector<LockStepResult> LockStepReader::Read(const std::vector<LockStepFile>
     for (std::size_t c = 0; c < before; ++c) {
       std::vector<std::size_t>& members = contents[c].members;
       if (members.size() < 2) continue;
-      const char* model = buffers_[members.front()].get();
+      const char* model = blocks[members.front()];
       std::vector<std::size_t> parted;
       std::erase_if(members, [&](std::size_t f) {
-        if (std::memcmp(buffers_[f].get(), model, want) == 0) return false;
+        if (blocks[f] == model || std::memcmp(blocks[f], model, want) == 0) return false;
         parted.push_back(f);
         return true;
       });
       while (!parted.empty()) {
         Content split{{}, NewHasher()};
         split.hasher->ContinueFrom(*contents[c].hasher);
-        const char* first = buffers_[parted.front()].get();
+        const char* first = blocks[parted.front()];
         std::erase_if(parted, [&](std::size_t f) {
-          if (std::memcmp(buffers_[f].get(), first, want) != 0) return false;
+          if (blocks[f] != first && std::memcmp(blocks[f], first, want) != 0) return false;
           split.members.push_back(f);
           return true;
         });
@@ -105,8 +138,12 @@ std::vector<LockStepResult> LockStepReader::Read(const std::vector<LockStepFile>
       }
     }
     for (Content& content : contents) {
-      if (!content.members.empty()) {
-        content.hasher->Update(buffers_[content.members.front()].get(), want);
+      if (content.members.empty()) continue;
+      const char* block = blocks[content.members.front()];
+      if (block == fs::ZeroBlock()) {
+        content.hasher->UpdateZeros(static_cast<std::int64_t>(want));
+      } else {
+        content.hasher->Update(block, want);
       }
     }
     position += static_cast<std::int64_t>(want);

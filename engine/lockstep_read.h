@@ -47,8 +47,10 @@ class LockStepReader {
 
   // Every file must have been listed with the given size. One result per file, in order. stop,
   // when set, ends the reading with every file not ok; bytes_read, when given, grows by every
-  // block read, for a progress display. every_candidate tells that no file outside the call
-  // could match these, so a file that parts from all the others need not be read on.
+  // block read or hole passed over, for a progress display. Holes are not read: their bytes are
+  // zeros, and a file with a hole equals one with written zeros there. every_candidate tells that
+  // no file outside the call could match these, so a file that parts from all the others need not
+  // be read on.
   std::vector<LockStepResult> Read(const std::vector<LockStepFile>& files, std::int64_t size,
                                    const std::atomic<bool>* stop = nullptr,
                                    std::atomic<std::int64_t>* bytes_read = nullptr,

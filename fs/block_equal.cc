@@ -9,4 +9,9 @@ bool BlockEqual(const void* a, const void* b, std::int64_t n) {
   return n <= 0 || std::memcmp(a, b, static_cast<std::size_t>(n)) == 0;
 }
 
+const char* ZeroBlock() {
+  alignas(64) static const char zeros[kZeroBlockSize] = {};
+  return zeros;
+}
+
 }  // namespace twinsift::fs

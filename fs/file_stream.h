@@ -42,6 +42,10 @@ class ReadStream {
   // The count read, 0 at the end, -1 on a read error.
   std::int64_t Read(void* buffer, std::size_t n);
   std::int64_t ReadAt(void* buffer, std::size_t n, std::int64_t offset);
+  // The first data at or after offset, cut at limit (see ReadableFile::DataAt).
+  platform::Extent DataAt(std::int64_t offset, std::int64_t limit) {
+    return file_->DataAt(offset, limit);
+  }
   // The file's size and times now, not as opened.
   bool StatNow(platform::FileInfo* info, int* error) { return file_->StatNow(info, error); }
   // After the whole file was read: drops from the page cache what this reading brought in.

@@ -80,6 +80,12 @@ struct FileInfo {
   std::uint64_t links = 1;  // names the file has
 };
 
+// A stretch of a file's bytes, [begin, end).
+struct Extent {
+  std::int64_t begin = 0;
+  std::int64_t end = 0;
+};
+
 class ReadableFile {
  public:
   virtual ~ReadableFile() = default;
@@ -90,6 +96,11 @@ class ReadableFile {
   virtual std::int64_t ReadAt(void* buffer, std::size_t n, std::int64_t offset) = 0;
   virtual bool Seek(std::int64_t position) = 0;
   virtual std::int64_t Position() const = 0;
+  // The first stretch of data at or after offset, cut at limit. Bytes from offset to its begin
+  // are a hole: they read as zeros without being stored. begin == limit when a hole runs to
+  // limit. Where the file system cannot tell, everything is data. A map taken while someone
+  // writes may be stale; the checks after a read catch a file that changed.
+  virtual Extent DataAt(std::int64_t offset, std::int64_t limit) { return {offset, limit}; }
   // The open file's size and times as they are now (not as they were at open). False with
   // errno on failure.
   virtual bool StatNow(FileInfo* info, int* error) = 0;

@@ -94,12 +94,15 @@ class MountTypes {
 class PosixFile final : public ReadableFile {
  public:
   // status_flags: the flags the file was opened with that F_SETFL can change.
+  // may_have_holes: its blocks cover less than its size, so asking where its data lies can pay.
   // unchecked: info is what was listed, not what the open file is, so the file may be no
   // regular file at all.
-  PosixFile(int fd, const FileInfo& info, int status_flags, bool unchecked = false)
+  PosixFile(int fd, const FileInfo& info, int status_flags, bool may_have_holes,
+            bool unchecked = false)
       : fd_(fd),
         info_(info),
         status_flags_(status_flags),
+        may_have_holes_(may_have_holes),
         unchecked_(unchecked),
         info_is_listed_(unchecked) {}
   ~PosixFile() override { ::close(fd_); }
@@ -168,6 +171,23 @@ class PosixFile final : public ReadableFile {
     return static_cast<std::int64_t>(total);
   }
 
+  // Moves the descriptor's offset, which no reader here relies on (they read at offsets).
+  Extent DataAt(std::int64_t offset, std::int64_t limit) override {
+    if (!may_have_holes_ || offset >= limit) return {offset, limit};
+    const off_t data = ::lseek(fd_, offset, SEEK_DATA);
+    if (data < 0) {
+      // No data after offset: a hole runs to the end (from offset 0, the whole file is one).
+      if (errno == ENXIO) return {limit, limit};
+      // EINVAL or EOPNOTSUPP: a file system that cannot tell; read it all from here on.
+      may_have_holes_ = false;
+      return {offset, limit};
+    }
+    if (data >= limit) return {limit, limit};
+    const off_t hole = ::lseek(fd_, data, SEEK_HOLE);
+    if (hole <= data) return {data, limit};
+    return {data, std::min<std::int64_t>(hole, limit)};
+  }
+
   // Pages before the first one the reading fetched were cached by someone else and stay; those
   // after it are dropped to the end, read-ahead included.
   void ReleaseCache() override {
@@ -201,6 +221,7 @@ class PosixFile final : public ReadableFile {
   int fd_;
   FileInfo info_;
   int status_flags_;
+  bool may_have_holes_;
   bool unchecked_;  // not yet known to be a regular file
   const bool info_is_listed_;
   std::int64_t position_ = 0;
@@ -332,7 +353,9 @@ class PosixFileSystem final : public FileSystem {
       *error = errno;
       return nullptr;
     }
-    return std::make_unique<PosixFile>(fd, listed, status_flags, /*unchecked=*/true);
+    // Only small files, read in one go, are opened this way: their holes are not worth a look.
+    return std::make_unique<PosixFile>(fd, listed, status_flags, /*may_have_holes=*/false,
+                                       /*unchecked=*/true);
   }
 
   bool Stat(const PathString& path, FileInfo* info, int* error) override {
@@ -365,7 +388,10 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
       return nullptr;
     }
-    return std::make_unique<PosixFile>(fd, InfoFromStat(st), status_flags);
+    // A file whose blocks cover its size has no hole worth a look, which spares two system
+    // calls per file read whole. Preallocated space past the end may hide one: then it is read.
+    const bool may_have_holes = static_cast<std::int64_t>(st.st_blocks) * 512 < st.st_size;
+    return std::make_unique<PosixFile>(fd, InfoFromStat(st), status_flags, may_have_holes);
   }
 
   // The descriptor, or -1 with errno; *status_flags: those it was opened with that F_SETFL

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . ./tools/ensure_packages.sh
 ensure_packages cmake ninja-build g++ g++-mingw-w64-x86-64-posix wine wine64 googletest \
-  libxxhash-dev libgtest-dev libsqlite3-dev pkg-config python3
+  libxxhash-dev zlib1g-dev libgtest-dev libsqlite3-dev pkg-config python3
 
 win_dir="${TWINSIFT_WINDOWS_BUILD_DIR:-build-win}"
 host_dir="${TWINSIFT_WINDOWS_HOST_DIR:-build-win-host}"

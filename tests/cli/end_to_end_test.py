@@ -661,6 +661,78 @@ class CrcCollisions(TreeCase):
                     self.assertEqual(groups, self.absolute({"a": twins}))
 
 
+def holes_kept(folder):
+    """True when the folder's file system says where a file's data lies (ext4, tmpfs, XFS)."""
+    probe = os.path.join(folder, b".probe")
+    with open(probe, "wb") as f:
+        f.truncate(1 << 20)
+        f.seek(512 << 10)
+        f.write(b"x")
+    try:
+        fd = os.open(probe, os.O_RDONLY)
+        try:
+            return os.lseek(fd, 0, os.SEEK_DATA) == 512 << 10
+        finally:
+            os.close(fd)
+    except OSError:
+        return False
+    finally:
+        os.unlink(probe)
+
+
+class SparseFiles(TreeCase):
+    """Holes read as zeros: their layout never parts or joins files, only their bytes do."""
+
+    SIZE = (2 << 20) + 4096 + 33
+
+    def write_sparse(self, rel, pieces):
+        full = self.path(rel)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "wb") as f:
+            f.truncate(self.SIZE)
+            for at, data in pieces:
+                f.seek(at)
+                f.write(data)
+        os.utime(full, (NOW_ISH, NOW_ISH))
+        plain = bytearray(self.SIZE)
+        for at, data in pieces:
+            plain[at:at + len(data)] = data
+        return bytes(plain)
+
+    def test_groups_and_checksums_are_those_of_the_bytes(self):
+        if not holes_kept(self.root):
+            self.skipTest("the temporary folder's file system keeps no holes")
+        data = content(300 << 10, 31)
+        cases = {
+            b"zeros_or_hole": ([(1 << 20, data)], [(0, bytes(1 << 20)), (1 << 20, data)], True),
+            b"one_byte": ([(1 << 20, data)], [(1 << 20, changed_at(data, 5000))], False),
+            b"all_hole": ([], [(4096, bytes(1 << 20))], True),
+        }
+        for name, (a, b, equal) in cases.items():
+            plain_a = self.write_sparse(name + b"/sparse/a", a)
+            plain_b = self.write_sparse(name + b"/sparse/b", b)
+            self.assertEqual(plain_a == plain_b, equal)
+            # The same bytes written out in full, read plainly.
+            self.write(name + b"/plain/a", plain_a)
+            self.write(name + b"/plain/a2", plain_a)
+            for extra in ([], ["-b"]):
+                with self.subTest(case=name, args=extra):
+                    res = run(["-f", "json", *extra, self.path(name + b"/sparse"),
+                               self.path(name + b"/plain")])
+                    self.assertEqual(res.returncode, 0, res.stderr.decode(errors="replace"))
+                    doc = json_document(res.stdout)
+                    group = {b"sparse/a", b"plain/a", b"plain/a2"} | ({b"sparse/b"} if equal
+                                                                      else set())
+                    self.assertEqual(as_groups(parse_json(res.stdout)),
+                                     frozenset([frozenset(self.path(name + b"/" + p)
+                                                          for p in group)]))
+                    self.assertEqual(doc["groups"][0]["crc32"], "%08x" % zlib.crc32(plain_a))
+                    # The hash of the plain copies alone, which are read block by block.
+                    plain = json_document(run(["-f", "json", *extra,
+                                               self.path(name + b"/plain")]).stdout)
+                    self.assertEqual(doc["groups"][0]["hash"], plain["groups"][0]["hash"])
+
+
 class Faults(TreeCase):
     """Every fault is told, on stderr, and the exit status says so."""
 

@@ -163,5 +163,26 @@ TEST(Crc32, LargeBuffersMatchZlib) {
   }
 }
 
+// A hole's zeros, given at once, after data or on their own, as a plain read gives them.
+TEST(Crc32, ZerosMatchReadingThem) {
+  const auto data = RandomBytes(1000, 6);
+  const std::vector<unsigned char> zeros((std::size_t{3} << 20) + 5, 0);
+  for (std::size_t before : {std::size_t{0}, std::size_t{1}, std::size_t{1000}}) {
+    const std::uint32_t start = Zlib(0, data.data(), before);
+    for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{4096},
+                          std::size_t{65537}, zeros.size()}) {
+      EXPECT_EQ(Crc32Zeros(start, static_cast<std::int64_t>(n)), Zlib(start, zeros.data(), n))
+          << before << " bytes, then " << n << " zeros";
+    }
+  }
+#ifndef _WIN32  // without zlib the zeros are run through, which takes a minute for these
+  // Lengths past 32 bits stay whole: 3 GiB then 2 GiB are 5 GiB, not 1 GiB.
+  constexpr std::int64_t kGiB = std::int64_t{1} << 30;
+  const std::uint32_t start = Zlib(0, data.data(), data.size());
+  EXPECT_EQ(Crc32Zeros(Crc32Zeros(start, 3 * kGiB), 2 * kGiB), Crc32Zeros(start, 5 * kGiB));
+  EXPECT_NE(Crc32Zeros(start, 5 * kGiB), Crc32Zeros(start, kGiB));
+#endif
+}
+
 }  // namespace
 }  // namespace twinsift

@@ -220,12 +220,17 @@ std::string Bytes(std::size_t length, std::uint32_t seed) {
 
 namespace {
 
-// Fails reads in a byte range, as a bad disk sector would, and runs a hook after the first read.
+// Fails reads in a byte range, as a bad disk sector would, runs a hook after the first read
+// and counts the bytes read.
 class FailingFile : public platform::ReadableFile {
  public:
   FailingFile(std::unique_ptr<platform::ReadableFile> inner,
-              std::pair<std::int64_t, std::int64_t> bad, std::function<void()> after_first_read)
-      : inner_(std::move(inner)), bad_(bad), after_first_read_(std::move(after_first_read)) {}
+              std::pair<std::int64_t, std::int64_t> bad, std::function<void()> after_first_read,
+              std::function<void(std::int64_t)> count)
+      : inner_(std::move(inner)),
+        bad_(bad),
+        after_first_read_(std::move(after_first_read)),
+        count_(std::move(count)) {}
   const platform::FileInfo& Info() const override { return inner_->Info(); }
   std::int64_t Read(void* buffer, std::size_t n) override {
     std::int64_t got = ReadAt(buffer, n, position_);
@@ -243,6 +248,7 @@ class FailingFile : public platform::ReadableFile {
       n = static_cast<std::size_t>(bad_.first - offset);
     }
     const std::int64_t got = inner_->ReadAt(buffer, n, offset);
+    if (count_ && got > 0) count_(got);
     if (after_first_read_) {
       auto hook = std::move(after_first_read_);
       after_first_read_ = nullptr;
@@ -252,6 +258,9 @@ class FailingFile : public platform::ReadableFile {
   }
   bool StatNow(platform::FileInfo* info, int* error) override {
     return inner_->StatNow(info, error);
+  }
+  platform::Extent DataAt(std::int64_t offset, std::int64_t limit) override {
+    return inner_->DataAt(offset, limit);
   }
   void ReleaseCache() override { inner_->ReleaseCache(); }
   bool BroughtIn() const override { return inner_->BroughtIn(); }
@@ -266,6 +275,7 @@ class FailingFile : public platform::ReadableFile {
   std::unique_ptr<platform::ReadableFile> inner_;
   std::pair<std::int64_t, std::int64_t> bad_;
   std::function<void()> after_first_read_;
+  std::function<void(std::int64_t)> count_;
   std::int64_t position_ = 0;
 };
 
@@ -341,10 +351,18 @@ std::unique_ptr<platform::ReadableFile> FaultyFileSystem::OpenReadIn(platform::F
   }
   auto file = platform::RealFileSystem().OpenReadIn(folder, path, name_at, error);
   auto fail = bad_ranges.find(path);
-  if (file && (fail != bad_ranges.end() || after_read)) {
+  if (file && (fail != bad_ranges.end() || after_read || count_reads)) {
     const auto bad =
         fail != bad_ranges.end() ? fail->second : std::pair<std::int64_t, std::int64_t>{0, 0};
-    return std::make_unique<FailingFile>(std::move(file), bad, std::move(after_read));
+    std::function<void(std::int64_t)> count;
+    if (count_reads) {
+      count = [this, path](std::int64_t n) {
+        std::lock_guard<std::mutex> lock(opens_mutex);
+        bytes_read[path] += n;
+      };
+    }
+    return std::make_unique<FailingFile>(std::move(file), bad, std::move(after_read),
+                                         std::move(count));
   }
   return file;
 }

@@ -92,6 +92,9 @@ class FaultyFileSystem : public platform::FileSystem {
   // Runs once, after the first read from the opened path (to change it while it is read).
   std::map<PathString, std::function<void()>> after_first_read;
   std::map<PathString, int> opens;  // how often each path was opened
+  // With count_reads: the bytes the reads of each path returned, holes skipped not counted.
+  bool count_reads = false;
+  std::map<PathString, std::int64_t> bytes_read;
   // Runs just before the folder (named without a trailing delimiter) is listed.
   std::map<PathString, std::function<void()>> before_list;
   std::map<PathString, int> listings;  // how often each folder was listed
