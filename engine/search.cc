@@ -138,7 +138,7 @@ void Search::Work() {
     SortBySize(listing.table);
     EnterPhase(SearchPhase::kComparing);
     not_checked_ = std::move(listing.not_checked);
-    GroupBuilder groups;
+    GroupBuilder groups(listing.table);
     Compare(listing.table, groups);
     if (!cancelled_) {
       result = std::move(groups.Result());
@@ -197,9 +197,6 @@ void Search::Compare(FileTable& table, GroupBuilder& groups) {
   SizeGroups walk(table);
   const std::int64_t total = walk.Total();
   total_to_check_ = total;
-  // Room for every file that could turn out a duplicate, so the result never grows by copying
-  // itself; pages of it that are never written are never given memory.
-  groups.Reserve(walk.CandidateFiles());
   {
     std::lock_guard<std::mutex> lock(progress_mutex_);
     bytes_total_ = walk.CandidateBytes();
