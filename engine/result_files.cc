@@ -1,5 +1,6 @@
 #include "engine/result_files.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -12,8 +13,6 @@ constexpr std::wstring_view kExtensionDelimiters = L".\\/";
 #else
 constexpr std::string_view kExtensionDelimiters = "./";
 #endif
-
-constexpr std::uint64_t kMaxNameLength = (std::uint64_t{1} << FileEntry::kLengthBits) - 1;
 
 std::uint32_t NanosecondsOf(platform::FileTime time) {
   if (time.nanoseconds < 0 || time.nanoseconds > 999'999'999) {
@@ -45,16 +44,18 @@ ResultFiles& ResultFiles::operator=(const ResultFiles& other) {
 void ResultFiles::CopyFrom(const ResultFiles& other) {
   records_.append(other.records_.data(), other.records_.size());
   names_.append(other.names_.data(), other.names_.size());
+  groups_.append(other.groups_.data(), other.groups_.size());
+  places_ = other.places_;
   folders_ = other.folders_;
-  devices_ = other.devices_;
+  place_index_ = other.place_index_;
   folder_index_ = other.folder_index_;
-  device_index_ = other.device_index_;
+  many_links_ = other.many_links_;
 }
 
 PathView ResultFiles::Name(std::size_t i) const {
   const std::uint64_t name = records_[i].name;
-  return {names_.data() + (name >> FileEntry::kLengthBits),
-          static_cast<std::size_t>(name & kMaxNameLength)};
+  return {names_.data() + (name >> (kLengthBits + kLinksBits)),
+          static_cast<std::size_t>(name & ((1u << kLengthBits) - 1))};
 }
 
 platform::FileTime ResultFiles::Modified(std::size_t i) const {
@@ -70,7 +71,12 @@ std::optional<platform::FileTime> ResultFiles::Changed(std::size_t i) const {
 }
 
 platform::FileId ResultFiles::Id(std::size_t i) const {
-  return {devices_[records_[i].device], records_[i].ino};
+  return {places_[records_[i].place].device, records_[i].ino};
+}
+
+std::uint64_t ResultFiles::Links(std::size_t i) const {
+  const std::uint64_t links = (records_[i].name >> kLengthBits) & kManyLinks;
+  return links == kManyLinks ? many_links_.at(i) : links;
 }
 
 PathString ResultFiles::Path(std::size_t i) const {
@@ -114,17 +120,14 @@ std::uint64_t ResultFiles::TimesOf(platform::FileTime modified,
   return times;
 }
 
-std::uint32_t ResultFiles::DeviceIndex(std::uint64_t dev) {
-  // Nearly every file of a result lies on one of a few devices, most often the last one's.
-  if (!devices_.empty() && devices_.back() == dev)
-    return static_cast<std::uint32_t>(devices_.size() - 1);
-  if (device_index_.size() != devices_.size()) {
-    for (std::size_t d = 0; d < devices_.size(); ++d) {
-      device_index_.emplace(devices_[d], static_cast<std::uint32_t>(d));
-    }
+std::uint32_t ResultFiles::PlaceIndex(std::uint32_t folder, std::uint64_t device) {
+  // Files come folder by folder: most often in the place of the file before.
+  if (!places_.empty() && places_.back().folder == folder && places_.back().device == device) {
+    return static_cast<std::uint32_t>(places_.size() - 1);
   }
-  const auto [it, added] = device_index_.emplace(dev, static_cast<std::uint32_t>(devices_.size()));
-  if (added) devices_.push_back(dev);
+  const auto [it, added] =
+      place_index_.emplace(std::pair{folder, device}, static_cast<std::uint32_t>(places_.size()));
+  if (added) places_.push_back({device, folder});
   return it->second;
 }
 
@@ -141,31 +144,49 @@ std::uint32_t ResultFiles::FolderIndex(const PathString& folder) {
   return it->second;
 }
 
+std::uint32_t ResultFiles::GroupIndex(std::int64_t number, std::int64_t size) {
+  if (groups_.empty() || groups_.back().number != number || groups_.back().size != size) {
+    groups_.push_back({number, size});
+  }
+  return static_cast<std::uint32_t>(groups_.size() - 1);
+}
+
+std::uint64_t ResultFiles::NameValue(std::uint64_t offset, std::size_t length) {
+  if (length >= (1u << kLengthBits)) throw std::length_error("a file name is too long to keep");
+  return offset << (kLengthBits + kLinksBits) | length;
+}
+
 std::uint64_t ResultFiles::AddName(PathView name) {
-  if (name.size() > kMaxNameLength) throw std::length_error("a file name is too long to keep");
-  const std::uint64_t offset = names_.size();
+  const std::uint64_t value = NameValue(names_.size(), name.size());
   names_.append(name.data(), name.size());
-  return offset << FileEntry::kLengthBits | name.size();
+  return value;
+}
+
+void ResultFiles::PutLinks(std::size_t i, std::uint64_t links) {
+  Record& r = records_[i];
+  r.name &= ~(kManyLinks << kLengthBits);
+  if (links >= kManyLinks) {
+    many_links_[i] = links;
+    r.name |= kManyLinks << kLengthBits;
+  } else {
+    many_links_.erase(i);
+    r.name |= links << kLengthBits;
+  }
 }
 
 void ResultFiles::push_back(const DuplicateFile& file) {
-  if (file.group < 0 || file.group > std::numeric_limits<std::uint32_t>::max()) {
-    throw std::out_of_range("a group number is too large to keep");
-  }
   Record r;
-  r.size = file.size;
   r.ino = file.id.ino;
   r.modified_seconds = file.modified.seconds;
   r.changed_seconds = file.changed ? file.changed->seconds : 0;
   r.times = TimesOf(file.modified, file.changed) | (file.shares_data ? kSharesData : 0) |
             (file.reference ? kReference : 0) | (file.in_trash ? kInTrash : 0);
-  r.group = static_cast<std::uint32_t>(file.group);
-  r.links = static_cast<std::uint32_t>(
-      std::min<std::uint64_t>(file.links, std::numeric_limits<std::uint32_t>::max()));
-  r.device = DeviceIndex(file.id.dev);
-  r.folder = FolderIndex(file.folder);
-  r.name = AddName(file.name);
+  r.name = NameValue(names_.size(), file.name.size());
+  r.place = PlaceIndex(FolderIndex(file.folder), file.id.dev);
+  r.group = GroupIndex(file.group, file.size);
+  names_.append(file.name.data(), file.name.size());
   records_.push_back(r);
+  PutLinks(records_.size() - 1, file.links);
 }
 
 void ResultFiles::AppendListed(std::int64_t group, std::uint32_t folder, std::uint64_t name,
@@ -173,18 +194,17 @@ void ResultFiles::AppendListed(std::int64_t group, std::uint32_t folder, std::ui
                                std::optional<platform::FileTime> changed, std::uint64_t links,
                                bool reference, bool in_trash) {
   Record r;
-  r.size = size;
   r.ino = id.ino;
   r.modified_seconds = modified.seconds;
   r.changed_seconds = changed ? changed->seconds : 0;
   r.times = TimesOf(modified, changed) | (reference ? kReference : 0) | (in_trash ? kInTrash : 0);
-  r.group = static_cast<std::uint32_t>(group);
-  r.links = static_cast<std::uint32_t>(
-      std::min<std::uint64_t>(links, std::numeric_limits<std::uint32_t>::max()));
-  r.device = DeviceIndex(id.dev);
-  r.folder = folder;
-  r.name = name;
+  FileEntry entry;
+  entry.name = name;
+  r.name = NameValue(entry.NameOffset(), entry.NameLength());
+  r.place = PlaceIndex(folder, id.dev);
+  r.group = GroupIndex(group, size);
   records_.push_back(r);
+  PutLinks(records_.size() - 1, links);
 }
 
 void ResultFiles::TakeOver(FileTable& table) {
@@ -193,37 +213,43 @@ void ResultFiles::TakeOver(FileTable& table) {
   // Only the folders of files in the result stay, in the order the result meets them.
   constexpr std::uint32_t kUnused = std::numeric_limits<std::uint32_t>::max();
   std::vector<std::uint32_t> index(folders.size(), kUnused);
-  std::size_t name_bytes = 0;
-  for (Record& r : records_) {
-    std::uint32_t& to = index[r.folder];
+  place_index_.clear();
+  for (std::size_t p = 0; p < places_.size(); ++p) {
+    std::uint32_t& to = index[places_[p].folder];
     if (to == kUnused) {
       to = static_cast<std::uint32_t>(folders_.size());
-      folders_.push_back(std::move(folders[r.folder]));
+      folders_.push_back(std::move(folders[places_[p].folder]));
     }
-    r.folder = to;
-    name_bytes += r.name & kMaxNameLength;
+    places_[p].folder = to;
+    place_index_.emplace(std::pair{to, places_[p].device}, static_cast<std::uint32_t>(p));
   }
   folder_index_.clear();
+  std::size_t name_chars = 0;
+  for (const Record& r : records_) name_chars += r.name & ((1u << kLengthBits) - 1);
   // The table's names are kept in place unless most of them are of files without a twin.
-  if (name_bytes * 2 >= names.size()) {
+  if (name_chars * 2 >= names.size()) {
     names_ = std::move(names);
     return;
   }
   names_.clear();
   for (Record& r : records_) {
-    const std::uint64_t length = r.name & kMaxNameLength;
+    const std::uint64_t kept = r.name & ((std::uint64_t{1} << (kLengthBits + kLinksBits)) - 1);
+    const std::size_t length = r.name & ((1u << kLengthBits) - 1);
     const std::uint64_t offset = names_.size();
-    names_.append(names.data() + (r.name >> FileEntry::kLengthBits), length);
-    r.name = offset << FileEntry::kLengthBits | length;
+    names_.append(names.data() + (r.name >> (kLengthBits + kLinksBits)), length);
+    r.name = offset << (kLengthBits + kLinksBits) | kept;
   }
 }
 
 void ResultFiles::Rename(std::size_t i, PathView name) {
-  records_[i].name = AddName(name);
+  Record& r = records_[i];
+  const std::uint64_t links = r.name & (kManyLinks << kLengthBits);
+  r.name = AddName(name) | links;
 }
 
 void ResultFiles::MoveTo(std::size_t i, const PathString& folder) {
-  records_[i].folder = FolderIndex(folder);
+  Record& r = records_[i];
+  r.place = PlaceIndex(FolderIndex(folder), places_[r.place].device);
 }
 
 void ResultFiles::SetSharesData(std::size_t i, bool shares) {
@@ -235,14 +261,16 @@ void ResultFiles::SetSharesData(std::size_t i, bool shares) {
 }
 
 void ResultFiles::SetId(std::size_t i, platform::FileId id) {
-  records_[i].ino = id.ino;
-  records_[i].device = DeviceIndex(id.dev);
+  Record& r = records_[i];
+  r.ino = id.ino;
+  r.place = PlaceIndex(places_[r.place].folder, id.dev);
 }
 
 void ResultFiles::SetModified(std::size_t i, platform::FileTime modified) {
   Record& r = records_[i];
+  const std::uint64_t nanoseconds = NanosecondsOf(modified);
   r.modified_seconds = modified.seconds;
-  r.times = (r.times & ~kNanosecondMask) | NanosecondsOf(modified);
+  r.times = (r.times & ~kNanosecondMask) | nanoseconds;
 }
 
 void ResultFiles::SetChanged(std::size_t i, std::optional<platform::FileTime> changed) {
@@ -253,16 +281,21 @@ void ResultFiles::SetChanged(std::size_t i, std::optional<platform::FileTime> ch
 }
 
 void ResultFiles::SetLinks(std::size_t i, std::uint64_t links) {
-  records_[i].links = static_cast<std::uint32_t>(
-      std::min<std::uint64_t>(links, std::numeric_limits<std::uint32_t>::max()));
+  PutLinks(i, links);
 }
 
 void ResultFiles::KeepOnly(const std::vector<bool>& keep) {
+  std::unordered_map<std::size_t, std::uint64_t> many_links;
   std::size_t to = 0;
   for (std::size_t i = 0; i < records_.size(); ++i) {
-    if (i < keep.size() && keep[i]) records_[to++] = records_[i];
+    if (i >= keep.size() || !keep[i]) continue;
+    if (const auto it = many_links_.find(i); it != many_links_.end()) {
+      many_links.emplace(to, it->second);
+    }
+    records_[to++] = records_[i];
   }
   records_.truncate(to);
+  many_links_ = std::move(many_links);
 }
 
 }  // namespace twinsift::engine

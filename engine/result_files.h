@@ -1,11 +1,13 @@
-// The files of a search's result. A result may hold millions of files, so each is a record of 64
-// bytes: its folder an index into one table of folders, its name a slice of one text buffer, its
-// device an index into a short table. The text a row shows is made when it is asked for.
+// The files of a search's result. A result may hold millions of files, so each is a record of 48
+// bytes, no larger than the listing's entry it comes from: its name a slice of one text buffer,
+// its folder and device an index into a short table of the pairs met, its group number and size
+// an index into a table of groups. The text a row shows is made when it is asked for.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -62,15 +64,17 @@ class ResultFiles {
   bool empty() const { return records_.empty(); }
 
   // Each allocates nothing; a view lasts until the files change.
-  std::int64_t Group(std::size_t i) const { return records_[i].group; }
-  std::int64_t Size(std::size_t i) const { return records_[i].size; }
+  std::int64_t Group(std::size_t i) const { return groups_[records_[i].group].number; }
+  std::int64_t Size(std::size_t i) const { return groups_[records_[i].group].size; }
   PathView Name(std::size_t i) const;
-  const PathString& Folder(std::size_t i) const { return folders_[records_[i].folder]; }
+  const PathString& Folder(std::size_t i) const {
+    return folders_[places_[records_[i].place].folder];
+  }
   PathView Extension(std::size_t i) const { return ExtensionOfName(Name(i)); }
   platform::FileTime Modified(std::size_t i) const;
   std::optional<platform::FileTime> Changed(std::size_t i) const;
   platform::FileId Id(std::size_t i) const;
-  std::uint64_t Links(std::size_t i) const { return records_[i].links; }
+  std::uint64_t Links(std::size_t i) const;
   bool Reference(std::size_t i) const { return (records_[i].times & kReference) != 0; }
   bool InTrash(std::size_t i) const { return (records_[i].times & kInTrash) != 0; }
   bool SharesData(std::size_t i) const { return (records_[i].times & kSharesData) != 0; }
@@ -104,8 +108,8 @@ class ResultFiles {
   Iterator begin() const { return {this, 0}; }
   Iterator end() const { return {this, size()}; }
 
-  // Throws std::out_of_range for a group beyond 2^32 - 1 or a time's nanoseconds outside
-  // 0..999999999, and std::length_error for a name longer than 65535.
+  // Throws std::out_of_range for a time's nanoseconds outside 0..999999999, and
+  // std::length_error for a name longer than 255 (no file system keeps a longer one).
   void push_back(const DuplicateFile& file);
   void clear() { *this = ResultFiles(); }
 
@@ -131,21 +135,28 @@ class ResultFiles {
 
  private:
   struct Record {
-    std::int64_t size = 0;
     std::uint64_t ino = 0;
     std::int64_t modified_seconds = 0;
     std::int64_t changed_seconds = 0;
-    std::uint64_t name = 0;  // the offset in names_, then the length, as a FileEntry's
+    // The offset in names_ (40 bits), the links (16 bits; all ones when many_links_ has them)
+    // and the length (8 bits).
+    std::uint64_t name = 0;
     // The two times' nanoseconds, 30 bits each, and the flags above them.
     std::uint64_t times = 0;
-    std::uint32_t folder = 0;
-    std::uint32_t device = 0;  // in devices_
-    std::uint32_t group = 0;
-    // A count beyond 2^32 - 1 reads as that: as many as a file system keeps, and more than one
-    // either way.
-    std::uint32_t links = 1;
+    std::uint32_t place = 0;  // in places_
+    std::uint32_t group = 0;  // in groups_
   };
-  static_assert(sizeof(Record) == 64);
+  // Never larger than a listing's entry: a search whose every file has a twin then holds no
+  // more at its end than at its start.
+  static_assert(sizeof(Record) == 48 && sizeof(Record) <= sizeof(FileEntry));
+  struct GroupValues {
+    std::int64_t number = 0;
+    std::int64_t size = 0;
+  };
+  struct Place {
+    std::uint64_t device = 0;
+    std::uint32_t folder = 0;
+  };
 
   static constexpr int kNanosecondBits = 30;
   static constexpr std::uint64_t kNanosecondMask = (std::uint64_t{1} << kNanosecondBits) - 1;
@@ -153,21 +164,30 @@ class ResultFiles {
   static constexpr std::uint64_t kSharesData = std::uint64_t{1} << 61;
   static constexpr std::uint64_t kReference = std::uint64_t{1} << 62;
   static constexpr std::uint64_t kInTrash = std::uint64_t{1} << 63;
+  static constexpr int kLengthBits = 8;
+  static constexpr int kLinksBits = 16;
+  static constexpr std::uint64_t kManyLinks = (std::uint64_t{1} << kLinksBits) - 1;
 
-  std::uint32_t DeviceIndex(std::uint64_t dev);
+  std::uint32_t PlaceIndex(std::uint32_t folder, std::uint64_t device);
   std::uint32_t FolderIndex(const PathString& folder);
+  std::uint32_t GroupIndex(std::int64_t number, std::int64_t size);
+  static std::uint64_t NameValue(std::uint64_t offset, std::size_t length);
   std::uint64_t AddName(PathView name);
+  void PutLinks(std::size_t i, std::uint64_t links);
   static std::uint64_t TimesOf(platform::FileTime modified,
                                std::optional<platform::FileTime> changed);
   void CopyFrom(const ResultFiles& other);
 
   GrowingArray<Record> records_;
   GrowingArray<platform::PathChar> names_;
+  GrowingArray<GroupValues> groups_;
+  std::vector<Place> places_;
   std::vector<PathString> folders_;
-  std::vector<std::uint64_t> devices_;
-  // Made on the first file added by value: the folders and devices already known.
+  std::map<std::pair<std::uint32_t, std::uint64_t>, std::uint32_t> place_index_;
+  // Made on the first file added by value: the folders already known.
   std::unordered_map<PathString, std::uint32_t> folder_index_;
-  std::unordered_map<std::uint64_t, std::uint32_t> device_index_;
+  // By record: the counts too large for one.
+  std::unordered_map<std::size_t, std::uint64_t> many_links_;
 };
 
 }  // namespace twinsift::engine
