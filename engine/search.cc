@@ -18,7 +18,9 @@ constexpr std::int64_t kWorthSharing = 256 * 1024;
 constexpr std::size_t kBatchReads = 32;
 constexpr std::size_t kBatchFiles = 256;
 constexpr std::int64_t kBatchBytes = 256 * 1024 * 1024;
-constexpr std::size_t kDiscardStep = 4 << 20;
+// The result grows while the entries behind the walk wait to be given back: a small step keeps
+// the two from adding up.
+constexpr std::size_t kDiscardStep = 1 << 20;
 
 std::int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
