@@ -81,6 +81,10 @@ class GrowingArray {
     data_ = nullptr;
     size_ = capacity_ = 0;
   }
+  // Drops the values from n on, keeping the room.
+  void truncate(std::size_t n) {
+    if (n < size_) size_ = n;
+  }
   // Gives back the room beyond the last value.
   void shrink_to_fit() {
     if (size_ == capacity_ || size_ == 0) return;
@@ -147,6 +151,8 @@ class FileTable {
   void Clear();
 
  private:
+  friend class ResultFiles;  // takes the folders and names over once the search is done
+
   GrowingArray<FileEntry> entries_;
   std::vector<PathString> folders_;
   std::vector<bool> folder_reference_;

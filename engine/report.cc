@@ -45,12 +45,12 @@ std::string NanosecondsOrNull(platform::FileTime time) {
   return std::to_string(ns);
 }
 
-std::string PathOf(const DuplicateFile& r) {
-  return platform::PathText(r.Path());
+std::string PathOf(const ResultFiles& records, std::size_t i) {
+  return platform::PathText(records.Path(i));
 }
 
-bool GroupEnds(const std::vector<DuplicateFile>& records, std::size_t i) {
-  return i + 1 == records.size() || records[i + 1].group != records[i].group;
+bool GroupEnds(const ResultFiles& records, std::size_t i) {
+  return i + 1 == records.size() || records.Group(i + 1) != records.Group(i);
 }
 
 const GroupDigest* DigestOf(const RunReport& report, std::int64_t group) {
@@ -100,7 +100,7 @@ std::string SummaryJson(const RunReport& report, const ReportSummary& s) {
 }
 
 bool WriteJson(const RunReport& report, Output& out) {
-  const std::vector<DuplicateFile>& records = *report.records;
+  const ResultFiles& records = *report.records;
   std::string& text = out.Text();
   text += "{\"format\": 1, \"program\": " + JsonString(report.program) +
           ", \"created\": " + JsonString(IsoLocalTime(report.created)) + ",\n\"folders\": [";
@@ -127,22 +127,24 @@ bool WriteJson(const RunReport& report, Output& out) {
                                                : std::string("null")) +
           "},\n\"groups\": [";
   for (std::size_t i = 0; i < records.size(); ++i) {
-    const DuplicateFile& r = records[i];
-    if (i == 0 || records[i - 1].group != r.group) {
-      const GroupDigest* digest = DigestOf(report, r.group);
+    const std::int64_t group = records.Group(i);
+    if (i == 0 || records.Group(i - 1) != group) {
+      const GroupDigest* digest = DigestOf(report, group);
       text += i == 0 ? "\n" : ",\n";
-      text += "{\"group\": " + std::to_string(r.group) + ", \"size\": " + std::to_string(r.size) +
+      text += "{\"group\": " + std::to_string(group) +
+              ", \"size\": " + std::to_string(records.Size(i)) +
               ", \"crc32\": " + (digest ? "\"" + Hex(digest->crc, 8) + "\"" : "null") +
               ", \"hash\": " + (digest ? "\"" + HashHex(digest->hash) + "\"" : "null") +
               ", \"files\": [\n";
     } else {
       text += ",\n";
     }
-    text += " {" + JsonNameMember("path", PathOf(r)) +
-            ", \"modified\": " + JsonString(IsoLocalTime(r.modified.seconds)) +
-            ", \"mtime_ns\": " + NanosecondsOrNull(r.modified) +
-            ", \"inode\": " + std::to_string(r.id.ino) + ", \"links\": " + std::to_string(r.links) +
-            "}";
+    const platform::FileTime modified = records.Modified(i);
+    text += " {" + JsonNameMember("path", PathOf(records, i)) +
+            ", \"modified\": " + JsonString(IsoLocalTime(modified.seconds)) +
+            ", \"mtime_ns\": " + NanosecondsOrNull(modified) +
+            ", \"inode\": " + std::to_string(records.Id(i).ino) +
+            ", \"links\": " + std::to_string(records.Links(i)) + "}";
     if (GroupEnds(records, i)) text += "]}";
     if (!out.Flush(false)) return false;
   }
@@ -160,10 +162,12 @@ bool WriteJson(const RunReport& report, Output& out) {
 
 bool WriteJsonLines(const RunReport& report, Output& out) {
   std::string& text = out.Text();
-  for (const DuplicateFile& r : *report.records) {
-    text += "{\"type\": \"file\", \"group\": " + std::to_string(r.group) +
-            ", \"size\": " + std::to_string(r.size) + ", " + JsonNameMember("path", PathOf(r)) +
-            ", \"modified\": " + JsonString(IsoLocalTime(r.modified.seconds)) + "}\n";
+  const ResultFiles& records = *report.records;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    text += "{\"type\": \"file\", \"group\": " + std::to_string(records.Group(i)) +
+            ", \"size\": " + std::to_string(records.Size(i)) + ", " +
+            JsonNameMember("path", PathOf(records, i)) +
+            ", \"modified\": " + JsonString(IsoLocalTime(records.Modified(i).seconds)) + "}\n";
     if (!out.Flush(false)) return false;
   }
   if (report.not_checked) {
@@ -178,24 +182,24 @@ bool WriteJsonLines(const RunReport& report, Output& out) {
 }
 
 bool WriteLines(const RunReport& report, ReportFormat format, Output& out) {
-  const std::vector<DuplicateFile>& records = *report.records;
+  const ResultFiles& records = *report.records;
   std::string& text = out.Text();
   if (format == ReportFormat::kCsv) text += "group,size,modified,path\r\n";
   for (std::size_t i = 0; i < records.size(); ++i) {
-    const DuplicateFile& r = records[i];
     const bool ends = GroupEnds(records, i);
     switch (format) {
       case ReportFormat::kText:
-        text += std::to_string(r.group) + '\t' + std::to_string(r.size) + '\t' +
-                fs::LocalTimeText(r.modified) + '\t' + PathOf(r) + '\n';
+        text += std::to_string(records.Group(i)) + '\t' + std::to_string(records.Size(i)) + '\t' +
+                fs::LocalTimeText(records.Modified(i)) + '\t' + PathOf(records, i) + '\n';
         if (ends) text += '\n';
         break;
       case ReportFormat::kCsv:
-        text += std::to_string(r.group) + ',' + std::to_string(r.size) + ',' +
-                fs::LocalTimeText(r.modified) + ',' + CsvField(PathOf(r)) + "\r\n";
+        text += std::to_string(records.Group(i)) + ',' + std::to_string(records.Size(i)) + ',' +
+                fs::LocalTimeText(records.Modified(i)) + ',' + CsvField(PathOf(records, i)) +
+                "\r\n";
         break;
       default:  // kNullSeparated
-        text += PathOf(r);
+        text += PathOf(records, i);
         text.push_back('\0');
         if (ends && i + 1 < records.size()) text.push_back('\0');
         break;
@@ -208,7 +212,7 @@ bool WriteLines(const RunReport& report, ReportFormat format, Output& out) {
 }  // namespace
 
 bool WriteReport(const RunReport& report, ReportFormat format, const ReportSink& sink) {
-  static const std::vector<DuplicateFile> kNoRecords;
+  static const ResultFiles kNoRecords;
   RunReport whole = report;
   if (whole.records == nullptr) whole.records = &kNoRecords;
   Output out(sink);
@@ -222,15 +226,15 @@ bool WriteReport(const RunReport& report, ReportFormat format, const ReportSink&
   }
 }
 
-ReportSummary SummaryOf(const std::vector<DuplicateFile>& records) {
+ReportSummary SummaryOf(const ResultFiles& records) {
   ReportSummary s;
   for (std::size_t i = 0; i < records.size(); ++i) {
     ++s.files;
-    if (i == 0 || records[i - 1].group != records[i].group) {
+    if (i == 0 || records.Group(i - 1) != records.Group(i)) {
       ++s.groups;
     } else {
       ++s.extra_files;
-      s.extra_bytes += records[i].size;
+      s.extra_bytes += records.Size(i);
     }
   }
   return s;

@@ -27,7 +27,7 @@ struct RunReport {
   std::int64_t created = 0;  // seconds since the epoch; written in local time
   std::vector<CriteriaRow> folders;
   RunOptions options;
-  const std::vector<DuplicateFile>* records = nullptr;  // in group order
+  const ResultFiles* records = nullptr;  // in group order
   // Group n's at n - 1; a group past its end has none (written as null).
   const std::vector<GroupDigest>* digests = nullptr;
   const std::vector<NotChecked>* not_checked = nullptr;
@@ -46,7 +46,7 @@ struct ReportSummary {
   std::int64_t extra_files = 0;
   std::int64_t extra_bytes = 0;
 };
-ReportSummary SummaryOf(const std::vector<DuplicateFile>& records);
+ReportSummary SummaryOf(const ResultFiles& records);
 
 // The pieces, for the action reports of the command line. The JSON ones are the writer that the
 // session files use too.

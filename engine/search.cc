@@ -18,7 +18,9 @@ constexpr std::int64_t kWorthSharing = 256 * 1024;
 constexpr std::size_t kBatchReads = 32;
 constexpr std::size_t kBatchFiles = 256;
 constexpr std::int64_t kBatchBytes = 256 * 1024 * 1024;
-constexpr std::size_t kDiscardStep = 4 << 20;
+// The result grows while the entries behind the walk wait to be given back: a small step keeps
+// the two from adding up.
+constexpr std::size_t kDiscardStep = 1 << 20;
 
 std::int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -138,7 +140,7 @@ void Search::Work() {
     SortBySize(listing.table);
     EnterPhase(SearchPhase::kComparing);
     not_checked_ = std::move(listing.not_checked);
-    GroupBuilder groups;
+    GroupBuilder groups(listing.table);
     Compare(listing.table, groups);
     if (!cancelled_) {
       result = std::move(groups.Result());
@@ -197,9 +199,6 @@ void Search::Compare(FileTable& table, GroupBuilder& groups) {
   SizeGroups walk(table);
   const std::int64_t total = walk.Total();
   total_to_check_ = total;
-  // Room for every file that could turn out a duplicate, so the result never grows by copying
-  // itself; pages of it that are never written are never given memory.
-  groups.Reserve(walk.CandidateFiles());
   {
     std::lock_guard<std::mutex> lock(progress_mutex_);
     bytes_total_ = walk.CandidateBytes();

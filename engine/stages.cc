@@ -69,6 +69,7 @@ CandidateFile CandidateOf(const FileTable& table, const FileEntry& entry) {
   CandidateFile f;
   f.path = table.Path(entry);
   f.folder = entry.folder;
+  f.name = entry.name;
   f.size = entry.size;
   f.id = entry.id;
   f.modified = entry.Modified();
@@ -339,20 +340,32 @@ void GroupBuilder::Add(const std::vector<CandidateFile>& files,
       r.extra_bytes += f.size;
     }
     first = false;
+    if (table_ != nullptr) {
+      r.files.AppendListed(r.group_count, f.folder, f.name, f.size, f.id, f.modified,
+                           TimeOfKey(f.changed_ns), f.links, f.reference, f.in_trash);
+      continue;
+    }
     DuplicateFile file;
     file.group = r.group_count;
     file.name = platform::NameOf(f.path);
     file.folder = fs::FolderWithDelimiterOf(f.path);
     file.size = f.size;
-    file.extension = fs::ExtensionOf(f.path);
     file.modified = f.modified;
     file.changed = TimeOfKey(f.changed_ns);
     file.id = f.id;
     file.links = f.links;
     file.reference = f.reference;
     file.in_trash = f.in_trash;
-    r.files.push_back(std::move(file));
+    r.files.push_back(file);
   }
+}
+
+SearchResult& GroupBuilder::Result() {
+  if (table_ != nullptr) {
+    result_.files.TakeOver(*table_);
+    table_ = nullptr;
+  }
+  return result_;
 }
 
 }  // namespace twinsift::engine

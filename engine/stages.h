@@ -87,6 +87,7 @@ class SizeGroups {
 struct CandidateFile {
   PathString path;
   std::uint32_t folder = 0;  // in the file table
+  std::uint64_t name = 0;    // in the file table, as its entry has it
   std::int64_t size = 0;
   std::uint32_t crc = 0;
   platform::FileId id;
@@ -189,12 +190,16 @@ std::vector<std::vector<std::size_t>> ByteSplit(
 // Numbers the groups as they come and keeps their counts.
 class GroupBuilder {
  public:
-  void Reserve(std::size_t files) { result_.files.reserve(files); }
+  GroupBuilder() = default;
+  // The files come from table: the result points into its folders and names, and takes them
+  // over when it is handed out.
+  explicit GroupBuilder(FileTable& table) : table_(&table) {}
   // One group: the members of files, in the order given.
   void Add(const std::vector<CandidateFile>& files, const std::vector<std::size_t>& members);
-  SearchResult& Result() { return result_; }
+  SearchResult& Result();
 
  private:
+  FileTable* table_ = nullptr;
   SearchResult result_;
 };
 

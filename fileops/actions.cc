@@ -110,8 +110,12 @@ class SilentOperationUi : public FileOperationUi {
 
 }  // namespace
 
-std::vector<Group> GroupsOf(const std::vector<engine::DuplicateFile>& records, const Marks& marks,
-                            const std::vector<PathString>& trash_folders) {
+namespace {
+
+// Records is a std::vector or engine::ResultFiles, which makes each record as it is asked.
+template <typename Records>
+std::vector<Group> GroupsOfRecords(const Records& records, const Marks& marks,
+                                   const std::vector<PathString>& trash_folders) {
   std::vector<Group> groups;
   for (std::size_t i = 0; i < records.size(); ++i) {
     const engine::DuplicateFile& r = records[i];
@@ -133,6 +137,18 @@ std::vector<Group> GroupsOf(const std::vector<engine::DuplicateFile>& records, c
     groups.back().files.push_back(std::move(f));
   }
   return groups;
+}
+
+}  // namespace
+
+std::vector<Group> GroupsOf(const std::vector<engine::DuplicateFile>& records, const Marks& marks,
+                            const std::vector<PathString>& trash_folders) {
+  return GroupsOfRecords(records, marks, trash_folders);
+}
+
+std::vector<Group> GroupsOf(const engine::ResultFiles& records, const Marks& marks,
+                            const std::vector<PathString>& trash_folders) {
+  return GroupsOfRecords(records, marks, trash_folders);
 }
 
 // ---- Keep rules ----

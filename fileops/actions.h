@@ -49,6 +49,9 @@ using Marks = std::vector<bool>;
 std::vector<Group> GroupsOf(
     const std::vector<engine::DuplicateFile>& records, const Marks& marks = {},
     const std::vector<PathString>& trash_folders = platform::TrashFolders());
+std::vector<Group> GroupsOf(
+    const engine::ResultFiles& records, const Marks& marks = {},
+    const std::vector<PathString>& trash_folders = platform::TrashFolders());
 
 // ---- Keep rules ----
 

@@ -53,7 +53,9 @@ bool ExportResult(const QString& file_name, engine::ReportFormat format,
   report.created = QDateTime::currentSecsSinceEpoch();
   report.folders = facts.rows;
   report.options = facts.options;
-  report.records = &records;
+  // The report reads the result's own compact files; the window's whole records become those.
+  const engine::ResultFiles files(records);
+  report.records = &files;
   report.digests = &facts.digests;
   report.not_checked = &facts.not_checked;
 

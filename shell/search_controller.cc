@@ -67,7 +67,8 @@ void SearchController::Abort() {
 }
 
 std::vector<engine::DuplicateFile> SearchController::TakeDuplicates() {
-  std::vector<engine::DuplicateFile> records = std::move(result_.files);
+  // The window's list still keeps whole records: they are made here, once.
+  std::vector<engine::DuplicateFile> records = result_.files.ToVector();
   result_.files.clear();
   return records;
 }

@@ -176,7 +176,8 @@ std::string Written(const RunReport& report, ReportFormat format) {
 
 std::string Written(const std::vector<DuplicateFile>& records, ReportFormat format) {
   RunReport report;
-  report.records = &records;
+  const ResultFiles files(records);
+  report.records = &files;
   return Written(report, format);
 }
 
@@ -208,13 +209,13 @@ class WriteReportTest : public ::testing::Test {
   }
 
   testing::ScopedTimeZone utc_{"UTC0"};
-  const std::vector<DuplicateFile> records_ = {
+  const ResultFiles records_{std::vector<DuplicateFile>{
       Record(1, "/d/", "a.txt", 10, kNewYearNoon),
       Record(1, "/e" NOT_UTF_E9 "/", "say \"x\", y\\z", 10, kLeapDayLate),
       Record(2, "/d/", "b", 4096, kNewYearNoon),
       Record(2, "/d/sub/", "b", 4096, kNewYearNoon),
       Record(2, "/f/", "line\nbreak", 4096, kLeapDayLate),
-  };
+  }};
   const std::vector<GroupDigest> digests_ = {
       {0x0000abcd, {0x1111111111111111ull, 0x00000000000000ffull}},
       {0xffffffff, {2, 3}},

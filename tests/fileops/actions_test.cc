@@ -48,7 +48,7 @@ std::vector<engine::DuplicateFile> Search(const PathString& root) {
   engine::Search run;
   const std::optional<engine::SearchResult> result = testing::RunToEnd(run, {testing::Row(root)});
   EXPECT_TRUE(result);
-  return result ? result->files : std::vector<engine::DuplicateFile>{};
+  return result ? result->files.ToVector() : std::vector<engine::DuplicateFile>{};
 }
 
 // File systems stamp change times from a clock that moves in ticks of a few milliseconds:

@@ -202,7 +202,7 @@ TEST_F(RacingActions, NothingNeverShownEqualIsRemovedOrReplacedAtAnyStep) {
           const std::optional<engine::SearchResult> result =
               testing::RunToEnd(run, {testing::Row(dir)});
           ASSERT_TRUE(result);
-          records = result->files;
+          records = result->files.ToVector();
         }
         std::vector<Group> groups = GroupsOf(records);
         ASSERT_EQ(groups.size(), 1u);

@@ -984,7 +984,7 @@ class ResultModelTest : public QObject {
     const std::optional<twinsift::engine::SearchResult> result =
         twinsift::testing::RunToEnd(run, {twinsift::testing::Row(root)});
     QVERIFY(result);
-    std::vector<DuplicateFile> records = result->files;
+    std::vector<DuplicateFile> records = result->files.ToVector();
     const ResultCounts before = CountsOf(records);
     QCOMPARE(qint64(before.extra_files), qint64(3));
     QCOMPARE(qint64(before.extra_bytes), qint64(2 * 20000 + 50000));
