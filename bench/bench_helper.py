@@ -5,6 +5,7 @@ asked), and print/write the result tables."""
 
 import argparse
 import base64
+import fcntl
 import json
 import os
 import re
@@ -530,6 +531,10 @@ def cmd_coldfirst(args):
             for path in args.fresh:
                 if path in argv:
                     fresh_file(path)
+            lock = open(args.lock, "a") if args.lock else None
+            if lock:
+                print(f"  waiting for the lock {args.lock}", file=sys.stderr)
+                fcntl.flock(lock, fcntl.LOCK_EX)
             for when in ("first", "later"):
                 if not drop_caches():
                     raise SystemExit("cannot write /proc/sys/vm/drop_caches (needs root)")
@@ -541,6 +546,8 @@ def cmd_coldfirst(args):
                 print(f"  pair {pair + 1}/{args.pairs}: {name} {when} cold run: {secs:.1f} s, "
                       f"{peak / 1024:.1f} MiB" + (f" (exit {rc})" if rc else ""),
                       file=sys.stderr)
+            if lock:
+                lock.close()
     remove_tree(args.tree)
     out = []
     for name, r in results.items():
@@ -848,6 +855,9 @@ def main():
     cf.add_argument("--fresh", action="append", default=[], metavar="FILE",
                     help="an empty FILE before the first run of a command that names it")
     cf.add_argument("--export-json", required=True)
+    cf.add_argument("--lock", metavar="FILE",
+                    help="hold FILE's lock (flock) over each tool's two runs, not over the "
+                    "writing of the trees")
 
     h = sub.add_parser("holes")
     h.add_argument("file", nargs="+")

@@ -5,6 +5,7 @@
 #                           [--small DIR] [--small-files N] [--small-runs N] [--out DIR]
 #                           [--usr DIR] [--dups DIR] [--dup-groups N] [--memory-runs N]
 #                           [--cold DIR] [--cold-files N] [--cold-pairs N] [--cold-cache]
+#                           [--cold-lock FILE]
 #                           [--sparse DIR] [--sparse-size BYTES] [--sparse-runs N]
 #                           [--before DIR]
 #        bench/run_bench.sh --memory [--cli PATH] [--small DIR] [--small-files N] [--out DIR]
@@ -31,7 +32,8 @@
 #          same path with the same seed, then its first run and a later one, each after sync
 #          and drop_caches (root only); the order alternates from pair to pair (--cold-pairs,
 #          default 3). twinsift-cli runs with --no-cache, or with --cold-cache with a cache
-#          file made empty with each tree
+#          file made empty with each tree. --cold-lock FILE: hold FILE's lock (flock) over
+#          each tool's two runs only, for a run of this script not under that lock
 #   sparse two pairs of sparse files (--sparse-size, default 8 GiB) with 64 MiB of data each,
 #          one pair equal, one a byte apart; data cached, holes not; twinsift-cli with and
 #          without --byte-compare (--sparse-runs, default 3); then one run under strace,
@@ -63,6 +65,7 @@ cold=/tmp/twinsift-bench/cold-first
 cold_files=1000000
 cold_pairs=3
 cold_cache=0
+cold_lock=""
 sparse=/tmp/twinsift-bench/sparse
 sparse_size=$((8 << 30))
 sparse_runs=3
@@ -92,6 +95,7 @@ while [[ $# -gt 0 ]]; do
     --cold-files) cold_files="$2"; shift 2 ;;
     --cold-pairs) cold_pairs="$2"; shift 2 ;;
     --cold-cache) cold_cache=1; shift ;;
+    --cold-lock) cold_lock="$2"; shift 2 ;;
     --sparse) sparse="$2"; shift 2 ;;
     --sparse-size) sparse_size="$2"; shift 2 ;;
     --sparse-runs) sparse_runs="$2"; shift 2 ;;
@@ -397,8 +401,8 @@ if want usr; then
     echo world >"$fx/a/w"; ln -s ../a/w "$fx/b/wlink"; echo world >"$fx/b/w2"
     ln -s "$fx/a" "$fx/b/folder-link"
     printf '%s\n%s\n\n%s\n%s\n' "$fx/a/x" "$fx/b/y" "$fx/a/w" "$fx/b/w2" >"$work/links.expected"
-    "$cli" "${nocache[@]}" --hidden --format json "$fx" >"$work/links.twinsift.json" || true
-    jdupes -r -q "$fx" >"$work/links.jdupes.txt" || true
+    "$cli" "${nocache[@]}" --hidden --format json "$fx" >"$work/links.twinsift.json" 2>/dev/null || true
+    jdupes -r -q "$fx" >"$work/links.jdupes.txt" 2>/dev/null || true
     links_rc=0
     "${helper[@]}" compare --inodes --ref "jdupes=$work/links.expected" \
       --name "$work/links.expected=expected" \
@@ -503,7 +507,7 @@ if want cold-first; then
       --make "$(qa python3 "$here/make_tree.py" --small-files "$cold_files" "$cold")" \
       --tool "$(printf '%s\t%s\t%s' "${c_names[0]}" "$work/cold-first.${c_outs[0]}" "${c_cmds[0]}")" \
       --tool "$(printf '%s\t%s\t%s' "${c_names[1]}" "$work/cold-first.${c_outs[1]}" "${c_cmds[1]}")" \
-      ${cdb:+--fresh "$cdb"} --export-json "$out/cold-first.json"
+      ${cdb:+--fresh "$cdb"} ${cold_lock:+--lock "$cold_lock"} --export-json "$out/cold-first.json"
     c_baseline="jdupes -r first"
     c_memory=1
     run_case cold-first "$title" \
