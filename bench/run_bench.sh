@@ -578,7 +578,7 @@ fi
 echo
 "${helper[@]}" summary --out "$out" --cases "$cases" --skipped "${skipped%,}" \
   --checks "$work/checks.tsv" --sparse-reads "$out/sparse-reads.json" \
-  --name "usr=$usr (${usr_files:-?} files)" \
+  --name "usr=$usr${usr_files:+ ($usr_files files)}" \
   --name "dups=$((dup_groups * 3)) files in $dup_groups groups of three" \
   --name "memory=$small_files files of 1-200 bytes in folders of 1000" \
   --name "cold-first=a freshly written tree of $cold_files files" \
