@@ -548,7 +548,6 @@ def cmd_coldfirst(args):
                       file=sys.stderr)
             if lock:
                 lock.close()
-    remove_tree(args.tree)
     out = []
     for name, r in results.items():
         t = r["times"]
@@ -558,6 +557,7 @@ def cmd_coldfirst(args):
     with open(args.export_json, "w") as f:
         json.dump({"prepare": "fresh tree, then sync and drop_caches before each run",
                    "orders": orders, "tree_writes_s": writes, "results": out}, f, indent=1)
+    remove_tree(args.tree)
     return 0
 
 
