@@ -8,6 +8,12 @@ common sizes, a few large files, empty files, hidden files and folders.
 --small-files N: N tiny files (1-200 bytes) in folders of ~1000, for
 measuring memory per file.
 
+--dup-groups N: N groups of three equal small files in 300 folders, every
+file a duplicate.
+
+--sparse BYTES: two pairs of sparse files of BYTES bytes, 64 MiB of data in
+four extents each; one pair equal, the other one byte apart.
+
 The same seed always gives the same names, bytes and modification times.
 A stamp file next to the tree (TREE.stamp) records what was generated, so a
 second call with the same parameters does nothing.
@@ -246,6 +252,63 @@ def write_small(root, n, seed, per_dir=1000):
             print(f"  {i + 1}/{n} files, {time.time() - t0:.0f} s", file=sys.stderr)
 
 
+def write_dups(root, groups, seed, copies=3, folders=300):
+    """groups contents of 1..4000 bytes followed by the group's number (so no two groups are
+    equal), each written copies times into folders picked at random: every file a duplicate."""
+    data = pool(seed)
+    rng = random.Random(seed)
+    for f in range(folders):
+        os.mkdir(os.path.join(root, "d%03d" % f))
+    flags = os.O_WRONLY | os.O_CREAT | os.O_TRUNC
+    t0 = time.time()
+    for g in range(groups):
+        size = rng.randint(1, 4000)
+        off = rng.randrange(POOL_SIZE - size)
+        content = data[off:off + size] + g.to_bytes(4, "little")
+        for c in range(copies):
+            fd = os.open("%s/d%03d/f%06d_%d.dat" % (root, rng.randrange(folders), g, c),
+                         flags, 0o644)
+            os.write(fd, content)
+            os.close(fd)
+        if (g + 1) % 20000 == 0:
+            print(f"  {(g + 1) * copies}/{groups * copies} files, {time.time() - t0:.0f} s",
+                  file=sys.stderr)
+
+
+SPARSE_EXTENTS = 4
+SPARSE_EXTENT = 16 * MiB
+
+
+def sparse_offsets(size):
+    """Where the data extents of a sparse file of size bytes begin: the first at 0, the last
+    ending at the end, the others spread between, on MiB boundaries."""
+    last = size - SPARSE_EXTENT
+    return [(last * k // (SPARSE_EXTENTS - 1)) // MiB * MiB for k in range(SPARSE_EXTENTS)]
+
+
+def write_sparse(root, size, seed):
+    """Four sparse files of size bytes, each with 64 MiB of data in four extents at the same
+    offsets: one/equal.img and two/equal.img hold the same data; one/differ.img and
+    two/differ.img hold other data and differ in one byte, in the middle of the third extent
+    (so the first and last blocks agree)."""
+    contents = {"equal": pool(seed), "differ": pool(seed + 1)}
+    offsets = sparse_offsets(size)
+    flip = offsets[2] + SPARSE_EXTENT // 2
+    for sub in ("one", "two"):
+        os.mkdir(os.path.join(root, sub))
+        for name, data in contents.items():
+            path = os.path.join(root, sub, name + ".img")
+            with open(path, "wb", buffering=0) as f:
+                f.truncate(size)
+                for k, off in enumerate(offsets):
+                    chunk = data[k * SPARSE_EXTENT:(k + 1) * SPARSE_EXTENT]
+                    if sub == "two" and name == "differ" and off <= flip < off + SPARSE_EXTENT:
+                        chunk = bytearray(chunk)
+                        chunk[flip - off] ^= 0xFF
+                    os.pwrite(f.fileno(), chunk, off)
+            print(f"  {path}: {size} bytes, data at {offsets}", file=sys.stderr)
+
+
 # ----------------------------------------------------------------------------
 
 
@@ -277,6 +340,12 @@ def main():
     ap.add_argument("--seed", type=int, default=20261215)
     ap.add_argument("--small-files", type=int, metavar="N",
                     help="make N tiny files instead of the main tree")
+    ap.add_argument("--dup-groups", type=int, metavar="N",
+                    help="make N groups of three equal files of 1-4000 bytes (plus a 4-byte "
+                    "group number) in 300 folders instead of the main tree")
+    ap.add_argument("--sparse", type=int, metavar="BYTES",
+                    help="make two pairs of sparse files of BYTES bytes with 64 MiB of data "
+                    "each: one pair equal, one pair one byte apart")
     ap.add_argument("--force", action="store_true",
                     help="replace a non-empty folder that has no stamp")
     ap.add_argument("--plan-only", action="store_true",
@@ -286,11 +355,27 @@ def main():
     root = os.path.abspath(args.folder)
     stamp_path = root.rstrip("/") + ".stamp"
 
+    writer = None
     if args.small_files:
         params = {"kind": "small", "n": args.small_files, "seed": args.seed,
                   "version": GENERATOR_VERSION}
-        digest = plan_digest(params, [])
         summary = f"{args.small_files} files of 1-200 bytes"
+        writer = lambda: write_small(root, args.small_files, args.seed)
+    elif args.dup_groups:
+        params = {"kind": "dups", "groups": args.dup_groups, "seed": args.seed,
+                  "version": GENERATOR_VERSION}
+        summary = f"{args.dup_groups} groups of three files of 5-4004 bytes"
+        writer = lambda: write_dups(root, args.dup_groups, args.seed)
+    elif args.sparse:
+        if args.sparse < SPARSE_EXTENTS * SPARSE_EXTENT:
+            sys.exit(f"--sparse: at least {SPARSE_EXTENTS * SPARSE_EXTENT} bytes")
+        params = {"kind": "sparse", "size": args.sparse, "seed": args.seed,
+                  "version": GENERATOR_VERSION}
+        summary = (f"4 sparse files of {args.sparse} bytes, "
+                   f"{SPARSE_EXTENTS * SPARSE_EXTENT >> 20} MiB of data each")
+        writer = lambda: write_sparse(root, args.sparse, args.seed)
+    if writer:
+        digest = plan_digest(params, [])
         files = None
     else:
         params = {"kind": "main", "seed": args.seed, "version": GENERATOR_VERSION}
@@ -309,8 +394,8 @@ def main():
     print(f"{root}: generating {summary}", file=sys.stderr)
     t0 = time.time()
     os.makedirs(root, exist_ok=True)
-    if files is None:
-        write_small(root, args.small_files, args.seed)
+    if writer:
+        writer()
     else:
         write_main(root, files, args.seed)
     # written last, so an interrupted run starts over next time
