@@ -159,8 +159,7 @@ CrcResult CrcReader::SmallCrc(const platform::PathString& name, const ListedAs& 
   }
   result.info = now;
   auto as_listed_now = [&](const platform::FileInfo& info) {
-    return info.kind == platform::EntryKind::kFile && info.size == listed.size &&
-           info.modified == listed.modified && info.id == listed.id &&
+    return info.kind == platform::EntryKind::kFile && Matches(info, listed) &&
            info.changed == listed_changed;
   };
   if (!as_listed_now(now)) {
